@@ -1,0 +1,355 @@
+#include "ui/korvela.h"
+
+#include <QBitmap>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <string>
+
+#include "calc/execute.h"
+#include "controls/line1.h"
+
+using korvela::Species;
+
+namespace {
+
+const QColor kNavy(0x00, 0x00, 0x80);
+const QColor kMaroon(0x80, 0x00, 0x00);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kBlue(0x00, 0x00, 0xff);
+const QColor kPurple(0x80, 0x00, 0x80);
+const QColor kRed(0xff, 0x00, 0x00);
+const QColor kBlack(0x00, 0x00, 0x00);
+const QColor kAqua(0x00, 0xff, 0xff);
+
+// The design's faces, each followed by the metric-compatible or nearest face
+// that fontconfig offers on Linux.
+enum class Face { TimesNewRoman, Arial, MsSansSerif, SmallFonts };
+
+QFont DesignFont(Face face, int pixels, bool bold = false, bool italic = false) {
+    QFont font;
+    switch (face) {
+        case Face::TimesNewRoman:
+            font.setFamilies(
+                {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+            break;
+        case Face::Arial:
+            font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+            break;
+        case Face::MsSansSerif:
+            font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+            break;
+        case Face::SmallFonts:
+            font.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans")});
+            break;
+    }
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+// A label that sizes itself to its text and fills its area with the window's
+// background.
+QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString& text,
+                  const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    if (color.isValid()) {
+        SetColor(label, QPalette::WindowText, color);
+    }
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QFrame* MakeBevel(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(QLatin1String(name));
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bevel->setLineWidth(1);
+    bevel->setGeometry(geometry);
+    return bevel;
+}
+
+QLineEdit* MakeBox(QWidget* parent, const char* name, const QRect& geometry, int pixels,
+                   const QColor& textColor, const QString& accessibleName) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFont(DesignFont(Face::Arial, pixels, true));
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, kAqua);
+    palette.setColor(QPalette::Text, textColor);
+    box->setPalette(palette);
+    box->setGeometry(geometry);
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry,
+                        const QString& text, const QFont& font, const QColor& textColor) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(font);
+    SetColor(button, QPalette::ButtonText, textColor);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+// A picture whose bottom-left pixel's colour is see-through, as on the
+// picture buttons.
+QPixmap TransparentPicture(const QString& path) {
+    QPixmap picture(path);
+    const QColor key = picture.toImage().pixelColor(0, picture.height() - 1);
+    picture.setMask(picture.createMaskFromColor(key, Qt::MaskInColor));
+    return picture;
+}
+
+void SetPicture(QPushButton* button, const QString& path) {
+    const QPixmap picture = TransparentPicture(path);
+    button->setIcon(QIcon(picture));
+    button->setIconSize(picture.size());
+}
+
+// The window's texts as the calculation core sees them.
+class BoxText final : public korvela::TextSlot {
+public:
+    explicit BoxText(QLineEdit* box) : m_box(box) {}
+    std::string text() const override { return m_box->text().toStdString(); }
+    void setText(std::string_view text) override {
+        m_box->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+
+private:
+    QLineEdit* m_box;
+};
+
+class LabelText final : public korvela::TextSlot {
+public:
+    explicit LabelText(QLabel* label) : m_label(label) {}
+    std::string text() const override { return m_label->text().toStdString(); }
+    void setText(std::string_view text) override {
+        m_label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        m_label->setToolTip(QString());
+        m_label->adjustSize();
+    }
+
+private:
+    QLabel* m_label;
+};
+
+std::size_t Index(Species s) {
+    return static_cast<std::size_t>(s);
+}
+
+}  // namespace
+
+TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      m_state(state) {
+    setObjectName(QStringLiteral("Korvelp"));
+    setWindowTitle(QStringLiteral(" Demo of Ammonia, Hidrazine & Oxygen Dioxide"));
+    setFont(DesignFont(Face::MsSansSerif, 11));
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    const QFont title = DesignFont(Face::TimesNewRoman, 13, true, true);
+    const QFont formula = DesignFont(Face::TimesNewRoman, 15, true);
+    const QFont buttonFont = DesignFont(Face::TimesNewRoman, 13, true);
+
+    MakeLabel(client, "Label11", 108, 7,
+              QStringLiteral("pH of solution in  which  presents  together"), title, kMaroon,
+              Qt::AlignHCenter);
+    MakeLabel(client, "Label12", 104, 24, QStringLiteral("Ammonia , Hidrazine and Carbon Dioxide"),
+              title, kMaroon, Qt::AlignHCenter);
+
+    MakeLabel(client, "Label8", 46, 59, QStringLiteral("NH"), formula, kNavy);
+    MakeLabel(client, "Label9", 70, 62, QStringLiteral("3"), formula, kNavy);
+    MakeLabel(client, "Label10", 85, 59, QStringLiteral(", ppb"), formula, kNavy);
+    MakeBevel(client, "Bevel2", QRect(24, 76, 103, 25));
+    edit1 = MakeBox(client, "edit1", QRect(26, 78, 98, 21), 13, kNavy, QStringLiteral("NH3, ppb"));
+    Button1 = MakeButton(client, "Button1", QRect(126, 74, 60, 20), QStringLiteral("Save"),
+                         buttonFont, kBlack);
+    Button2 = MakeButton(client, "Button2", QRect(126, 91, 60, 20), QStringLiteral("New"),
+                         buttonFont, kBlack);
+    Label3 = MakeLabel(client, "Label3", 33, 101, QString(), font(), QColor());
+
+    MakeLabel(client, "Label7", 39, 117, QStringLiteral("N"), formula, kGreen);
+    MakeLabel(client, "Label13", 52, 122, QStringLiteral("2"), formula, kGreen);
+    MakeLabel(client, "Label14", 59, 117, QStringLiteral("H"), formula, kGreen);
+    MakeLabel(client, "Label15", 72, 122, QStringLiteral("4"), formula, kGreen);
+    MakeLabel(client, "Label16", 83, 115, QStringLiteral(", ppb"), formula, kGreen);
+    MakeBevel(client, "Bevel3", QRect(24, 134, 103, 25));
+    edit2 =
+        MakeBox(client, "edit2", QRect(26, 137, 98, 21), 13, kMaroon, QStringLiteral("N2H4, ppb"));
+    Button3 = MakeButton(client, "Button3", QRect(126, 130, 60, 20), QStringLiteral("Save"),
+                         buttonFont, kBlack);
+    Button4 = MakeButton(client, "Button4", QRect(126, 150, 60, 20), QStringLiteral("New"),
+                         buttonFont, kBlack);
+    Label4 = MakeLabel(client, "Label4", 33, 158, QString(), font(), QColor());
+
+    MakeLabel(client, "Label17", 46, 176, QStringLiteral("CO"), formula, kBlue);
+    MakeLabel(client, "Label18", 70, 179, QStringLiteral("2"), formula, kBlue);
+    MakeLabel(client, "Label19", 85, 176, QStringLiteral(", ppb"), formula, kBlue);
+    MakeBevel(client, "Bevel4", QRect(24, 192, 103, 25));
+    edit3 =
+        MakeBox(client, "edit3", QRect(26, 195, 98, 21), 13, kPurple, QStringLiteral("CO2, ppb"));
+    Button5 = MakeButton(client, "Button5", QRect(126, 189, 60, 20), QStringLiteral("Save"),
+                         buttonFont, kBlack);
+    Button6 = MakeButton(client, "Button6", QRect(126, 208, 60, 20), QStringLiteral("New"),
+                         buttonFont, kBlack);
+    Label5 = MakeLabel(client, "Label5", 33, 216, QString(), font(), QColor());
+
+    Label6 = MakeLabel(client, "Label6", 192, 71, QStringLiteral("Result ="), buttonFont, kBlack);
+    auto* Image2 = new QLabel(client);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/arrow.png")));
+    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image2->setGeometry(200, 90, 41, 21);
+    MakeBevel(client, "Bevel1", QRect(316, 70, 129, 35));
+    Edit4 = MakeBox(client, "Edit4", QRect(320, 74, 121, 27), 16, kRed, QStringLiteral("pH"));
+
+    line_D1 = new line_D(client);
+    line_D1->setObjectName(QStringLiteral("line_D1"));
+    line_D1->setCaption(QStringLiteral("line_D1"));
+    line_D1->setGeometry(199, 115, 250, 4);
+
+    BitBtn1 = MakeButton(client, "BitBtn1", QRect(245, 128, 138, 45), QStringLiteral("Execute"),
+                         buttonFont, kBlue);
+    SetPicture(BitBtn1, QStringLiteral(":/pictures/computer.png"));
+    BitBtn2 = MakeButton(client, "BitBtn2", QRect(332, 210, 119, 39), QStringLiteral("Close"),
+                         DesignFont(Face::Arial, 16, true), kRed);
+    SetPicture(BitBtn2, QStringLiteral(":/pictures/door.png"));
+
+    MakeLabel(client, "Label21", 13, 240, QStringLiteral("accuracy of reading is near 5 %"),
+              DesignFont(Face::SmallFonts, 7, true, true), kPurple);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setFixedHeight(31);
+    bar->setSizeGripEnabled(true);
+    const std::pair<int, QString> panels[] = {
+        {150, QStringLiteral("korvela@example.org")},
+        {250, QStringLiteral("Demonstration Program")},
+    };
+    for (const auto& [width, text] : panels) {
+        auto* panel = new QLabel(text, bar);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFixedWidth(width);
+        bar->addWidget(panel);
+    }
+
+    m_boxes = {edit1, edit2, edit3};
+    m_echoes = {Label3, Label4, Label5};
+
+    const QWidget* tabOrder[] = {edit1,   edit2,   edit3,   Button1, Button2, Button3,
+                                 Button4, Button5, Button6, BitBtn1, BitBtn2, Edit4};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+    }
+
+    bind(Button1, &TKorvelp::Button1Click);
+    bind(Button2, &TKorvelp::Button2Click);
+    bind(Button3, &TKorvelp::Button3Click);
+    bind(Button4, &TKorvelp::Button4Click);
+    bind(Button5, &TKorvelp::Button5Click);
+    bind(Button6, &TKorvelp::Button6Click);
+    bind(BitBtn1, &TKorvelp::BitBtn1Click);
+    bind(BitBtn2, &TKorvelp::BitBtn2Click);
+
+    move(124, 96);
+    resize(453, 284);
+    edit1->setFocus();
+}
+
+void TKorvelp::bind(QAbstractButton* button, void (TKorvelp::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+}
+
+void TKorvelp::RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        ShowException(this, error);
+    }
+}
+
+void TKorvelp::ShowException(QWidget* parent, const std::exception& error) {
+    QString message = QString::fromUtf8(error.what());
+    if (!message.endsWith(QLatin1Char('.'))) {
+        message += QLatin1Char('.');
+    }
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+}
+
+void TKorvelp::save(Species species) {
+    BoxText box(m_boxes[Index(species)]);
+    LabelText echo(m_echoes[Index(species)]);
+    LabelText result(Label6);
+    korvela::SaveSpecies(m_state, species, box, echo, result);
+}
+
+void TKorvelp::reset(Species species) {
+    BoxText box(m_boxes[Index(species)]);
+    LabelText echo(m_echoes[Index(species)]);
+    LabelText result(Label6);
+    korvela::ResetSpecies(m_state, species, box, echo, result);
+}
+
+void TKorvelp::Button1Click() {
+    save(Species::NH3);
+}
+void TKorvelp::Button2Click() {
+    reset(Species::NH3);
+}
+void TKorvelp::Button3Click() {
+    save(Species::N2H4);
+}
+void TKorvelp::Button4Click() {
+    reset(Species::N2H4);
+}
+void TKorvelp::Button5Click() {
+    save(Species::CO2);
+}
+void TKorvelp::Button6Click() {
+    reset(Species::CO2);
+}
+
+void TKorvelp::BitBtn1Click() {
+    const BoxText nh3(edit1);
+    const BoxText n2h4(edit2);
+    const BoxText co2(edit3);
+    LabelText result(Label6);
+    BoxText ph(Edit4);
+    const auto empty = korvela::ExecuteCalculation(m_state, nh3, n2h4, co2, result, ph);
+    if (empty) {
+        // The result label says only that data is missing; its tool tip and
+        // the focus tell which box to fill.
+        m_boxes[Index(*empty)]->setFocus();
+        Label6->setToolTip(QString::fromUtf8(korvela::Info(*empty).emptyPrompt)
+                               .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    }
+}
+
+void TKorvelp::BitBtn2Click() {
+    close();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <exception>
+#include <functional>
+
+#include "calc/sample.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class line_D;
+
+// The program's one window: three input groups, the result area, "Execute",
+// "Close" and a status bar, all at fixed places. Each button runs one command
+// of the calculation core on the window's texts; nothing else happens here.
+class TKorvelp : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TKorvelp(korvela::SampleState& state, QWidget* parent = nullptr);
+
+    // Runs a command; an exception escaping it is shown by ShowException and
+    // the window goes on working. Every button goes through here.
+    void RunCommand(const std::function<void()>& command);
+
+    // The application's default error box: a critical message box captioned
+    // with the application's name, the message ending in a full stop.
+    static void ShowException(QWidget* parent, const std::exception& error);
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+private:
+    void save(korvela::Species species);
+    void reset(korvela::Species species);
+    void bind(QAbstractButton* button, void (TKorvelp::*handler)());
+
+    korvela::SampleState& m_state;
+
+    QLineEdit* edit1;
+    QLineEdit* edit2;
+    QLineEdit* edit3;
+    QLineEdit* Edit4;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QPushButton* Button6;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    line_D* line_D1;
+
+    // Input box and echo label of each substance, in substance order.
+    std::array<QLineEdit*, 3> m_boxes{};
+    std::array<QLabel*, 3> m_echoes{};
+};
