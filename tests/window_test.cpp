@@ -147,8 +147,8 @@ private slots:
         row("Label18", {70, 179}, "2", times, 15, true, false, blue);
         row("Label19", {85, 176}, ", ppb", times, 15, true, false, blue);
         row("Label6", {192, 71}, "Result =", times, 13, true, false, black);
-        row("Label21", {13, 240}, "accuracy of reading is near 5 %", QStringLiteral("Small Fonts"),
-            7, true, true, purple);
+        row("Label21", {13, 240}, "accuracy of reading is near 5 %", QStringLiteral("Arial"), 7,
+            true, true, purple);
     }
 
     void labels() {

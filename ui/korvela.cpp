@@ -26,27 +26,16 @@ const QColor kRed(0xff, 0x00, 0x00);
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kAqua(0x00, 0xff, 0xff);
 
-// The design's faces, each followed by the metric-compatible or nearest face
-// that fontconfig offers on Linux.
+// The design's faces. Times New Roman and Arial are asked for by name and
+// resolve through fontconfig to their metric-compatible Liberation faces; MS
+// Sans Serif and Small Fonts, bitmap faces of Windows, become Arial, the
+// nearest face found everywhere. Asking for names that do not exist would
+// also cost a fontconfig fallback search each at start-up.
 enum class Face { TimesNewRoman, Arial, MsSansSerif, SmallFonts };
 
 QFont DesignFont(Face face, int pixels, bool bold = false, bool italic = false) {
-    QFont font;
-    switch (face) {
-        case Face::TimesNewRoman:
-            font.setFamilies(
-                {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-            break;
-        case Face::Arial:
-            font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-            break;
-        case Face::MsSansSerif:
-            font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-            break;
-        case Face::SmallFonts:
-            font.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans")});
-            break;
-    }
+    QFont font(face == Face::TimesNewRoman ? QStringLiteral("Times New Roman")
+                                           : QStringLiteral("Arial"));
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setItalic(italic);

@@ -6,7 +6,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("korvela"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvela"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/korvela.png")));
 
     korvela::SampleState state;

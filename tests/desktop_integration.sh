@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and checks the desktop files there.
+# Usage: desktop_integration.sh BUILD_DIR SCRATCH_ROOT
+set -euo pipefail
+build=$1
+root=$2
+rm -rf "$root"
+cmake --install "$build" --prefix "$root/usr" >/dev/null
+
+for file in bin/korvela \
+            share/applications/org.example.korvela.desktop \
+            share/metainfo/org.example.korvela.metainfo.xml \
+            share/icons/hicolor/32x32/apps/org.example.korvela.png; do
+    [ -e "$root/usr/$file" ] || { echo "missing: $file"; exit 1; }
+done
+[ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/32x32/apps/org.example.korvela.png")" = 32x32 ]
+desktop-file-validate "$root/usr/share/applications/org.example.korvela.desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.korvela.metainfo.xml"
+echo "desktop integration: passed"
