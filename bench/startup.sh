@@ -14,22 +14,25 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 probe="$build/bench/time_to_map"
 bare="$build/bench/bare_window"
 korvela="$build/ui/korvela"
-: >/tmp/startup.bare
-: >/tmp/startup.korvela
+out=$(mktemp -d)
 "$probe" 300 "$bare" >/dev/null  # warm the caches once
 "$probe" 300 "$korvela" >/dev/null
 for _ in $(seq "$runs"); do
-    "$probe" 300 "$bare" >>/tmp/startup.bare
-    "$probe" 300 "$korvela" >>/tmp/startup.korvela
+    "$probe" 300 "$bare" >>"$out/bare"
+    "$probe" 300 "$bare" text >>"$out/text"
+    "$probe" 300 "$korvela" >>"$out/korvela"
 done
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-bare_ms=$(cut -d' ' -f1 /tmp/startup.bare | median)
-korvela_ms=$(cut -d' ' -f1 /tmp/startup.korvela | median)
-bare_kib=$(cut -d' ' -f2 /tmp/startup.bare | median)
-korvela_kib=$(cut -d' ' -f2 /tmp/startup.korvela | median)
-echo "runs: $runs each, alternating"
-echo "time to map (median): bare Qt window ${bare_ms} ms, korvela ${korvela_ms} ms," \
-     "ratio $(awk "BEGIN {printf \"%.2f\", $korvela_ms / $bare_ms}")"
-echo "RssAnon (median): bare Qt window ${bare_kib} KiB, korvela ${korvela_kib} KiB," \
-     "difference $((korvela_kib - bare_kib)) KiB"
+ms() { cut -d' ' -f1 "$out/$1" | median; }
+kib() { cut -d' ' -f2 "$out/$1" | median; }
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+
+echo "runs: $runs of each, interleaved; medians"
+printf '%-34s %10s %12s\n' "" "to map, ms" "RssAnon, KiB"
+printf '%-34s %10s %12s\n' "bare Qt window" "$(ms bare)" "$(kib bare)"
+printf '%-34s %10s %12s\n' "bare Qt window with a text label" "$(ms text)" "$(kib text)"
+printf '%-34s %10s %12s\n' "korvela" "$(ms korvela)" "$(kib korvela)"
+echo "korvela / bare: time $(ratio "$(ms korvela)" "$(ms bare)"), memory +$(($(kib korvela) - $(kib bare))) KiB"
+echo "korvela / bare with text: time $(ratio "$(ms korvela)" "$(ms text)"), memory +$(($(kib korvela) - $(kib text))) KiB"
+rm -rf "$out"
