@@ -249,10 +249,10 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
     m_boxes = {edit1, edit2, edit3};
     m_echoes = {Label3, Label4, Label5};
 
-    const QWidget* tabOrder[] = {edit1,   edit2,   edit3,   Button1, Button2, Button3,
+    QWidget* const tabOrder[] = {edit1,   edit2,   edit3,   Button1, Button2, Button3,
                                  Button4, Button5, Button6, BitBtn1, BitBtn2, Edit4};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-        setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
     bind(Button1, &TKorvelp::Button1Click);
