@@ -29,6 +29,8 @@ constexpr std::array<Extended, kExactPowers + 1> kPowersOfTen = [] {
 
 Extended PowerOfTen(int n) {
     if (n >= 0 && n <= kExactPowers) {
+        // The table has kExactPowers + 1 entries; cppcheck misreads its size.
+        // cppcheck-suppress containerOutOfBounds
         return kPowersOfTen[n];
     }
     return std::pow(Extended{10}, static_cast<Extended>(n));
@@ -159,12 +161,12 @@ std::uint64_t ScaledDigits(Extended x) {
 
 // Adds one unit in the last place of a string of decimal digits.
 void IncrementDigits(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
             return;
         }
-        *it = '0';
+        digits[i] = '0';
     }
     digits.insert(digits.begin(), '1');
 }

@@ -81,8 +81,8 @@ struct FaultCase {
 TEST(ExecuteCalculation, FaultsLeaveEverythingAsItWas) {
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
     const FaultCase cases[] = {
-        {"estimate whose sixth power overflows", [](SampleState& s) { s.hydrogen = 1e1000L; },
-         kOverflow},
+        {"estimate whose sixth power overflows",
+         [](SampleState& s) { s.hydrogen = std::ldexp(Extended{1}, 4000); }, kOverflow},
         {"concentration that is not a number", [nan](SampleState& s) { s.nh3.concentration = nan; },
          kInvalidOperation},
         {"infinite concentrations that cancel",

@@ -21,7 +21,11 @@ public:
     // The next modal box goes to `inspect` before it is closed.
     void expect(std::function<void(QMessageBox*)> inspect) { m_expected = std::move(inspect); }
 
+    // Message boxes with one of these texts are closed without complaint.
+    void allow(const QStringList& texts) { m_allowed = texts; }
+
     const QStringList& unexpected() const { return m_unexpected; }
+    int allowedSeen() const { return m_allowedSeen; }
 
 private:
     void check() {
@@ -34,6 +38,8 @@ private:
             auto inspect = std::move(m_expected);
             m_expected = nullptr;
             inspect(box);
+        } else if (box != nullptr && m_allowed.contains(box->text())) {
+            ++m_allowedSeen;
         } else {
             m_unexpected << (box != nullptr ? box->text() : modal->metaObject()->className());
         }
@@ -42,5 +48,7 @@ private:
 
     QTimer m_timer;
     std::function<void(QMessageBox*)> m_expected;
+    QStringList m_allowed;
     QStringList m_unexpected;
+    int m_allowedSeen = 0;
 };

@@ -67,7 +67,7 @@ TEST(ReadNumber, EdgesOfTheExtendedRange) {
     EXPECT_EQ(ReadNumber("0." + std::string(5000, '0') + "1").value, 0);
     const ReadResult nearTop = ReadNumber("1.1e4932");
     EXPECT_EQ(nearTop.ec, std::errc());
-    EXPECT_NEAR(static_cast<double>(nearTop.value / 1.1e4932L), 1.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(nearTop.value / (1.1L * std::pow(10.0L, 4932))), 1.0, 1e-15);
 }
 
 struct FormatCase {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -126,6 +128,54 @@ TEST(HydrogenSolver, StopsAtTheStepBoundWithTheLastStepKept) {
     // Carrying on from the kept step reaches the root.
     HydrogenSolver(desk.state);
     EXPECT_EQ(FormatFixed(PhFromHydrogen(desk.state.hydrogen), 2, 2), "9.39");
+}
+
+// Over log-spaced grids of all three amounts, and from odd start estimates,
+// the solver converges, never faults, stays within 150 steps and shows the
+// same pH text whatever it starts from.
+TEST(HydrogenSolver, SweepConvergesFromEveryStart) {
+    auto grid = [](double top) {
+        std::vector<std::string> amounts{"0"};
+        constexpr int kPoints = 30;
+        for (int i = 0; i < kPoints; ++i) {
+            amounts.push_back(std::to_string(0.01 * std::pow(top / 0.01, i / (kPoints - 1.0))));
+        }
+        return amounts;
+    };
+    const auto nh3 = grid(2.5e8);
+    const auto n2h4 = grid(1e12);
+    const auto co2 = grid(17199);
+    int largest = 0;
+    Extended previousRoot = 1;
+    for (const std::string& a : nh3) {
+        for (const std::string& b : n2h4) {
+            for (const std::string& c : co2) {
+                Desk desk;
+                desk.saveAll(a, b, c);
+                std::string text;
+                Extended root = 0;
+                for (const Extended start : {1.0L, 0.0L, -1e-9L, 1e-30L, previousRoot}) {
+                    SampleState state = desk.state;
+                    state.hydrogen = start;
+                    int steps = 0;
+                    ASSERT_NO_THROW(steps = HydrogenSolver(state))
+                        << a << " / " << b << " / " << c << " from " << static_cast<double>(start);
+                    largest = std::max(largest, steps);
+                    const std::string shown = FormatFixed(PhFromHydrogen(state.hydrogen), 2, 2);
+                    if (text.empty()) {
+                        text = shown;
+                        root = state.hydrogen;
+                    }
+                    ASSERT_EQ(shown, text)
+                        << a << " / " << b << " / " << c << " from " << static_cast<double>(start);
+                }
+                previousRoot = root;
+            }
+        }
+    }
+    EXPECT_LE(largest, 150);
+    RecordProperty("largest_step_count", largest);
+    std::cout << "largest step count: " << largest << "\n";
 }
 
 // More base never lowers the pH, more carbon dioxide never raises it.
