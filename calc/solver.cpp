@@ -148,8 +148,10 @@ int HydrogenSolver(SampleState& state, int maxSteps) {
         ClearFaults();
         Pin(h);
         BalanceValue b = ChargeBalance(h, nh3, n2h4, co2);
-        Pin(b.f, b.derivative);
         ThrowIfFaulted({b.f, b.derivative});
+        // Nothing below may be scheduled before the check: the Newton
+        // quotient may overflow harmlessly.
+        Pin(b.f, b.derivative);
 
         if (b.f > 0) {
             above = std::fmin(above, old);
