@@ -24,7 +24,9 @@ private:
 
     std::mt19937 m_random{20261215};
 
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    int pick(qsizetype n) {
+        return std::uniform_int_distribution<int>(0, static_cast<int>(n) - 1)(m_random);
+    }
 
     QString randomText() {
         static const char* const kFixed[] = {
@@ -103,7 +105,7 @@ private slots:
                     typedIntoPh = phBox->text();
                 }
             } else {
-                const QString name = buttonNames[pick(buttonNames.size())];
+                const QString& name = buttonNames[pick(buttonNames.size())];
                 QTest::mouseClick(window.findChild<QAbstractButton*>(name), Qt::LeftButton);
                 if (name == QLatin1String("BitBtn2")) {
                     QVERIFY(!window.isVisible());
