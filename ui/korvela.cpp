@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <string>
+#include <vector>
 
 #include "calc/execute.h"
 #include "controls/line1.h"
@@ -146,6 +147,59 @@ std::size_t Index(Species s) {
     return static_cast<std::size_t>(s);
 }
 
+struct LabelDesign {
+    const char* name;
+    QPoint at;
+    const char* text;
+    QColor color;
+};
+
+// The formulas over the input boxes, each character group a label of its own
+// with the digits set a few pixels lower to read as subscripts.
+const LabelDesign kFormulaLabels[] = {
+    {"Label8", {46, 59}, "NH", kNavy},      {"Label9", {70, 62}, "3", kNavy},
+    {"Label10", {85, 59}, ", ppb", kNavy},  {"Label7", {39, 117}, "N", kGreen},
+    {"Label13", {52, 122}, "2", kGreen},    {"Label14", {59, 117}, "H", kGreen},
+    {"Label15", {72, 122}, "4", kGreen},    {"Label16", {83, 115}, ", ppb", kGreen},
+    {"Label17", {46, 176}, "CO", kBlue},    {"Label18", {70, 179}, "2", kBlue},
+    {"Label19", {85, 176}, ", ppb", kBlue},
+};
+
+struct ButtonDesign {
+    const char* name;
+    QRect rect;
+    void (TKorvelp::*click)();
+};
+
+// One input group per substance, in substance order: a box in a sunken frame,
+// its Save and New buttons and the label that echoes the committed amount.
+struct InputGroupDesign {
+    const char* bevel;
+    QRect bevelRect;
+    const char* box;
+    QRect boxRect;
+    QColor color;
+    const char* accessibleName;
+    ButtonDesign save;
+    ButtonDesign reset;
+    const char* echo;
+    QPoint echoAt;
+};
+
+// clang-format off
+const std::array<InputGroupDesign, 3> kInputGroups{{
+    {"Bevel2", {24, 76, 103, 25}, "edit1", {26, 78, 98, 21}, kNavy, "NH3, ppb",
+     {"Button1", {126, 74, 60, 20}, &TKorvelp::Button1Click},
+     {"Button2", {126, 91, 60, 20}, &TKorvelp::Button2Click}, "Label3", {33, 101}},
+    {"Bevel3", {24, 134, 103, 25}, "edit2", {26, 137, 98, 21}, kMaroon, "N2H4, ppb",
+     {"Button3", {126, 130, 60, 20}, &TKorvelp::Button3Click},
+     {"Button4", {126, 150, 60, 20}, &TKorvelp::Button4Click}, "Label4", {33, 158}},
+    {"Bevel4", {24, 192, 103, 25}, "edit3", {26, 195, 98, 21}, kPurple, "CO2, ppb",
+     {"Button5", {126, 189, 60, 20}, &TKorvelp::Button5Click},
+     {"Button6", {126, 208, 60, 20}, &TKorvelp::Button6Click}, "Label5", {33, 216}},
+}};
+// clang-format on
+
 }  // namespace
 
 TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
@@ -170,42 +224,31 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
     MakeLabel(client, "Label12", 104, 24, QStringLiteral("Ammonia , Hidrazine and Carbon Dioxide"),
               title, kMaroon, Qt::AlignHCenter);
 
-    MakeLabel(client, "Label8", 46, 59, QStringLiteral("NH"), formula, kNavy);
-    MakeLabel(client, "Label9", 70, 62, QStringLiteral("3"), formula, kNavy);
-    MakeLabel(client, "Label10", 85, 59, QStringLiteral(", ppb"), formula, kNavy);
-    MakeBevel(client, "Bevel2", QRect(24, 76, 103, 25));
-    edit1 = MakeBox(client, "edit1", QRect(26, 78, 98, 21), 13, kNavy, QStringLiteral("NH3, ppb"));
-    Button1 = MakeButton(client, "Button1", QRect(126, 74, 60, 20), QStringLiteral("Save"),
-                         buttonFont, kBlack);
-    Button2 = MakeButton(client, "Button2", QRect(126, 91, 60, 20), QStringLiteral("New"),
-                         buttonFont, kBlack);
-    Label3 = MakeLabel(client, "Label3", 33, 101, QString(), font(), QColor());
-
-    MakeLabel(client, "Label7", 39, 117, QStringLiteral("N"), formula, kGreen);
-    MakeLabel(client, "Label13", 52, 122, QStringLiteral("2"), formula, kGreen);
-    MakeLabel(client, "Label14", 59, 117, QStringLiteral("H"), formula, kGreen);
-    MakeLabel(client, "Label15", 72, 122, QStringLiteral("4"), formula, kGreen);
-    MakeLabel(client, "Label16", 83, 115, QStringLiteral(", ppb"), formula, kGreen);
-    MakeBevel(client, "Bevel3", QRect(24, 134, 103, 25));
-    edit2 =
-        MakeBox(client, "edit2", QRect(26, 137, 98, 21), 13, kMaroon, QStringLiteral("N2H4, ppb"));
-    Button3 = MakeButton(client, "Button3", QRect(126, 130, 60, 20), QStringLiteral("Save"),
-                         buttonFont, kBlack);
-    Button4 = MakeButton(client, "Button4", QRect(126, 150, 60, 20), QStringLiteral("New"),
-                         buttonFont, kBlack);
-    Label4 = MakeLabel(client, "Label4", 33, 158, QString(), font(), QColor());
-
-    MakeLabel(client, "Label17", 46, 176, QStringLiteral("CO"), formula, kBlue);
-    MakeLabel(client, "Label18", 70, 179, QStringLiteral("2"), formula, kBlue);
-    MakeLabel(client, "Label19", 85, 176, QStringLiteral(", ppb"), formula, kBlue);
-    MakeBevel(client, "Bevel4", QRect(24, 192, 103, 25));
-    edit3 =
-        MakeBox(client, "edit3", QRect(26, 195, 98, 21), 13, kPurple, QStringLiteral("CO2, ppb"));
-    Button5 = MakeButton(client, "Button5", QRect(126, 189, 60, 20), QStringLiteral("Save"),
-                         buttonFont, kBlack);
-    Button6 = MakeButton(client, "Button6", QRect(126, 208, 60, 20), QStringLiteral("New"),
-                         buttonFont, kBlack);
-    Label5 = MakeLabel(client, "Label5", 33, 216, QString(), font(), QColor());
+    for (const LabelDesign& glyph : kFormulaLabels) {
+        MakeLabel(client, glyph.name, glyph.at.x(), glyph.at.y(), QString::fromLatin1(glyph.text),
+                  formula, glyph.color);
+    }
+    // Keyboard order: the three boxes, the Save and New buttons, then Execute,
+    // Close and the pH box.
+    std::vector<QWidget*> tabOrder(m_boxes.size());
+    auto addButton = [&](const ButtonDesign& design, const QString& caption) {
+        QPushButton* button =
+            MakeButton(client, design.name, design.rect, caption, buttonFont, kBlack);
+        bind(button, design.click);
+        tabOrder.push_back(button);
+    };
+    for (std::size_t i = 0; i < kInputGroups.size(); ++i) {
+        const InputGroupDesign& group = kInputGroups[i];
+        // The frame first, so that the box stands in front of it.
+        MakeBevel(client, group.bevel, group.bevelRect);
+        m_boxes[i] = MakeBox(client, group.box, group.boxRect, 13, group.color,
+                             QString::fromLatin1(group.accessibleName));
+        tabOrder[i] = m_boxes[i];
+        addButton(group.save, QStringLiteral("Save"));
+        addButton(group.reset, QStringLiteral("New"));
+        m_echoes[i] = MakeLabel(client, group.echo, group.echoAt.x(), group.echoAt.y(), QString(),
+                                font(), QColor());
+    }
 
     Label6 = MakeLabel(client, "Label6", 192, 71, QStringLiteral("Result ="), buttonFont, kBlack);
     auto* Image2 = new QLabel(client);
@@ -246,27 +289,16 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
         bar->addWidget(panel);
     }
 
-    m_boxes = {edit1, edit2, edit3};
-    m_echoes = {Label3, Label4, Label5};
-
-    QWidget* const tabOrder[] = {edit1,   edit2,   edit3,   Button1, Button2, Button3,
-                                 Button4, Button5, Button6, BitBtn1, BitBtn2, Edit4};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+    tabOrder.insert(tabOrder.end(), {BitBtn1, BitBtn2, Edit4});
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
-
-    bind(Button1, &TKorvelp::Button1Click);
-    bind(Button2, &TKorvelp::Button2Click);
-    bind(Button3, &TKorvelp::Button3Click);
-    bind(Button4, &TKorvelp::Button4Click);
-    bind(Button5, &TKorvelp::Button5Click);
-    bind(Button6, &TKorvelp::Button6Click);
     bind(BitBtn1, &TKorvelp::BitBtn1Click);
     bind(BitBtn2, &TKorvelp::BitBtn2Click);
 
     move(124, 96);
     resize(453, 284);
-    edit1->setFocus();
+    m_boxes[0]->setFocus();
 }
 
 void TKorvelp::bind(QAbstractButton* button, void (TKorvelp::*handler)()) {
@@ -324,9 +356,9 @@ void TKorvelp::Button6Click() {
 }
 
 void TKorvelp::BitBtn1Click() {
-    const BoxText nh3(edit1);
-    const BoxText n2h4(edit2);
-    const BoxText co2(edit3);
+    const BoxText nh3(m_boxes[Index(Species::NH3)]);
+    const BoxText n2h4(m_boxes[Index(Species::N2H4)]);
+    const BoxText co2(m_boxes[Index(Species::CO2)]);
     LabelText result(Label6);
     BoxText ph(Edit4);
     const auto empty = korvela::ExecuteCalculation(m_state, nh3, n2h4, co2, result, ph);

@@ -47,25 +47,13 @@ private:
 
     korvela::SampleState& m_state;
 
-    QLineEdit* edit1;
-    QLineEdit* edit2;
-    QLineEdit* edit3;
-    QLineEdit* Edit4;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPushButton* Button5;
-    QPushButton* Button6;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    line_D* line_D1;
-
-    // Input box and echo label of each substance, in substance order.
+    // Input box (edit1, edit2, edit3) and echo label (Label3, Label4, Label5)
+    // of each substance, in substance order.
     std::array<QLineEdit*, 3> m_boxes{};
     std::array<QLabel*, 3> m_echoes{};
+    QLineEdit* Edit4 = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    line_D* line_D1 = nullptr;
 };
