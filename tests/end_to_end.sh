@@ -43,8 +43,13 @@ click 314 150                     # Execute
 
 click 380 87                      # into the pH box
 xdotool key --clearmodifiers ctrl+a ctrl+c
-sleep 0.2
-ph=$(xclip -o -selection clipboard)
+# The copy lands when korvela has worked through the keys; wait for it.
+ph=
+for _ in $(seq 50); do
+    ph=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ -n "$ph" ] && break
+    sleep 0.1
+done
 import -window "$window" "$artifacts/korvela-window.png"
 echo "pH box: '$ph'"
 [ "$ph" = "9.06" ] || { echo "expected 9.06"; exit 1; }
