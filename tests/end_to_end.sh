@@ -21,7 +21,8 @@ trap 'kill $pid 2>/dev/null || true' EXIT
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "Demo of Ammonia" | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$window")"  # sets X, Y, WIDTH, HEIGHT
-[ "$WIDTH" -eq 453 ] && [ "$HEIGHT" -eq 284 ] || { echo "window is ${WIDTH}x${HEIGHT}"; exit 1; }
+# Without a window manager the window stands exactly where it asks to.
+[ "$X,$Y ${WIDTH}x$HEIGHT" = "124,96 453x284" ] || { echo "window at $X,$Y ${WIDTH}x$HEIGHT"; exit 1; }
 
 # Clicks at a point of the window's client area.
 click() {

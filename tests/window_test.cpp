@@ -70,6 +70,7 @@ private slots:
         QCOMPARE(m_window->windowTitle(),
                  QStringLiteral(" Demo of Ammonia, Hidrazine & Oxygen Dioxide"));
         QCOMPARE(m_window->size(), QSize(453, 284));
+        QCOMPARE(m_window->pos(), QPoint(124, 96));
         QCOMPARE(QApplication::focusWidget(), control("edit1"));
         QCOMPARE(control<QLabel>("Label6")->text(), QStringLiteral("Result ="));
         QCOMPARE(control<QLineEdit>("Edit4")->text(), QString());
