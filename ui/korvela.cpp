@@ -322,37 +322,30 @@ void TKorvelp::ShowException(QWidget* parent, const std::exception& error) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
 }
 
-void TKorvelp::save(Species species) {
+void TKorvelp::runEntry(EntryCommand command, Species species) {
     BoxText box(m_boxes[Index(species)]);
     LabelText echo(m_echoes[Index(species)]);
     LabelText result(Label6);
-    korvela::SaveSpecies(m_state, species, box, echo, result);
-}
-
-void TKorvelp::reset(Species species) {
-    BoxText box(m_boxes[Index(species)]);
-    LabelText echo(m_echoes[Index(species)]);
-    LabelText result(Label6);
-    korvela::ResetSpecies(m_state, species, box, echo, result);
+    command(m_state, species, box, echo, result);
 }
 
 void TKorvelp::Button1Click() {
-    save(Species::NH3);
+    runEntry(korvela::SaveSpecies, Species::NH3);
 }
 void TKorvelp::Button2Click() {
-    reset(Species::NH3);
+    runEntry(korvela::ResetSpecies, Species::NH3);
 }
 void TKorvelp::Button3Click() {
-    save(Species::N2H4);
+    runEntry(korvela::SaveSpecies, Species::N2H4);
 }
 void TKorvelp::Button4Click() {
-    reset(Species::N2H4);
+    runEntry(korvela::ResetSpecies, Species::N2H4);
 }
 void TKorvelp::Button5Click() {
-    save(Species::CO2);
+    runEntry(korvela::SaveSpecies, Species::CO2);
 }
 void TKorvelp::Button6Click() {
-    reset(Species::CO2);
+    runEntry(korvela::ResetSpecies, Species::CO2);
 }
 
 void TKorvelp::BitBtn1Click() {

@@ -41,8 +41,11 @@ public slots:
     void BitBtn2Click();
 
 private:
-    void save(korvela::Species species);
-    void reset(korvela::Species species);
+    // Save and New share their arguments: the state, the substance, its box,
+    // its echo label and the result label.
+    using EntryCommand = void (*)(korvela::SampleState&, korvela::Species, korvela::TextSlot&,
+                                  korvela::TextSlot&, korvela::TextSlot&);
+    void runEntry(EntryCommand command, korvela::Species species);
     void bind(QAbstractButton* button, void (TKorvelp::*handler)());
 
     korvela::SampleState& m_state;
