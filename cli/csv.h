@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Comma-separated values as RFC 4180 has them, with the two variants that
+// spreadsheets write where the comma is the decimal sign: fields separated by
+// ";" (numbers may carry a decimal comma) or by tabs.
+namespace korvela::csv {
+
+struct Dialect {
+    char delimiter = ',';
+    bool decimalComma = false;      // ";" files: numbers are written with a comma
+    std::string_view newline = "\n";  // "\r\n" when the header ended so
+    bool byteOrderMark = false;     // the input began with a UTF-8 BOM
+};
+
+struct Field {
+    std::string raw;    // exactly as it stood in the input, quotes included
+    std::string value;  // unquoted, with "" read as "
+};
+
+struct Record {
+    std::vector<Field> fields;
+    std::size_t line = 0;  // where the record starts, counting from 1
+    // Empty when the record is well formed; otherwise what is wrong with it
+    // (the fields still hold what was read).
+    std::string error;
+};
+
+// Reads records one by one from a stream, without holding the whole input.
+// The dialect is told by the first line: a ";" outside quotes makes a ";" file,
+// else a tab a tab-separated one, else a comma file. Blank lines are skipped.
+class Reader {
+public:
+    explicit Reader(std::istream& in);
+
+    // False at the end of the input.
+    bool next(Record& record);
+
+    const Dialect& dialect() const { return dialect_; }
+
+private:
+    int get();
+    int peek();
+    void fill();
+    void detectDialect();
+
+    std::istream& in_;
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    std::size_t line_ = 1;
+    bool first_ = true;
+    Dialect dialect_;
+};
+
+// Appends one field, quoted when it holds the delimiter, a quote, CR or LF.
+void AppendField(std::string& out, std::string_view value, char delimiter);
+
+}  // namespace korvela::csv

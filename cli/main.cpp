@@ -1,0 +1,250 @@
+// korvela-calc: the cycle chemistry for scripts and spreadsheets.
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cycle/chemistry.h"
+
+namespace {
+
+using korvela::calccli::Calculation;
+using korvela::calccli::FormatGeneral;
+using korvela::calccli::FormatPh;
+using korvela::calccli::FormatSignificant;
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+constexpr const char* kFooter = R"(Amounts are in ppb (µg/L), conductivities in µS/cm at 25 °C and the
+temperature in °C (0 to 100, default 25). A number may carry a decimal
+point or a decimal comma.
+
+With --csv FILE (- for standard input) every row of the file is computed.
+Its first line names the columns: nh3_ppb, n2h4_ppb, co2_ppb, temperature_c,
+ph (the target, for dose), sc_us_cm and cc_us_cm, in any order; a missing
+amount counts as 0 and a missing temperature as 25. Every input column is
+copied to standard output, followed by the computed ones and an error
+column. A header separated by ";" means a ";" file whose numbers carry a
+decimal comma; tab-separated files work too.
+
+Exit status: 0 when every result was computed, 1 when a value was refused
+(each bad row is named on standard error; the other rows are computed), 2 for
+a usage error.)";
+
+std::size_t DisplayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (const char c : text) {
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return width;
+}
+
+void Line(std::string_view label, const std::string& value, std::string_view unit = {}) {
+    constexpr std::size_t kLabelWidth = 14;
+    std::cout << "  " << label << std::string(kLabelWidth - DisplayWidth(label), ' ') << value;
+    if (!unit.empty()) {
+        std::cout << ' ' << unit;
+    }
+    std::cout << '\n';
+}
+
+std::string At(double temperatureC) { return "at " + FormatGeneral(temperatureC) + " °C"; }
+
+// An option's number, decimal point or comma; anything else is a usage error.
+double Number(const std::string& text, const std::string& option,
+              std::optional<double> fallback = std::nullopt) {
+    using korvela::calccli::ParsedNumber;
+    const ParsedNumber parsed = korvela::calccli::ParseNumber(text, korvela::calccli::kOptionStyle);
+    switch (parsed.status) {
+        case ParsedNumber::Status::Ok:
+            return parsed.value;
+        case ParsedNumber::Status::Empty:
+            if (fallback) {
+                return *fallback;
+            }
+            throw CLI::ValidationError(option, "a number is needed");
+        case ParsedNumber::Status::Ambiguous:
+            throw CLI::ValidationError(
+                option, "\"" + text + "\" is ambiguous: write 1000 or 1.000 for one thousand");
+        case ParsedNumber::Status::NotANumber:
+            break;
+    }
+    throw CLI::ValidationError(option, "\"" + text + "\" is not a number");
+}
+
+struct Options {
+    std::string nh3, n2h4, co2, temperature, ph, sc, cc, csv;
+};
+
+int RunCsvFile(Calculation calculation, const std::string& path) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            std::cerr << "korvela-calc: cannot open " << path << ": " << std::strerror(errno)
+                      << '\n';
+            return kUsage;
+        }
+        in = &file;
+    }
+    const auto summary = korvela::calccli::RunCsv(calculation, *in, std::cout, std::cerr, path);
+    if (!std::cout) {
+        std::cerr << "korvela-calc: could not write the results\n";
+        return kRefused;
+    }
+    if (summary.failed > 0) {
+        std::cerr << "korvela-calc: " << summary.failed << " of " << summary.rows
+                  << " rows not computed\n";
+        return kRefused;
+    }
+    return 0;
+}
+
+int RunOne(Calculation calculation, const Options& o) {
+    namespace cycle = korvela::cycle;
+    switch (calculation) {
+        case Calculation::Sample: {
+            const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
+            const cycle::Amounts amounts{Number(o.nh3, "--nh3"), Number(o.n2h4, "--n2h4", 0.0),
+                                         Number(o.co2, "--co2", 0.0)};
+            const auto r = cycle::Sample(amounts, t);
+            std::cout << "NH3 " << FormatGeneral(amounts.nh3Ppb) << " ppb, N2H4 "
+                      << FormatGeneral(amounts.n2h4Ppb) << " ppb, CO2 "
+                      << FormatGeneral(amounts.co2Ppb) << " ppb " << At(t) << '\n';
+            Line("pH " + At(t), FormatPh(r.ph));
+            if (t != cycle::kReferenceTemperatureC) {
+                Line("pH at 25 °C", FormatPh(r.ph25));
+            }
+            Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
+            Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+            return 0;
+        }
+        case Calculation::Dose: {
+            const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
+            const double ph = Number(o.ph, "--ph");
+            const double n2h4 = Number(o.n2h4, "--n2h4", 0.0);
+            const double co2 = Number(o.co2, "--co2", 0.0);
+            const auto r = cycle::Dose(ph, n2h4, co2, t);
+            std::cout << "pH " << FormatGeneral(ph) << ' ' << At(t) << " with N2H4 "
+                      << FormatGeneral(n2h4) << " ppb, CO2 " << FormatGeneral(co2) << " ppb\n";
+            Line("NH3 dose", FormatSignificant(r.nh3Ppb, 4), "ppb");
+            Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
+            Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+            return 0;
+        }
+        case Calculation::FromConductivity:
+            break;
+    }
+    const double sc = Number(o.sc, "--sc");
+    const double cc = Number(o.cc, "--cc");
+    const double n2h4 = Number(o.n2h4, "--n2h4", 0.0);
+    const auto r = cycle::FromConductivity(sc, cc, n2h4);
+    std::cout << "SC " << FormatGeneral(sc) << " µS/cm, CC " << FormatGeneral(cc)
+              << " µS/cm at 25 °C, N2H4 " << FormatGeneral(n2h4) << " ppb\n";
+    Line("NH3", FormatSignificant(r.nh3Ppb, 4), "ppb");
+    Line("CO2", FormatSignificant(r.co2Ppb, 4), "ppb");
+    Line("pH at 25 °C", FormatPh(r.ph));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    CLI::App app{"pH, conductivity and ammonia dose of water-steam cycle samples: ammonia, "
+                 "hydrazine and carbon dioxide in water.",
+                 "korvela-calc"};
+    app.set_version_flag("--version", std::string("korvela-calc ") + KORVELA_VERSION);
+    app.require_subcommand(1);
+    app.footer(kFooter);
+
+    Options o;
+    struct Command {
+        CLI::App* app;
+        Calculation calculation;
+        CLI::Option* csv;
+        CLI::Option* required[2];
+    };
+    std::vector<Command> commands;
+
+    const auto addCsv = [&o](CLI::App* sub) {
+        return sub->add_option("--csv", o.csv, "compute every row of FILE (- for standard input)")
+            ->option_text("FILE");
+    };
+
+    auto* sample = app.add_subcommand(
+        "sample", "pH at the sample's temperature, SC and CC at 25 °C, from the amounts");
+    auto* sNh3 = sample->add_option("--nh3", o.nh3, "ammonia, ppb")->option_text("PPB");
+    sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
+    sample->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
+    commands.push_back({sample, Calculation::Sample, addCsv(sample), {sNh3, nullptr}});
+
+    auto* dose = app.add_subcommand(
+        "dose", "the ammonia (ppb) that gives a target pH at the temperature, with SC and CC");
+    auto* dPh = dose->add_option("--ph", o.ph, "target pH at the temperature")->option_text("PH");
+    dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
+    dose->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
+    commands.push_back({dose, Calculation::Dose, addCsv(dose), {dPh, nullptr}});
+
+    auto* from = app.add_subcommand(
+        "from-conductivity",
+        "CO2 from the cation conductivity, NH3 from the specific conductivity, and the pH at "
+        "25 °C");
+    auto* fSc = from->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
+                    ->option_text("US_CM");
+    auto* fCc = from->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")
+                    ->option_text("US_CM");
+    from->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    commands.push_back({from, Calculation::FromConductivity, addCsv(from), {fSc, fCc}});
+
+    for (const Command& c : commands) {
+        for (CLI::Option* option : c.app->get_options()) {
+            if (option != c.csv && option != c.app->get_help_ptr()) {
+                option->excludes(c.csv);
+            }
+        }
+    }
+
+    try {
+        app.parse(argc, argv);
+        for (const Command& c : commands) {
+            if (!c.app->parsed()) {
+                continue;
+            }
+            if (c.csv->count() > 0) {
+                return RunCsvFile(c.calculation, o.csv);
+            }
+            for (CLI::Option* option : c.required) {
+                if (option != nullptr && option->count() == 0) {
+                    throw CLI::RequiredError(option->get_name() + " is required (or --csv FILE)");
+                }
+            }
+            return RunOne(c.calculation, o);
+        }
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? 0 : kUsage;
+    } catch (const korvela::calccli::UsageError& e) {
+        std::cerr << "korvela-calc: " << e.what() << '\n';
+        return kUsage;
+    } catch (const korvela::cycle::InputError& e) {
+        std::cerr << "korvela-calc: " << e.what() << '\n';
+        return kRefused;
+    } catch (const std::exception& e) {
+        std::cerr << "korvela-calc: " << e.what() << '\n';
+        return kRefused;
+    }
+    return kUsage;
+}
