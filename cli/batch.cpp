@@ -1,9 +1,11 @@
 #include "cli/batch.h"
 
+#include <fast_float/fast_float.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <ostream>
@@ -16,20 +18,26 @@
 namespace korvela::calccli {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // "1,000" or "25.000": one to three digits that are not a lone 0, the
-// separator and exactly three digits.
-bool LooksLikeThousands(std::string_view text, char separator) {
-    const auto at = text.find(separator);
-    if (at == std::string_view::npos || at == 0 || at > 3 || text.size() != at + 4) {
+// separator at `at` and exactly three digits, all digits.
+bool LooksLikeThousands(std::string_view text, std::size_t at) {
+    if (at == 0 || at > 3 || text.size() != at + 4 || (at == 1 && text[0] == '0')) {
         return false;
     }
-    if (at == 1 && text[0] == '0') {
-        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != at && !IsDigit(text[i])) {
+            return false;
+        }
     }
-    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), IsDigit) &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 1, text.end(), IsDigit);
+    return true;
 }
 
 std::string ToChars(double value, std::chars_format format, int precision) {
@@ -111,43 +119,111 @@ std::string_view SourceLabel(std::string_view sourceName) {
 }  // namespace
 
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
         return {ParsedNumber::Status::Empty, 0};
     }
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    std::string_view body = text;
     bool negative = false;
-    if (body.front() == '+' || body.front() == '-') {
-        negative = body.front() == '-';
-        body.remove_prefix(1);
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
-    if (body.empty() || !(IsDigit(body.front()) || body.front() == '.' || body.front() == ',')) {
+    if (text.empty() || !(IsDigit(text.front()) || text.front() == '.' || text.front() == ',')) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
-    const bool hasPoint = body.find('.') != std::string_view::npos;
-    const bool hasComma = body.find(',') != std::string_view::npos;
-    if ((hasPoint && !style.point) || (hasComma && !style.comma) || (hasPoint && hasComma)) {
+    std::size_t separators = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.' || text[i] == ',') {
+            ++separators;
+            at = i;
+        }
+    }
+    const char sign = separators > 0 ? text[at] : '.';
+    if (separators > 1 || (sign == '.' && !style.point) || (sign == ',' && !style.comma)) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
-    if ((style.commaAmbiguous && LooksLikeThousands(body, ',')) ||
-        (style.pointAmbiguous && LooksLikeThousands(body, '.'))) {
+    const bool ambiguous = sign == ',' ? style.commaAmbiguous : style.pointAmbiguous;
+    if (separators == 1 && ambiguous && LooksLikeThousands(text, at)) {
         return {ParsedNumber::Status::Ambiguous, 0};
     }
-    std::string plain(body);
-    std::replace(plain.begin(), plain.end(), ',', '.');
     double value = 0;
-    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) {
+    const fast_float::parse_options options(fast_float::chars_format::general, sign);
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = fast_float::from_chars_advanced(text.data(), last, value, options);
+    if (ec != std::errc() || end != last || !std::isfinite(value)) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
     return {ParsedNumber::Status::Ok, negative ? -value : value};
 }
 
-std::string FormatPh(double value) { return ToChars(value, std::chars_format::fixed, 4); }
+void AppendFixed(std::string& out, double value, int decimals) {
+    // Through a 64-bit integer where it holds the scaled value, which is many
+    // times quicker than to_chars with a precision; to_chars otherwise.
+    static constexpr std::array<double, 10> kPowers{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = std::fabs(value) * kPowers.at(static_cast<std::size_t>(decimals));
+    if (!(scaled < 1e17)) {
+        out += ToChars(value, std::chars_format::fixed, decimals);
+        return;
+    }
+    const auto units = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, units);
+    (void)ec;
+    std::string_view text(digits, static_cast<std::size_t>(end - digits));
+    if (value < 0 && units != 0) {
+        out += '-';
+    }
+    const auto whole = static_cast<std::ptrdiff_t>(text.size()) - decimals;
+    if (whole <= 0) {
+        out += '0';
+    } else {
+        out += text.substr(0, static_cast<std::size_t>(whole));
+    }
+    if (decimals > 0) {
+        out += '.';
+        out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, -whole)), '0');
+        out += text.substr(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, whole)));
+    }
+}
+
+void AppendGeneral(std::string& out, double value) {
+    constexpr int kDigits = 6;
+    const double magnitude = std::fabs(value);
+    // printf's %g keeps fixed notation for exponents -4 to 5.
+    if (!(magnitude >= 1e-4 && magnitude < 999999.5)) {
+        out +=
+            magnitude == 0 ? std::string("0") : ToChars(value, std::chars_format::general, kDigits);
+        return;
+    }
+    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    const std::size_t start = out.size();
+    AppendFixed(out, value, std::clamp(kDigits - 1 - exponent, 0, 9));
+    if (out.find('.', start) != std::string::npos) {
+        while (out.back() == '0') {
+            out.pop_back();
+        }
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+}
+
+std::string FormatPh(double value) {
+    std::string text;
+    AppendFixed(text, value, 4);
+    return text;
+}
 
 std::string FormatGeneral(double value) {
-    return ToChars(value, std::chars_format::general, 6);
+    std::string text;
+    AppendGeneral(text, value);
+    return text;
 }
 
 std::string FormatSignificant(double value, int digits) {
@@ -288,12 +364,16 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         }
         for (std::size_t i = 0; i < spec.outputs.size(); ++i) {
             if (error.empty()) {
-                std::string text = spec.outputs[i] == "ph" ? FormatPh(results[i])
-                                                           : FormatGeneral(results[i]);
-                if (dialect.decimalComma) {
-                    std::replace(text.begin(), text.end(), '.', ',');
+                const std::size_t start = buffer.size();
+                if (spec.outputs[i] == "ph") {
+                    AppendFixed(buffer, results[i], 4);
+                } else {
+                    AppendGeneral(buffer, results[i]);
                 }
-                buffer += text;
+                if (dialect.decimalComma) {
+                    std::replace(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end(),
+                                 '.', ',');
+                }
             }
             buffer += delimiter;
         }

@@ -28,7 +28,7 @@ struct NumberStyle {
     bool commaAmbiguous = false;
 };
 
-inline constexpr NumberStyle kOptionStyle{true, true, false, true};     // command line
+inline constexpr NumberStyle kOptionStyle{true, true, false, true};       // command line
 inline constexpr NumberStyle kCommaFileStyle{true, false, false, false};  // "," files
 inline constexpr NumberStyle kSemicolonFileStyle{true, true, true, false};
 inline constexpr NumberStyle kTabFileStyle{true, true, true, true};

@@ -70,6 +70,18 @@ void Reader::detectDialect() {
     }
 }
 
+template <typename Stop>
+void Reader::takeRun(Field& field, Stop stop) {
+    // Plain characters are taken a run at a time, which is most of the input.
+    std::size_t to = pos_;
+    while (to < end_ && !stop(buffer_[to])) {
+        ++to;
+    }
+    field.raw.append(buffer_.data() + pos_, to - pos_);
+    field.value.append(buffer_.data() + pos_, to - pos_);
+    pos_ = to;
+}
+
 bool Reader::next(Record& record) {
     if (first_) {
         first_ = false;
@@ -112,6 +124,7 @@ bool Reader::next(Record& record) {
                         ++line_;
                     }
                     field.value += ch;
+                    takeRun(field, [](char x) { return x == '"' || x == '\n'; });
                 }
                 continue;
             }
@@ -135,6 +148,9 @@ bool Reader::next(Record& record) {
                 if (state == State::Start) {
                     state = State::Unquoted;
                 }
+                takeRun(field, [delimiter](char x) {
+                    return x == delimiter || x == '"' || x == '\n' || x == '\r';
+                });
             }
         }
         const bool blank = record.fields.size() == 1 && record.fields[0].raw.empty();

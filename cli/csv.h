@@ -14,9 +14,9 @@ namespace korvela::csv {
 
 struct Dialect {
     char delimiter = ',';
-    bool decimalComma = false;      // ";" files: numbers are written with a comma
+    bool decimalComma = false;        // ";" files: numbers are written with a comma
     std::string_view newline = "\n";  // "\r\n" when the header ended so
-    bool byteOrderMark = false;     // the input began with a UTF-8 BOM
+    bool byteOrderMark = false;       // the input began with a UTF-8 BOM
 };
 
 struct Field {
@@ -49,6 +49,8 @@ private:
     int peek();
     void fill();
     void detectDialect();
+    template <typename Stop>
+    void takeRun(Field& field, Stop stop);
 
     std::istream& in_;
     std::array<char, 1 << 16> buffer_{};

@@ -24,7 +24,8 @@ using korvela::calccli::FormatSignificant;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
-constexpr const char* kFooter = R"(Amounts are in ppb (µg/L), conductivities in µS/cm at 25 °C and the
+constexpr const char* kFooter =
+    R"(Amounts are in ppb (µg/L), conductivities in µS/cm at 25 °C and the
 temperature in °C (0 to 100, default 25). A number may carry a decimal
 point or a decimal comma.
 
@@ -57,7 +58,9 @@ void Line(std::string_view label, const std::string& value, std::string_view uni
     std::cout << '\n';
 }
 
-std::string At(double temperatureC) { return "at " + FormatGeneral(temperatureC) + " °C"; }
+std::string At(double temperatureC) {
+    return "at " + FormatGeneral(temperatureC) + " °C";
+}
 
 // An option's number, decimal point or comma; anything else is a usage error.
 double Number(const std::string& text, const std::string& option,
@@ -161,9 +164,10 @@ int RunOne(Calculation calculation, const Options& o) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    CLI::App app{"pH, conductivity and ammonia dose of water-steam cycle samples: ammonia, "
-                 "hydrazine and carbon dioxide in water.",
-                 "korvela-calc"};
+    CLI::App app{
+        "pH, conductivity and ammonia dose of water-steam cycle samples: ammonia, "
+        "hydrazine and carbon dioxide in water.",
+        "korvela-calc"};
     app.set_version_flag("--version", std::string("korvela-calc ") + KORVELA_VERSION);
     app.require_subcommand(1);
     app.footer(kFooter);
@@ -204,8 +208,8 @@ int main(int argc, char** argv) {
         "25 °C");
     auto* fSc = from->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
                     ->option_text("US_CM");
-    auto* fCc = from->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")
-                    ->option_text("US_CM");
+    auto* fCc =
+        from->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")->option_text("US_CM");
     from->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     commands.push_back({from, Calculation::FromConductivity, addCsv(from), {fSc, fCc}});
 

@@ -93,11 +93,11 @@ struct Conductivities {
 Conductivities ConductivitiesOf(const Totals& totals);
 
 struct SampleResult {
-    double ph = 0;       // at the sample's temperature
-    double ph25 = 0;     // at 25 °C
-    double scUsCm = 0;   // at 25 °C
-    double ccUsCm = 0;   // at 25 °C
-    Species species;     // at the sample's temperature
+    double ph = 0;      // at the sample's temperature
+    double ph25 = 0;    // at 25 °C
+    double scUsCm = 0;  // at 25 °C
+    double ccUsCm = 0;  // at 25 °C
+    Species species;    // at the sample's temperature
     Totals totals;
 };
 
