@@ -31,7 +31,7 @@ struct NumberStyle {
 inline constexpr NumberStyle kOptionStyle{true, true, false, true};       // command line
 inline constexpr NumberStyle kCommaFileStyle{true, false, false, false};  // "," files
 inline constexpr NumberStyle kSemicolonFileStyle{true, true, true, false};
-inline constexpr NumberStyle kTabFileStyle{true, true, true, true};
+inline constexpr NumberStyle kTabFileStyle{true, true, false, true};
 
 struct ParsedNumber {
     enum class Status { Ok, Empty, NotANumber, Ambiguous };

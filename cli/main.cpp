@@ -39,7 +39,8 @@ decimal comma; tab-separated files work too.
 
 Exit status: 0 when every result was computed, 1 when a value was refused
 (each bad row is named on standard error; the other rows are computed), 2 for
-a usage error.)";
+a usage error.
+)";
 
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
@@ -165,8 +166,8 @@ int RunOne(Calculation calculation, const Options& o) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     CLI::App app{
-        "pH, conductivity and ammonia dose of water-steam cycle samples: ammonia, "
-        "hydrazine and carbon dioxide in water.",
+        "pH, conductivity and ammonia dose of water-steam cycle samples (NH3, N2H4 and CO2 "
+        "in water).",
         "korvela-calc"};
     app.set_version_flag("--version", std::string("korvela-calc ") + KORVELA_VERSION);
     app.require_subcommand(1);
@@ -186,26 +187,23 @@ int main(int argc, char** argv) {
             ->option_text("FILE");
     };
 
-    auto* sample = app.add_subcommand(
-        "sample", "pH at the sample's temperature, SC and CC at 25 °C, from the amounts");
+    auto* sample =
+        app.add_subcommand("sample", "pH at the sample's temperature; SC and CC at 25 °C");
     auto* sNh3 = sample->add_option("--nh3", o.nh3, "ammonia, ppb")->option_text("PPB");
     sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
     sample->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
     commands.push_back({sample, Calculation::Sample, addCsv(sample), {sNh3, nullptr}});
 
-    auto* dose = app.add_subcommand(
-        "dose", "the ammonia (ppb) that gives a target pH at the temperature, with SC and CC");
+    auto* dose = app.add_subcommand("dose", "NH3 for a target pH; SC and CC of the dosed water");
     auto* dPh = dose->add_option("--ph", o.ph, "target pH at the temperature")->option_text("PH");
     dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
     dose->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
     commands.push_back({dose, Calculation::Dose, addCsv(dose), {dPh, nullptr}});
 
-    auto* from = app.add_subcommand(
-        "from-conductivity",
-        "CO2 from the cation conductivity, NH3 from the specific conductivity, and the pH at "
-        "25 °C");
+    auto* from =
+        app.add_subcommand("from-conductivity", "CO2 from CC, NH3 from SC, and the pH at 25 °C");
     auto* fSc = from->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
                     ->option_text("US_CM");
     auto* fCc =

@@ -333,7 +333,9 @@ ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb
     const Totals without{0, n2h4, co2};
     const Species base = Speciate(without, k);
     const double scWithout = ConductivityOf(base);
-    if (scUsCm < scWithout) {
+    // Equal to the last digits counts as equal: the two figures may come from
+    // solutions that differ in their last bits.
+    if (scUsCm < scWithout * (1 - 1e-9)) {
         throw InputError(
             "SC " + Show(scUsCm) + " µS/cm is below the " + Show(scWithout) +
             " µS/cm of the hydrazine and carbon dioxide alone: not ammonia-conditioned "

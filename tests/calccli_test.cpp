@@ -1,0 +1,271 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/batch.h"
+#include "cli/csv.h"
+
+namespace korvela {
+namespace {
+
+using calccli::Calculation;
+using calccli::ParsedNumber;
+
+std::vector<csv::Record> ReadAll(const std::string& text, csv::Dialect* dialect = nullptr) {
+    std::istringstream in(text);
+    csv::Reader reader(in);
+    std::vector<csv::Record> records;
+    csv::Record r;
+    while (reader.next(r)) {
+        records.push_back(r);
+    }
+    if (dialect != nullptr) {
+        *dialect = reader.dialect();
+    }
+    return records;
+}
+
+std::vector<std::string> Values(const csv::Record& r) {
+    std::vector<std::string> v;
+    for (const auto& f : r.fields) {
+        v.push_back(f.value);
+    }
+    return v;
+}
+
+TEST(Csv, QuotedFieldsAsRfc4180HasThem) {
+    const auto records =
+        ReadAll("a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\n,,\r\nlast,1,2");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(Values(records[1]), (std::vector<std::string>{"x, y", "say \"hi\"", "two\r\nlines"}));
+    EXPECT_EQ(records[1].fields[1].raw, "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(Values(records[2]), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(Values(records[3]), (std::vector<std::string>{"last", "1", "2"}));
+    // A record is numbered by the line it starts on.
+    EXPECT_EQ(records[2].line, 4u);
+    EXPECT_EQ(records[3].line, 5u);
+}
+
+TEST(Csv, DialectFromTheHeader) {
+    struct Case {
+        const char* text;
+        char delimiter;
+        bool decimalComma;
+        const char* newline;
+        bool bom;
+    };
+    const Case cases[] = {
+        {"a,b\n1,2\n", ',', false, "\n", false},
+        {"a;b\r\n1,5;2\r\n", ';', true, "\r\n", false},
+        {"a\tb\n1\t2\n", '\t', false, "\n", false},
+        {"\"x;y\",b\n1,2\n", ',', false, "\n", false},  // a quoted ";" is text
+        {"\xEF\xBB\xBFnh3_ppb;b\n1;2\n", ';', true, "\n", true},
+    };
+    for (const Case& c : cases) {
+        csv::Dialect d;
+        const auto records = ReadAll(c.text, &d);
+        EXPECT_EQ(d.delimiter, c.delimiter) << c.text;
+        EXPECT_EQ(d.decimalComma, c.decimalComma) << c.text;
+        EXPECT_EQ(d.newline, c.newline) << c.text;
+        EXPECT_EQ(d.byteOrderMark, c.bom) << c.text;
+        ASSERT_EQ(records.size(), 2u) << c.text;
+        EXPECT_EQ(records[0].fields.size(), 2u) << c.text;
+    }
+}
+
+TEST(Csv, BlankLinesSkippedAndAnOpenQuoteReported) {
+    const auto records = ReadAll("a\n\n1\n\r\n2\n\"open");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[2].fields[0].value, "2");
+    EXPECT_EQ(records[3].fields[0].value, "open");
+    EXPECT_EQ(records[3].error, "a quoted field is not closed");
+    EXPECT_TRUE(records[1].error.empty());
+}
+
+TEST(Csv, WrittenFieldsReadBack) {
+    const std::vector<std::string> values = {"plain", "a;b", "q\"uote", "line\nbreak", "", " pad "};
+    for (const char delimiter : {',', ';', '\t'}) {
+        std::string line;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                line += delimiter;
+            }
+            csv::AppendField(line, values[i], delimiter);
+        }
+        // A header line that shows the delimiter.
+        const std::string header = std::string("h") + delimiter + "h";
+        const auto records = ReadAll(header + "\n" + line + "\n");
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(Values(records[1]), values) << "delimiter " << static_cast<int>(delimiter);
+    }
+}
+
+TEST(CalcCli, Numbers) {
+    struct Case {
+        const char* text;
+        calccli::NumberStyle style;
+        ParsedNumber::Status status;
+        double value;
+    };
+    using S = ParsedNumber::Status;
+    const Case cases[] = {
+        {"1000", calccli::kOptionStyle, S::Ok, 1000},
+        {" 12.5 ", calccli::kOptionStyle, S::Ok, 12.5},
+        {"12,5", calccli::kOptionStyle, S::Ok, 12.5},
+        {"+2.5E8", calccli::kOptionStyle, S::Ok, 2.5e8},
+        {"-0,125", calccli::kOptionStyle, S::Ok, -0.125},
+        {".5", calccli::kOptionStyle, S::Ok, 0.5},
+        {"1,000", calccli::kOptionStyle, S::Ambiguous, 0},
+        {"250,000", calccli::kOptionStyle, S::Ambiguous, 0},
+        {"0,125", calccli::kOptionStyle, S::Ok, 0.125},
+        {"1000,5", calccli::kOptionStyle, S::Ok, 1000.5},
+        {"1.000", calccli::kOptionStyle, S::Ok, 1},
+        {"", calccli::kOptionStyle, S::Empty, 0},
+        {"   ", calccli::kOptionStyle, S::Empty, 0},
+        {"abc", calccli::kOptionStyle, S::NotANumber, 0},
+        {"12abc", calccli::kOptionStyle, S::NotANumber, 0},
+        {"1.2.3", calccli::kOptionStyle, S::NotANumber, 0},
+        {"1.2,3", calccli::kOptionStyle, S::NotANumber, 0},
+        {"inf", calccli::kOptionStyle, S::NotANumber, 0},
+        {"nan", calccli::kOptionStyle, S::NotANumber, 0},
+        {"1e999", calccli::kOptionStyle, S::NotANumber, 0},
+        {"--5", calccli::kOptionStyle, S::NotANumber, 0},
+        {"0x10", calccli::kOptionStyle, S::NotANumber, 0},
+        {"1,5", calccli::kCommaFileStyle, S::NotANumber, 0},
+        {"1.000", calccli::kCommaFileStyle, S::Ok, 1},
+        {"1,000", calccli::kSemicolonFileStyle, S::Ok, 1},
+        {"1.000", calccli::kSemicolonFileStyle, S::Ambiguous, 0},
+        {"2.5", calccli::kSemicolonFileStyle, S::Ok, 2.5},
+        {"1,000", calccli::kTabFileStyle, S::Ambiguous, 0},
+        {"1.000", calccli::kTabFileStyle, S::Ok, 1},
+        {"1,25", calccli::kTabFileStyle, S::Ok, 1.25},
+    };
+    for (const Case& c : cases) {
+        const ParsedNumber n = calccli::ParseNumber(c.text, c.style);
+        EXPECT_EQ(n.status, c.status) << '"' << c.text << '"';
+        if (c.status == S::Ok) {
+            EXPECT_EQ(n.value, c.value) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(CalcCli, Formatting) {
+    EXPECT_EQ(calccli::FormatPh(9.329516236587503), "9.3295");
+    EXPECT_EQ(calccli::FormatPh(6.99995), "7.0000");
+    EXPECT_EQ(calccli::FormatPh(12.25), "12.2500");
+    struct Case {
+        double value;
+        const char* general;
+        const char* significant4;
+    };
+    const Case cases[] = {
+        {6.448790068643509, "6.44879", "6.449"},
+        {0.05498362362376638, "0.0549836", "0.05498"},
+        {1260.0454694093078, "1260.05", "1260"},
+        {673.7736668811121, "673.774", "673.8"},
+        {6.66, "6.66", "6.660"},
+        {9.99996, "9.99996", "10.00"},
+        {999999.7, "1e+06", "1000000"},
+        {2.5e8, "2.5e+08", "250000000"},
+        {0.00001234, "1.234e-05", "0.00001234"},
+        {0, "0", "0"},
+        {-1.5, "-1.5", "-1.500"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calccli::FormatGeneral(c.value), c.general) << c.value;
+        EXPECT_EQ(calccli::FormatSignificant(c.value, 4), c.significant4) << c.value;
+    }
+}
+
+struct BatchRun {
+    std::string out;
+    std::string diagnostics;
+    calccli::BatchSummary summary;
+};
+
+BatchRun RunOn(Calculation calculation, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    BatchRun r;
+    r.summary = calccli::RunCsv(calculation, in, out, diagnostics, "plant.csv");
+    r.out = out.str();
+    r.diagnostics = diagnostics.str();
+    return r;
+}
+
+TEST(CalcCli, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
+    const BatchRun r = RunOn(Calculation::Sample,
+                        "time,co2_ppb,nh3_ppb,\"note, free\"\n"
+                        "08:00,200,1000,\"as \"\"usual\"\"\"\n"
+                        "09:00,abc,1000,x\n"
+                        "10:00,0,-3,y\n"
+                        "11:00,0,1000\n"
+                        "12:00,0,0,z,surplus\n");
+    EXPECT_EQ(r.out,
+              "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,error\n"
+              "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,\n"
+              "09:00,abc,1000,x,,,,co2_ppb: not a number\n"
+              "10:00,0,-3,y,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+              "11:00,0,1000,,9.3862,6.66007,0.0549836,\n"
+              "12:00,0,0,z,,,,\"5 fields where the header has 4; the extra ones: \"\"surplus\"\"\"\n");
+    EXPECT_EQ(r.diagnostics,
+              "plant.csv:3: co2_ppb: not a number\n"
+              "plant.csv:4: NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+              "plant.csv:6: 5 fields where the header has 4; the extra ones: \"surplus\"\n");
+    EXPECT_EQ(r.summary.rows, 5u);
+    EXPECT_EQ(r.summary.failed, 3u);
+}
+
+TEST(CalcCli, SemicolonFilesUseTheDecimalComma) {
+    const BatchRun r = RunOn(Calculation::Dose,
+                        "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
+    EXPECT_EQ(r.out,
+              "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;error\r\n"
+              "9,4;200;25;1260,05;7,49062;0,482865;\r\n"
+              "9,2;1.000;25;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
+              "9,4;200;40;6590,32;20,0307;0,482865;\r\n");
+    EXPECT_EQ(r.summary.failed, 1u);
+}
+
+TEST(CalcCli, FromConductivityAndEmptyCells) {
+    const BatchRun r = RunOn(Calculation::FromConductivity,
+                        "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
+    EXPECT_EQ(r.out,
+              "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tph\terror\n"
+              "6.449\t0.4829\t50\t1000.06\t200.026\t9.3295\t\n"
+              "6.449\t\t\t\t\t\tcc_us_cm: empty\n");
+}
+
+TEST(CalcCli, HeadersThatDoNotFit) {
+    const struct {
+        Calculation calculation;
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {Calculation::Dose, "co2_ppb\n1\n", "plant.csv: dose needs a column ph"},
+        {Calculation::FromConductivity, "sc_us_cm\n1\n",
+         "plant.csv: from-conductivity needs a column cc_us_cm"},
+        {Calculation::Sample, "nh3_ppb,nh3_ppb\n1,2\n",
+         "plant.csv: the column nh3_ppb stands twice in the header"},
+        {Calculation::Sample, "", "plant.csv: no header line"},
+        {Calculation::Sample, "\"nh3_ppb\n", "plant.csv: header: a quoted field is not closed"},
+    };
+    for (const auto& c : cases) {
+        try {
+            RunOn(c.calculation, c.input);
+            ADD_FAILURE() << c.input << ": accepted";
+        } catch (const calccli::UsageError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // A known column the calculation does not use may stand twice; both are copied.
+    EXPECT_EQ(RunOn(Calculation::FromConductivity, "nh3_ppb,sc_us_cm,cc_us_cm,nh3_ppb\n1,0,0,2\n")
+                  .out.substr(0, 44),
+              "nh3_ppb,sc_us_cm,cc_us_cm,nh3_ppb,nh3_ppb,co");
+}
+
+}  // namespace
+}  // namespace korvela

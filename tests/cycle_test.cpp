@@ -1,0 +1,254 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calc/numtext.h"
+#include "calc_fixture.h"
+#include "cycle/chemistry.h"
+
+namespace korvela::cycle {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// |actual - expected| within half a unit of the last digit shown.
+void ExpectShown(double actual, double expected, double unit, const std::string& what) {
+    EXPECT_LE(std::fabs(actual - expected), unit / 2) << what << ": " << actual;
+}
+
+struct SampleCase {
+    Amounts amounts;
+    double temperature;
+    double ph, phUnit;
+    double sc, scUnit;  // scUnit 0: not given
+    double cc, ccUnit;
+};
+
+TEST(Cycle, SampleTable) {
+    const SampleCase cases[] = {
+        {{0, 0, 0}, 25, 6.9983, 1e-4, 0.0550, 1e-4, 0.0550, 1e-4},
+        {{1000, 0, 0}, 25, 9.3862, 1e-4, 6.660, 1e-3, 0, 0},
+        {{0, 0, 1000}, 25, 5.5276, 1e-4, 1.170, 1e-3, 1.170, 1e-3},
+        {{1000, 50, 200}, 25, 9.3295, 1e-4, 6.449, 1e-3, 0.4829, 1e-4},
+        {{1000, 50, 200}, 10, 9.840, 1e-3, 6.449, 1e-3, 0.4829, 1e-4},
+        {{1000, 50, 200}, 60, 8.364, 1e-3, 6.449, 1e-3, 0.4829, 1e-4},
+    };
+    for (const SampleCase& c : cases) {
+        const std::string row = std::to_string(c.amounts.nh3Ppb) + "/" +
+                                std::to_string(c.amounts.n2h4Ppb) + "/" +
+                                std::to_string(c.amounts.co2Ppb) + " at " +
+                                std::to_string(c.temperature);
+        const SampleResult r = Sample(c.amounts, c.temperature);
+        ExpectShown(r.ph, c.ph, c.phUnit, row + " pH");
+        ExpectShown(r.scUsCm, c.sc, c.scUnit, row + " SC");
+        if (c.ccUnit > 0) {
+            ExpectShown(r.ccUsCm, c.cc, c.ccUnit, row + " CC");
+        }
+        // The species satisfy the charge balance they were solved from.
+        const Species& s = r.species;
+        EXPECT_NEAR((s.h + s.nh4 + s.n2h5) / (s.oh + s.hco3 + 2 * s.co3), 1.0, 1e-9) << row;
+    }
+}
+
+TEST(Cycle, DoseTable) {
+    struct Case {
+        double ph, n2h4, co2, temperature, nh3, unit;
+    };
+    const Case cases[] = {
+        {9.4, 0, 200, 25, 1260, 1},
+        {9.2, 50, 200, 25, 673.8, 0.1},
+        {9.4, 0, 200, 40, 6590, 10},
+    };
+    for (const Case& c : cases) {
+        const DoseResult r = Dose(c.ph, c.n2h4, c.co2, c.temperature);
+        ExpectShown(r.nh3Ppb, c.nh3, c.unit, "dose for pH " + std::to_string(c.ph));
+        // The dosed water has the target pH, and its conductivities are those of
+        // a sample with that ammonia.
+        const SampleResult check = Sample({r.nh3Ppb, c.n2h4, c.co2}, c.temperature);
+        EXPECT_NEAR(check.ph, c.ph, 1e-9);
+        EXPECT_NEAR(check.scUsCm, r.scUsCm, 1e-9);
+        EXPECT_NEAR(check.ccUsCm, r.ccUsCm, 1e-12);
+    }
+}
+
+TEST(Cycle, FromConductivityTable) {
+    const ConductivityResult r = FromConductivity(6.449, 0.4829, 50);
+    ExpectShown(r.nh3Ppb, 1000, 1, "NH3");
+    ExpectShown(r.co2Ppb, 200, 1, "CO2");
+    ExpectShown(r.ph, 9.33, 0.01, "pH");
+}
+
+TEST(Cycle, ConstantsAt25AreTheWindowsAndMoveSmoothly) {
+    const Constants at25 = ConstantsAt(25);
+    EXPECT_EQ(at25.kw, 1.008e-14);
+    EXPECT_EQ(at25.kbNh3, 1.76e-5);
+    EXPECT_EQ(at25.kbN2h4, 9.8e-7);
+    EXPECT_EQ(at25.k1Co2, 4.45e-7);
+    EXPECT_EQ(at25.k2Co2, 4.69e-11);
+    // Just beside 25 °C the scaled expressions give the same values, so the
+    // shortcut at 25 °C hides no jump.
+    const Constants near = ConstantsAt(25.000001);
+    EXPECT_NEAR(near.kw / at25.kw, 1, 1e-6);
+    EXPECT_NEAR(near.kbNh3 / at25.kbNh3, 1, 1e-6);
+    EXPECT_NEAR(near.kbN2h4 / at25.kbN2h4, 1, 1e-6);
+    EXPECT_NEAR(near.k1Co2 / at25.k1Co2, 1, 1e-6);
+    EXPECT_NEAR(near.k2Co2 / at25.k2Co2, 1, 1e-6);
+    // Water ionises more when warm: pKw about 14.94 at 0 °C and 12.26 at 100 °C
+    // in PHREEQC, shifted by the window's 1.008.
+    EXPECT_NEAR(-std::log10(ConstantsAt(0).kw), 14.94, 0.02);
+    EXPECT_NEAR(-std::log10(ConstantsAt(100).kw), 12.26, 0.02);
+}
+
+TEST(Cycle, Refusals) {
+    struct Case {
+        const char* what;
+        void (*call)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"below 0 °C", [] { ConstantsAt(-0.1); }, "temperature -0.1 °C is outside 0 to 100 °C"},
+        {"above 100 °C", [] { Sample({1000, 0, 0}, 100.5); },
+         "temperature 100.5 °C is outside 0 to 100 °C"},
+        {"temperature NaN", [] { Dose(9.4, 0, 0, kNaN); }, "temperature is not a number"},
+        {"negative NH3", [] { Sample({-1, 0, 0}); }, "NH3 -1 ppb is outside 0 to 2.5E8 ppb"},
+        {"NH3 over the limit", [] { Sample({2.6e8, 0, 0}); },
+         "NH3 2.6e+08 ppb is outside 0 to 2.5E8 ppb"},
+        {"N2H4 over the sample", [] { Sample({0, 1.1e9, 0}); },
+         "N2H4 1.1e+09 ppb is outside 0 to 1E9 ppb"},
+        {"CO2 infinite", [] { Sample({0, 0, kInf}); }, "CO2 inf ppb is outside 0 to 1E9 ppb"},
+        {"CO2 NaN", [] { Dose(9, 0, kNaN); }, "CO2 is not a number"},
+        {"target pH NaN", [] { Dose(kNaN, 0, 0); }, "target pH is not a number"},
+        {"target unreachable", [] { Dose(13, 0, 0); },
+         "pH 13 is not reached with up to 2.5E8 ppb NH3"},
+        {"SC negative", [] { FromConductivity(-1, 0); }, "SC -1 µS/cm is not a conductivity"},
+        {"CC NaN", [] { FromConductivity(1, kNaN); }, "CC is not a number"},
+        {"SC below pure water", [] { FromConductivity(0.05, 0); },
+         "SC 0.05 µS/cm is below the 0.0549836 µS/cm of the hydrazine and carbon dioxide "
+         "alone: not ammonia-conditioned water"},
+        {"SC beyond the most ammonia", [] { FromConductivity(1e5, 0); },
+         "SC 100000 µS/cm is beyond what 2.5E8 ppb NH3 gives"},
+        {"N2H4 negative", [] { FromConductivity(10, 1, -5); },
+         "N2H4 -5 ppb is outside 0 to 1E9 ppb"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const InputError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+}
+
+TEST(Cycle, LimitsThemselvesPass) {
+    EXPECT_NO_THROW(Sample({kMaxNh3Ppb, kMaxAmountPpb, kMaxAmountPpb}, 0));
+    EXPECT_NO_THROW(Sample({0, 0, 0}, 100));
+    EXPECT_NO_THROW(Dose(Sample({kMaxNh3Ppb, 0, 0}).ph, 0, 0));
+}
+
+// The window's pH text for the same amounts, from its own solver.
+std::string WindowPh(double nh3, double n2h4, double co2) {
+    testing::Desk desk;
+    const auto text = [](double v) { return FormatFixed(v, 0, 6); };
+    desk.saveAll(text(nh3), text(n2h4), text(co2));
+    desk.execute();
+    return desk.ph.text();
+}
+
+TEST(Cycle, AgreesWithTheWindowAt25) {
+    int compared = 0;
+    for (const double nh3 : {0.0, 0.5, 3.0, 40.0, 1000.0, 2.7e4, 1e6, 2.5e8}) {
+        for (const double n2h4 : {0.0, 2.0, 50.0, 1000.0, 1e5}) {
+            for (const double co2 : {0.0, 1.0, 200.0, 1000.0, 17199.0}) {
+                const double ph = Sample({nh3, n2h4, co2}).ph;
+                EXPECT_EQ(FormatFixed(ph, 2, 2), WindowPh(nh3, n2h4, co2))
+                    << nh3 << "/" << n2h4 << "/" << co2 << ": " << ph;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 200);
+}
+
+// The balance at a root, accurate to far more than the results show, for any
+// start: the iteration keeps a bracket whatever the guess.
+TEST(Cycle, SpeciateFromAnyGuess) {
+    const Totals cases[] = {{0, 0, 0}, {5.9e-5, 0, 0}, {0, 0, 2.3e-5}, {5.9e-5, 1.6e-6, 4.5e-6},
+                            {14.7, 0, 0}, {0, 31.25, 0}, {0, 0, 22.7}, {1e-9, 1e-9, 1e-9}};
+    const double guesses[] = {0,    -1,    kNaN,   kInf,   -kInf, 1e-300, 1e300,
+                              1e-3, 1e-14, 1e-7,   0.9999, 5e-324};
+    for (const double t : {0.0, 25.0, 100.0}) {
+        const Constants k = ConstantsAt(t);
+        for (const Totals& totals : cases) {
+            const double reference = Speciate(totals, k).h;
+            const Species s = Speciate(totals, k);
+            EXPECT_NEAR((s.h + s.nh4 + s.n2h5) / (s.oh + s.hco3 + 2 * s.co3), 1.0, 1e-11);
+            for (const double guess : guesses) {
+                EXPECT_NEAR(Speciate(totals, k, guess).h / reference, 1.0, 1e-11)
+                    << "guess " << guess << " at " << t << " °C, NH3 " << totals.nh3;
+            }
+            for (const double factor : {1e-6, 0.5, 2.0, 1e6}) {
+                EXPECT_NEAR(Speciate(totals, k, reference * factor).h / reference, 1.0, 1e-11);
+            }
+        }
+    }
+}
+
+// Back from the conductivities of a sample to its amounts. Where a little
+// ammonia lowers SC below that of the carbon dioxide alone (H+ gives way to
+// the slower NH4+), the sample is refused rather than answered twice.
+TEST(Cycle, RoundTripThroughConductivity) {
+    int recovered = 0;
+    for (const double nh3 : {1.0, 30.0, 500.0, 2000.0, 1e5}) {
+        for (const double n2h4 : {0.0, 50.0, 2000.0}) {
+            for (const double co2 : {0.0, 10.0, 200.0, 5000.0}) {
+                const SampleResult s = Sample({nh3, n2h4, co2});
+                const double scAlone = Sample({0, n2h4, co2}).scUsCm;
+                const std::string row =
+                    std::to_string(nh3) + "/" + std::to_string(n2h4) + "/" + std::to_string(co2);
+                if (s.scUsCm < scAlone) {
+                    EXPECT_THROW(FromConductivity(s.scUsCm, s.ccUsCm, n2h4), InputError) << row;
+                    continue;
+                }
+                const ConductivityResult back = FromConductivity(s.scUsCm, s.ccUsCm, n2h4);
+                EXPECT_NEAR(back.nh3Ppb / nh3, 1, 1e-6) << row;
+                EXPECT_NEAR(back.co2Ppb, co2, 1e-6 * co2 + 1e-9) << row;
+                EXPECT_NEAR(back.ph, s.ph, 1e-8) << row;
+                ++recovered;
+            }
+        }
+    }
+    EXPECT_GE(recovered, 50);
+}
+
+TEST(Cycle, ConductivityAtOrBelowPureWaterMeansNoCarbonDioxide) {
+    const double pure = Sample({}).ccUsCm;
+    for (const double cc : {0.0, pure / 2, pure}) {
+        EXPECT_EQ(FromConductivity(5, cc).co2Ppb, 0) << cc;
+    }
+    // SC equal to that of the hydrazine and carbon dioxide alone: no ammonia.
+    const SampleResult alone = Sample({0, 50, 200});
+    EXPECT_NEAR(FromConductivity(alone.scUsCm, alone.ccUsCm, 50).nh3Ppb, 0, 1e-6);
+}
+
+TEST(Cycle, DoseRisesWithTheTargetAndIsZeroBelowTheWatersOwnPh) {
+    for (const double t : {5.0, 25.0, 90.0}) {
+        for (const double co2 : {0.0, 200.0, 3000.0}) {
+            const double own = Sample({0, 50, co2}, t).ph;
+            EXPECT_EQ(Dose(own - 0.01, 50, co2, t).nh3Ppb, 0);
+            double last = 0;
+            for (double ph = own + 0.05; ph < own + 3.5; ph += 0.05) {
+                const double dose = Dose(ph, 50, co2, t).nh3Ppb;
+                EXPECT_GT(dose, last) << "pH " << ph << " at " << t << " °C, CO2 " << co2;
+                last = dose;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvela::cycle
