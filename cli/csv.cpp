@@ -47,20 +47,46 @@ void Reader::detectDialect() {
         pos_ += kBom.size();
         dialect_.byteOrderMark = true;
     }
-    bool quoted = false;
-    bool semicolon = false;
-    bool tab = false;
-    for (std::size_t i = pos_; i < end_; ++i) {
-        const char c = buffer_[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && c == '\n') {
-            dialect_.newline = i > pos_ && buffer_[i - 1] == '\r' ? "\r\n" : "\n";
-            break;
-        } else if (!quoted) {
-            semicolon = semicolon || c == ';';
-            tab = tab || c == '\t';
+    // The first record is scanned as the reader would read it with ";", then
+    // with a tab: the first that splits it is the delimiter. Scanning by the
+    // reader's own rules keeps a stray or quoted delimiter from deciding.
+    std::string_view text(buffer_.data() + pos_, end_ - pos_);
+    // Blank lines before the header are skipped by the reader, so here too.
+    while (!text.empty() && (text.front() == '\n' || text.substr(0, 2) == "\r\n")) {
+        text.remove_prefix(text.front() == '\n' ? 1 : 2);
+    }
+    const auto splits = [text](char delimiter, std::size_t& newline) {
+        enum class State { Start, Plain, Quoted } state = State::Start;
+        newline = std::string_view::npos;
+        bool split = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (state == State::Quoted) {
+                if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    ++i;
+                } else if (c == '"') {
+                    state = State::Plain;
+                }
+            } else if (c == '\n') {
+                newline = i;
+                break;
+            } else if (c == delimiter) {
+                split = true;
+                state = State::Start;
+            } else {
+                state = c == '"' && state == State::Start ? State::Quoted : State::Plain;
+            }
         }
+        return split;
+    };
+    std::size_t newline = std::string_view::npos;
+    const bool semicolon = splits(';', newline);
+    const bool tab = !semicolon && splits('\t', newline);
+    if (!semicolon && !tab) {
+        splits(',', newline);
+    }
+    if (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') {
+        dialect_.newline = "\r\n";
     }
     if (semicolon) {
         dialect_.delimiter = ';';
@@ -161,8 +187,11 @@ bool Reader::next(Record& record) {
 }
 
 void AppendField(std::string& out, std::string_view value, char delimiter) {
+    // Any of the three delimiters is quoted, not only this file's: in a header
+    // an unquoted ";" or tab would change how the file is read back.
     const bool quote = std::any_of(value.begin(), value.end(), [delimiter](char c) {
-        return c == delimiter || c == '"' || c == '\r' || c == '\n';
+        return c == delimiter || c == ',' || c == ';' || c == '\t' || c == '"' || c == '\r' ||
+               c == '\n';
     });
     if (!quote) {
         out += value;

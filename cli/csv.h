@@ -62,7 +62,8 @@ private:
     Dialect dialect_;
 };
 
-// Appends one field, quoted when it holds the delimiter, a quote, CR or LF.
+// Appends one field, quoted when it holds a delimiter (",", ";" or tab), a
+// quote, CR or LF.
 void AppendField(std::string& out, std::string_view value, char delimiter);
 
 }  // namespace korvela::csv

@@ -318,13 +318,13 @@ ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb
             const double h = std::exp(x);
             return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h)}, k)) - ccUsCm;
         };
-        // Hydrogen ions alone would already carry more than the measured value.
-        const double h = std::exp(SolveBracketed(
-            excess, std::log(neutral), std::log(ccUsCm / (kMicroSiemensPerCm * kLambdaH))));
-        co2 = co2At(h);
-        if (PpbFromMolar(co2, kMolarMassCo2) > kMaxAmountPpb) {
+        const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
+        const Species most = Speciate({0, 0, co2Most}, k);
+        if (ccUsCm > ConductivityOf(most)) {
             throw InputError("CC " + Show(ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
         }
+        co2 = std::min(co2At(std::exp(SolveBracketed(excess, std::log(neutral), std::log(most.h)))),
+                       co2Most);
     }
 
     // Ammonia lowers [H+] from its value without ammonia (h0). SC first dips as

@@ -131,6 +131,8 @@ TEST(Cycle, Refusals) {
          "alone: not ammonia-conditioned water"},
         {"SC beyond the most ammonia", [] { FromConductivity(1e5, 0); },
          "SC 100000 µS/cm is beyond what 2.5E8 ppb NH3 gives"},
+        {"CC beyond the most carbon dioxide", [] { FromConductivity(1e5, 1e159); },
+         "CC 1e+159 µS/cm is beyond what 1E9 ppb CO2 gives"},
         {"N2H4 negative", [] { FromConductivity(10, 1, -5); },
          "N2H4 -5 ppb is outside 0 to 1E9 ppb"},
     };

@@ -1,0 +1,128 @@
+// The CSV reader and korvela-calc's row processing on arbitrary bytes.
+// Well-formed records must read back unchanged after writing; every
+// calculation must give one output row per input row, each as wide as the
+// header plus the computed and error cells; and no row may fail for any reason
+// but its input (never for want of convergence).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/csv.h"
+
+namespace {
+
+std::vector<korvela::csv::Record> ReadAll(const std::string& text, korvela::csv::Dialect& dialect) {
+    std::istringstream in(text);
+    korvela::csv::Reader reader(in);
+    std::vector<korvela::csv::Record> records;
+    korvela::csv::Record record;
+    std::size_t line = 0;
+    while (reader.next(record)) {
+        if (record.line <= line) {
+            std::fprintf(stderr, "record lines do not rise: %zu after %zu\n", record.line, line);
+            std::abort();
+        }
+        line = record.line;
+        records.push_back(record);
+    }
+    dialect = reader.dialect();
+    return records;
+}
+
+void CheckRoundTrip(const std::string& text) {
+    korvela::csv::Dialect dialect;
+    const auto records = ReadAll(text, dialect);
+    std::string written = dialect.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    std::vector<const korvela::csv::Record*> kept;
+    for (const auto& r : records) {
+        if (!r.error.empty() || (r.fields.size() == 1 && r.fields[0].value.empty())) {
+            continue;
+        }
+        for (std::size_t i = 0; i < r.fields.size(); ++i) {
+            if (i > 0) {
+                written += dialect.delimiter;
+            }
+            korvela::csv::AppendField(written, r.fields[i].value, dialect.delimiter);
+        }
+        written += '\n';
+        kept.push_back(&r);
+    }
+    if (kept.empty() || kept.front() != &records.front()) {
+        return;  // the dialect comes from the header; without it there is nothing to compare
+    }
+    if (!dialect.byteOrderMark && kept.front()->fields[0].value.rfind("\xEF\xBB\xBF", 0) == 0) {
+        return;  // a mark after blank lines is text, but written first it would be a mark
+    }
+    korvela::csv::Dialect again;
+    const auto back = ReadAll(written, again);
+    if (back.size() != kept.size() || again.delimiter != dialect.delimiter) {
+        std::fprintf(stderr, "%zu records written, %zu read back\n", kept.size(), back.size());
+        std::abort();
+    }
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const auto& a = kept[i]->fields;
+        const auto& b = back[i].fields;
+        bool same = a.size() == b.size();
+        for (std::size_t j = 0; same && j < a.size(); ++j) {
+            same = a[j].value == b[j].value;
+        }
+        if (!same) {
+            std::fprintf(stderr, "record %zu does not read back\n", i);
+            std::abort();
+        }
+    }
+}
+
+void CheckCalculation(korvela::calccli::Calculation calculation, const std::string& text) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    korvela::calccli::BatchSummary summary;
+    try {
+        summary = korvela::calccli::RunCsv(calculation, in, out, diagnostics, "fuzz");
+    } catch (const korvela::calccli::UsageError&) {
+        return;
+    }
+    // Messages quote bad cells, so the input may spell the word itself.
+    if (diagnostics.str().find("converge") != std::string::npos &&
+        text.find("converge") == std::string::npos) {
+        std::fprintf(stderr, "%s", diagnostics.str().c_str());
+        std::abort();
+    }
+    korvela::csv::Dialect dialect;
+    const auto rows = ReadAll(out.str(), dialect);
+    if (rows.size() != summary.rows + 1) {
+        std::fprintf(stderr, "%zu rows in, %zu out\n", summary.rows, rows.size() - 1);
+        std::abort();
+    }
+    for (const auto& row : rows) {
+        if (row.fields.size() != rows.front().fields.size() || !row.error.empty()) {
+            std::fprintf(stderr, "output line %zu has %zu fields, the header %zu\n", row.line,
+                         row.fields.size(), rows.front().fields.size());
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CheckRoundTrip(text);
+    // A byte order mark is one only at the very start; elsewhere it is text,
+    // which a header copied to the start of the output would turn into a mark.
+    if (text.find("\xEF\xBB\xBF", 1) != std::string::npos) {
+        return 0;
+    }
+    for (const auto calculation :
+         {korvela::calccli::Calculation::Sample, korvela::calccli::Calculation::Dose,
+          korvela::calccli::Calculation::FromConductivity}) {
+        CheckCalculation(calculation, text);
+    }
+    return 0;
+}
