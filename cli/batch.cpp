@@ -201,7 +201,15 @@ void AppendGeneral(std::string& out, double value) {
             magnitude == 0 ? std::string("0") : ToChars(value, std::chars_format::general, kDigits);
         return;
     }
-    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    // The decimal exponent by comparison: a logarithm costs more than the
+    // rest of the formatting.
+    static constexpr std::array<double, 10> kBounds{1e-3, 1e-2, 1e-1, 1,   1e1,
+                                                    1e2,  1e3,  1e4,  1e5, 1e6};
+    std::size_t above = 0;  // how many bounds the magnitude reaches
+    while (above < kBounds.size() - 1 && magnitude >= kBounds.at(above)) {
+        ++above;
+    }
+    const int exponent = static_cast<int>(above) - 4;
     const std::size_t start = out.size();
     AppendFixed(out, value, std::clamp(kDigits - 1 - exponent, 0, 9));
     if (out.find('.', start) != std::string::npos) {

@@ -116,18 +116,31 @@ bool Reader::next(Record& record) {
     const char delimiter = dialect_.delimiter;
     enum class State { Start, Unquoted, Quoted, AfterQuote };
 
+    // Fields are reused from record to record, so their strings keep their
+    // storage: reading allocates nothing once the widest record has been met.
+    std::size_t count = 0;
+    const auto nextField = [&record, &count]() -> Field& {
+        if (count == record.fields.size()) {
+            record.fields.emplace_back();
+        }
+        Field& field = record.fields[count++];
+        field.raw.clear();
+        field.value.clear();
+        return field;
+    };
     for (;;) {
-        record.fields.clear();
+        count = 0;
         record.error.clear();
         record.line = line_;
         if (peek() == EOF) {
+            record.fields.clear();
             return false;
         }
-        record.fields.emplace_back();
+        Field* current = &nextField();
         State state = State::Start;
         bool done = false;
         while (!done) {
-            Field& field = record.fields.back();
+            Field& field = *current;
             const int c = get();
             if (c == EOF) {
                 if (state == State::Quoted) {
@@ -161,7 +174,7 @@ bool Reader::next(Record& record) {
                 ++line_;
                 done = true;
             } else if (ch == delimiter) {
-                record.fields.emplace_back();
+                current = &nextField();
                 state = State::Start;
             } else if (ch == '"' && state == State::Start) {
                 field.raw += ch;
@@ -179,7 +192,8 @@ bool Reader::next(Record& record) {
                 });
             }
         }
-        const bool blank = record.fields.size() == 1 && record.fields[0].raw.empty();
+        record.fields.resize(count);
+        const bool blank = count == 1 && record.fields[0].raw.empty();
         if (!blank) {
             return true;
         }

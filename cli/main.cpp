@@ -161,10 +161,7 @@ int RunOne(Calculation calculation, const Options& o) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
+int Main(int argc, char** argv) {
     CLI::App app{
         "pH, conductivity and ammonia dose of water-steam cycle samples (NH3, N2H4 and CO2 "
         "in water).",
@@ -249,4 +246,18 @@ int main(int argc, char** argv) {
         return kRefused;
     }
     return kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "korvela-calc: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "korvela-calc: unexpected failure\n";
+    }
+    return kRefused;
 }

@@ -96,7 +96,11 @@ TEST(Csv, WrittenFieldsReadBack) {
         }
         // A header line that shows the delimiter.
         const std::string header = std::string("h") + delimiter + "h";
-        const auto records = ReadAll(header + "\n" + line + "\n");
+        std::string text = header;
+        text += '\n';
+        text += line;
+        text += '\n';
+        const auto records = ReadAll(text);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(Values(records[1]), values) << "delimiter " << static_cast<int>(delimiter);
     }
@@ -198,19 +202,20 @@ BatchRun RunOn(Calculation calculation, const std::string& input) {
 
 TEST(CalcCli, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
     const BatchRun r = RunOn(Calculation::Sample,
-                        "time,co2_ppb,nh3_ppb,\"note, free\"\n"
-                        "08:00,200,1000,\"as \"\"usual\"\"\"\n"
-                        "09:00,abc,1000,x\n"
-                        "10:00,0,-3,y\n"
-                        "11:00,0,1000\n"
-                        "12:00,0,0,z,surplus\n");
-    EXPECT_EQ(r.out,
-              "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,error\n"
-              "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,\n"
-              "09:00,abc,1000,x,,,,co2_ppb: not a number\n"
-              "10:00,0,-3,y,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
-              "11:00,0,1000,,9.3862,6.66007,0.0549836,\n"
-              "12:00,0,0,z,,,,\"5 fields where the header has 4; the extra ones: \"\"surplus\"\"\"\n");
+                             "time,co2_ppb,nh3_ppb,\"note, free\"\n"
+                             "08:00,200,1000,\"as \"\"usual\"\"\"\n"
+                             "09:00,abc,1000,x\n"
+                             "10:00,0,-3,y\n"
+                             "11:00,0,1000\n"
+                             "12:00,0,0,z,surplus\n");
+    EXPECT_EQ(
+        r.out,
+        "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,error\n"
+        "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,\n"
+        "09:00,abc,1000,x,,,,co2_ppb: not a number\n"
+        "10:00,0,-3,y,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+        "11:00,0,1000,,9.3862,6.66007,0.0549836,\n"
+        "12:00,0,0,z,,,,\"5 fields where the header has 4; the extra ones: \"\"surplus\"\"\"\n");
     EXPECT_EQ(r.diagnostics,
               "plant.csv:3: co2_ppb: not a number\n"
               "plant.csv:4: NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
@@ -220,8 +225,9 @@ TEST(CalcCli, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
 }
 
 TEST(CalcCli, SemicolonFilesUseTheDecimalComma) {
-    const BatchRun r = RunOn(Calculation::Dose,
-                        "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
+    const BatchRun r =
+        RunOn(Calculation::Dose,
+              "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
     EXPECT_EQ(r.out,
               "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;error\r\n"
               "9,4;200;25;1260,05;7,49062;0,482865;\r\n"
@@ -232,7 +238,7 @@ TEST(CalcCli, SemicolonFilesUseTheDecimalComma) {
 
 TEST(CalcCli, FromConductivityAndEmptyCells) {
     const BatchRun r = RunOn(Calculation::FromConductivity,
-                        "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
+                             "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
     EXPECT_EQ(r.out,
               "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tph\terror\n"
               "6.449\t0.4829\t50\t1000.06\t200.026\t9.3295\t\n"

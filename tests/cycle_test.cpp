@@ -38,10 +38,9 @@ TEST(Cycle, SampleTable) {
         {{1000, 50, 200}, 60, 8.364, 1e-3, 6.449, 1e-3, 0.4829, 1e-4},
     };
     for (const SampleCase& c : cases) {
-        const std::string row = std::to_string(c.amounts.nh3Ppb) + "/" +
-                                std::to_string(c.amounts.n2h4Ppb) + "/" +
-                                std::to_string(c.amounts.co2Ppb) + " at " +
-                                std::to_string(c.temperature);
+        const std::string row =
+            std::to_string(c.amounts.nh3Ppb) + "/" + std::to_string(c.amounts.n2h4Ppb) + "/" +
+            std::to_string(c.amounts.co2Ppb) + " at " + std::to_string(c.temperature);
         const SampleResult r = Sample(c.amounts, c.temperature);
         ExpectShown(r.ph, c.ph, c.phUnit, row + " pH");
         ExpectShown(r.scUsCm, c.sc, c.scUnit, row + " SC");
@@ -111,15 +110,32 @@ TEST(Cycle, Refusals) {
     };
     const Case cases[] = {
         {"below 0 °C", [] { ConstantsAt(-0.1); }, "temperature -0.1 °C is outside 0 to 100 °C"},
-        {"above 100 °C", [] { Sample({1000, 0, 0}, 100.5); },
+        {"above 100 °C",
+         [] {
+             Sample({1000, 0, 0}, 100.5);
+         },
          "temperature 100.5 °C is outside 0 to 100 °C"},
         {"temperature NaN", [] { Dose(9.4, 0, 0, kNaN); }, "temperature is not a number"},
-        {"negative NH3", [] { Sample({-1, 0, 0}); }, "NH3 -1 ppb is outside 0 to 2.5E8 ppb"},
-        {"NH3 over the limit", [] { Sample({2.6e8, 0, 0}); },
+        {"negative NH3",
+         [] {
+             Sample({-1, 0, 0});
+         },
+         "NH3 -1 ppb is outside 0 to 2.5E8 ppb"},
+        {"NH3 over the limit",
+         [] {
+             Sample({2.6e8, 0, 0});
+         },
          "NH3 2.6e+08 ppb is outside 0 to 2.5E8 ppb"},
-        {"N2H4 over the sample", [] { Sample({0, 1.1e9, 0}); },
+        {"N2H4 over the sample",
+         [] {
+             Sample({0, 1.1e9, 0});
+         },
          "N2H4 1.1e+09 ppb is outside 0 to 1E9 ppb"},
-        {"CO2 infinite", [] { Sample({0, 0, kInf}); }, "CO2 inf ppb is outside 0 to 1E9 ppb"},
+        {"CO2 infinite",
+         [] {
+             Sample({0, 0, kInf});
+         },
+         "CO2 inf ppb is outside 0 to 1E9 ppb"},
         {"CO2 NaN", [] { Dose(9, 0, kNaN); }, "CO2 is not a number"},
         {"target pH NaN", [] { Dose(kNaN, 0, 0); }, "target pH is not a number"},
         {"target unreachable", [] { Dose(13, 0, 0); },
@@ -179,10 +195,10 @@ TEST(Cycle, AgreesWithTheWindowAt25) {
 // The balance at a root, accurate to far more than the results show, for any
 // start: the iteration keeps a bracket whatever the guess.
 TEST(Cycle, SpeciateFromAnyGuess) {
-    const Totals cases[] = {{0, 0, 0}, {5.9e-5, 0, 0}, {0, 0, 2.3e-5}, {5.9e-5, 1.6e-6, 4.5e-6},
-                            {14.7, 0, 0}, {0, 31.25, 0}, {0, 0, 22.7}, {1e-9, 1e-9, 1e-9}};
-    const double guesses[] = {0,    -1,    kNaN,   kInf,   -kInf, 1e-300, 1e300,
-                              1e-3, 1e-14, 1e-7,   0.9999, 5e-324};
+    const Totals cases[] = {{0, 0, 0},    {5.9e-5, 0, 0}, {0, 0, 2.3e-5}, {5.9e-5, 1.6e-6, 4.5e-6},
+                            {14.7, 0, 0}, {0, 31.25, 0},  {0, 0, 22.7},   {1e-9, 1e-9, 1e-9}};
+    const double guesses[] = {0,     -1,   kNaN,  kInf, -kInf,  1e-300,
+                              1e300, 1e-3, 1e-14, 1e-7, 0.9999, 5e-324};
     for (const double t : {0.0, 25.0, 100.0}) {
         const Constants k = ConstantsAt(t);
         for (const Totals& totals : cases) {
