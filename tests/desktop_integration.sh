@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch root and checks the desktop files there.
+# Installs the build into a scratch root: both programs, and the desktop files
+# checked by the freedesktop validators.
 # Usage: desktop_integration.sh BUILD_DIR SCRATCH_ROOT
 set -euo pipefail
 build=$1
@@ -7,7 +8,7 @@ root=$2
 rm -rf "$root"
 cmake --install "$build" --prefix "$root/usr" >/dev/null
 
-for file in bin/korvela \
+for file in bin/korvela bin/korvela-calc \
             share/applications/org.example.korvela.desktop \
             share/metainfo/org.example.korvela.metainfo.xml \
             share/icons/hicolor/32x32/apps/org.example.korvela.png; do
