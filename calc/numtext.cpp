@@ -129,6 +129,28 @@ bool IsWholeNumber(std::string_view text, const ReadResult& read) noexcept {
     return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(read.stop), text.end(), IsBlank);
 }
 
+bool IsThousandsComma(std::string_view text) noexcept {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        text.remove_prefix(1);
+    }
+    const std::size_t comma = text.find(',');
+    if (comma < 1 || comma > 3 || text.size() != comma + 4 || (comma == 1 && text[0] == '0')) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != comma && !(text[i] >= '0' && text[i] <= '9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Significant digits kept below the decimal point before the cut.

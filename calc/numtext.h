@@ -28,6 +28,12 @@ ReadResult ReadNumber(std::string_view text) noexcept;
 // True when the whole text is one number, with blanks allowed on either side.
 bool IsWholeNumber(std::string_view text, const ReadResult& read) noexcept;
 
+// True for a text such as "1,000" or "25,000" whose comma may as well be a
+// thousands separator as a decimal sign: blanks aside, an optional sign, one to
+// three digits that are not a lone 0, the only comma and exactly three digits.
+// "1,5", "0,125", "12,25" and "1000,5" are plain decimal commas.
+bool IsThousandsComma(std::string_view text) noexcept;
+
 // Fixed-point text of `value` with `decimals` digits after the point,
 // right-aligned by leading blanks in a field of `width` (never cut). The value
 // is first rounded to 18 or 19 significant digits, then cut to `decimals`,

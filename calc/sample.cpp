@@ -12,12 +12,14 @@ constexpr Extended kFactorNH3 = 0xf082d68930018a0ep-68L;
 constexpr Extended kFactorN2H4 = 0.03125L;
 constexpr Extended kFactorCO2 = 0xba2fd86aaa9df4d0p-69L;
 
+// 1 ppb is 1 µg/kg, so more than 1e9 ppb hydrazine is more than the whole
+// sample: refused rather than worked into a meaningless pH.
 const std::array<SpeciesInfo, 3> kSpeciesInfo{{
-    {"NH3", kFactorNH3, 2.5e8L, "2.5E8", "",
+    {"NH3", kFactorNH3, 2.5e8L, std::nullopt, "2.5E8", "",
      "Please, input data of ammonia\ror press button Save or New"},
-    {"N2H4", kFactorN2H4, std::nullopt, "", "0",
+    {"N2H4", kFactorN2H4, std::nullopt, 1e9L, "", "0",
      "Please, input Hidrazine data\ror press button save"},
-    {"CO2", kFactorCO2, 17199.0L, "17199", "0",
+    {"CO2", kFactorCO2, 17199.0L, std::nullopt, "17199", "0",
      "Please, input Carbon Dioxide data\ror press button save"},
 }};
 
@@ -67,6 +69,14 @@ void SaveSpecies(SampleState& state, Species species, TextSlot& box, TextSlot& e
         const char* why =
             read.ec == std::errc::result_out_of_range ? ": out of range" : ": not a number";
         result.setText(std::string(info.name) + why);
+        return;
+    }
+    if (IsThousandsComma(text)) {
+        result.setText(std::string(info.name) + ": ambiguous comma");
+        return;
+    }
+    if (info.refusedAbovePpb && read.value > *info.refusedAbovePpb) {
+        result.setText(std::string(info.name) + ": out of range");
         return;
     }
     // Adding zero turns a typed "-0" into +0, so it never shows as "-0.0".

@@ -34,12 +34,13 @@ struct SampleState {
 
 // Constants of one substance.
 struct SpeciesInfo {
-    const char* name;  // "NH3", as the user reads it in messages
-    Extended factor;   // 1 / molar mass
-    std::optional<Extended> upperLimitPpb;
-    const char* clampText;     // put into the box when the amount is clamped
-    const char* negativeText;  // put into the box when the amount was negative
-    const char* emptyPrompt;   // asks the user to fill an empty box
+    const char* name;                         // "NH3", as the user reads it in messages
+    Extended factor;                          // 1 / molar mass
+    std::optional<Extended> upperLimitPpb;    // larger amounts are clamped to it
+    std::optional<Extended> refusedAbovePpb;  // larger amounts are refused
+    const char* clampText;                    // put into the box when the amount is clamped
+    const char* negativeText;                 // put into the box when the amount was negative
+    const char* emptyPrompt;                  // asks the user to fill an empty box
 };
 
 const SpeciesInfo& Info(Species s);
@@ -67,8 +68,10 @@ private:
 
 // The "Save" command: commits the amount typed into `box`. An empty box becomes
 // "0", a negative amount 0 and an amount over the limit the limit, each with the
-// box rewritten. A text that is not a number, or one beyond the extended range,
-// is refused: the substance keeps its committed amount and `result` says why.
+// box rewritten. A text that is not a number, one beyond the extended range or
+// the substance's refusal limit, and one whose comma may be a thousands
+// separator ("1,000") are refused: the substance keeps its committed amount and
+// `result` says why.
 void SaveSpecies(SampleState& state, Species species, TextSlot& box, TextSlot& echo,
                  TextSlot& result);
 

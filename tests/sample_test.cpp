@@ -33,6 +33,11 @@ TEST(SaveSpecies, CommitsCorrectsAndEchoes) {
         {Species::N2H4, "12.25", "12.25", "   12.3", 12.25L},
         {Species::CO2, " 12", " 12", "   12.0", 12},
         {Species::NH3, "1000,5 ", "1000,5 ", " 1000.5", 1000.5L},
+        {Species::NH3, "1,5", "1,5", "    1.5", 1.5L},
+        {Species::CO2, "0,125", "0,125", "    0.1", 0.125L},
+        {Species::N2H4, "12,25", "12,25", "   12.3", 12.25L},
+        {Species::CO2, "1,0000", "1,0000", "    1.0", 1},
+        {Species::N2H4, "0,500", "0,500", "    0.5", 0.5L},
         {Species::N2H4, "   ", "   ", "    0.0", 0},
     };
     for (const SaveCase& c : cases) {
@@ -90,6 +95,13 @@ TEST(SaveSpecies, RefusesTextThatIsNotANumberAndKeepsTheCommittedAmount) {
         {Species::CO2, "1e", "CO2: not a number"},
         {Species::N2H4, "1e99999", "N2H4: out of range"},
         {Species::NH3, "-1e99999", "NH3: out of range"},
+        {Species::N2H4, "1.000000001e9", "N2H4: out of range"},
+        {Species::N2H4, "1e12", "N2H4: out of range"},
+        {Species::N2H4, "1e4932", "N2H4: out of range"},
+        {Species::NH3, "1,000", "NH3: ambiguous comma"},
+        {Species::N2H4, "25,000", "N2H4: ambiguous comma"},
+        {Species::CO2, " 250,000 ", "CO2: ambiguous comma"},
+        {Species::NH3, "-1,000", "NH3: ambiguous comma"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -13,6 +13,7 @@
 
 #include "calc/execute.h"
 #include "controls/line1.h"
+#include "ui/accessibility.h"
 
 using korvela::Species;
 
@@ -43,6 +44,11 @@ QFont DesignFont(Face face, int pixels, bool bold = false, bool italic = false) 
     return font;
 }
 
+// The light grey face and black text of the desktops the design's colours
+// were chosen on. Navy keeps 13.9:1 against it and the purple note 8.2:1; on
+// a dark theme's face they would drop to about 1.2:1.
+const QColor kButtonFace(0xef, 0xef, 0xef);
+
 void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(role, color);
@@ -51,9 +57,10 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
 
 // A label that sizes itself to its text and fills its area with the window's
 // background.
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString& text,
-                  const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft) {
-    auto* label = new QLabel(text, parent);
+template <typename Label = QLabel>
+Label* MakeLabel(QWidget* parent, const char* name, int x, int y, const QString& text,
+                 const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft) {
+    auto* label = new Label(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(font);
     label->setAlignment(alignment | Qt::AlignTop);
@@ -129,18 +136,26 @@ private:
     QLineEdit* m_box;
 };
 
+// A label as a text slot. A status label (the result label) is announced to
+// assistive technology on every write, even of the same text, so that a
+// second refusal is heard like the first.
 class LabelText final : public korvela::TextSlot {
 public:
-    explicit LabelText(QLabel* label) : m_label(label) {}
+    enum class Kind { Plain, Status };
+    explicit LabelText(QLabel* label, Kind kind = Kind::Plain) : m_label(label), m_kind(kind) {}
     std::string text() const override { return m_label->text().toStdString(); }
     void setText(std::string_view text) override {
         m_label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         m_label->setToolTip(QString());
         m_label->adjustSize();
+        if (m_kind == Kind::Status) {
+            korvela::ui::AnnounceNameChange(m_label);
+        }
     }
 
 private:
     QLabel* m_label;
+    Kind m_kind;
 };
 
 std::size_t Index(Species s) {
@@ -152,18 +167,23 @@ struct LabelDesign {
     QPoint at;
     const char* text;
     QColor color;
+    // What a screen reader says for the whole formula; set on its first piece
+    // only, and the other pieces are not spoken at all.
+    const char* spoken;
 };
 
 // The formulas over the input boxes, each character group a label of its own
 // with the digits set a few pixels lower to read as subscripts.
+// clang-format off
 const LabelDesign kFormulaLabels[] = {
-    {"Label8", {46, 59}, "NH", kNavy},      {"Label9", {70, 62}, "3", kNavy},
-    {"Label10", {85, 59}, ", ppb", kNavy},  {"Label7", {39, 117}, "N", kGreen},
-    {"Label13", {52, 122}, "2", kGreen},    {"Label14", {59, 117}, "H", kGreen},
-    {"Label15", {72, 122}, "4", kGreen},    {"Label16", {83, 115}, ", ppb", kGreen},
-    {"Label17", {46, 176}, "CO", kBlue},    {"Label18", {70, 179}, "2", kBlue},
-    {"Label19", {85, 176}, ", ppb", kBlue},
+    {"Label8", {46, 59}, "NH", kNavy, "NH3, ppb"},   {"Label9", {70, 62}, "3", kNavy, nullptr},
+    {"Label10", {85, 59}, ", ppb", kNavy, nullptr},  {"Label7", {39, 117}, "N", kGreen, "N2H4, ppb"},
+    {"Label13", {52, 122}, "2", kGreen, nullptr},    {"Label14", {59, 117}, "H", kGreen, nullptr},
+    {"Label15", {72, 122}, "4", kGreen, nullptr},    {"Label16", {83, 115}, ", ppb", kGreen, nullptr},
+    {"Label17", {46, 176}, "CO", kBlue, "CO2, ppb"}, {"Label18", {70, 179}, "2", kBlue, nullptr},
+    {"Label19", {85, 176}, ", ppb", kBlue, nullptr},
 };
+// clang-format on
 
 struct ButtonDesign {
     const char* name;
@@ -174,6 +194,7 @@ struct ButtonDesign {
 // One input group per substance, in substance order: a box in a sunken frame,
 // its Save and New buttons and the label that echoes the committed amount.
 struct InputGroupDesign {
+    const char* formula;  // as screen readers say it
     const char* bevel;
     QRect bevelRect;
     const char* box;
@@ -188,13 +209,13 @@ struct InputGroupDesign {
 
 // clang-format off
 const std::array<InputGroupDesign, 3> kInputGroups{{
-    {"Bevel2", {24, 76, 103, 25}, "edit1", {26, 78, 98, 21}, kNavy, "NH3, ppb",
+    {"NH3", "Bevel2", {24, 76, 103, 25}, "edit1", {26, 78, 98, 21}, kNavy, "NH3, ppb",
      {"Button1", {126, 74, 60, 20}, &TKorvelp::Button1Click},
      {"Button2", {126, 91, 60, 20}, &TKorvelp::Button2Click}, "Label3", {33, 101}},
-    {"Bevel3", {24, 134, 103, 25}, "edit2", {26, 137, 98, 21}, kMaroon, "N2H4, ppb",
+    {"N2H4", "Bevel3", {24, 134, 103, 25}, "edit2", {26, 137, 98, 21}, kMaroon, "N2H4, ppb",
      {"Button3", {126, 130, 60, 20}, &TKorvelp::Button3Click},
      {"Button4", {126, 150, 60, 20}, &TKorvelp::Button4Click}, "Label4", {33, 158}},
-    {"Bevel4", {24, 192, 103, 25}, "edit3", {26, 195, 98, 21}, kPurple, "CO2, ppb",
+    {"CO2", "Bevel4", {24, 192, 103, 25}, "edit3", {26, 195, 98, 21}, kPurple, "CO2, ppb",
      {"Button5", {126, 189, 60, 20}, &TKorvelp::Button5Click},
      {"Button6", {126, 208, 60, 20}, &TKorvelp::Button6Click}, "Label5", {33, 216}},
 }};
@@ -207,9 +228,14 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       m_state(state) {
+    korvela::ui::InstallAccessibility();
     setObjectName(QStringLiteral("Korvelp"));
     setWindowTitle(QStringLiteral(" Demo of Ammonia, Hidrazine & Oxygen Dioxide"));
     setFont(DesignFont(Face::MsSansSerif, 11));
+    // The design's colours need the light face whatever the desktop's theme.
+    // Set before any control exists, so that every one inherits it; message
+    // boxes are windows of their own and keep the desktop's palette.
+    setPalette(QPalette(kButtonFace));
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -224,16 +250,26 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
     MakeLabel(client, "Label12", 104, 24, QStringLiteral("Ammonia , Hidrazine and Carbon Dioxide"),
               title, kMaroon, Qt::AlignHCenter);
 
+    std::vector<QLabel*> spokenFormulas;
     for (const LabelDesign& glyph : kFormulaLabels) {
-        MakeLabel(client, glyph.name, glyph.at.x(), glyph.at.y(), QString::fromLatin1(glyph.text),
-                  formula, glyph.color);
+        QLabel* label = MakeLabel(client, glyph.name, glyph.at.x(), glyph.at.y(),
+                                  QString::fromLatin1(glyph.text), formula, glyph.color);
+        if (glyph.spoken != nullptr) {
+            label->setAccessibleName(QString::fromLatin1(glyph.spoken));
+            spokenFormulas.push_back(label);
+        } else {
+            label->setProperty(korvela::ui::kAccessibleHidden, true);
+        }
     }
     // Keyboard order: the three boxes, the Save and New buttons, then Execute,
     // Close and the pH box.
     std::vector<QWidget*> tabOrder(m_boxes.size());
-    auto addButton = [&](const ButtonDesign& design, const QString& caption) {
+    // The captions say "Save" and "New"; the spoken names add the substance.
+    auto addButton = [&](const ButtonDesign& design, const QString& caption,
+                         const QString& formulaName) {
         QPushButton* button =
             MakeButton(client, design.name, design.rect, caption, buttonFont, kBlack);
+        button->setAccessibleName(caption + QLatin1Char(' ') + formulaName);
         bind(button, design.click);
         tabOrder.push_back(button);
     };
@@ -243,14 +279,20 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
         MakeBevel(client, group.bevel, group.bevelRect);
         m_boxes[i] = MakeBox(client, group.box, group.boxRect, 13, group.color,
                              QString::fromLatin1(group.accessibleName));
+        spokenFormulas[i]->setBuddy(m_boxes[i]);
         tabOrder[i] = m_boxes[i];
-        addButton(group.save, QStringLiteral("Save"));
-        addButton(group.reset, QStringLiteral("New"));
+        const QString formulaName = QString::fromLatin1(group.formula);
+        addButton(group.save, QStringLiteral("Save"), formulaName);
+        addButton(group.reset, QStringLiteral("New"), formulaName);
         m_echoes[i] = MakeLabel(client, group.echo, group.echoAt.x(), group.echoAt.y(), QString(),
                                 font(), QColor());
+        nameEcho(static_cast<Species>(i));
     }
 
-    Label6 = MakeLabel(client, "Label6", 192, 71, QStringLiteral("Result ="), buttonFont, kBlack);
+    // The result label carries each command's message: a status message to
+    // assistive technology, announced whenever a command writes it.
+    Label6 = MakeLabel<korvela::ui::StatusLabel>(client, "Label6", 192, 71,
+                                                 QStringLiteral("Result ="), buttonFont, kBlack);
     auto* Image2 = new QLabel(client);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/arrow.png")));
@@ -278,15 +320,19 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setFixedHeight(31);
     bar->setSizeGripEnabled(true);
+    // The panels are placed by hand, side by side from the left edge: the
+    // status bar's own layout would indent the first by 2 pixels and set 6
+    // between them.
     const std::pair<int, QString> panels[] = {
         {150, QStringLiteral("korvela@example.org")},
         {250, QStringLiteral("Demonstration Program")},
     };
+    int left = 0;
     for (const auto& [width, text] : panels) {
         auto* panel = new QLabel(text, bar);
         panel->setAlignment(Qt::AlignCenter);
-        panel->setFixedWidth(width);
-        bar->addWidget(panel);
+        panel->setGeometry(left, 0, width, bar->height());
+        left += width;
     }
 
     tabOrder.insert(tabOrder.end(), {BitBtn1, BitBtn2, Edit4});
@@ -323,10 +369,25 @@ void TKorvelp::ShowException(QWidget* parent, const std::exception& error) {
 }
 
 void TKorvelp::runEntry(EntryCommand command, Species species) {
+    clearPrompts();
     BoxText box(m_boxes[Index(species)]);
     LabelText echo(m_echoes[Index(species)]);
-    LabelText result(Label6);
+    LabelText result(Label6, LabelText::Kind::Status);
     command(m_state, species, box, echo, result);
+    nameEcho(species);
+}
+
+void TKorvelp::nameEcho(Species species) {
+    const QString amount = m_echoes[Index(species)]->text().trimmed();
+    m_echoes[Index(species)]->setAccessibleName(
+        QString::fromLatin1(kInputGroups[Index(species)].formula) +
+        QStringLiteral(" saved, ppb: ") + (amount.isEmpty() ? QStringLiteral("none") : amount));
+}
+
+void TKorvelp::clearPrompts() {
+    for (QLineEdit* box : m_boxes) {
+        box->setAccessibleDescription(QString());
+    }
 }
 
 void TKorvelp::Button1Click() {
@@ -352,15 +413,19 @@ void TKorvelp::BitBtn1Click() {
     const BoxText nh3(m_boxes[Index(Species::NH3)]);
     const BoxText n2h4(m_boxes[Index(Species::N2H4)]);
     const BoxText co2(m_boxes[Index(Species::CO2)]);
-    LabelText result(Label6);
+    LabelText result(Label6, LabelText::Kind::Status);
     BoxText ph(Edit4);
+    clearPrompts();
     const auto empty = korvela::ExecuteCalculation(m_state, nh3, n2h4, co2, result, ph);
     if (empty) {
         // The result label says only that data is missing; its tool tip and
-        // the focus tell which box to fill.
-        m_boxes[Index(*empty)]->setFocus();
-        Label6->setToolTip(QString::fromUtf8(korvela::Info(*empty).emptyPrompt)
-                               .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        // the focus tell which box to fill, and the box's description tells a
+        // screen reader, which reads it as the focus arrives.
+        const QString prompt = QString::fromUtf8(korvela::Info(*empty).emptyPrompt);
+        QLineEdit* box = m_boxes[Index(*empty)];
+        box->setAccessibleDescription(QString(prompt).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+        box->setFocus();
+        Label6->setToolTip(QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     }
 }
 

@@ -46,6 +46,10 @@ private:
     using EntryCommand = void (*)(korvela::SampleState&, korvela::Species, korvela::TextSlot&,
                                   korvela::TextSlot&, korvela::TextSlot&);
     void runEntry(EntryCommand command, korvela::Species species);
+    // The echo label's spoken name: what it is and the committed amount.
+    void nameEcho(korvela::Species species);
+    // Empties the boxes' descriptions, which carry an empty box's prompt.
+    void clearPrompts();
     void bind(QAbstractButton* button, void (TKorvelp::*handler)());
 
     korvela::SampleState& m_state;

@@ -43,7 +43,8 @@ void CheckEntries(const SampleState& state) {
         if (!(e.amountPpb >= 0) || std::signbit(e.amountPpb)) {
             Fail("amount is negative or not a number");
         }
-        if (info.upperLimitPpb && e.amountPpb > *info.upperLimitPpb) {
+        if ((info.upperLimitPpb && e.amountPpb > *info.upperLimitPpb) ||
+            (info.refusedAbovePpb && e.amountPpb > *info.refusedAbovePpb)) {
             Fail("amount above its limit");
         }
         if (e.concentration != ((e.amountPpb * 1e-6L) * 100) * info.factor) {
