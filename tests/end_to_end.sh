@@ -6,6 +6,14 @@
 set -euo pipefail
 
 if [ -z "${KORVELA_E2E_INNER:-}" ]; then
+    # Without any display: one line that says so, and status 1.
+    status=0
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1" 2>&1) || status=$?
+    if [ "$status" -ne 1 ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ] ||
+        ! grep -q "^korvela: cannot open a display" <<<"$said"; then
+        echo "without a display: status $status, said: $said"
+        exit 1
+    fi
     export KORVELA_E2E_INNER=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
@@ -64,5 +72,39 @@ if kill -0 "$pid" 2>/dev/null; then
     echo "korvela still runs after Close"
     exit 1
 fi
+wait "$pid"
+
+# Under a dark desktop theme the window keeps its light face: the face under
+# Close stays light, the divider black, and the design's navy and purple keep
+# their contrast against the face.
+theme=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/dev/null | head -n 1)
+[ -n "$theme" ] || { echo "Qt's GTK 3 platform theme is not installed"; exit 1; }
+QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark "$korvela" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "Demo of Ammonia" | head -n 1)
+sleep 0.5
+import -window "$window" "$artifacts/korvela-window-dark.png"
+rgb() {  # x y -> "r g b" of the dark screenshot
+    convert "$artifacts/korvela-window-dark.png" -format \
+        "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" info:
+}
+face=$(rgb 420 190)
+divider=$(rgb 300 115)
+echo "dark theme: face $face, divider $divider"
+[ "$divider" = "0 0 0" ] || { echo "the divider is not black"; exit 1; }
+awk -v face="$face" 'function lin(c) { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+    function lum(r, g, b) { return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b) }
+    function ratio(a, b) { return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05) }
+    BEGIN {
+        split(face, f, " "); lf = lum(f[1], f[2], f[3])
+        navy = ratio(lf, lum(0, 0, 128)); purple = ratio(lf, lum(128, 0, 128))
+        printf "dark theme: navy %.1f:1, purple %.1f:1 against the face\n", navy, purple
+        exit !(lf > 0.8 && navy >= 9 && purple >= 5)
+    }' || { echo "the face is not light enough"; exit 1; }
+click 391 229                     # Close
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
 wait "$pid"
 echo "end-to-end: passed"
