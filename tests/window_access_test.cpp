@@ -77,6 +77,7 @@ private:
     std::unique_ptr<TKorvelp> m_window;
     std::unique_ptr<ModalWatch> m_modals;
     QPalette m_desktop;
+    QPalette m_boxPalette;
 
 private slots:
     void initTestCase() { m_desktop = QApplication::palette(); }
@@ -129,10 +130,9 @@ private slots:
     }
 
     void messageBoxesKeepTheDesktopsPalette() {
-        QPalette seen;
-        m_modals->expect([&seen](QMessageBox* box) { seen = box->palette(); });
+        m_modals->expect([this](QMessageBox* box) { m_boxPalette = box->palette(); });
         m_window->RunCommand([] { throw std::runtime_error("Floating point overflow"); });
-        QCOMPARE(seen.color(QPalette::Window), DarkPalette().color(QPalette::Window));
+        QCOMPARE(m_boxPalette.color(QPalette::Window), DarkPalette().color(QPalette::Window));
     }
 
     void statusBarPanelsSideBySide() {
