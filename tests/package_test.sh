@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Debian package as a user would, from the source folder with the
+# build's CPack configuration, checks that nothing lands in the source tree,
+# that the package holds what a distribution ships, and that lintian, Debian's
+# package checker, finds no error. Lintian's remaining tags are printed.
+# Usage: package_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source=$1
+build=$2
+
+before=$(cd "$source" && git status --porcelain --ignored=no 2>/dev/null || true)
+rm -f "$build"/korvela_*.deb
+(cd "$source" && cpack --config "$build/CPackConfig.cmake" >/dev/null)
+after=$(cd "$source" && git status --porcelain --ignored=no 2>/dev/null || true)
+[ ! -e "$source/_CPack_Packages" ] || { echo "cpack left _CPack_Packages in the source tree"; exit 1; }
+[ "$before" = "$after" ] || { echo "cpack changed the source tree:"; echo "$after"; exit 1; }
+
+debs=("$build"/korvela_*_amd64.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no korvela_*_amd64.deb in $build"; exit 1; }
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for file in ./usr/bin/korvela ./usr/bin/korvela-calc \
+            ./usr/share/doc/korvela/copyright ./usr/share/doc/korvela/changelog.Debian.gz \
+            ./usr/share/man/man1/korvela.1.gz ./usr/share/man/man1/korvela-calc.1.gz \
+            ./usr/share/applications/org.example.korvela.desktop \
+            ./usr/share/metainfo/org.example.korvela.metainfo.xml \
+            ./usr/share/icons/hicolor/32x32/apps/org.example.korvela.png \
+            ./usr/share/icons/hicolor/scalable/apps/org.example.korvela.svg; do
+    grep -qxF "$file" <<<"$contents" || { echo "missing from the package: $file"; exit 1; }
+done
+
+field() { dpkg-deb -f "$deb" "$1"; }
+grep -qE '^[^<]+ <[^@>]+@[^>]+>$' <<<"$(field Maintainer)" || { echo "Maintainer: $(field Maintainer)"; exit 1; }
+grep -q 'fonts-liberation2' <<<"$(field Depends)" || { echo "Depends: $(field Depends)"; exit 1; }
+grep -q 'libqt6widgets6' <<<"$(field Depends)" || { echo "Depends lacks Qt: $(field Depends)"; exit 1; }
+[ "$(field Recommends)" = "qt6-wayland" ] || { echo "Recommends: $(field Recommends)"; exit 1; }
+[ "$(field Description | wc -l)" -gt 3 ] || { echo "no extended description"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work"
+for program in korvela korvela-calc; do
+    file -b "$work/usr/bin/$program" | grep -q ', stripped' || { echo "$program is not stripped"; exit 1; }
+done
+# The desktop entry names the window's X11 class, which Qt takes from the
+# executable's name.
+grep -qx 'StartupWMClass=korvela' "$work/usr/share/applications/org.example.korvela.desktop"
+
+lintian --fail-on error --display-level '>=warning' "$deb"
+echo "package: passed"
