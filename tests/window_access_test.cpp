@@ -13,6 +13,7 @@
 
 #include "modal_watch.h"
 #include "ui/korvela.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -50,31 +51,11 @@ void Names(QAccessibleInterface* node, QStringList& out) {
 
 }  // namespace
 
-class WindowAccessTest : public QObject {
+class WindowAccessTest : public QObject, private WindowDriver {
     Q_OBJECT
 
 private:
-    template <typename T = QWidget>
-    T* control(const char* name) const {
-        T* widget = m_window->findChild<T*>(QLatin1String(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
-    }
-
-    void typeInto(const char* box, const QString& text) {
-        auto* edit = control<QLineEdit>(box);
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    }
-
-    void click(const char* button) {
-        QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
-    }
-
     korvela::SampleState m_state;
-    std::unique_ptr<TKorvelp> m_window;
     std::unique_ptr<ModalWatch> m_modals;
     QPalette m_desktop;
     QPalette m_boxPalette;

@@ -11,30 +11,12 @@
 #include "controls/line1.h"
 #include "modal_watch.h"
 #include "ui/korvela.h"
+#include "window_driver.h"
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private WindowDriver {
     Q_OBJECT
 
 private:
-    template <typename T = QWidget>
-    T* control(const char* name) const {
-        T* widget = m_window->findChild<T*>(QLatin1String(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
-    }
-
-    void typeInto(const char* box, const QString& text) {
-        auto* edit = control<QLineEdit>(box);
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    }
-
-    void click(const char* button) {
-        QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
-    }
-
     QStringList allGeometries() const {
         QStringList out;
         for (const QWidget* w : m_window->centralWidget()->findChildren<QWidget*>()) {
@@ -46,7 +28,6 @@ private:
     }
 
     korvela::SampleState m_state;
-    std::unique_ptr<TKorvelp> m_window;
     std::unique_ptr<ModalWatch> m_modals;
 
 private slots:
