@@ -1,0 +1,726 @@
+#include "cycleui/cyclewindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSettings>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/csv.h"
+
+namespace cycle = korvela::cycle;
+using korvela::calccli::FormatPh;
+using korvela::calccli::FormatSignificant;
+
+namespace {
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString Ppb(double value) {
+    return Text(FormatSignificant(value, 4));
+}
+
+QString Degrees(double temperature) {
+    return Text(korvela::calccli::FormatGeneral(temperature)) + QStringLiteral(" °C");
+}
+
+// A pH that is off by more than this from what the conductivities imply is
+// worth a look at the instruments.
+constexpr double kPhTolerance = 0.1;
+
+const char* const kSpeciesNames[] = {"H+", "OH-", "NH4+", "N2H5+", "HCO3-", "CO3 2-"};
+const char* const kIonisedNames[] = {"NH3 ionised", "N2H4 ionised", "CO2 ionised"};
+
+}  // namespace
+
+CycleWindow::CycleWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("CycleWindow"));
+    setWindowTitle(QStringLiteral("Cycle Chemistry"));
+    buildMenus();
+
+    // The sample and its results on the left; the curve on the right, with
+    // the analyser check and the dose under it.
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    auto* below = new QHBoxLayout;
+    buildInputs(left, below);
+    left->addStretch();
+    right->addWidget(buildChart(), 1);
+    right->addLayout(below);
+    layout->addLayout(left, 0);
+    layout->addLayout(right, 1);
+    setCentralWidget(central);
+
+    // Every control is made in reading order, left column first, so the
+    // keyboard's order is the creation order Qt keeps by default.
+    restoreSettings();
+    applyTheme();
+    recompute();
+    for (const InputField& field : m_inputs) {
+        connect(field.edit, &QLineEdit::textChanged, this, &CycleWindow::recompute);
+    }
+    m_inputs[Nh3].edit->setFocus();
+}
+
+CycleWindow::~CycleWindow() = default;
+
+void CycleWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("Export &plot…"), this, &CycleWindow::exportPlotDialog);
+    file->addAction(tr("Export &results…"), this, &CycleWindow::exportResultsDialog);
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* copy = edit->addAction(tr("&Copy summary"), this, &CycleWindow::copySummary);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&About korvela-cycle"), this, &CycleWindow::about);
+}
+
+void CycleWindow::addInput(QFormLayout* form, Input which, const QString& label,
+                           const QString& name, const QString& placeholder) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    InputField& field = m_inputs.at(which);
+    field.edit = new QLineEdit;
+    field.edit->setObjectName(name);
+    field.edit->setAccessibleName(name);
+    field.edit->setPlaceholderText(placeholder);
+    field.edit->installEventFilter(this);
+    field.problem = new QLabel;
+    field.problem->setObjectName(name + QStringLiteral(" problem"));
+    QFont small = field.problem->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    field.problem->setFont(small);
+    field.problem->setVisible(false);
+    column->addWidget(field.edit);
+    column->addWidget(field.problem);
+    auto* caption = new QLabel(label);
+    caption->setBuddy(field.edit);
+    form->addRow(caption, box);
+}
+
+QLineEdit* CycleWindow::addResult(QFormLayout* form, Result which, const QString& label,
+                                  const QString& name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setAccessibleName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::TabFocus);
+    edit->installEventFilter(this);
+    auto* caption = new QLabel(label);
+    caption->setObjectName(name + QStringLiteral(" caption"));
+    caption->setBuddy(edit);
+    form->addRow(caption, edit);
+    m_results.at(which) = edit;
+    return edit;
+}
+
+void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
+
+    auto* sample = new QGroupBox(tr("Sample"));
+    auto* sampleForm = new QFormLayout(sample);
+    addInput(sampleForm, Nh3, tr("NH3, ppb"), QStringLiteral("NH3, ppb"), QStringLiteral("0"));
+    addInput(sampleForm, N2h4, tr("N2H4, ppb"), QStringLiteral("N2H4, ppb"), QStringLiteral("0"));
+    addInput(sampleForm, Co2, tr("CO2, ppb"), QStringLiteral("CO2, ppb"), QStringLiteral("0"));
+    addInput(sampleForm, Temperature, tr("Temperature, °C"), QStringLiteral("Temperature, °C"),
+             QStringLiteral("25"));
+    column->addWidget(sample);
+
+    auto* results = new QGroupBox(tr("Results"));
+    auto* resultForm = new QFormLayout(results);
+    addResult(resultForm, Ph, tr("pH at 25 °C"), QStringLiteral("pH"));
+    addResult(resultForm, Ph25, tr("pH at 25 °C"), QStringLiteral("pH at 25 °C"));
+    addResult(resultForm, Sc, tr("SC at 25 °C, µS/cm"), QStringLiteral("SC, µS/cm"));
+    addResult(resultForm, Cc, tr("CC at 25 °C, µS/cm"), QStringLiteral("CC, µS/cm"));
+    m_species = new QTableWidget(9, 1);
+    m_species->setObjectName(QStringLiteral("Species"));
+    m_species->setAccessibleName(tr("Species"));
+    m_species->setHorizontalHeaderLabels({tr("amount")});
+    QStringList rows;
+    for (const char* name : kSpeciesNames) {
+        rows << QString::fromLatin1(name) + QStringLiteral(", µmol/L");
+    }
+    for (const char* name : kIonisedNames) {
+        rows << QString::fromLatin1(name) + QStringLiteral(", %");
+    }
+    m_species->setVerticalHeaderLabels(rows);
+    m_species->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_species->horizontalHeader()->setStretchLastSection(true);
+    m_species->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_species->setFixedHeight(m_species->verticalHeader()->length() +
+                              m_species->horizontalHeader()->height() + 4);
+    for (int row = 0; row < m_species->rowCount(); ++row) {
+        auto* item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_species->setItem(row, 0, item);
+    }
+    resultForm->addRow(m_species);
+    m_staleNote = new QLabel;
+    m_staleNote->setObjectName(QStringLiteral("Stale note"));
+    m_staleNote->setWordWrap(true);
+    m_staleNote->setVisible(false);
+    resultForm->addRow(m_staleNote);
+    column->addWidget(results);
+
+    auto* check = new QGroupBox(tr("Analyser check"));
+    auto* checkForm = new QFormLayout(check);
+    addInput(checkForm, MeasuredSc, tr("Measured SC, µS/cm"), QStringLiteral("Measured SC, µS/cm"),
+             QString());
+    addInput(checkForm, MeasuredCc, tr("Measured CC, µS/cm"), QStringLiteral("Measured CC, µS/cm"),
+             QString());
+    addInput(checkForm, MeasuredPh, tr("Measured pH"), QStringLiteral("Measured pH"),
+             tr("optional"));
+    addResult(checkForm, Nh3FromConductivity, tr("NH3, ppb"),
+              QStringLiteral("NH3 from conductivity, ppb"));
+    addResult(checkForm, Co2FromConductivity, tr("CO2, ppb"),
+              QStringLiteral("CO2 from conductivity, ppb"));
+    addResult(checkForm, PhFromConductivity, tr("pH at 25 °C"),
+              QStringLiteral("pH from conductivity"));
+    m_checkNote = new QLabel;
+    m_checkNote->setObjectName(QStringLiteral("Check note"));
+    m_checkNote->setWordWrap(true);
+    checkForm->addRow(m_checkNote);
+    below->addWidget(check, 3);
+
+    auto* dose = new QGroupBox(tr("Dose"));
+    auto* doseForm = new QFormLayout(dose);
+    addInput(doseForm, TargetPh, tr("Target pH"), QStringLiteral("Target pH"), QString());
+    addResult(doseForm, Nh3Dose, tr("NH3 dose, ppb"), QStringLiteral("NH3 dose, ppb"));
+    addResult(doseForm, DoseSc, tr("SC then, µS/cm"), QStringLiteral("SC at the dose, µS/cm"));
+    m_doseNote = new QLabel;
+    m_doseNote->setObjectName(QStringLiteral("Dose note"));
+    m_doseNote->setWordWrap(true);
+    doseForm->addRow(m_doseNote);
+    below->addWidget(dose, 2);
+}
+
+QWidget* CycleWindow::buildChart() {
+    m_chart = new QChart;
+    m_chart->setTitle(tr("Dose curve"));
+    m_ppbAxis = new QLogValueAxis;
+    m_ppbAxis->setBase(10);
+    m_ppbAxis->setRange(kCurveFromPpb, kCurveToPpb);
+    m_ppbAxis->setLabelFormat(QStringLiteral("%g"));
+    m_ppbAxis->setMinorTickCount(8);
+    m_ppbAxis->setTitleText(tr("NH3, ppb"));
+    m_phAxis = new QValueAxis;
+    m_phAxis->setTitleText(tr("pH"));
+    m_phAxis->setTickType(QValueAxis::TicksDynamic);
+    m_phAxis->setTickAnchor(0);
+    m_phAxis->setTickInterval(0.5);
+    m_phAxis->setLabelFormat(QStringLiteral("%.1f"));
+    m_scAxis = new QValueAxis;
+    m_scAxis->setTitleText(tr("SC at 25 °C, µS/cm"));
+    m_scAxis->setLabelFormat(QStringLiteral("%g"));
+    m_chart->addAxis(m_ppbAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_phAxis, Qt::AlignLeft);
+    m_chart->addAxis(m_scAxis, Qt::AlignRight);
+
+    const auto add = [this](QAbstractSeries* series, const QString& name, QValueAxis* y) {
+        series->setName(name);
+        m_chart->addSeries(series);
+        series->attachAxis(m_ppbAxis);
+        series->attachAxis(y);
+    };
+    m_phCurve = new QLineSeries;
+    add(m_phCurve, tr("pH"), m_phAxis);
+    m_scCurve = new QLineSeries;
+    add(m_scCurve, tr("SC"), m_scAxis);
+    m_targetLine = new QLineSeries;
+    add(m_targetLine, tr("target pH"), m_phAxis);
+    m_sampleMarker = new QScatterSeries;
+    add(m_sampleMarker, tr("sample"), m_phAxis);
+    m_doseMarker = new QScatterSeries;
+    add(m_doseMarker, tr("dose"), m_phAxis);
+
+    m_chartView = new QChartView(m_chart);
+    m_chartView->setObjectName(QStringLiteral("Dose curve"));
+    m_chartView->setAccessibleName(tr("Dose curve: pH and SC against NH3"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumSize(440, 340);
+    return m_chartView;
+}
+
+void CycleWindow::applyTheme() {
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    m_chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    m_chart->setBackgroundBrush(palette().brush(QPalette::Window));
+    QPen target(palette().color(QPalette::WindowText), 1, Qt::DashLine);
+    m_targetLine->setPen(target);
+    QPen curve = m_phCurve->pen();
+    curve.setWidthF(2);
+    m_phCurve->setPen(curve);
+    for (QScatterSeries* marker : {m_sampleMarker, m_doseMarker}) {
+        marker->setMarkerSize(11);
+    }
+    m_doseMarker->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+}
+
+void CycleWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ThemeChange) &&
+        m_chart != nullptr) {
+        applyTheme();
+    }
+}
+
+std::optional<double> CycleWindow::read(Input which, double fallback, bool required) {
+    using korvela::calccli::ParsedNumber;
+    const QString text = m_inputs.at(which).edit->text();
+    const ParsedNumber n =
+        korvela::calccli::ParseNumber(text.toStdString(), korvela::calccli::kOptionStyle);
+    switch (n.status) {
+        case ParsedNumber::Status::Ok:
+            setProblem(which, QString());
+            return n.value;
+        case ParsedNumber::Status::Empty:
+            setProblem(which, QString());
+            if (required) {
+                return std::nullopt;
+            }
+            return fallback;
+        case ParsedNumber::Status::Ambiguous:
+            setProblem(which, tr("ambiguous: write 1000 or 1.5"));
+            return std::nullopt;
+        case ParsedNumber::Status::NotANumber:
+            break;
+    }
+    setProblem(which, tr("not a number"));
+    return std::nullopt;
+}
+
+void CycleWindow::setProblem(Input which, const QString& problem) {
+    InputField& field = m_inputs.at(which);
+    if (field.problem->text() == problem && field.problem->isVisible() == !problem.isEmpty()) {
+        return;
+    }
+    field.problem->setText(problem);
+    field.problem->setVisible(!problem.isEmpty());
+    QPalette p = field.problem->palette();
+    p.setColor(QPalette::WindowText, palette().color(QPalette::Window).lightness() < 128
+                                         ? QColor(0xff, 0x80, 0x80)
+                                         : QColor(0xb0, 0x00, 0x00));
+    field.problem->setPalette(p);
+    // The reason travels with the box, so a screen reader says it there.
+    field.edit->setAccessibleDescription(problem);
+    field.edit->setProperty("problem", !problem.isEmpty());
+    field.edit->setStyleSheet(problem.isEmpty() ? QString()
+                                                : QStringLiteral("QLineEdit { border: 2px solid "
+                                                                 "#c00000; }"));
+}
+
+QString CycleWindow::inputProblem(Input which) const {
+    return m_inputs.at(which).problem->text();
+}
+
+void CycleWindow::setResult(Result which, const QString& text) {
+    QLineEdit* edit = m_results.at(which);
+    if (edit->text() != text) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
+}
+
+void CycleWindow::setStale(bool stale) {
+    if (stale == m_stale) {
+        return;
+    }
+    m_stale = stale;
+    for (QLineEdit* edit : m_results) {
+        QFont f = edit->font();
+        f.setItalic(stale);
+        edit->setFont(f);
+        edit->setAccessibleDescription(stale ? tr("stale: an input is not valid") : QString());
+    }
+    m_species->setEnabled(!stale);
+    m_staleNote->setText(stale ? tr("These results are for the last valid input; fix the marked "
+                                    "one to update them.")
+                               : QString());
+    m_staleNote->setVisible(stale);
+}
+
+void CycleWindow::recompute() {
+    struct Range {
+        double low, high;
+        const char* text;
+    };
+    const auto within = [this](Input which, std::optional<double> v, Range r) {
+        if (v && !(*v >= r.low && *v <= r.high)) {
+            setProblem(which, tr("outside %1").arg(QString::fromLatin1(r.text)));
+            return std::optional<double>();
+        }
+        return v;
+    };
+    const auto nh3 = within(Nh3, read(Nh3, 0, false), {0, cycle::kMaxNh3Ppb, "0 to 2.5E8 ppb"});
+    const auto n2h4 =
+        within(N2h4, read(N2h4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto co2 = within(Co2, read(Co2, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto t = within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false),
+                          {cycle::kMinTemperatureC, cycle::kMaxTemperatureC, "0 to 100 °C"});
+    if (!(nh3 && n2h4 && co2 && t)) {
+        setStale(true);
+        return;
+    }
+    const cycle::Amounts amounts{*nh3, *n2h4, *co2};
+    try {
+        updateSample(amounts, *t);
+        updateCurve(amounts, *t);
+    } catch (const std::exception& e) {
+        m_staleNote->setText(QString::fromUtf8(e.what()));
+        setStale(true);
+        return;
+    }
+    setStale(false);
+    updateDose(amounts, *t);
+    updateCheck(amounts);
+}
+
+void CycleWindow::updateSample(const cycle::Amounts& amounts, double temperature) {
+    const cycle::SampleResult r = cycle::Sample(amounts, temperature);
+    m_sample = r;
+    m_amounts = amounts;
+    m_temperature = temperature;
+    auto* phCaption = findChild<QLabel*>(QStringLiteral("pH caption"));
+    phCaption->setText(tr("pH at %1").arg(Degrees(temperature)));
+    setResult(Ph, Text(FormatPh(r.ph)));
+    setResult(Ph25, Text(FormatPh(r.ph25)));
+    setResult(Sc, Text(FormatSignificant(r.scUsCm, 4)));
+    setResult(Cc, Text(FormatSignificant(r.ccUsCm, 4)));
+    const cycle::Species& s = r.species;
+    const double ions[] = {s.h, s.oh, s.nh4, s.n2h5, s.hco3, s.co3};
+    int row = 0;
+    for (const double molar : ions) {
+        m_species->item(row++, 0)->setText(Text(FormatSignificant(molar * 1e6, 4)));
+    }
+    const double ionised[] = {r.totals.nh3 > 0 ? 100 * s.nh4 / r.totals.nh3 : 0,
+                              r.totals.n2h4 > 0 ? 100 * s.n2h5 / r.totals.n2h4 : 0,
+                              r.totals.co2 > 0 ? 100 * (s.hco3 + s.co3) / r.totals.co2 : 0};
+    for (const double percent : ionised) {
+        m_species->item(row++, 0)->setText(Text(FormatSignificant(percent, 3)));
+    }
+}
+
+void CycleWindow::updateCurve(const cycle::Amounts& amounts, double temperature) {
+    QList<QPointF> ph;
+    QList<QPointF> sc;
+    ph.reserve(kCurvePoints);
+    sc.reserve(kCurvePoints);
+    const double span = std::log10(kCurveToPpb / kCurveFromPpb);
+    double phLow = 14;
+    double phHigh = 0;
+    double scHigh = 0;
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
+        const cycle::SampleResult r =
+            cycle::Sample({ppb, amounts.n2h4Ppb, amounts.co2Ppb}, temperature);
+        ph.append({ppb, r.ph});
+        sc.append({ppb, r.scUsCm});
+        phLow = std::min(phLow, r.ph);
+        phHigh = std::max(phHigh, r.ph);
+        scHigh = std::max(scHigh, r.scUsCm);
+    }
+    m_phCurve->replace(ph);
+    m_scCurve->replace(sc);
+    if (amounts.nh3Ppb >= kCurveFromPpb && amounts.nh3Ppb <= kCurveToPpb && m_sample) {
+        m_sampleMarker->replace(QList<QPointF>{{amounts.nh3Ppb, m_sample->ph}});
+    } else {
+        m_sampleMarker->clear();
+    }
+    m_phAxis->setRange(std::floor(phLow * 2) / 2, std::ceil(phHigh * 2) / 2);
+    // Half a pH unit between ticks, or whole units over a wider range.
+    m_phAxis->setTickInterval(m_phAxis->max() - m_phAxis->min() > 3 ? 1.0 : 0.5);
+    m_scAxis->setRange(0, scHigh * 1.05);
+    m_scAxis->applyNiceNumbers();
+}
+
+void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) {
+    const auto target = [this] {
+        const auto v = read(TargetPh, 0, true);
+        if (v && !(*v >= 0 && *v <= 14)) {
+            setProblem(TargetPh, tr("outside 0 to 14"));
+            return std::optional<double>();
+        }
+        return v;
+    }();
+    m_doseMarker->clear();
+    if (!target) {
+        m_targetLine->clear();
+        setResult(Nh3Dose, QString());
+        setResult(DoseSc, QString());
+        m_doseNote->clear();
+        return;
+    }
+    m_targetLine->replace(QList<QPointF>{{kCurveFromPpb, *target}, {kCurveToPpb, *target}});
+    if (*target < m_phAxis->min() || *target > m_phAxis->max()) {
+        m_phAxis->setRange(std::min(m_phAxis->min(), std::floor(*target * 2) / 2),
+                           std::max(m_phAxis->max(), std::ceil(*target * 2) / 2));
+    }
+    try {
+        const cycle::DoseResult r = cycle::Dose(*target, amounts.n2h4Ppb, amounts.co2Ppb, temperature);
+        setResult(Nh3Dose, Ppb(r.nh3Ppb));
+        setResult(DoseSc, Text(FormatSignificant(r.scUsCm, 4)));
+        m_doseNote->setText(r.nh3Ppb == 0 ? tr("The water reaches pH %1 without ammonia.")
+                                                .arg(Text(FormatPh(*target)))
+                                          : QString());
+        if (r.nh3Ppb >= kCurveFromPpb && r.nh3Ppb <= kCurveToPpb) {
+            m_doseMarker->replace(QList<QPointF>{{r.nh3Ppb, *target}});
+        }
+    } catch (const cycle::InputError& e) {
+        setResult(Nh3Dose, QString());
+        setResult(DoseSc, QString());
+        m_doseNote->setText(QString::fromUtf8(e.what()));
+    }
+}
+
+void CycleWindow::updateCheck(const cycle::Amounts& amounts) {
+    const auto conductivity = [this](Input which) {
+        const auto v = read(which, 0, true);
+        if (v && *v < 0) {
+            setProblem(which, tr("must not be negative"));
+            return std::optional<double>();
+        }
+        return v;
+    };
+    const auto sc = conductivity(MeasuredSc);
+    const auto cc = conductivity(MeasuredCc);
+    const auto measuredPh = read(MeasuredPh, 0, true);
+    if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
+        setProblem(MeasuredPh, tr("outside 0 to 14"));
+    }
+    const auto clear = [this] {
+        setResult(Nh3FromConductivity, QString());
+        setResult(Co2FromConductivity, QString());
+        setResult(PhFromConductivity, QString());
+    };
+    if (!sc || !cc) {
+        clear();
+        m_checkNote->setText(tr("Enter SC and CC to check them against each other."));
+        m_checkNote->setStyleSheet(QString());
+        return;
+    }
+    try {
+        const cycle::ConductivityResult r = cycle::FromConductivity(*sc, *cc, amounts.n2h4Ppb);
+        setResult(Nh3FromConductivity, Ppb(r.nh3Ppb));
+        setResult(Co2FromConductivity, Ppb(r.co2Ppb));
+        setResult(PhFromConductivity, Text(FormatPh(r.ph)));
+        if (measuredPh && inputProblem(MeasuredPh).isEmpty()) {
+            const double difference = *measuredPh - r.ph;
+            const QString signedDifference =
+                (difference >= 0 ? QStringLiteral("+") : QString()) +
+                QString::number(difference, 'f', 2);
+            if (std::fabs(difference) > kPhTolerance) {
+                m_checkNote->setText(
+                    tr("Measured pH %1 the conductivities' pH: the pH meter or a conductivity "
+                       "analyser needs a look, or the water holds more than NH3, N2H4 and CO2.")
+                        .arg(signedDifference));
+                m_checkNote->setStyleSheet(
+                    QStringLiteral("QLabel { background: #fff0b0; color: #5a3800; padding: 2px; }"));
+            } else {
+                m_checkNote->setText(tr("Measured pH %1: within ±0.1 of the conductivities' pH.")
+                                         .arg(signedDifference));
+                m_checkNote->setStyleSheet(QString());
+            }
+        } else {
+            m_checkNote->clear();
+            m_checkNote->setStyleSheet(QString());
+        }
+    } catch (const cycle::InputError& e) {
+        clear();
+        m_checkNote->setText(QString::fromUtf8(e.what()));
+        m_checkNote->setStyleSheet(QString());
+    }
+}
+
+QString CycleWindow::summary() const {
+    QStringList lines;
+    lines << QStringLiteral("korvela-cycle");
+    if (!m_sample) {
+        lines << tr("No valid sample.");
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    lines << tr("Sample: NH3 %1 ppb, N2H4 %2 ppb, CO2 %3 ppb at %4%5")
+                 .arg(Ppb(m_amounts.nh3Ppb), Ppb(m_amounts.n2h4Ppb), Ppb(m_amounts.co2Ppb),
+                      Degrees(m_temperature), m_stale ? tr(" (stale)") : QString());
+    lines << tr("pH at %1: %2").arg(Degrees(m_temperature), result(Ph)->text());
+    lines << tr("pH at 25 °C: %1").arg(result(Ph25)->text());
+    lines << tr("SC at 25 °C: %1 µS/cm").arg(result(Sc)->text());
+    lines << tr("CC at 25 °C: %1 µS/cm").arg(result(Cc)->text());
+    QStringList species;
+    for (int row = 0; row < 6; ++row) {
+        species << QString::fromLatin1(kSpeciesNames[row]) + QLatin1Char(' ') +
+                       m_species->item(row, 0)->text();
+    }
+    lines << tr("Species at %1, µmol/L: %2").arg(Degrees(m_temperature), species.join(", "));
+    lines << tr("Ionised: NH3 %1 %, N2H4 %2 %, CO2 %3 %")
+                 .arg(m_species->item(6, 0)->text(), m_species->item(7, 0)->text(),
+                      m_species->item(8, 0)->text());
+    if (!result(PhFromConductivity)->text().isEmpty()) {
+        lines << tr("Analyser check: SC %1 µS/cm, CC %2 µS/cm -> NH3 %3 ppb, CO2 %4 ppb, pH %5")
+                     .arg(input(MeasuredSc)->text(), input(MeasuredCc)->text(),
+                          result(Nh3FromConductivity)->text(), result(Co2FromConductivity)->text(),
+                          result(PhFromConductivity)->text());
+    }
+    if (!m_checkNote->text().isEmpty() && !result(PhFromConductivity)->text().isEmpty()) {
+        lines << m_checkNote->text();
+    }
+    if (!result(Nh3Dose)->text().isEmpty()) {
+        lines << tr("Dose for pH %1: NH3 %2 ppb, SC %3 µS/cm")
+                     .arg(input(TargetPh)->text(), result(Nh3Dose)->text(), result(DoseSc)->text());
+    } else if (!m_doseNote->text().isEmpty()) {
+        lines << tr("Dose: %1").arg(m_doseNote->text());
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void CycleWindow::copySummary() {
+    QGuiApplication::clipboard()->setText(summary());
+}
+
+bool CycleWindow::exportPlot(const QString& path) const {
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(m_chartView->size());
+        svg.setViewBox(m_chartView->rect());
+        svg.setTitle(tr("Dose curve"));
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            return false;
+        }
+        m_chartView->render(&painter);
+        return painter.end();
+    }
+    return m_chartView->grab().save(path, "PNG");
+}
+
+bool CycleWindow::exportResults(const QString& path) const {
+    if (!m_sample) {
+        return false;
+    }
+    // The columns of `korvela-calc sample --csv`, so the file joins others.
+    std::string row = "nh3_ppb,n2h4_ppb,co2_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,error\n";
+    using korvela::calccli::FormatGeneral;
+    for (const double v : {m_amounts.nh3Ppb, m_amounts.n2h4Ppb, m_amounts.co2Ppb, m_temperature}) {
+        row += FormatGeneral(v) + ',';
+    }
+    row += FormatPh(m_sample->ph) + ',' + FormatGeneral(m_sample->scUsCm) + ',' +
+           FormatGeneral(m_sample->ccUsCm) + ',';
+    if (m_stale) {
+        korvela::csv::AppendField(row, "stale: an input is not valid", ',');
+    }
+    row += '\n';
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return file.write(row.data(), static_cast<qint64>(row.size())) ==
+               static_cast<qint64>(row.size()) &&
+           file.flush();
+}
+
+void CycleWindow::exportPlotDialog() {
+    QString filter;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export plot"), QStringLiteral("dose-curve.png"),
+        tr("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!exportPlot(path)) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1.").arg(path));
+    }
+}
+
+void CycleWindow::exportResultsDialog() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export results"), QStringLiteral("sample.csv"), tr("CSV file (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!exportResults(path)) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1.").arg(path));
+    }
+}
+
+void CycleWindow::about() {
+    QMessageBox::about(
+        this, tr("About korvela-cycle"),
+        tr("<p><b>korvela-cycle %1</b></p><p>The cycle chemistry of water holding ammonia, "
+           "hydrazine and carbon dioxide: pH, conductivities, species, the analyser check and "
+           "the ammonia dose.</p><p>Free software under the GNU General Public License, "
+           "version 3 or later.</p>")
+            .arg(QCoreApplication::applicationVersion()));
+}
+
+bool CycleWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+C copies the summary unless there is selected text to copy.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit != nullptr && !edit->hasSelectedText() &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CycleWindow::restoreSettings() {
+    QSettings settings;
+    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    for (int i = 0; i < kInputCount; ++i) {
+        m_inputs.at(i).edit->setText(
+            settings.value(QStringLiteral("inputs/%1").arg(m_inputs.at(i).edit->objectName()))
+                .toString());
+    }
+}
+
+void CycleWindow::saveSettings() const {
+    QSettings settings;
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    for (const InputField& field : m_inputs) {
+        settings.setValue(QStringLiteral("inputs/%1").arg(field.edit->objectName()),
+                          field.edit->text());
+    }
+}
+
+void CycleWindow::closeEvent(QCloseEvent* event) {
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
