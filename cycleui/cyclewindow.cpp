@@ -383,7 +383,7 @@ void CycleWindow::recompute() {
     };
     const auto within = [this](Input which, std::optional<double> v, Range r) {
         if (v && !(*v >= r.low && *v <= r.high)) {
-            setProblem(which, tr("outside %1").arg(QString::fromLatin1(r.text)));
+            setProblem(which, tr("outside %1").arg(QString::fromUtf8(r.text)));
             return std::optional<double>();
         }
         return v;

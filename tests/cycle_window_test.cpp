@@ -1,0 +1,279 @@
+// korvela-cycle's window offscreen: the figures it shows, bad input marked in
+// place without losing the last result, the dose line, the analyser check,
+// copy, export and the remembered inputs.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "cycleui/cyclewindow.h"
+
+class CycleWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    using In = CycleWindow::Input;
+    using Out = CycleWindow::Result;
+
+    void set(In which, const QString& text) { m_window->input(which)->setText(text); }
+    QString shown(Out which) const { return m_window->result(which)->text(); }
+
+    void sample(const char* nh3, const char* n2h4, const char* co2, const char* t = "") {
+        set(In::Nh3, QString::fromLatin1(nh3));
+        set(In::N2h4, QString::fromLatin1(n2h4));
+        set(In::Co2, QString::fromLatin1(co2));
+        set(In::Temperature, QString::fromLatin1(t));
+    }
+
+    std::unique_ptr<CycleWindow> m_window;
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle"));
+    }
+
+    void init() {
+        QSettings().clear();
+        m_window = std::make_unique<CycleWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    // The calculation issue's table, as the window shows it.
+    void figures_data() {
+        QTest::addColumn<QString>("nh3");
+        QTest::addColumn<QString>("n2h4");
+        QTest::addColumn<QString>("co2");
+        QTest::addColumn<QString>("t");
+        QTest::addColumn<QString>("ph");
+        QTest::addColumn<QString>("sc");
+        QTest::addColumn<QString>("cc");
+        const auto row = [](const char* tag, const char* nh3, const char* n2h4, const char* co2,
+                            const char* t, const char* ph, const char* sc, const char* cc) {
+            QTest::newRow(tag) << QString::fromLatin1(nh3) << QString::fromLatin1(n2h4)
+                               << QString::fromLatin1(co2) << QString::fromLatin1(t)
+                               << QString::fromLatin1(ph) << QString::fromLatin1(sc)
+                               << QString::fromLatin1(cc);
+        };
+        row("pure water", "", "", "", "", "6.9983", "0.05498", "0.05498");
+        row("ammonia", "1000", "0", "0", "25", "9.3862", "6.660", "0.05498");
+        row("carbon dioxide", "0", "0", "1000", "", "5.5276", "1.170", "1.170");
+        row("all three", "1000", "50", "200", "", "9.3295", "6.449", "0.4829");
+        row("all three at 10 °C", "1000", "50", "200", "10", "9.8397", "6.449", "0.4829");
+        row("all three at 60 °C", "1000", "50", "200", "60", "8.3642", "6.449", "0.4829");
+        row("decimal comma", "1000,0", "50", "200", "60,0", "8.3642", "6.449", "0.4829");
+    }
+
+    void figures() {
+        QFETCH(QString, nh3);
+        QFETCH(QString, n2h4);
+        QFETCH(QString, co2);
+        QFETCH(QString, t);
+        QFETCH(QString, ph);
+        QFETCH(QString, sc);
+        QFETCH(QString, cc);
+        set(In::Nh3, nh3);
+        set(In::N2h4, n2h4);
+        set(In::Co2, co2);
+        set(In::Temperature, t);
+        QCOMPARE(shown(Out::Ph), ph);
+        QCOMPARE(shown(Out::Sc), sc);
+        QCOMPARE(shown(Out::Cc), cc);
+        QVERIFY(!m_window->resultsStale());
+        QVERIFY(m_window->phCurve()->count() >= 200);
+    }
+
+    void badInputIsMarkedAndTheLastResultKept() {
+        sample("1000", "50", "200");
+        QCOMPARE(shown(Out::Ph), QStringLiteral("9.3295"));
+
+        set(In::Co2, QStringLiteral("2OO"));
+        QCOMPARE(m_window->inputProblem(In::Co2), QStringLiteral("not a number"));
+        QCOMPARE(m_window->input(In::Co2)->accessibleDescription(), QStringLiteral("not a number"));
+        QCOMPARE(shown(Out::Ph), QStringLiteral("9.3295"));
+        QVERIFY(m_window->resultsStale());
+        QVERIFY(m_window->result(Out::Ph)->font().italic());
+        QVERIFY(m_window->result(Out::Ph)->accessibleDescription().startsWith("stale"));
+        QVERIFY(m_window->summary().contains(QStringLiteral("(stale)")));
+
+        set(In::Co2, QStringLiteral("1000"));
+        QCOMPARE(m_window->inputProblem(In::Co2), QString());
+        QVERIFY(!m_window->resultsStale());
+        QVERIFY(!m_window->result(Out::Ph)->font().italic());
+        QCOMPARE(shown(Out::Ph), QStringLiteral("9.0621"));
+    }
+
+    void outOfRangeAndAmbiguous_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("NH3 over") << int(In::Nh3) << "3e8" << "outside 0 to 2.5E8 ppb";
+        QTest::newRow("N2H4 negative") << int(In::N2h4) << "-1" << "outside 0 to 1E9 ppb";
+        QTest::newRow("hot") << int(In::Temperature) << "120" << "outside 0 to 100 °C";
+        QTest::newRow("thousands") << int(In::Co2) << "1,000" << "ambiguous: write 1000 or 1.5";
+        QTest::newRow("negative SC") << int(In::MeasuredSc) << "-2" << "must not be negative";
+        QTest::newRow("target") << int(In::TargetPh) << "15" << "outside 0 to 14";
+    }
+
+    void outOfRangeAndAmbiguous() {
+        QFETCH(int, which);
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        set(In::MeasuredCc, QStringLiteral("0.1"));
+        set(static_cast<In>(which), typed);
+        QCOMPARE(m_window->inputProblem(static_cast<In>(which)), problem);
+    }
+
+    void doseLine() {
+        sample("1000", "0", "200");
+        set(In::TargetPh, QStringLiteral("9.4"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::DoseSc), QStringLiteral("7.491"));
+        const QList<QPointF> line = m_window->targetLine()->points();
+        QCOMPARE(line.size(), 2);
+        QCOMPARE(line[0], QPointF(CycleWindow::kCurveFromPpb, 9.4));
+        QCOMPARE(line[1], QPointF(CycleWindow::kCurveToPpb, 9.4));
+        const QList<QPointF> dose = m_window->doseMarker()->points();
+        QCOMPARE(dose.size(), 1);
+        QVERIFY(qAbs(dose[0].x() - 1260.05) < 0.01);
+        QCOMPARE(dose[0].y(), 9.4);
+        QCOMPARE(m_window->sampleMarker()->points().size(), 1);
+
+        // The marker sits where the curve crosses the line.
+        const QList<QPointF> curve = m_window->phCurve()->points();
+        for (int i = 1; i < curve.size(); ++i) {
+            if (curve[i - 1].y() < 9.4 && curve[i].y() >= 9.4) {
+                QVERIFY(curve[i - 1].x() <= dose[0].x() && dose[0].x() <= curve[i].x());
+            }
+        }
+
+        // Water that is already there needs none; an unreachable target says so.
+        set(In::TargetPh, QStringLiteral("5"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("0"));
+        set(In::TargetPh, QStringLiteral("13.9"));
+        QCOMPARE(shown(Out::Nh3Dose), QString());
+        QVERIFY(m_window->findChild<QLabel*>(QStringLiteral("Dose note"))
+                    ->text()
+                    .contains(QStringLiteral("not reached")));
+        set(In::TargetPh, QString());
+        QCOMPARE(m_window->targetLine()->count(), 0);
+        QCOMPARE(m_window->doseMarker()->count(), 0);
+    }
+
+    void analyserCheck() {
+        sample("", "50", "");
+        set(In::MeasuredSc, QStringLiteral("6.449"));
+        set(In::MeasuredCc, QStringLiteral("0.4829"));
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("200.0"));
+        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3295"));
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
+        set(In::MeasuredPh, QStringLiteral("9.1"));
+        QVERIFY2(note->text().contains(QStringLiteral("-0.23")), qPrintable(note->text()));
+        QVERIFY(!note->styleSheet().isEmpty());
+        set(In::MeasuredPh, QStringLiteral("9.35"));
+        QVERIFY2(note->text().contains(QStringLiteral("within")), qPrintable(note->text()));
+        QVERIFY(note->styleSheet().isEmpty());
+        set(In::MeasuredSc, QStringLiteral("0.1"));
+        QVERIFY2(note->text().contains(QStringLiteral("not ammonia-conditioned")),
+                 qPrintable(note->text()));
+    }
+
+    void ctrlCCopiesTheSummary() {
+        sample("1000", "50", "200", "60");
+        set(In::TargetPh, QStringLiteral("9.4"));
+        QApplication::clipboard()->clear();
+        m_window->input(In::Nh3)->setFocus();
+        m_window->input(In::Nh3)->deselect();
+        QTest::keyClick(m_window->input(In::Nh3), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        for (const char* line :
+             {"Sample: NH3 1000 ppb, N2H4 50.00 ppb, CO2 200.0 ppb at 60 °C", "pH at 60 °C: 8.3642",
+              "pH at 25 °C: 9.3295", "SC at 25 °C: 6.449 µS/cm", "CC at 25 °C: 0.4829 µS/cm",
+              "Dose for pH 9.4: NH3"}) {
+            QVERIFY2(copied.contains(QString::fromUtf8(line)), qPrintable(copied));
+        }
+        // With text selected, Ctrl+C copies the selection as usual.
+        m_window->input(In::Nh3)->selectAll();
+        QTest::keyClick(m_window->input(In::Nh3), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1000"));
+    }
+
+    void everyFigureIsNamed() {
+        const char* names[] = {"NH3, ppb",
+                               "N2H4, ppb",
+                               "CO2, ppb",
+                               "Temperature, °C",
+                               "Measured SC, µS/cm",
+                               "Measured CC, µS/cm",
+                               "Measured pH",
+                               "Target pH",
+                               "pH",
+                               "pH at 25 °C",
+                               "SC, µS/cm",
+                               "CC, µS/cm",
+                               "NH3 from conductivity, ppb",
+                               "CO2 from conductivity, ppb",
+                               "pH from conductivity",
+                               "NH3 dose, ppb"};
+        for (const char* name : names) {
+            auto* edit = m_window->findChild<QLineEdit*>(QString::fromUtf8(name));
+            QVERIFY2(edit != nullptr, name);
+            QCOMPARE(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name),
+                     QString::fromUtf8(name));
+        }
+        sample("1000", "", "");
+        QAccessibleInterface* ph = QAccessible::queryAccessibleInterface(m_window->result(Out::Ph));
+        QCOMPARE(ph->textInterface()->text(0, ph->textInterface()->characterCount()),
+                 QStringLiteral("9.3862"));
+    }
+
+    void exports() {
+        sample("1000", "50", "200", "60");
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("curve.png"));
+        const QString svg = dir.filePath(QStringLiteral("curve.svg"));
+        const QString csv = dir.filePath(QStringLiteral("sample.csv"));
+        QVERIFY(m_window->exportPlot(png));
+        QVERIFY(!QImage(png).isNull());
+        QVERIFY(m_window->exportPlot(svg));
+        QFile svgFile(svg);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        QVERIFY(svgFile.readAll().contains("<svg"));
+        QVERIFY(m_window->exportResults(csv));
+        QFile csvFile(csv);
+        QVERIFY(csvFile.open(QIODevice::ReadOnly));
+        QCOMPARE(csvFile.readAll(),
+                 QByteArray("nh3_ppb,n2h4_ppb,co2_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,error\n"
+                            "1000,50,200,60,8.3642,6.44879,0.482865,\n"));
+    }
+
+    void inputsAndGeometryAreRemembered() {
+        sample("1234", "5", "67", "42");
+        set(In::TargetPh, QStringLiteral("9,3"));
+        m_window->resize(1000, 700);
+        m_window->close();
+        m_window = std::make_unique<CycleWindow>();
+        QCOMPARE(m_window->input(In::Nh3)->text(), QStringLiteral("1234"));
+        QCOMPARE(m_window->input(In::Temperature)->text(), QStringLiteral("42"));
+        QCOMPARE(m_window->input(In::TargetPh)->text(), QStringLiteral("9,3"));
+        QCOMPARE(m_window->size(), QSize(1000, 700));
+        QVERIFY(!shown(Out::Nh3Dose).isEmpty());
+    }
+};
+
+QTEST_MAIN(CycleWindowTest)
+#include "cycle_window_test.moc"
