@@ -186,6 +186,12 @@ void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
     m_species->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_species->setFixedHeight(m_species->verticalHeader()->length() +
                               m_species->horizontalHeader()->height() + 4);
+    // Wide enough for the longest row name and figure at any scale, so a
+    // small remembered window cannot clip them.
+    const QFontMetrics metrics(m_species->font());
+    m_species->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("N2H4 ionised, %")) +
+                               metrics.horizontalAdvance(QStringLiteral("0.0000000")) +
+                               14 * metrics.averageCharWidth());
     for (int row = 0; row < m_species->rowCount(); ++row) {
         auto* item = new QTableWidgetItem;
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
