@@ -34,8 +34,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     for (int i = 0; i < edits; ++i) {
         QLineEdit* box = window.input(i % 2 == 0 ? CycleWindow::Co2 : CycleWindow::Temperature);
-        const QString text = i % 2 == 0 ? QString::fromLatin1(co2[(i / 2) % 5])
-                                        : QString::number(10 + (i * 7) % 80);
+        const QString text =
+            i % 2 == 0 ? QString::fromLatin1(co2[(i / 2) % 5]) : QString::number(10 + (i * 7) % 80);
         timer.start();
         box->setText(text);
         const qint64 computed = timer.nsecsElapsed();
@@ -50,9 +50,10 @@ int main(int argc, char* argv[]) {
     std::sort(compute.begin(), compute.end());
     std::printf("%d edits, each recomputing every figure and the %d-point curve and repainting:\n",
                 edits, CycleWindow::kCurvePoints);
-    std::printf("median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (one frame at 60 Hz: "
-                "16.7 ms)\n",
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+    std::printf(
+        "median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (one frame at 60 Hz: "
+        "16.7 ms)\n",
+        ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
     std::printf("of which the calculation: median %.2f ms, worst %.2f ms\n",
                 compute[compute.size() / 2], compute.back());
     return 0;

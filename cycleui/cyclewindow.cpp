@@ -153,7 +153,6 @@ QLineEdit* CycleWindow::addResult(QFormLayout* form, Result which, const QString
 }
 
 void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
-
     auto* sample = new QGroupBox(tr("Sample"));
     auto* sampleForm = new QFormLayout(sample);
     addInput(sampleForm, Nh3, tr("NH3, ppb"), QStringLiteral("NH3, ppb"), QStringLiteral("0"));
@@ -395,8 +394,7 @@ void CycleWindow::recompute() {
         return v;
     };
     const auto nh3 = within(Nh3, read(Nh3, 0, false), {0, cycle::kMaxNh3Ppb, "0 to 2.5E8 ppb"});
-    const auto n2h4 =
-        within(N2h4, read(N2h4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto n2h4 = within(N2h4, read(N2h4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
     const auto co2 = within(Co2, read(Co2, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
     const auto t = within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false),
                           {cycle::kMinTemperatureC, cycle::kMaxTemperatureC, "0 to 100 °C"});
@@ -499,12 +497,14 @@ void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) 
                            std::max(m_phAxis->max(), std::ceil(*target * 2) / 2));
     }
     try {
-        const cycle::DoseResult r = cycle::Dose(*target, amounts.n2h4Ppb, amounts.co2Ppb, temperature);
+        const cycle::DoseResult r =
+            cycle::Dose(*target, amounts.n2h4Ppb, amounts.co2Ppb, temperature);
         setResult(Nh3Dose, Ppb(r.nh3Ppb));
         setResult(DoseSc, Text(FormatSignificant(r.scUsCm, 4)));
-        m_doseNote->setText(r.nh3Ppb == 0 ? tr("The water reaches pH %1 without ammonia.")
-                                                .arg(Text(FormatPh(*target)))
-                                          : QString());
+        m_doseNote->setText(
+            r.nh3Ppb == 0
+                ? tr("The water reaches pH %1 without ammonia.").arg(Text(FormatPh(*target)))
+                : QString());
         if (r.nh3Ppb >= kCurveFromPpb && r.nh3Ppb <= kCurveToPpb) {
             m_doseMarker->replace(QList<QPointF>{{r.nh3Ppb, *target}});
         }
@@ -548,16 +548,15 @@ void CycleWindow::updateCheck(const cycle::Amounts& amounts) {
         setResult(PhFromConductivity, Text(FormatPh(r.ph)));
         if (measuredPh && inputProblem(MeasuredPh).isEmpty()) {
             const double difference = *measuredPh - r.ph;
-            const QString signedDifference =
-                (difference >= 0 ? QStringLiteral("+") : QString()) +
-                QString::number(difference, 'f', 2);
+            const QString signedDifference = (difference >= 0 ? QStringLiteral("+") : QString()) +
+                                             QString::number(difference, 'f', 2);
             if (std::fabs(difference) > kPhTolerance) {
                 m_checkNote->setText(
                     tr("Measured pH %1 the conductivities' pH: the pH meter or a conductivity "
                        "analyser needs a look, or the water holds more than NH3, N2H4 and CO2.")
                         .arg(signedDifference));
-                m_checkNote->setStyleSheet(
-                    QStringLiteral("QLabel { background: #fff0b0; color: #5a3800; padding: 2px; }"));
+                m_checkNote->setStyleSheet(QStringLiteral(
+                    "QLabel { background: #fff0b0; color: #5a3800; padding: 2px; }"));
             } else {
                 m_checkNote->setText(tr("Measured pH %1: within ±0.1 of the conductivities' pH.")
                                          .arg(signedDifference));
@@ -615,7 +614,7 @@ QString CycleWindow::summary() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-void CycleWindow::copySummary() {
+void CycleWindow::copySummary() const {
     QGuiApplication::clipboard()->setText(summary());
 }
 
@@ -663,9 +662,9 @@ bool CycleWindow::exportResults(const QString& path) const {
 
 void CycleWindow::exportPlotDialog() {
     QString filter;
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export plot"), QStringLiteral("dose-curve.png"),
-        tr("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export plot"), QStringLiteral("dose-curve.png"),
+                                     tr("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
     if (path.isEmpty()) {
         return;
     }

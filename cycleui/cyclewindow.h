@@ -29,8 +29,17 @@ public:
     static constexpr int kInputCount = 8;
 
     // Results, by their accessible names.
-    enum Result { Ph, Ph25, Sc, Cc, Nh3FromConductivity, Co2FromConductivity, PhFromConductivity,
-                  Nh3Dose, DoseSc };
+    enum Result {
+        Ph,
+        Ph25,
+        Sc,
+        Cc,
+        Nh3FromConductivity,
+        Co2FromConductivity,
+        PhFromConductivity,
+        Nh3Dose,
+        DoseSc
+    };
     static constexpr int kResultCount = 9;
 
     // Points of the dose curve, log-spaced over its NH3 axis.
@@ -93,7 +102,7 @@ private:
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCheck(const korvela::cycle::Amounts& amounts);
     void applyTheme();
-    void copySummary();
+    void copySummary() const;
     void exportPlotDialog();
     void exportResultsDialog();
     void about();

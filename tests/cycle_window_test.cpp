@@ -120,12 +120,18 @@ private slots:
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("NH3 over") << int(In::Nh3) << "3e8" << "outside 0 to 2.5E8 ppb";
-        QTest::newRow("N2H4 negative") << int(In::N2h4) << "-1" << "outside 0 to 1E9 ppb";
-        QTest::newRow("hot") << int(In::Temperature) << "120" << "outside 0 to 100 °C";
-        QTest::newRow("thousands") << int(In::Co2) << "1,000" << "ambiguous: write 1000 or 1.5";
-        QTest::newRow("negative SC") << int(In::MeasuredSc) << "-2" << "must not be negative";
-        QTest::newRow("target") << int(In::TargetPh) << "15" << "outside 0 to 14";
+        QTest::newRow("NH3 over") << int(In::Nh3) << "3e8"
+                                  << "outside 0 to 2.5E8 ppb";
+        QTest::newRow("N2H4 negative") << int(In::N2h4) << "-1"
+                                       << "outside 0 to 1E9 ppb";
+        QTest::newRow("hot") << int(In::Temperature) << "120"
+                             << "outside 0 to 100 °C";
+        QTest::newRow("thousands") << int(In::Co2) << "1,000"
+                                   << "ambiguous: write 1000 or 1.5";
+        QTest::newRow("negative SC") << int(In::MeasuredSc) << "-2"
+                                     << "must not be negative";
+        QTest::newRow("target") << int(In::TargetPh) << "15"
+                                << "outside 0 to 14";
     }
 
     void outOfRangeAndAmbiguous() {

@@ -15,6 +15,11 @@ for file in bin/korvela bin/korvela-calc \
     [ -e "$root/usr/$file" ] || { echo "missing: $file"; exit 1; }
 done
 [ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/32x32/apps/org.example.korvela.png")" = 32x32 ]
-desktop-file-validate "$root/usr/share/applications/org.example.korvela.desktop"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.korvela.metainfo.xml"
+for id in org.example.korvela org.example.korvela.cycle; do
+    desktop-file-validate "$root/usr/share/applications/$id.desktop"
+    appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+done
+[ -e "$root/usr/bin/korvela-cycle" ] || { echo "missing: bin/korvela-cycle"; exit 1; }
+[ -e "$root/usr/share/icons/hicolor/scalable/apps/org.example.korvela.cycle.svg" ] ||
+    { echo "missing: the korvela-cycle icon"; exit 1; }
 echo "desktop integration: passed"

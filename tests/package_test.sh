@@ -21,7 +21,11 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for file in ./usr/bin/korvela ./usr/bin/korvela-calc \
+for file in ./usr/bin/korvela ./usr/bin/korvela-calc ./usr/bin/korvela-cycle \
+            ./usr/share/man/man1/korvela-cycle.1.gz \
+            ./usr/share/applications/org.example.korvela.cycle.desktop \
+            ./usr/share/metainfo/org.example.korvela.cycle.metainfo.xml \
+            ./usr/share/icons/hicolor/scalable/apps/org.example.korvela.cycle.svg \
             ./usr/share/doc/korvela/copyright ./usr/share/doc/korvela/changelog.Debian.gz \
             ./usr/share/man/man1/korvela.1.gz ./usr/share/man/man1/korvela-calc.1.gz \
             ./usr/share/applications/org.example.korvela.desktop \
@@ -41,12 +45,15 @@ grep -q 'libqt6widgets6' <<<"$(field Depends)" || { echo "Depends lacks Qt: $(fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work"
-for program in korvela korvela-calc; do
+grep -q 'libqt6charts6' <<<"$(field Depends)" || { echo "Depends lacks Qt Charts: $(field Depends)"; exit 1; }
+for program in korvela korvela-calc korvela-cycle; do
     file -b "$work/usr/bin/$program" | grep -q ', stripped' || { echo "$program is not stripped"; exit 1; }
 done
 # The desktop entry names the window's X11 class, which Qt takes from the
 # executable's name.
 grep -qx 'StartupWMClass=korvela' "$work/usr/share/applications/org.example.korvela.desktop"
+grep -qx 'StartupWMClass=korvela-cycle' \
+    "$work/usr/share/applications/org.example.korvela.cycle.desktop"
 
 lintian --fail-on error --display-level '>=warning' "$deb"
 echo "package: passed"
