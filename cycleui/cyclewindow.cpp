@@ -363,16 +363,21 @@ void CycleWindow::setResult(Result which, const QString& text) {
     }
 }
 
+void CycleWindow::markStale(Result which, bool stale) {
+    QLineEdit* edit = m_results.at(which);
+    QFont f = edit->font();
+    f.setItalic(stale);
+    edit->setFont(f);
+    edit->setAccessibleDescription(stale ? tr("stale: an input is not valid") : QString());
+}
+
 void CycleWindow::setStale(bool stale) {
     if (stale == m_stale) {
         return;
     }
     m_stale = stale;
-    for (QLineEdit* edit : m_results) {
-        QFont f = edit->font();
-        f.setItalic(stale);
-        edit->setFont(f);
-        edit->setAccessibleDescription(stale ? tr("stale: an input is not valid") : QString());
+    for (int which = 0; which < kResultCount; ++which) {
+        markStale(static_cast<Result>(which), stale);
     }
     m_species->setEnabled(!stale);
     m_staleNote->setText(stale ? tr("These results are for the last valid input; fix the marked "
@@ -483,6 +488,14 @@ void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) 
         }
         return v;
     }();
+    if (!target && !inputProblem(TargetPh).isEmpty()) {
+        // A bad target keeps the last dose on show, marked as stale.
+        markStale(Nh3Dose, true);
+        markStale(DoseSc, true);
+        return;
+    }
+    markStale(Nh3Dose, false);
+    markStale(DoseSc, false);
     m_doseMarker->clear();
     if (!target) {
         m_targetLine->clear();
@@ -530,10 +543,18 @@ void CycleWindow::updateCheck(const cycle::Amounts& amounts) {
     if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
         setProblem(MeasuredPh, tr("outside 0 to 14"));
     }
-    const auto clear = [this] {
-        setResult(Nh3FromConductivity, QString());
-        setResult(Co2FromConductivity, QString());
-        setResult(PhFromConductivity, QString());
+    const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, PhFromConductivity};
+    const bool bad = !inputProblem(MeasuredSc).isEmpty() || !inputProblem(MeasuredCc).isEmpty();
+    for (const Result which : checked) {
+        markStale(which, bad);
+    }
+    if (bad) {
+        return;  // the last figures stay, marked as stale
+    }
+    const auto clear = [this, &checked] {
+        for (const Result which : checked) {
+            setResult(which, QString());
+        }
     };
     if (!sc || !cc) {
         clear();

@@ -97,6 +97,8 @@ private:
     void setProblem(Input which, const QString& problem);
     void setResult(Result which, const QString& text);
     void setStale(bool stale);
+    // Shows one result in italics and tells assistive technology it is stale.
+    void markStale(Result which, bool stale);
     void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);

@@ -174,7 +174,13 @@ private slots:
         QVERIFY(m_window->findChild<QLabel*>(QStringLiteral("Dose note"))
                     ->text()
                     .contains(QStringLiteral("not reached")));
+        // A bad target keeps the last dose, marked as stale.
+        set(In::TargetPh, QStringLiteral("9.4"));
+        set(In::TargetPh, QStringLiteral("9.4x"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QVERIFY(m_window->result(Out::Nh3Dose)->font().italic());
         set(In::TargetPh, QString());
+        QVERIFY(!m_window->result(Out::Nh3Dose)->font().italic());
         QCOMPARE(m_window->targetLine()->count(), 0);
         QCOMPARE(m_window->doseMarker()->count(), 0);
     }
@@ -193,6 +199,11 @@ private slots:
         set(In::MeasuredPh, QStringLiteral("9.35"));
         QVERIFY2(note->text().contains(QStringLiteral("within")), qPrintable(note->text()));
         QVERIFY(note->styleSheet().isEmpty());
+        set(In::MeasuredCc, QStringLiteral("-1"));
+        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3295"));
+        QVERIFY(m_window->result(Out::PhFromConductivity)->font().italic());
+        set(In::MeasuredCc, QStringLiteral("0.4829"));
+        QVERIFY(!m_window->result(Out::PhFromConductivity)->font().italic());
         set(In::MeasuredSc, QStringLiteral("0.1"));
         QVERIFY2(note->text().contains(QStringLiteral("not ammonia-conditioned")),
                  qPrintable(note->text()));
