@@ -472,11 +472,23 @@ void CycleWindow::updateCurve(const cycle::Amounts& amounts, double temperature)
     } else {
         m_sampleMarker->clear();
     }
-    m_phAxis->setRange(std::floor(phLow * 2) / 2, std::ceil(phHigh * 2) / 2);
+    // Each change of an axis lays the whole chart out again, the costliest part
+    // of an edit, so the ranges move only in half pH units and nice SC steps.
+    const double phMin = std::floor(phLow * 2) / 2;
+    const double phMax = std::ceil(phHigh * 2) / 2;
     // Half a pH unit between ticks, or whole units over a wider range.
-    m_phAxis->setTickInterval(m_phAxis->max() - m_phAxis->min() > 3 ? 1.0 : 0.5);
-    m_scAxis->setRange(0, scHigh * 1.05);
-    m_scAxis->applyNiceNumbers();
+    const double interval = phMax - phMin > 3 ? 1.0 : 0.5;
+    if (m_phAxis->tickInterval() != interval) {
+        m_phAxis->setTickInterval(interval);
+    }
+    if (m_phAxis->min() != phMin || m_phAxis->max() != phMax) {
+        m_phAxis->setRange(phMin, phMax);
+    }
+    const double step = std::pow(10.0, std::floor(std::log10(std::max(scHigh, 1e-3) / 4)));
+    const double scMax = std::ceil(scHigh * 1.05 / step) * step;
+    if (m_scAxis->min() != 0 || m_scAxis->max() != scMax) {
+        m_scAxis->setRange(0, scMax);
+    }
 }
 
 void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) {
