@@ -484,10 +484,22 @@ void CycleWindow::updateCurve(const cycle::Amounts& amounts, double temperature)
     if (m_phAxis->min() != phMin || m_phAxis->max() != phMax) {
         m_phAxis->setRange(phMin, phMax);
     }
-    const double step = std::pow(10.0, std::floor(std::log10(std::max(scHigh, 1e-3) / 4)));
-    const double scMax = std::ceil(scHigh * 1.05 / step) * step;
-    if (m_scAxis->min() != 0 || m_scAxis->max() != scMax) {
-        m_scAxis->setRange(0, scMax);
+    // SC gets as many steps as pH, each a round number, so both share a grid.
+    const int steps = static_cast<int>(std::lround((phMax - phMin) / interval));
+    const double raw = std::max(scHigh, 1e-3) * 1.05 / steps;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+        if (m * magnitude >= raw) {
+            step = m * magnitude;
+            break;
+        }
+    }
+    if (m_scAxis->tickCount() != steps + 1) {
+        m_scAxis->setTickCount(steps + 1);
+    }
+    if (m_scAxis->min() != 0 || m_scAxis->max() != step * steps) {
+        m_scAxis->setRange(0, step * steps);
     }
 }
 
