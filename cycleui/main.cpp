@@ -1,12 +1,17 @@
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cycleui/cyclewindow.h"
+#include "ui/display_check.h"
+
+namespace {
+constexpr char kProgram[] = "korvela-cycle";
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    korvela::ui::PreviousHandler() = qInstallMessageHandler(korvela::ui::StartupMessages<kProgram>);
     QApplication app(argc, argv);
+    qInstallMessageHandler(korvela::ui::PreviousHandler());
     QCoreApplication::setOrganizationName(QStringLiteral("korvela"));
     QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELA_VERSION));

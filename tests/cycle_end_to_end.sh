@@ -7,6 +7,13 @@
 set -euo pipefail
 
 if [ -z "${KORVELA_CYCLE_INNER:-}" ]; then
+    # Without any display: one line that says so, and status 1.
+    status=0
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1" 2>&1) || status=$?
+    if [ "$status" -ne 1 ] || ! grep -qx "korvela-cycle: cannot open a display.*" <<<"$said"; then
+        echo "without a display: status $status, said: $said"
+        exit 1
+    fi
     export KORVELA_CYCLE_INNER=1
     exec xvfb-run -a -s "-screen 0 2000x1400x24" dbus-run-session -- bash "$0" "$@"
 fi
