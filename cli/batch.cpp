@@ -52,23 +52,23 @@ struct Input {
     bool required;    // no fallback: the header must have the column
 };
 
-struct Spec {
+struct Columns {
     std::vector<Input> inputs;
     std::array<std::string_view, 3> outputs;
 };
 
-const Spec& SpecOf(Calculation calculation) {
-    static const Spec sample{{{"nh3_ppb", 0, false},
-                              {"n2h4_ppb", 0, false},
-                              {"co2_ppb", 0, false},
-                              {"temperature_c", cycle::kReferenceTemperatureC, false}},
-                             {"ph", "sc_us_cm", "cc_us_cm"}};
-    static const Spec dose{{{"ph", 0, true},
-                            {"n2h4_ppb", 0, false},
-                            {"co2_ppb", 0, false},
-                            {"temperature_c", cycle::kReferenceTemperatureC, false}},
-                           {"nh3_ppb", "sc_us_cm", "cc_us_cm"}};
-    static const Spec fromConductivity{
+const Columns& ColumnsOf(Calculation calculation) {
+    static const Columns sample{{{"nh3_ppb", 0, false},
+                                 {"n2h4_ppb", 0, false},
+                                 {"co2_ppb", 0, false},
+                                 {"temperature_c", cycle::kReferenceTemperatureC, false}},
+                                {"ph", "sc_us_cm", "cc_us_cm"}};
+    static const Columns dose{{{"ph", 0, true},
+                               {"n2h4_ppb", 0, false},
+                               {"co2_ppb", 0, false},
+                               {"temperature_c", cycle::kReferenceTemperatureC, false}},
+                              {"nh3_ppb", "sc_us_cm", "cc_us_cm"}};
+    static const Columns fromConductivity{
         {{"sc_us_cm", 0, true}, {"cc_us_cm", 0, true}, {"n2h4_ppb", 0, false}},
         {"nh3_ppb", "co2_ppb", "ph"}};
     switch (calculation) {
@@ -94,7 +94,7 @@ const char* NameOf(Calculation calculation) {
     return "from-conductivity";
 }
 
-// The three computed values, in the order of Spec::outputs.
+// The three computed values, in the order of Columns::outputs.
 std::array<double, 3> Compute(Calculation calculation, const std::array<double, 4>& in) {
     switch (calculation) {
         case Calculation::Sample: {
@@ -262,10 +262,10 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         throw UsageError(std::string(SourceLabel(sourceName)) + ": header: " + header.error);
     }
     const csv::Dialect& dialect = reader.dialect();
-    const Spec& spec = SpecOf(calculation);
+    const Columns& columns = ColumnsOf(calculation);
 
-    std::vector<std::optional<std::size_t>> columns;
-    for (const Input& input : spec.inputs) {
+    std::vector<std::optional<std::size_t>> positions;  // of each input in the header
+    for (const Input& input : columns.inputs) {
         std::optional<std::size_t> found;
         for (std::size_t i = 0; i < header.fields.size(); ++i) {
             std::string_view name = header.fields[i].value;
@@ -285,7 +285,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
             throw UsageError(std::string(SourceLabel(sourceName)) + ": " + NameOf(calculation) +
                              " needs a column " + std::string(input.column));
         }
-        columns.push_back(found);
+        positions.push_back(found);
     }
 
     const NumberStyle style = dialect.delimiter == ';'    ? kSemicolonFileStyle
@@ -303,7 +303,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         buffer += field.raw;
         buffer += delimiter;
     }
-    for (std::string_view name : spec.outputs) {
+    for (std::string_view name : columns.outputs) {
         buffer += name;
         buffer += delimiter;
     }
@@ -324,9 +324,9 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
             }
         }
         std::array<double, 4> values{};
-        for (std::size_t i = 0; i < spec.inputs.size() && error.empty(); ++i) {
-            const Input& input = spec.inputs[i];
-            const auto& column = columns[i];
+        for (std::size_t i = 0; i < columns.inputs.size() && error.empty(); ++i) {
+            const Input& input = columns.inputs[i];
+            const auto& column = positions[i];
             const std::string_view text = column && *column < record.fields.size()
                                               ? std::string_view(record.fields[*column].value)
                                               : std::string_view();
@@ -370,10 +370,10 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
             }
             buffer += delimiter;
         }
-        for (std::size_t i = 0; i < spec.outputs.size(); ++i) {
+        for (std::size_t i = 0; i < columns.outputs.size(); ++i) {
             if (error.empty()) {
                 const std::size_t start = buffer.size();
-                if (spec.outputs[i] == "ph") {
+                if (columns.outputs[i] == "ph") {
                     AppendFixed(buffer, results[i], 4);
                 } else {
                     AppendGeneral(buffer, results[i]);
