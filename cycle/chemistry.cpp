@@ -93,6 +93,15 @@ Fractions FractionsAt(double h, const Constants& k) {
     return {k.kbNh3 * h / dNh3, k.kbN2h4 * h / dN2h4, k.k1Co2 * h / dCo2, k.k1Co2 * k.k2Co2 / dCo2};
 }
 
+// The ammonia (mol/L) that puts the balance at [H+] = h with the given
+// hydrazine and carbon dioxide: at a fixed h the balance is linear in the
+// ammonia. 0 when the water is already at or above h's pH without it.
+double AmmoniaAt(double h, double n2h4, double co2, const Constants& k) {
+    const Fractions a = FractionsAt(h, k);
+    const double needed = k.kw / h + co2 * (a.hco3 + 2 * a.co3) - h - n2h4 * a.n2h5;
+    return needed > 0 ? needed / a.nh4 : 0.0;
+}
+
 Species SpeciesAt(double h, const Totals& t, const Constants& k) {
     const Fractions a = FractionsAt(h, k);
     return {h, k.kw / h, t.nh3 * a.nh4, t.n2h4 * a.n2h5, t.co2 * a.hco3, t.co2 * a.co3};
@@ -274,12 +283,8 @@ DoseResult Dose(double targetPh, double n2h4Ppb, double co2Ppb, double temperatu
     }
     Totals totals = ToTotals({0, n2h4Ppb, co2Ppb});
     const Constants k = ConstantsAt(temperatureC);
-    // At a given [H+] the balance is linear in the ammonia, so the dose follows
-    // from the target directly.
-    const double h = std::pow(10.0, -targetPh);
-    const Fractions a = FractionsAt(h, k);
-    const double needed = k.kw / h + totals.co2 * (a.hco3 + 2 * a.co3) - h - totals.n2h4 * a.n2h5;
-    const double nh3 = needed > 0 ? needed / a.nh4 : 0.0;
+    // The dose follows from the target directly, no root finding needed.
+    const double nh3 = AmmoniaAt(std::pow(10.0, -targetPh), totals.n2h4, totals.co2, k);
     DoseResult r;
     r.nh3Ppb = PpbFromMolar(nh3, kMolarMassNh3);
     if (!(r.nh3Ppb <= kMaxNh3Ppb)) {
@@ -346,11 +351,7 @@ ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb
     if (scUsCm > ConductivityOf(richest)) {
         throw InputError("SC " + Show(scUsCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives");
     }
-    const auto nh3At = [&](double h) {
-        const Fractions a = FractionsAt(h, k);
-        const double needed = k.kw / h + co2 * (a.hco3 + 2 * a.co3) - h - n2h4 * a.n2h5;
-        return needed > 0 ? needed / a.nh4 : 0.0;
-    };
+    const auto nh3At = [&](double h) { return AmmoniaAt(h, n2h4, co2, k); };
     const auto excess = [&](double x) {
         const double h = std::exp(x);
         return ConductivityOf(SpeciesAt(h, {nh3At(h), n2h4, co2}, k)) - scUsCm;
