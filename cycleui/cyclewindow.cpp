@@ -164,7 +164,8 @@ void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
 
     auto* results = new QGroupBox(tr("Results"));
     auto* resultForm = new QFormLayout(results);
-    addResult(resultForm, Ph, tr("pH at 25 °C"), QStringLiteral("pH"));
+    m_phCaption = qobject_cast<QLabel*>(resultForm->labelForField(
+        addResult(resultForm, Ph, tr("pH at 25 °C"), QStringLiteral("pH"))));
     addResult(resultForm, Ph25, tr("pH at 25 °C"), QStringLiteral("pH at 25 °C"));
     addResult(resultForm, Sc, tr("SC at 25 °C, µS/cm"), QStringLiteral("SC, µS/cm"));
     addResult(resultForm, Cc, tr("CC at 25 °C, µS/cm"), QStringLiteral("CC, µS/cm"));
@@ -426,8 +427,7 @@ void CycleWindow::updateSample(const cycle::Amounts& amounts, double temperature
     m_sample = r;
     m_amounts = amounts;
     m_temperature = temperature;
-    auto* phCaption = findChild<QLabel*>(QStringLiteral("pH caption"));
-    phCaption->setText(tr("pH at %1").arg(Degrees(temperature)));
+    m_phCaption->setText(tr("pH at %1").arg(Degrees(temperature)));
     setResult(Ph, Text(FormatPh(r.ph)));
     setResult(Ph25, Text(FormatPh(r.ph25)));
     setResult(Sc, Text(FormatSignificant(r.scUsCm, 4)));
@@ -455,15 +455,27 @@ void CycleWindow::updateCurve(const cycle::Amounts& amounts, double temperature)
     double phLow = 14;
     double phHigh = 0;
     double scHigh = 0;
+    // Only the pH at the temperature and SC at 25 °C are drawn, so each point
+    // takes two solutions, each started from the previous point's.
+    const cycle::Constants atT = cycle::ConstantsAt(temperature);
+    const cycle::Constants at25 = cycle::ConstantsAt(cycle::kReferenceTemperatureC);
+    double hT = 0;
+    double h25 = 0;
     for (int i = 0; i < kCurvePoints; ++i) {
         const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
-        const cycle::SampleResult r =
-            cycle::Sample({ppb, amounts.n2h4Ppb, amounts.co2Ppb}, temperature);
-        ph.append({ppb, r.ph});
-        sc.append({ppb, r.scUsCm});
-        phLow = std::min(phLow, r.ph);
-        phHigh = std::max(phHigh, r.ph);
-        scHigh = std::max(scHigh, r.scUsCm);
+        const cycle::Totals totals = cycle::ToTotals({ppb, amounts.n2h4Ppb, amounts.co2Ppb});
+        const cycle::Species sT = cycle::Speciate(totals, atT, hT);
+        const cycle::Species s25 =
+            temperature == cycle::kReferenceTemperatureC ? sT : cycle::Speciate(totals, at25, h25);
+        hT = sT.h;
+        h25 = s25.h;
+        const double pH = cycle::PhOf(sT);
+        const double conductivity = cycle::ConductivityOf(s25);
+        ph.append({ppb, pH});
+        sc.append({ppb, conductivity});
+        phLow = std::min(phLow, pH);
+        phHigh = std::max(phHigh, pH);
+        scHigh = std::max(scHigh, conductivity);
     }
     m_phCurve->replace(ph);
     m_scCurve->replace(sc);

@@ -113,6 +113,7 @@ private:
 
     std::array<InputField, kInputCount> m_inputs{};
     std::array<QLineEdit*, kResultCount> m_results{};
+    QLabel* m_phCaption = nullptr;  // "pH at 60 °C", following the temperature
     QTableWidget* m_species = nullptr;
     QLabel* m_staleNote = nullptr;
     QLabel* m_checkNote = nullptr;
