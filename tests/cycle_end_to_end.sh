@@ -5,15 +5,10 @@
 # artifact folder.
 # Usage: cycle_end_to_end.sh KORVELA_CYCLE ARTIFACT_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 if [ -z "${KORVELA_CYCLE_INNER:-}" ]; then
-    # Without any display: one line that says so, and status 1.
-    status=0
-    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1" 2>&1) || status=$?
-    if [ "$status" -ne 1 ] || ! grep -qx "korvela-cycle: cannot open a display.*" <<<"$said"; then
-        echo "without a display: status $status, said: $said"
-        exit 1
-    fi
+    expect_no_display "$1" korvela-cycle
     export KORVELA_CYCLE_INNER=1
     exec xvfb-run -a -s "-screen 0 2000x1400x24" dbus-run-session -- bash "$0" "$@"
 fi
@@ -26,14 +21,8 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 config=$(mktemp -d)
 export XDG_CONFIG_HOME=$config
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
-launcher=$!
+start_atspi_bus
 trap 'kill $launcher 2>/dev/null || true; rm -rf "$config"' EXIT
-for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        >/dev/null 2>&1 && break
-    sleep 0.1
-done
 
 # start ENV... : runs korvela-cycle and waits for its window; sets pid and window.
 start() {
@@ -53,12 +42,7 @@ status=0
 /usr/bin/python3 "$here/atspi_cycle_check.py" || status=$?
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && { echo "korvela-cycle still runs after Ctrl+Q"; status=1; }
-wait "$pid" || true
+expect_exit "$pid" Ctrl+Q || true
 [ "$status" -eq 0 ] || exit "$status"
 
 # The inputs typed above were remembered; photograph the window with them.

@@ -4,16 +4,10 @@
 # the clipboard, saves a screenshot and closes the window with "Close".
 # Usage: end_to_end.sh KORVELA ARTIFACT_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 if [ -z "${KORVELA_E2E_INNER:-}" ]; then
-    # Without any display: one line that says so, and status 1.
-    status=0
-    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1" 2>&1) || status=$?
-    if [ "$status" -ne 1 ] || [ "$(printf '%s\n' "$said" | wc -l)" -ne 1 ] ||
-        ! grep -q "^korvela: cannot open a display" <<<"$said"; then
-        echo "without a display: status $status, said: $said"
-        exit 1
-    fi
+    expect_no_display "$1" korvela
     export KORVELA_E2E_INNER=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
@@ -64,15 +58,7 @@ echo "pH box: '$ph'"
 [ "$ph" = "9.06" ] || { echo "expected 9.06"; exit 1; }
 
 click 391 229                     # Close
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "korvela still runs after Close"
-    exit 1
-fi
-wait "$pid"
+expect_exit "$pid" Close
 
 # Under a dark desktop theme the window keeps its light face: the face under
 # Close stays light, the divider black, and the design's navy and purple keep
@@ -102,9 +88,5 @@ awk -v face="$face" 'function lin(c) { c /= 255; return c <= 0.03928 ? c / 12.92
         exit !(lf > 0.8 && navy >= 9 && purple >= 5)
     }' || { echo "the face is not light enough"; exit 1; }
 click 391 229                     # Close
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-wait "$pid"
+expect_exit "$pid" "Close in the dark theme"
 echo "end-to-end: passed"
