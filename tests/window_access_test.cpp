@@ -55,8 +55,6 @@ class WindowAccessTest : public QObject, private WindowDriver {
     Q_OBJECT
 
 private:
-    korvela::SampleState m_state;
-    std::unique_ptr<ModalWatch> m_modals;
     QPalette m_desktop;
     QPalette m_boxPalette;
 
@@ -66,18 +64,11 @@ private slots:
     void init() {
         // A dark desktop theme, in force before the window is built.
         QApplication::setPalette(DarkPalette());
-        m_state = korvela::SampleState();
-        m_window = std::make_unique<TKorvelp>(m_state);
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_modals = std::make_unique<ModalWatch>();
+        QVERIFY(openWindow());
     }
 
     void cleanup() {
-        const QStringList unexpected = m_modals->unexpected();
-        m_modals.reset();
-        m_window.reset();
+        const QStringList unexpected = closeWindow();
         QApplication::setPalette(m_desktop);
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1String("; "))));
     }

@@ -27,23 +27,11 @@ private:
         return out;
     }
 
-    korvela::SampleState m_state;
-    std::unique_ptr<ModalWatch> m_modals;
-
 private slots:
-    void init() {
-        m_state = korvela::SampleState();
-        m_window = std::make_unique<TKorvelp>(m_state);
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_modals = std::make_unique<ModalWatch>();
-    }
+    void init() { QVERIFY(openWindow()); }
 
     void cleanup() {
-        const QStringList unexpected = m_modals->unexpected();
-        m_modals.reset();
-        m_window.reset();
+        const QStringList unexpected = closeWindow();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1String("; "))));
     }
 
