@@ -27,7 +27,7 @@ protected:
 
     // Closes the window; returns the dialogs that came up unexpected.
     QStringList closeWindow() {
-        const QStringList unexpected = m_modals->unexpected();
+        QStringList unexpected = m_modals->unexpected();
         m_modals.reset();
         m_window.reset();
         return unexpected;
