@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/batch.h"
@@ -29,12 +31,19 @@ constexpr const char* kFooter =
 temperature in °C (0 to 100, default 25). A number may carry a decimal
 point or a decimal comma.
 
+Sodium, chloride and sulfate (--na, --cl, --so4) are ppb of the ions. CC is
+the sample after a hydrogen-form cation exchanger, DCC the same degassed:
+only the strong acids remain, which from-conductivity reports as their
+equivalent of chloride. A dose's target is the pH at the temperature
+(--ph) or at 25 °C (--ph25), as plant guidelines state it.
+
 With --csv FILE (- for standard input) every row of the file is computed.
-Its first line names the columns: nh3_ppb, n2h4_ppb, co2_ppb, temperature_c,
-ph (the target, for dose), sc_us_cm and cc_us_cm, in any order; a missing
-amount counts as 0 and a missing temperature as 25. Every input column is
-copied to standard output, followed by the computed ones and an error
-column. A header separated by ";" means a ";" file whose numbers carry a
+Its first line names the columns: nh3_ppb, n2h4_ppb, co2_ppb, na_ppb,
+cl_ppb, so4_ppb, temperature_c, ph or ph25 (the target, for dose), sc_us_cm,
+cc_us_cm and dcc_us_cm, in any order; a missing amount counts as 0, a
+missing temperature as 25 and a missing DCC as none measured. Every input
+column is copied to standard output, followed by the computed ones (a dose
+to a ph25 target adds ph, the pH at the temperature) and an error column. A header separated by ";" means a ";" file whose numbers carry a
 decimal comma; tab-separated files work too.
 
 Exit status: 0 when every result was computed, 1 when a value was refused
@@ -86,8 +95,30 @@ double Number(const std::string& text, const std::string& option,
 }
 
 struct Options {
-    std::string nh3, n2h4, co2, temperature, ph, sc, cc, csv;
+    std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, csv;
 };
+
+// The salts, named in a sample's heading only when there are any, so that
+// clean water reads as before.
+std::string Salts(const korvela::cycle::Amounts& a) {
+    std::string text;
+    for (const auto& [ppb, name] :
+         {std::pair{a.naPpb, "Na"}, std::pair{a.clPpb, "Cl"}, std::pair{a.so4Ppb, "SO4"}}) {
+        if (ppb != 0) {
+            text += std::string(", ") + name + ' ' + FormatGeneral(ppb) + " ppb";
+        }
+    }
+    return text;
+}
+
+korvela::cycle::Amounts Water(const Options& o, const std::string& nh3) {
+    return {nh3.empty() ? 0.0 : Number(nh3, "--nh3"),
+            Number(o.n2h4, "--n2h4", 0.0),
+            Number(o.co2, "--co2", 0.0),
+            Number(o.na, "--na", 0.0),
+            Number(o.cl, "--cl", 0.0),
+            Number(o.so4, "--so4", 0.0)};
+}
 
 int RunCsvFile(Calculation calculation, const std::string& path) {
     std::ifstream file;
@@ -119,45 +150,73 @@ int RunOne(Calculation calculation, const Options& o) {
     switch (calculation) {
         case Calculation::Sample: {
             const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
-            const cycle::Amounts amounts{Number(o.nh3, "--nh3"), Number(o.n2h4, "--n2h4", 0.0),
-                                         Number(o.co2, "--co2", 0.0)};
+            const cycle::Amounts amounts = Water(o, o.nh3);
             const auto r = cycle::Sample(amounts, t);
             std::cout << "NH3 " << FormatGeneral(amounts.nh3Ppb) << " ppb, N2H4 "
                       << FormatGeneral(amounts.n2h4Ppb) << " ppb, CO2 "
-                      << FormatGeneral(amounts.co2Ppb) << " ppb " << At(t) << '\n';
+                      << FormatGeneral(amounts.co2Ppb) << " ppb" << Salts(amounts) << ' ' << At(t)
+                      << '\n';
             Line("pH " + At(t), FormatPh(r.ph));
             if (t != cycle::kReferenceTemperatureC) {
                 Line("pH at 25 °C", FormatPh(r.ph25));
             }
             Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
             Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+            Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
             return 0;
         }
         case Calculation::Dose: {
             const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
-            const double ph = Number(o.ph, "--ph");
-            const double n2h4 = Number(o.n2h4, "--n2h4", 0.0);
-            const double co2 = Number(o.co2, "--co2", 0.0);
-            const auto r = cycle::Dose(ph, n2h4, co2, t);
-            std::cout << "pH " << FormatGeneral(ph) << ' ' << At(t) << " with N2H4 "
-                      << FormatGeneral(n2h4) << " ppb, CO2 " << FormatGeneral(co2) << " ppb\n";
+            const bool at25 = !o.ph25.empty();
+            const double ph = at25 ? Number(o.ph25, "--ph25") : Number(o.ph, "--ph");
+            const cycle::Amounts water = Water(o, {});
+            const auto r =
+                cycle::Dose(ph, water, t,
+                            at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature);
+            std::cout << "pH " << FormatGeneral(ph) << ' '
+                      << At(at25 ? cycle::kReferenceTemperatureC : t) << " with N2H4 "
+                      << FormatGeneral(water.n2h4Ppb) << " ppb, CO2 " << FormatGeneral(water.co2Ppb)
+                      << " ppb" << Salts(water);
+            if (at25 && t != cycle::kReferenceTemperatureC) {
+                std::cout << ", sample " << At(t);
+            }
+            std::cout << '\n';
             Line("NH3 dose", FormatSignificant(r.nh3Ppb, 4), "ppb");
+            if (at25 && t != cycle::kReferenceTemperatureC) {
+                Line("pH " + At(t), FormatPh(r.ph));
+            }
             Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
             Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+            Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
             return 0;
         }
         case Calculation::FromConductivity:
             break;
     }
-    const double sc = Number(o.sc, "--sc");
-    const double cc = Number(o.cc, "--cc");
-    const double n2h4 = Number(o.n2h4, "--n2h4", 0.0);
-    const auto r = cycle::FromConductivity(sc, cc, n2h4);
-    std::cout << "SC " << FormatGeneral(sc) << " µS/cm, CC " << FormatGeneral(cc)
-              << " µS/cm at 25 °C, N2H4 " << FormatGeneral(n2h4) << " ppb\n";
+    cycle::Measured m{Number(o.sc, "--sc"), Number(o.cc, "--cc"), std::nullopt,
+                      Number(o.n2h4, "--n2h4", 0.0), Number(o.na, "--na", 0.0)};
+    if (!o.dcc.empty()) {
+        m.dccUsCm = Number(o.dcc, "--dcc");
+    }
+    const auto r = cycle::FromConductivity(m);
+    std::cout << "SC " << FormatGeneral(m.scUsCm) << " µS/cm, CC " << FormatGeneral(m.ccUsCm);
+    if (m.dccUsCm) {
+        std::cout << " µS/cm, DCC " << FormatGeneral(*m.dccUsCm);
+    }
+    std::cout << " µS/cm at 25 °C, N2H4 " << FormatGeneral(m.n2h4Ppb) << " ppb";
+    if (m.naPpb != 0) {
+        std::cout << ", Na " << FormatGeneral(m.naPpb) << " ppb";
+    }
+    std::cout << '\n';
     Line("NH3", FormatSignificant(r.nh3Ppb, 4), "ppb");
     Line("CO2", FormatSignificant(r.co2Ppb, 4), "ppb");
+    // Without a DCC nothing is known of the strong acids, so nothing is said.
+    if (m.dccUsCm) {
+        Line("Cl", FormatSignificant(r.clPpb, 4), "ppb");
+    }
     Line("pH at 25 °C", FormatPh(r.ph));
+    Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
+                                                  : FormatPh(r.phShortcut));
     return 0;
 }
 
@@ -176,6 +235,7 @@ int Main(int argc, char** argv) {
         Calculation calculation;
         CLI::Option* csv;
         CLI::Option* required[2];
+        bool eitherRequired = false;  // one of the two is enough
     };
     std::vector<Command> commands;
 
@@ -184,28 +244,47 @@ int Main(int argc, char** argv) {
             ->option_text("FILE");
     };
 
+    const auto addSalts = [&o](CLI::App* sub) {
+        sub->add_option("--na", o.na, "sodium, ppb of the ion (default 0)")->option_text("PPB");
+        sub->add_option("--cl", o.cl, "chloride, ppb of the ion (default 0)")->option_text("PPB");
+        sub->add_option("--so4", o.so4, "sulfate, ppb of the ion (default 0)")->option_text("PPB");
+    };
+
     auto* sample =
-        app.add_subcommand("sample", "pH at the sample's temperature; SC and CC at 25 °C");
+        app.add_subcommand("sample", "pH at the sample's temperature; SC, CC and DCC at 25 °C");
     auto* sNh3 = sample->add_option("--nh3", o.nh3, "ammonia, ppb")->option_text("PPB");
     sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
+    addSalts(sample);
     sample->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
     commands.push_back({sample, Calculation::Sample, addCsv(sample), {sNh3, nullptr}});
 
-    auto* dose = app.add_subcommand("dose", "NH3 for a target pH; SC and CC of the dosed water");
+    auto* dose =
+        app.add_subcommand("dose", "NH3 for a target pH; SC, CC and DCC of the dosed water");
     auto* dPh = dose->add_option("--ph", o.ph, "target pH at the temperature")->option_text("PH");
+    auto* dPh25 = dose->add_option("--ph25", o.ph25,
+                                   "target pH at 25 °C, as guidelines state it; the pH at the "
+                                   "temperature is then a result")
+                      ->option_text("PH");
+    dPh->excludes(dPh25);
     dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
+    addSalts(dose);
     dose->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
-    commands.push_back({dose, Calculation::Dose, addCsv(dose), {dPh, nullptr}});
+    commands.push_back({dose, Calculation::Dose, addCsv(dose), {dPh, dPh25}, true});
 
-    auto* from =
-        app.add_subcommand("from-conductivity", "CO2 from CC, NH3 from SC, and the pH at 25 °C");
+    auto* from = app.add_subcommand(
+        "from-conductivity",
+        "Cl from DCC, CO2 from CC, NH3 from SC; the pH at 25 °C and the analysers' shortcut");
     auto* fSc = from->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
                     ->option_text("US_CM");
     auto* fCc =
         from->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")->option_text("US_CM");
+    from->add_option("--dcc", o.dcc,
+                     "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
+        ->option_text("US_CM");
     from->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    from->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
     commands.push_back({from, Calculation::FromConductivity, addCsv(from), {fSc, fCc}});
 
     for (const Command& c : commands) {
@@ -225,9 +304,20 @@ int Main(int argc, char** argv) {
             if (c.csv->count() > 0) {
                 return RunCsvFile(c.calculation, o.csv);
             }
-            for (CLI::Option* option : c.required) {
-                if (option != nullptr && option->count() == 0) {
-                    throw CLI::RequiredError(option->get_name() + " is required (or --csv FILE)");
+            if (c.eitherRequired) {
+                if (c.required[0]->count() == 0 && c.required[1]->count() == 0) {
+                    throw CLI::RequiredError(c.required[0]->get_name() + " or " +
+                                                 c.required[1]->get_name() +
+                                                 " is required (or --csv FILE)",
+                                             CLI::ExitCodes::RequiredError);
+                }
+            } else {
+                for (CLI::Option* option : c.required) {
+                    if (option != nullptr && option->count() == 0) {
+                        throw CLI::RequiredError(
+                            option->get_name() + " is required (or --csv FILE)",
+                            CLI::ExitCodes::RequiredError);
+                    }
                 }
             }
             return RunOne(c.calculation, o);

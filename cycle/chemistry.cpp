@@ -25,6 +25,9 @@ constexpr double kLambdaNh4 = 73.5;
 constexpr double kLambdaN2h5 = 59.0;
 constexpr double kLambdaHco3 = 44.5;
 constexpr double kLambdaCo3 = 138.6;
+constexpr double kLambdaNa = 50.08;
+constexpr double kLambdaCl = 76.31;
+constexpr double kLambdaSo4 = 160.0;
 constexpr double kMicroSiemensPerCm = 1000.0;
 
 constexpr double kKelvin = 273.15;
@@ -95,16 +98,32 @@ Fractions FractionsAt(double h, const Constants& k) {
 
 // The ammonia (mol/L) that puts the balance at [H+] = h with the given
 // hydrazine and carbon dioxide: at a fixed h the balance is linear in the
-// ammonia. 0 when the water is already at or above h's pH without it.
-double AmmoniaAt(double h, double n2h4, double co2, const Constants& k) {
+// ammonia. 0 when the water is already at or above h's pH without it. The
+// ammonia of `t` is not used.
+double AmmoniaAt(double h, const Totals& t, const Constants& k) {
     const Fractions a = FractionsAt(h, k);
-    const double needed = k.kw / h + co2 * (a.hco3 + 2 * a.co3) - h - n2h4 * a.n2h5;
+    const double needed =
+        k.kw / h + t.co2 * (a.hco3 + 2 * a.co3) - h - t.n2h4 * a.n2h5 - t.strongCharge();
     return needed > 0 ? needed / a.nh4 : 0.0;
 }
 
 Species SpeciesAt(double h, const Totals& t, const Constants& k) {
     const Fractions a = FractionsAt(h, k);
-    return {h, k.kw / h, t.nh3 * a.nh4, t.n2h4 * a.n2h5, t.co2 * a.hco3, t.co2 * a.co3};
+    return {h,    k.kw / h, t.nh3 * a.nh4, t.n2h4 * a.n2h5, t.co2 * a.hco3, t.co2 * a.co3,
+            t.na, t.cl,     t.so4};
+}
+
+// The positive root of h - Kw/h + c = 0, without cancellation for either sign.
+double RootWithWater(double c, double kw) {
+    const double root = std::sqrt(c * c + 4 * kw);
+    return c >= 0 ? 2 * kw / (c + root) : (root - c) / 2;
+}
+
+// The strong acids alone in pure water, as the degassed cation conductivity
+// sees them: [H+] = [OH-] + [Cl-] + 2 [SO4 2-] in closed form.
+Species StrongAcidAlone(double cl, double so4, const Constants& k) {
+    const double h = RootWithWater(-(cl + 2 * so4), k.kw);
+    return {h, k.kw / h, 0, 0, 0, 0, 0, cl, so4};
 }
 
 // The charge balance and its derivative with respect to x = ln h. Every term of
@@ -112,6 +131,7 @@ Species SpeciesAt(double h, const Totals& t, const Constants& k) {
 struct ChargeBalance {
     const Totals& t;
     const Constants& k;
+    double strong;  // t.strongCharge()
 
     std::pair<double, double> operator()(double x) const {
         // Four divisions, each shared by a term and its derivative.
@@ -124,28 +144,38 @@ struct ChargeBalance {
         const double nh4 = t.nh3 * k.kbNh3 * rNh3;      // NH4+ / h
         const double n2h5 = t.n2h4 * k.kbN2h4 * rN2h4;  // N2H5+ / h
         const double acid = t.co2 * k.k1Co2 * rCo2;
-        const double f = h + nh4 * h + n2h5 * h - oh - acid * (h + 2 * k.k2Co2);
+        const double f = h + nh4 * h + n2h5 * h + strong - oh - acid * (h + 2 * k.k2Co2);
         const double slope = 1 + nh4 * k.kw * rNh3 + n2h5 * k.kw * rN2h4 + oh / h +
                              acid * rCo2 * (h * h + 4 * k.k2Co2 * h + k12);
         return {f, h * slope};
     }
 };
 
-// A first [H+] for the iteration: the ammonia and hydrazine less what the
-// carbon dioxide neutralises, as a weak base with ammonia's constant, or else
-// the carbon dioxide as a weak monoprotic acid; either with the water's own
-// ions added. Good to some ten per cent for the usual waters, which saves
-// Newton steps; the bracket makes any start safe.
+// The positive root y of y^2 + (K - s) y - K (s + w) = 0: the OH- (or H+) of a
+// weak base (acid) w with constant K beside a strong base (acid) s, from
+// y = s + w K / (K + y). s + w is not negative.
+double WithWeak(double kWeak, double s, double w) {
+    const double b = kWeak - s;
+    const double c = kWeak * (s + w);
+    const double root = std::sqrt(b * b + 4 * c);
+    return b >= 0 ? 2 * c / (b + root) : (root - b) / 2;
+}
+
+// A first [H+] for the iteration. Alkaline water: the strong base less what
+// the carbon dioxide takes, beside the ammonia and hydrazine as one weak base
+// with ammonia's constant. Acid water: the strong acid the bases leave,
+// beside the carbon dioxide as a weak monoprotic acid. Either with the
+// water's own ions added. Good to some ten per cent for the usual waters,
+// which saves Newton steps; the bracket makes any start safe.
 double EstimateH(const Totals& t, const Constants& k) {
-    const double excess = t.nh3 + t.n2h4 - t.co2;
-    if (excess > 0) {
-        const double kb = k.kbNh3;
-        const double oh = 2 * kb * excess / (kb + std::sqrt(kb * kb + 4 * kb * excess));
-        return 2 * k.kw / (oh + std::sqrt(oh * oh + 4 * k.kw));
+    const double bases = t.nh3 + t.n2h4;
+    const double strong = t.strongCharge();
+    if (bases + strong - t.co2 > 0) {
+        const double oh = WithWeak(k.kbNh3, strong - t.co2, bases);
+        return RootWithWater(oh, k.kw);
     }
-    const double k1 = k.k1Co2;
-    const double acid = 2 * k1 * t.co2 / (k1 + std::sqrt(k1 * k1 + 4 * k1 * t.co2));
-    return (acid + std::sqrt(acid * acid + 4 * k.kw)) / 2;
+    const double acid = WithWeak(k.k1Co2, -(strong + bases), t.co2);
+    return RootWithWater(-acid, k.kw);
 }
 
 // Solves g(x) = 0 on [lo, hi] where g changes sign, by TOMS 748.
@@ -204,18 +234,23 @@ Constants ConstantsAt(double temperatureC) {
 }
 
 Totals ToTotals(const Amounts& amounts) {
-    return {
-        MolarFromPpb(CheckedAmount(amounts.nh3Ppb, "NH3", kMaxNh3Ppb, "2.5E8"), kMolarMassNh3),
-        MolarFromPpb(CheckedAmount(amounts.n2h4Ppb, "N2H4", kMaxAmountPpb, "1E9"), kMolarMassN2h4),
-        MolarFromPpb(CheckedAmount(amounts.co2Ppb, "CO2", kMaxAmountPpb, "1E9"), kMolarMassCo2)};
+    const auto molar = [](double ppb, const char* name, double molarMass) {
+        return MolarFromPpb(CheckedAmount(ppb, name, kMaxAmountPpb, "1E9"), molarMass);
+    };
+    return {MolarFromPpb(CheckedAmount(amounts.nh3Ppb, "NH3", kMaxNh3Ppb, "2.5E8"), kMolarMassNh3),
+            molar(amounts.n2h4Ppb, "N2H4", kMolarMassN2h4),
+            molar(amounts.co2Ppb, "CO2", kMolarMassCo2),
+            molar(amounts.naPpb, "Na", kMolarMassNa),
+            molar(amounts.clPpb, "Cl", kMolarMassCl),
+            molar(amounts.so4Ppb, "SO4", kMolarMassSo4)};
 }
 
 Species Speciate(const Totals& totals, const Constants& k, double guess) {
-    // The balance lies between h - Kw/h - 2 CO2 and h + NH3 + N2H4 - Kw/h, whose
-    // positive roots bound the root.
-    const double bases = totals.nh3 + totals.n2h4;
-    const double lowest = 2 * k.kw / (bases + std::sqrt(bases * bases + 4 * k.kw));
-    const double highest = totals.co2 + std::sqrt(totals.co2 * totals.co2 + k.kw);
+    // The balance lies between h - Kw/h + strong - 2 CO2 and
+    // h - Kw/h + strong + NH3 + N2H4, whose positive roots bound the root.
+    const double strong = totals.strongCharge();
+    const double lowest = RootWithWater(strong + totals.nh3 + totals.n2h4, k.kw);
+    const double highest = RootWithWater(strong - 2 * totals.co2, k.kw);
     // The natural logarithms of the bounds, rounded outwards to a power of two:
     // cheaper than std::log, and the widening keeps the bracket open when
     // they meet (pure water).
@@ -233,8 +268,8 @@ Species Speciate(const Totals& totals, const Constants& k, double guess) {
         start = (lo + hi) / 2;
     }
     std::uintmax_t iterations = kMaxIterations;
-    const double x = boost::math::tools::newton_raphson_iterate(ChargeBalance{totals, k}, start, lo,
-                                                                hi, kDigits, iterations);
+    const double x = boost::math::tools::newton_raphson_iterate(ChargeBalance{totals, k, strong},
+                                                                start, lo, hi, kDigits, iterations);
     if (iterations >= kMaxIterations) {
         throw std::runtime_error("the pH calculation did not converge");
     }
@@ -247,16 +282,26 @@ double PhOf(const Species& s) {
 
 double ConductivityOf(const Species& s) {
     return kMicroSiemensPerCm * (kLambdaH * s.h + kLambdaOh * s.oh + kLambdaNh4 * s.nh4 +
-                                 kLambdaN2h5 * s.n2h5 + kLambdaHco3 * s.hco3 + kLambdaCo3 * s.co3);
+                                 kLambdaN2h5 * s.n2h5 + kLambdaHco3 * s.hco3 + kLambdaCo3 * s.co3 +
+                                 kLambdaNa * s.na + kLambdaCl * s.cl + kLambdaSo4 * s.so4);
 }
 
-Conductivities ConductivitiesOf(const Totals& totals) {
-    return {ConductivityOf(Speciate(totals, kAt25)),
-            ConductivityOf(Speciate({0, 0, totals.co2}, kAt25))};
+namespace {
+
+// What leaves the hydrogen-form cation exchanger: the acids alone.
+Totals CationExchanged(const Totals& t) {
+    return {0, 0, t.co2, 0, t.cl, t.so4};
 }
 
-SampleResult Sample(const Amounts& amounts, double temperatureC) {
-    const Totals totals = ToTotals(amounts);
+double CationConductivity(const Totals& t) {
+    return ConductivityOf(Speciate(CationExchanged(t), kAt25));
+}
+
+double DegassedConductivity(const Totals& t) {
+    return ConductivityOf(StrongAcidAlone(t.cl, t.so4, kAt25));
+}
+
+SampleResult SampleOf(const Totals& totals, double temperatureC) {
     const Constants k = ConstantsAt(temperatureC);
     SampleResult r;
     r.totals = totals;
@@ -271,94 +316,170 @@ SampleResult Sample(const Amounts& amounts, double temperatureC) {
         temperatureC == kReferenceTemperatureC ? r.species : Speciate(totals, kAt25, guess25);
     r.ph25 = PhOf(at25);
     r.scUsCm = ConductivityOf(at25);
-    r.ccUsCm = totals.nh3 == 0 && totals.n2h4 == 0
-                   ? r.scUsCm
-                   : ConductivityOf(Speciate({0, 0, totals.co2}, kAt25));
+    // Without cations to exchange, the exchanger gives back the sample.
+    r.ccUsCm = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0 ? r.scUsCm
+                                                                     : CationConductivity(totals);
+    r.dccUsCm = DegassedConductivity(totals);
     return r;
 }
 
-DoseResult Dose(double targetPh, double n2h4Ppb, double co2Ppb, double temperatureC) {
+}  // namespace
+
+Conductivities ConductivitiesOf(const Totals& totals) {
+    return {ConductivityOf(Speciate(totals, kAt25)), CationConductivity(totals),
+            DegassedConductivity(totals)};
+}
+
+double PureWaterConductivity() {
+    return ConductivityOf(SpeciesAt(std::sqrt(kAt25.kw), {}, kAt25));
+}
+
+double ShortcutPh(double scUsCm, double ccUsCm) {
+    // 273 S·cm²/mol is NH4+ and OH- together, as the analysers take it.
+    constexpr double kLambdaAmmonia = 273;
+    const double free = scUsCm - ccUsCm / 3;
+    return free > 0 && std::isfinite(free) ? 11 + std::log10(free / kLambdaAmmonia)
+                                           : std::numeric_limits<double>::quiet_NaN();
+}
+
+SampleResult Sample(const Amounts& amounts, double temperatureC) {
+    return SampleOf(ToTotals(amounts), temperatureC);
+}
+
+DoseResult Dose(double targetPh, const Amounts& water, double temperatureC, TargetAt targetAt) {
     if (!std::isfinite(targetPh)) {
         throw InputError("target pH is not a number");
     }
-    Totals totals = ToTotals({0, n2h4Ppb, co2Ppb});
+    Amounts without = water;
+    without.nh3Ppb = 0;
+    Totals totals = ToTotals(without);
+    const bool at25 = targetAt == TargetAt::Reference;
     const Constants k = ConstantsAt(temperatureC);
     // The dose follows from the target directly, no root finding needed.
-    const double nh3 = AmmoniaAt(std::pow(10.0, -targetPh), totals.n2h4, totals.co2, k);
-    DoseResult r;
-    r.nh3Ppb = PpbFromMolar(nh3, kMolarMassNh3);
-    if (!(r.nh3Ppb <= kMaxNh3Ppb)) {
-        throw InputError("pH " + Show(targetPh) + " is not reached with up to 2.5E8 ppb NH3");
+    const double nh3 = AmmoniaAt(std::pow(10.0, -targetPh), totals, at25 ? kAt25 : k);
+    const double ppb = PpbFromMolar(nh3, kMolarMassNh3);
+    if (!(ppb <= kMaxNh3Ppb)) {
+        throw InputError("pH " + Show(targetPh) + (at25 ? " at 25 °C" : "") +
+                         " is not reached with up to 2.5E8 ppb NH3");
     }
     totals.nh3 = nh3;
-    const Conductivities c = ConductivitiesOf(totals);
-    r.scUsCm = c.sc;
-    r.ccUsCm = c.cc;
-    return r;
+    const SampleResult dosed = SampleOf(totals, temperatureC);
+    return {ppb, dosed.ph, dosed.ph25, dosed.scUsCm, dosed.ccUsCm, dosed.dccUsCm};
 }
 
-ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb) {
-    for (const auto& [value, name] : {std::pair{scUsCm, "SC"}, std::pair{ccUsCm, "CC"}}) {
-        if (std::isnan(value)) {
-            throw InputError(std::string(name) + " is not a number");
-        }
-        if (!(value >= 0 && value < std::numeric_limits<double>::infinity())) {
-            throw InputError(std::string(name) + " " + Show(value) +
-                             " µS/cm is not a conductivity");
-        }
-    }
-    const double n2h4 = ToTotals({0, n2h4Ppb, 0}).n2h4;
-    const Constants& k = kAt25;
+namespace {
 
-    // Carbon dioxide alone in pure water: at [H+] = h the balance gives the
-    // amount, and the conductivity rises with h from that of pure water.
+void CheckConductivity(double value, const char* name) {
+    if (std::isnan(value)) {
+        throw InputError(std::string(name) + " is not a number");
+    }
+    if (!(value >= 0 && value < std::numeric_limits<double>::infinity())) {
+        throw InputError(std::string(name) + " " + Show(value) + " µS/cm is not a conductivity");
+    }
+}
+
+// Equal to the last digits counts as equal: two figures may come from
+// solutions that differ in their last bits.
+bool Below(double a, double b) {
+    return a < b * (1 - 1e-9);
+}
+
+// The strong acid (mol/L of charge) whose degassed cation conductivity is
+// `dcc`, reckoned as hydrochloric acid. With a = h - Kw/h the conductivity is
+// (λH + λCl) h + (λOH - λCl) Kw / h, a quadratic in h.
+double StrongAcidFromConductivity(double dcc, const Constants& k) {
+    const double c = dcc / kMicroSiemensPerCm;
+    const double a = kLambdaH + kLambdaCl;
+    const double b = (kLambdaOh - kLambdaCl) * k.kw;
+    const double h = (c + std::sqrt(std::max(0.0, c * c - 4 * a * b))) / (2 * a);
+    return std::max(0.0, h - k.kw / h);
+}
+
+}  // namespace
+
+ConductivityResult FromConductivity(const Measured& m) {
+    CheckConductivity(m.scUsCm, "SC");
+    CheckConductivity(m.ccUsCm, "CC");
+    const Totals given = ToTotals({0, m.n2h4Ppb, 0, m.naPpb});
+    const Constants& k = kAt25;
+    const double pure = PureWaterConductivity();
+
+    // The strong acids, from the degassed cation conductivity.
+    double acid = 0;
+    if (m.dccUsCm) {
+        const double dcc = *m.dccUsCm;
+        CheckConductivity(dcc, "DCC");
+        if (Below(dcc, pure)) {
+            throw InputError("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
+                             " µS/cm of pure water");
+        }
+        if (Below(m.ccUsCm, dcc)) {
+            throw InputError("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
+                             " µS/cm: stripping the carbon dioxide cannot raise it");
+        }
+        const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
+        if (dcc > ConductivityOf(StrongAcidAlone(clMost, 0, k))) {
+            throw InputError("DCC " + Show(dcc) + " µS/cm is beyond what 1E9 ppb Cl gives");
+        }
+        acid = std::min(StrongAcidFromConductivity(dcc, k), clMost);
+    }
+
+    // Carbon dioxide in the cation-exchanged water beside those acids: at
+    // [H+] = h the balance gives the amount, and the conductivity rises with h
+    // from that of the acids alone.
     double co2 = 0;
-    const double neutral = std::sqrt(k.kw);
-    if (ccUsCm > ConductivityOf(SpeciesAt(neutral, {}, k))) {
+    const Species acidAlone = StrongAcidAlone(acid, 0, k);
+    if (m.ccUsCm > ConductivityOf(acidAlone)) {
         const auto co2At = [&](double h) {
             const Fractions a = FractionsAt(h, k);
-            return (h - k.kw / h) / (a.hco3 + 2 * a.co3);
+            return std::max(0.0, h - k.kw / h - acid) / (a.hco3 + 2 * a.co3);
         };
         const auto excess = [&](double x) {
             const double h = std::exp(x);
-            return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h)}, k)) - ccUsCm;
+            return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h), 0, acid}, k)) - m.ccUsCm;
         };
         const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
-        const Species most = Speciate({0, 0, co2Most}, k);
-        if (ccUsCm > ConductivityOf(most)) {
-            throw InputError("CC " + Show(ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
+        const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
+        if (m.ccUsCm > ConductivityOf(most)) {
+            throw InputError("CC " + Show(m.ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
         }
-        co2 = std::min(co2At(std::exp(SolveBracketed(excess, std::log(neutral), std::log(most.h)))),
-                       co2Most);
+        co2 = std::min(
+            co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))),
+            co2Most);
+    }
+
+    const double naAlone = ConductivityOf(Species{.na = given.na});
+    if (m.scUsCm < naAlone) {
+        throw InputError("Na " + Show(m.naPpb) + " ppb alone gives " + Show(naAlone) +
+                         " µS/cm, more than the SC " + Show(m.scUsCm) + " µS/cm");
     }
 
     // Ammonia lowers [H+] from its value without ammonia (h0). SC first dips as
     // NH4+ replaces the faster H+, then rises, so above SC(h0) there is one
     // ammonia amount that gives it.
-    const Totals without{0, n2h4, co2};
+    const Totals without{0, given.n2h4, co2, given.na, acid};
     const Species base = Speciate(without, k);
     const double scWithout = ConductivityOf(base);
-    // Equal to the last digits counts as equal: the two figures may come from
-    // solutions that differ in their last bits.
-    if (scUsCm < scWithout * (1 - 1e-9)) {
-        throw InputError(
-            "SC " + Show(scUsCm) + " µS/cm is below the " + Show(scWithout) +
-            " µS/cm of the hydrazine and carbon dioxide alone: not ammonia-conditioned "
-            "water");
+    if (Below(m.scUsCm, scWithout)) {
+        throw InputError("SC " + Show(m.scUsCm) + " µS/cm is below the " + Show(scWithout) +
+                         " µS/cm of the sample without ammonia: not ammonia-conditioned water");
     }
-    const Totals most{MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3), n2h4, co2};
+    Totals most = without;
+    most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);
     const Species richest = Speciate(most, k);
-    if (scUsCm > ConductivityOf(richest)) {
-        throw InputError("SC " + Show(scUsCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives");
+    if (m.scUsCm > ConductivityOf(richest)) {
+        throw InputError("SC " + Show(m.scUsCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives");
     }
-    const auto nh3At = [&](double h) { return AmmoniaAt(h, n2h4, co2, k); };
+    const auto nh3At = [&](double h) { return AmmoniaAt(h, without, k); };
     const auto excess = [&](double x) {
         const double h = std::exp(x);
-        return ConductivityOf(SpeciesAt(h, {nh3At(h), n2h4, co2}, k)) - scUsCm;
+        Totals t = without;
+        t.nh3 = nh3At(h);
+        return ConductivityOf(SpeciesAt(h, t, k)) - m.scUsCm;
     };
     const double h = std::exp(SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
     return {PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(co2, kMolarMassCo2),
-            -std::log10(h)};
+            PpbFromMolar(acid, kMolarMassCl), -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
 }
 
 }  // namespace korvela::cycle

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 // The chemistry of ammonia, hydrazine and carbon dioxide in water as a plant
-// chemist uses it: an ideal dilute solution (concentrations stand in for
+// chemist uses it, with the sodium, chloride and sulfate a leak or a polisher
+// breakthrough brings: an ideal dilute solution (concentrations stand in for
 // activities), amounts in ppb taken as µg/L, the equilibrium constants at a
 // temperature from 0 to 100 °C and the conductivities referred to 25 °C.
 namespace korvela::cycle {
@@ -28,6 +30,9 @@ inline constexpr double kMaxAmountPpb = 1e9;
 inline constexpr double kMolarMassNh3 = 17.0304;
 inline constexpr double kMolarMassN2h4 = 32.0;
 inline constexpr double kMolarMassCo2 = 43.9988;
+inline constexpr double kMolarMassNa = 22.98977;
+inline constexpr double kMolarMassCl = 35.453;
+inline constexpr double kMolarMassSo4 = 96.06;
 
 // Equilibrium constants on the molar scale.
 struct Constants {
@@ -43,11 +48,14 @@ struct Constants {
 // InputError outside 0 to 100 °C or for a value that is not a number.
 Constants ConstantsAt(double temperatureC);
 
-// Amounts in ppb (µg/L).
+// Amounts in ppb (µg/L); sodium, chloride and sulfate as the ions.
 struct Amounts {
     double nh3Ppb = 0;
     double n2h4Ppb = 0;
     double co2Ppb = 0;
+    double naPpb = 0;
+    double clPpb = 0;
+    double so4Ppb = 0;
 };
 
 // Total concentrations in mol/L.
@@ -55,6 +63,13 @@ struct Totals {
     double nh3 = 0;
     double n2h4 = 0;
     double co2 = 0;
+    double na = 0;
+    double cl = 0;
+    double so4 = 0;
+
+    // The charge the fully dissociated ions bring, mol/L: they take part in the
+    // balance but in no equilibrium.
+    double strongCharge() const { return na - cl - 2 * so4; }
 };
 
 // Throws InputError for an amount that is not a number, negative or beyond
@@ -69,10 +84,13 @@ struct Species {
     double n2h5 = 0;
     double hco3 = 0;
     double co3 = 0;
+    double na = 0;
+    double cl = 0;
+    double so4 = 0;
 };
 
 // Solves the charge balance
-//   [H+] + [NH4+] + [N2H5+] = [OH-] + [HCO3-] + 2 [CO3 2-]
+//   [H+] + [NH4+] + [N2H5+] + [Na+] = [OH-] + [HCO3-] + 2 [CO3 2-] + [Cl-] + 2 [SO4 2-]
 // for its one positive root. `guess` is a starting [H+] in mol/L; any value,
 // even one that is not positive or not finite, is safe: the iteration keeps a
 // bracket of the root. Totals must be finite and not negative.
@@ -84,48 +102,86 @@ double PhOf(const Species& s);
 // Conductivity in µS/cm from the limiting molar ionic conductivities at 25 °C.
 double ConductivityOf(const Species& s);
 
-// Specific (SC) and cation (CC) conductivity at 25 °C. The cation exchanger
-// leaves the carbon dioxide alone in pure water.
+// Specific (SC), cation (CC) and degassed cation (DCC) conductivity at 25 °C.
+// The hydrogen-form cation exchanger turns every cation into H+ and keeps the
+// ammonia and hydrazine, which leaves the carbon dioxide and the strong acids
+// (HCl, H2SO4) in pure water; degassing then strips the carbon dioxide.
 struct Conductivities {
     double sc = 0;
     double cc = 0;
+    double dcc = 0;
 };
 Conductivities ConductivitiesOf(const Totals& totals);
 
+// The conductivity of pure water at 25 °C, µS/cm.
+double PureWaterConductivity();
+
+// The pH an on-line analyser shows from SC and CC (µS/cm at 25 °C):
+// 11 + log10((SC - CC/3) / 273), which takes the impurity for a neutral salt
+// and the conditioning agent for ammonia. NaN where SC - CC/3 is not positive
+// or an input is not a number.
+double ShortcutPh(double scUsCm, double ccUsCm);
+
 struct SampleResult {
-    double ph = 0;      // at the sample's temperature
-    double ph25 = 0;    // at 25 °C
-    double scUsCm = 0;  // at 25 °C
-    double ccUsCm = 0;  // at 25 °C
-    Species species;    // at the sample's temperature
+    double ph = 0;       // at the sample's temperature
+    double ph25 = 0;     // at 25 °C
+    double scUsCm = 0;   // at 25 °C
+    double ccUsCm = 0;   // at 25 °C
+    double dccUsCm = 0;  // at 25 °C
+    Species species;     // at the sample's temperature
     Totals totals;
 };
 
 // The pH of a sample at its temperature, and its conductivities at 25 °C.
 SampleResult Sample(const Amounts& amounts, double temperatureC = kReferenceTemperatureC);
 
+// Where a dose's target pH holds: at the sample's temperature, or at 25 °C as
+// plant guidelines state their targets.
+enum class TargetAt { SampleTemperature, Reference };
+
 struct DoseResult {
     double nh3Ppb = 0;
-    double scUsCm = 0;  // of the dosed water, at 25 °C
-    double ccUsCm = 0;
+    double ph = 0;       // of the dosed water at the sample's temperature
+    double ph25 = 0;     // and at 25 °C
+    double scUsCm = 0;   // at 25 °C
+    double ccUsCm = 0;   // at 25 °C
+    double dccUsCm = 0;  // at 25 °C
 };
 
-// The ammonia that brings water holding the given hydrazine and carbon dioxide
-// to `targetPh` at the temperature: 0 when the water reaches it without
-// ammonia. Throws InputError for a target that no amount up to kMaxNh3Ppb
-// reaches.
-DoseResult Dose(double targetPh, double n2h4Ppb, double co2Ppb,
-                double temperatureC = kReferenceTemperatureC);
+// The ammonia that brings `water` (its hydrazine, carbon dioxide and salts; its
+// own ammonia is not used) to `targetPh`, at the sample's temperature or at
+// 25 °C: 0 when the water reaches it without ammonia. Throws InputError for a
+// target that no amount up to kMaxNh3Ppb reaches.
+DoseResult Dose(double targetPh, const Amounts& water, double temperatureC = kReferenceTemperatureC,
+                TargetAt targetAt = TargetAt::SampleTemperature);
+
+// What an analyser panel measures, conductivities in µS/cm at 25 °C. Without a
+// DCC the strong acids are taken as absent.
+struct Measured {
+    double scUsCm = 0;
+    double ccUsCm = 0;
+    std::optional<double> dccUsCm;
+    double n2h4Ppb = 0;
+    double naPpb = 0;
+};
 
 struct ConductivityResult {
     double nh3Ppb = 0;
     double co2Ppb = 0;
-    double ph = 0;  // at 25 °C
+    double clPpb = 0;       // the strong-acid anions as their equivalent of chloride
+    double ph = 0;          // at 25 °C
+    double phShortcut = 0;  // the analysers' display, NaN where it has none
 };
 
-// Carbon dioxide from the cation conductivity, then ammonia from the specific
-// conductivity, both at 25 °C, for the given hydrazine. Throws InputError when
-// SC is below what the hydrazine and carbon dioxide give without ammonia.
-ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb = 0);
+// The strong acids from DCC, carbon dioxide from CC with them, then ammonia
+// from SC with everything else, all at 25 °C. Throws InputError when the
+// readings contradict each other: a DCC above the CC or below pure water's, a
+// sodium whose ions alone conduct more than the SC, or an SC below what the
+// sample gives without ammonia.
+ConductivityResult FromConductivity(const Measured& measured);
+
+inline ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb = 0) {
+    return FromConductivity(Measured{scUsCm, ccUsCm, std::nullopt, n2h4Ppb, 0});
+}
 
 }  // namespace korvela::cycle

@@ -546,8 +546,7 @@ void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) 
                            std::max(m_phAxis->max(), std::ceil(*target * 2) / 2));
     }
     try {
-        const cycle::DoseResult r =
-            cycle::Dose(*target, amounts.n2h4Ppb, amounts.co2Ppb, temperature);
+        const cycle::DoseResult r = cycle::Dose(*target, amounts, temperature);
         setResult(Nh3Dose, Ppb(r.nh3Ppb));
         setResult(DoseSc, Text(FormatSignificant(r.scUsCm, 4)));
         m_doseNote->setText(

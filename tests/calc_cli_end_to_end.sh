@@ -40,36 +40,81 @@ NH3 1000 ppb, N2H4 50 ppb, CO2 200 ppb at 60 °C
   pH at 25 °C   9.3295
   SC at 25 °C   6.449 µS/cm
   CC at 25 °C   0.4829 µS/cm
+  DCC at 25 °C  0.05498 µS/cm
 EOF
 expect 0 "$work/sample.txt" "" -- sample --nh3 1000 --n2h4 50 --co2 200 --temperature 60
+
+# Salts in the sample: chloride shows in CC and DCC, sodium in SC alone.
+cat >"$work/salty.txt" <<'EOF'
+NH3 1000 ppb, N2H4 50 ppb, CO2 200 ppb, Na 20 ppb, Cl 30 ppb, SO4 10 ppb at 25 °C
+  pH at 25 °C   9.3273
+  SC at 25 °C   6.557 µS/cm
+  CC at 25 °C   0.7904 µS/cm
+  DCC at 25 °C  0.4551 µS/cm
+EOF
+expect 0 "$work/salty.txt" "" -- sample --nh3 1000 --n2h4 50 --co2 200 --na 20 --cl 30 --so4 10
 
 cat >"$work/dose.txt" <<'EOF'
 pH 9,2 at 25 °C with N2H4 50 ppb, CO2 200 ppb
   NH3 dose      673.8 ppb
   SC at 25 °C   4.925 µS/cm
   CC at 25 °C   0.4829 µS/cm
+  DCC at 25 °C  0.05498 µS/cm
 EOF
 # The decimal comma is accepted on the command line too, and shown as typed.
 sed -i 's/pH 9,2/pH 9.2/' "$work/dose.txt"
 expect 0 "$work/dose.txt" "" -- dose --ph 9,2 --n2h4 50 --co2 200
+
+# A guideline's target at 25 °C for a sample at 60 °C: not fifty times the dose.
+cat >"$work/dose25.txt" <<'EOF'
+pH 9.4 at 25 °C with N2H4 0 ppb, CO2 200 ppb, sample at 60 °C
+  NH3 dose      1260 ppb
+  pH at 60 °C   8.4342
+  SC at 25 °C   7.491 µS/cm
+  CC at 25 °C   0.4829 µS/cm
+  DCC at 25 °C  0.05498 µS/cm
+EOF
+expect 0 "$work/dose25.txt" "" -- dose --ph25 9.4 --co2 200 --temperature 60
+expect 2 - "excludes" -- dose --ph 9.4 --ph25 9.4
+expect 2 - "--ph or --ph25 is required" -- dose --co2 200
 
 cat >"$work/from.txt" <<'EOF'
 SC 6.449 µS/cm, CC 0.4829 µS/cm at 25 °C, N2H4 50 ppb
   NH3           1000 ppb
   CO2           200.0 ppb
   pH at 25 °C   9.3295
+  pH, shortcut  9.3624
 EOF
 expect 0 "$work/from.txt" "" -- from-conductivity --sc 6.449 --cc 0.4829 --n2h4 50
+
+cat >"$work/from-dcc.txt" <<'EOF'
+SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
+  NH3           1000 ppb
+  CO2           200.0 ppb
+  Cl            9.998 ppb
+  pH at 25 °C   9.3261
+  pH, shortcut  9.3604
+EOF
+expect 0 "$work/from-dcc.txt" "" -- from-conductivity --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50
 
 # A refused value: exit 1 with the reason, nothing on standard output.
 : >"$work/empty"
 expect 1 "$work/empty" "temperature 120 °C is outside 0 to 100 °C" -- sample --nh3 1 --temperature 120
 expect 1 "$work/empty" "pH 14 is not reached with up to 2.5E8 ppb NH3" -- dose --ph 14
+expect 1 "$work/empty" "DCC 0.6 µS/cm is above the CC 0.5 µS/cm" -- \
+    from-conductivity --sc 6 --cc 0.5 --dcc 0.6
+expect 1 "$work/empty" "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water" -- \
+    from-conductivity --sc 6 --cc 0.5 --dcc 0.05
+expect 1 "$work/empty" "Na 5000 ppb alone gives 10.8918 µS/cm, more than the SC 6 µS/cm" -- \
+    from-conductivity --sc 6 --cc 0.5 --na 5000
+expect 1 "$work/empty" "SO4 -1 ppb is outside 0 to 1E9 ppb" -- sample --nh3 1 --so4 -1
 
 # Usage errors: exit 2 with a message.
 expect 2 - "--nh3" -- sample --co2 5
 expect 2 - "not a number" -- sample --nh3 lots
 expect 2 - "ambiguous" -- sample --nh3 1,000
+expect 2 - "--cl.*ambiguous" -- dose --ph 9 --cl 2,500
+expect 2 - "--dcc.*not a number" -- from-conductivity --sc 6 --cc 0.5 --dcc high
 expect 2 - "excludes|Excludes" -- sample --nh3 5 --csv -
 expect 2 - "subcommand|not expected" -- frobnicate
 expect 2 - "subcommand" --
@@ -90,23 +135,36 @@ printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c' \
     '"Drum ""B""";1000;50;200;60,0' \
     'Condensate;oops;0;0;25' \
     'Feedwater;2500,5;20;;35' >"$work/plant.csv"
-printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;error' \
-    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;' \
-    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;' \
-    'Condensate;oops;0;0;25;;;;nh3_ppb: not a number' \
-    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;' >"$work/plant.expected"
+printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;error' \
+    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;' \
+    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;' \
+    'Condensate;oops;0;0;25;;;;;nh3_ppb: not a number' \
+    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;' >"$work/plant.expected"
 expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: not a number" -- sample --csv "$work/plant.csv"
 grep -q "1 of 4 rows not computed" "$work/err" || fail "no summary of the failed rows"
 
 # Standard input, a comma file, the dose and from-conductivity columns.
 printf 'ph,co2_ppb\n9.4,200\n' >"$work/dose.csv"
-printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,error\n9.4,200,1260.05,7.49062,0.482865,\n' \
-    >"$work/dose.expected"
+printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,error\n%s\n' \
+    '9.4,200,1260.05,7.49062,0.482865,0.0549836,' >"$work/dose.expected"
 STDIN="$work/dose.csv" expect 0 "$work/dose.expected" "" -- dose --csv -
-printf 'sc_us_cm,cc_us_cm\n6.66007,0.0549836\n' >"$work/from.csv"
-printf 'sc_us_cm,cc_us_cm,nh3_ppb,co2_ppb,ph,error\n6.66007,0.0549836,1000,0,9.3862,\n' \
+# Targets at 25 °C with salts: the pH at the temperature comes last.
+printf 'ph25,co2_ppb,cl_ppb,temperature_c\n9.4,200,10,25\n9.4,200,0,60\n' >"$work/dose25.csv"
+printf '%s\n' 'ph25,co2_ppb,cl_ppb,temperature_c,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,ph,error' \
+    '9.4,200,10,25,1271.76,7.53287,0.558376,0.13772,9.4000,' \
+    '9.4,200,0,60,1260.05,7.49062,0.482865,0.0549836,8.4342,' >"$work/dose25.expected"
+expect 0 "$work/dose25.expected" "" -- dose --csv "$work/dose25.csv"
+# DCC where it was measured, none where the cell is empty; a DCC above the CC
+# is the row's error.
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb' '6.66007,0.0549836,,0,0' \
+    '6.4455,0.5584,0.1377,50,0' '6.4455,0.5584,0.6,50,0' '0.01,0.5,,0,0' >"$work/from.csv"
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,nh3_ppb,co2_ppb,cl_ppb,ph,ph_shortcut,error' \
+    '6.66007,0.0549836,,0,0,1000,0,0,9.3862,9.3861,' \
+    '6.4455,0.5584,0.1377,50,0,1000.01,200.029,9.99811,9.3261,9.3604,' \
+    '6.4455,0.5584,0.6,50,0,,,,,,DCC 0.6 µS/cm is above the CC 0.5584 µS/cm: stripping the carbon dioxide cannot raise it' \
+    '0.01,0.5,,0,0,,,,,,SC 0.01 µS/cm is below the 0.5 µS/cm of the sample without ammonia: not ammonia-conditioned water' \
     >"$work/from.expected"
-expect 0 "$work/from.expected" "" -- from-conductivity --csv "$work/from.csv"
+expect 1 "$work/from.expected" "from.csv:4: DCC 0.6" -- from-conductivity --csv "$work/from.csv"
 printf 'sc_us_cm\n1\n' >"$work/nocc.csv"
 expect 2 "$work/empty" "needs a column cc_us_cm" -- from-conductivity --csv "$work/nocc.csv"
 

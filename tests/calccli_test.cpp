@@ -210,12 +210,12 @@ TEST(CalcCli, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
                              "12:00,0,0,z,surplus\n");
     EXPECT_EQ(
         r.out,
-        "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,error\n"
-        "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,\n"
-        "09:00,abc,1000,x,,,,co2_ppb: not a number\n"
-        "10:00,0,-3,y,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
-        "11:00,0,1000,,9.3862,6.66007,0.0549836,\n"
-        "12:00,0,0,z,,,,\"5 fields where the header has 4; the extra ones: \"\"surplus\"\"\"\n");
+        "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,dcc_us_cm,error\n"
+        "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,0.0549836,\n"
+        "09:00,abc,1000,x,,,,,co2_ppb: not a number\n"
+        "10:00,0,-3,y,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+        "11:00,0,1000,,9.3862,6.66007,0.0549836,0.0549836,\n"
+        "12:00,0,0,z,,,,,\"5 fields where the header has 4; the extra ones: \"\"surplus\"\"\"\n");
     EXPECT_EQ(r.diagnostics,
               "plant.csv:3: co2_ppb: not a number\n"
               "plant.csv:4: NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
@@ -229,10 +229,10 @@ TEST(CalcCli, SemicolonFilesUseTheDecimalComma) {
         RunOn(Calculation::Dose,
               "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
     EXPECT_EQ(r.out,
-              "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;error\r\n"
-              "9,4;200;25;1260,05;7,49062;0,482865;\r\n"
-              "9,2;1.000;25;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
-              "9,4;200;40;6590,32;20,0307;0,482865;\r\n");
+              "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;dcc_us_cm;error\r\n"
+              "9,4;200;25;1260,05;7,49062;0,482865;0,0549836;\r\n"
+              "9,2;1.000;25;;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
+              "9,4;200;40;6590,32;20,0307;0,482865;0,0549836;\r\n");
     EXPECT_EQ(r.summary.failed, 1u);
 }
 
@@ -240,9 +240,9 @@ TEST(CalcCli, FromConductivityAndEmptyCells) {
     const BatchRun r = RunOn(Calculation::FromConductivity,
                              "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
     EXPECT_EQ(r.out,
-              "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tph\terror\n"
-              "6.449\t0.4829\t50\t1000.06\t200.026\t9.3295\t\n"
-              "6.449\t\t\t\t\t\tcc_us_cm: empty\n");
+              "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tcl_ppb\tph\tph_shortcut\terror\n"
+              "6.449\t0.4829\t50\t1000.06\t200.026\t0\t9.3295\t9.3624\t\n"
+              "6.449\t\t\t\t\t\t\t\tcc_us_cm: empty\n");
 }
 
 TEST(CalcCli, HeadersThatDoNotFit) {
@@ -251,7 +251,10 @@ TEST(CalcCli, HeadersThatDoNotFit) {
         const char* input;
         const char* message;
     } cases[] = {
-        {Calculation::Dose, "co2_ppb\n1\n", "plant.csv: dose needs a column ph"},
+        {Calculation::Dose, "co2_ppb\n1\n",
+         "plant.csv: dose needs a column ph (or ph25 for a target at 25 °C)"},
+        {Calculation::Dose, "ph,ph25\n9,9\n",
+         "plant.csv: dose takes its target from ph or from ph25 (at 25 °C), not from both"},
         {Calculation::FromConductivity, "sc_us_cm\n1\n",
          "plant.csv: from-conductivity needs a column cc_us_cm"},
         {Calculation::Sample, "nh3_ppb,nh3_ppb\n1,2\n",

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(Cycle, DoseTable) {
         {9.4, 0, 200, 40, 6590, 10},
     };
     for (const Case& c : cases) {
-        const DoseResult r = Dose(c.ph, c.n2h4, c.co2, c.temperature);
+        const DoseResult r = Dose(c.ph, {0, c.n2h4, c.co2}, c.temperature);
         ExpectShown(r.nh3Ppb, c.nh3, c.unit, "dose for pH " + std::to_string(c.ph));
         // The dosed water has the target pH, and its conductivities are those of
         // a sample with that ammonia.
@@ -115,7 +116,7 @@ TEST(Cycle, Refusals) {
              Sample({1000, 0, 0}, 100.5);
          },
          "temperature 100.5 °C is outside 0 to 100 °C"},
-        {"temperature NaN", [] { Dose(9.4, 0, 0, kNaN); }, "temperature is not a number"},
+        {"temperature NaN", [] { Dose(9.4, {}, kNaN); }, "temperature is not a number"},
         {"negative NH3",
          [] {
              Sample({-1, 0, 0});
@@ -136,21 +137,72 @@ TEST(Cycle, Refusals) {
              Sample({0, 0, kInf});
          },
          "CO2 inf ppb is outside 0 to 1E9 ppb"},
-        {"CO2 NaN", [] { Dose(9, 0, kNaN); }, "CO2 is not a number"},
-        {"target pH NaN", [] { Dose(kNaN, 0, 0); }, "target pH is not a number"},
-        {"target unreachable", [] { Dose(13, 0, 0); },
+        {"CO2 NaN",
+         [] {
+             Dose(9, {0, 0, kNaN});
+         },
+         "CO2 is not a number"},
+        {"target pH NaN", [] { Dose(kNaN, {}); }, "target pH is not a number"},
+        {"target unreachable", [] { Dose(13, {}); },
          "pH 13 is not reached with up to 2.5E8 ppb NH3"},
         {"SC negative", [] { FromConductivity(-1, 0); }, "SC -1 µS/cm is not a conductivity"},
         {"CC NaN", [] { FromConductivity(1, kNaN); }, "CC is not a number"},
         {"SC below pure water", [] { FromConductivity(0.05, 0); },
-         "SC 0.05 µS/cm is below the 0.0549836 µS/cm of the hydrazine and carbon dioxide "
-         "alone: not ammonia-conditioned water"},
+         "SC 0.05 µS/cm is below the 0.0549836 µS/cm of the sample without ammonia: "
+         "not ammonia-conditioned water"},
         {"SC beyond the most ammonia", [] { FromConductivity(1e5, 0); },
          "SC 100000 µS/cm is beyond what 2.5E8 ppb NH3 gives"},
         {"CC beyond the most carbon dioxide", [] { FromConductivity(1e5, 1e159); },
          "CC 1e+159 µS/cm is beyond what 1E9 ppb CO2 gives"},
         {"N2H4 negative", [] { FromConductivity(10, 1, -5); },
          "N2H4 -5 ppb is outside 0 to 1E9 ppb"},
+        {"Na negative",
+         [] {
+             Sample({0, 0, 0, -1});
+         },
+         "Na -1 ppb is outside 0 to 1E9 ppb"},
+        {"Cl over the sample",
+         [] {
+             Dose(9, {0, 0, 0, 0, 2e9});
+         },
+         "Cl 2e+09 ppb is outside 0 to 1E9 ppb"},
+        {"SO4 NaN",
+         [] {
+             Sample({0, 0, 0, 0, 0, kNaN});
+         },
+         "SO4 is not a number"},
+        {"target at 25 °C unreachable", [] { Dose(13, {}, 60, TargetAt::Reference); },
+         "pH 13 at 25 °C is not reached with up to 2.5E8 ppb NH3"},
+        {"DCC NaN",
+         [] {
+             FromConductivity({6, 0.5, kNaN});
+         },
+         "DCC is not a number"},
+        {"DCC above CC",
+         [] {
+             FromConductivity({6, 0.5, 0.6});
+         },
+         "DCC 0.6 µS/cm is above the CC 0.5 µS/cm: stripping the carbon dioxide cannot raise it"},
+        {"DCC below pure water",
+         [] {
+             FromConductivity({6, 0.5, 0.05});
+         },
+         "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water"},
+        {"DCC beyond the most chloride",
+         [] {
+             FromConductivity({1e9, 1e9, 1e8});
+         },
+         "DCC 1e+08 µS/cm is beyond what 1E9 ppb Cl gives"},
+        {"sodium conducting more than SC",
+         [] {
+             FromConductivity({6, 0.5, {}, 0, 5000});
+         },
+         "Na 5000 ppb alone gives 10.8918 µS/cm, more than the SC 6 µS/cm"},
+        {"Na NaN",
+         [] {
+             FromConductivity({6, 0.5, {}, 0, kNaN});
+         },
+         "Na is not a number"},
     };
     for (const Case& c : cases) {
         try {
@@ -162,10 +214,152 @@ TEST(Cycle, Refusals) {
     }
 }
 
+// Samples holding salts, as a condenser leak or a polisher breakthrough leaves
+// them, from an independent model.
+TEST(Cycle, ImpuritiesTable) {
+    struct Case {
+        Amounts amounts;
+        double temperature, ph, sc, cc, dcc;  // sc 0: not given
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 10}, 25, 6.5029, 0.1377, 0.1377, 0.1377},
+        {{0, 0, 0, 0, 0, 10}, 25, 6.6043, 0.1116, 0.1116, 0.1116},
+        {{0, 0, 0, 574.8}, 25, 9.3945, 6.203, 0.05498, 0.05498},
+        {{1000, 0, 0, 5, 10}, 25, 9.3855, 6.686, 0.1377, 0.1377},
+        {{1000, 50, 200, 0, 10}, 25, 9.3262, 6.445, 0.5584, 0.1377},
+        {{1000, 50, 200, 0, 10}, 60, 8.3609, 0, 0, 0},
+        {{1000, 50, 200, 20, 30, 10}, 25, 9.3273, 6.557, 0.7904, 0.4551},
+    };
+    for (const Case& c : cases) {
+        const Amounts& a = c.amounts;
+        const std::string row = std::to_string(a.nh3Ppb) + "/" + std::to_string(a.co2Ppb) + " Na " +
+                                std::to_string(a.naPpb) + " Cl " + std::to_string(a.clPpb) +
+                                " SO4 " + std::to_string(a.so4Ppb);
+        const SampleResult r = Sample(a, c.temperature);
+        ExpectShown(r.ph, c.ph, 1e-4, row + " pH");
+        if (c.sc > 0) {
+            // Four significant digits, as the table gives them.
+            const auto unit = [](double v) {
+                return std::pow(10.0, std::floor(std::log10(v)) - 3);
+            };
+            ExpectShown(r.scUsCm, c.sc, unit(c.sc), row + " SC");
+            ExpectShown(r.ccUsCm, c.cc, unit(c.cc), row + " CC");
+            ExpectShown(r.dccUsCm, c.dcc, unit(c.dcc), row + " DCC");
+        }
+        const Species& s = r.species;
+        EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4),
+                    1.0, 1e-9)
+            << row;
+        EXPECT_LE(r.dccUsCm, r.ccUsCm * (1 + 1e-12)) << row;
+    }
+}
+
+// The conductivities ASTM D4519 and D5128 tabulate. The ideal model is not
+// tuned to them; it lands within 3 % for the acid and 1 % for the rest.
+TEST(Cycle, PublishedConductivities) {
+    EXPECT_NEAR(Sample({0, 0, 0, 0, 10}).ccUsCm / 0.1344, 1, 0.03);
+    EXPECT_NEAR(Sample({0, 0, 200}).ccUsCm / 0.48, 1, 0.01);
+    EXPECT_NEAR(Sample({0, 0, 1000}).ccUsCm / 1.17, 1, 0.01);
+    const double naOfNaoh = 1000 * kMolarMassNa / 39.997;  // 1.0 mg/L NaOH
+    const SampleResult naoh = Sample({0, 0, 0, naOfNaoh});
+    EXPECT_NEAR(naoh.scUsCm / 6.229, 1, 0.01);
+    EXPECT_NEAR(naoh.ph / 9.40, 1, 0.01);
+}
+
+TEST(Cycle, ShortcutPh) {
+    EXPECT_NEAR(ShortcutPh(6.449, 0.4829), 9.3624, 5e-5);
+    EXPECT_NEAR(ShortcutPh(6.4455, 0.5584), 9.3604, 5e-5);
+    for (const auto& [sc, cc] : {std::pair{1.0, 3.0}, std::pair{1.0, 4.0}, std::pair{0.0, 0.0},
+                                 std::pair{kNaN, 1.0}, std::pair{1.0, kNaN}}) {
+        EXPECT_TRUE(std::isnan(ShortcutPh(sc, cc))) << sc << " " << cc;
+    }
+}
+
+TEST(Cycle, FromConductivityWithDegassedConductivity) {
+    const ConductivityResult r = FromConductivity({6.4455, 0.5584, 0.1377, 50});
+    ExpectShown(r.nh3Ppb, 1000, 1, "NH3");
+    ExpectShown(r.co2Ppb, 200.0, 0.1, "CO2");
+    ExpectShown(r.clPpb, 10.00, 0.01, "Cl");
+    ExpectShown(r.ph, 9.3261, 1e-4, "pH");
+    ExpectShown(r.phShortcut, 9.3604, 1e-4, "shortcut");
+    // Without the DCC every microsiemens of CC is taken for carbon dioxide.
+    const ConductivityResult blind = FromConductivity(6.4455, 0.5584, 50);
+    ExpectShown(blind.nh3Ppb, 1012, 1, "NH3 without DCC");
+    ExpectShown(blind.co2Ppb, 258.6, 0.1, "CO2 without DCC");
+    EXPECT_EQ(blind.clPpb, 0);
+    ExpectShown(blind.ph, 9.3161, 1e-4, "pH without DCC");
+    // A DCC equal to the CC: all strong acid, no carbon dioxide.
+    const SampleResult acid = Sample({1000, 0, 0, 0, 10});
+    const ConductivityResult noCo2 = FromConductivity({acid.scUsCm, acid.ccUsCm, acid.dccUsCm});
+    EXPECT_EQ(noCo2.co2Ppb, 0);
+    EXPECT_NEAR(noCo2.clPpb, 10, 1e-6);
+}
+
+// Back from SC, CC, DCC and the measured sodium to the amounts. Chloride is
+// recovered exactly; sulfate comes back as its equivalent of chloride, off by
+// the ratio of the two ions' conductivities per charge.
+TEST(Cycle, RoundTripWithSalts) {
+    int recovered = 0;
+    for (const double nh3 : {100.0, 1000.0, 1e4}) {
+        for (const double co2 : {0.0, 200.0, 3000.0}) {
+            for (const double na : {0.0, 5.0, 200.0}) {
+                for (const double cl : {0.0, 1.0, 30.0, 500.0}) {
+                    const Amounts a{nh3, 50, co2, na, cl};
+                    const SampleResult s = Sample(a);
+                    const std::string row = std::to_string(nh3) + "/" + std::to_string(co2) +
+                                            " Na " + std::to_string(na) + " Cl " +
+                                            std::to_string(cl);
+                    if (s.scUsCm < Sample({0, 50, co2, na, cl}).scUsCm) {
+                        continue;  // refused as not ammonia-conditioned, as shown above
+                    }
+                    const ConductivityResult back =
+                        FromConductivity({s.scUsCm, s.ccUsCm, s.dccUsCm, 50, na});
+                    EXPECT_NEAR(back.nh3Ppb / nh3, 1, 1e-6) << row;
+                    EXPECT_NEAR(back.co2Ppb, co2, 1e-6 * co2 + 1e-6) << row;
+                    EXPECT_NEAR(back.clPpb, cl, 1e-6 * cl + 1e-6) << row;
+                    EXPECT_NEAR(back.ph, s.ph, 1e-8) << row;
+                    ++recovered;
+                }
+            }
+        }
+    }
+    EXPECT_GE(recovered, 90);
+    const SampleResult sulfate = Sample({1000, 0, 200, 0, 0, 20});
+    const ConductivityResult back =
+        FromConductivity({sulfate.scUsCm, sulfate.ccUsCm, sulfate.dccUsCm});
+    const double equivalent = 20 * 2 * kMolarMassCl / kMolarMassSo4;
+    EXPECT_NEAR(back.clPpb / equivalent, 1, 0.06);
+    EXPECT_NEAR(back.co2Ppb / 200, 1, 0.01);
+}
+
+// A target at 25 °C for a sample at another temperature: the dose that gives
+// that pH at 25 °C, whatever the sample's temperature, and its pH there.
+TEST(Cycle, DoseForATargetAt25) {
+    const DoseResult at25 = Dose(9.4, {0, 0, 200});
+    for (const double t : {5.0, 25.0, 60.0, 95.0}) {
+        const DoseResult r = Dose(9.4, {0, 0, 200}, t, TargetAt::Reference);
+        EXPECT_NEAR(r.nh3Ppb / at25.nh3Ppb, 1, 1e-12) << t;
+        EXPECT_NEAR(r.ph25, 9.4, 1e-9) << t;
+        EXPECT_NEAR(r.ph, Sample({r.nh3Ppb, 0, 200}, t).ph, 1e-9) << t;
+        EXPECT_NEAR(r.scUsCm, at25.scUsCm, 1e-9) << t;
+    }
+    ExpectShown(Dose(9.4, {0, 0, 200}, 60, TargetAt::Reference).nh3Ppb, 1260, 1, "at 60 °C");
+    // The pH at the temperature, as the target was read before: fifty times more.
+    EXPECT_GT(Dose(9.4, {0, 0, 200}, 60).nh3Ppb, 50000);
+    const DoseResult salty = Dose(9.4, {0, 0, 200, 0, 10});
+    ExpectShown(salty.nh3Ppb, 1272, 1, "with chloride");
+    ExpectShown(salty.scUsCm, 7.533, 1e-3, "SC with chloride");
+    // The sample's own ammonia is what the dose replaces, not what it adds to.
+    EXPECT_EQ(Dose(9.4, {5000, 0, 200}).nh3Ppb, at25.nh3Ppb);
+}
+
 TEST(Cycle, LimitsThemselvesPass) {
     EXPECT_NO_THROW(Sample({kMaxNh3Ppb, kMaxAmountPpb, kMaxAmountPpb}, 0));
     EXPECT_NO_THROW(Sample({0, 0, 0}, 100));
-    EXPECT_NO_THROW(Dose(Sample({kMaxNh3Ppb, 0, 0}).ph, 0, 0));
+    EXPECT_NO_THROW(Sample({0, 0, 0, kMaxAmountPpb}));
+    EXPECT_NO_THROW(Sample({0, 0, kMaxAmountPpb, 0, kMaxAmountPpb, kMaxAmountPpb}, 100));
+    EXPECT_NO_THROW(Sample({kMaxNh3Ppb, kMaxAmountPpb, 0, kMaxAmountPpb, kMaxAmountPpb}, 0));
+    EXPECT_NO_THROW(Dose(Sample({kMaxNh3Ppb, 0, 0}).ph, {}));
 }
 
 // The window's pH text for the same amounts, from its own solver.
@@ -195,8 +389,19 @@ TEST(Cycle, AgreesWithTheWindowAt25) {
 // The balance at a root, accurate to far more than the results show, for any
 // start: the iteration keeps a bracket whatever the guess.
 TEST(Cycle, SpeciateFromAnyGuess) {
-    const Totals cases[] = {{0, 0, 0},    {5.9e-5, 0, 0}, {0, 0, 2.3e-5}, {5.9e-5, 1.6e-6, 4.5e-6},
-                            {14.7, 0, 0}, {0, 31.25, 0},  {0, 0, 22.7},   {1e-9, 1e-9, 1e-9}};
+    const Totals cases[] = {{0, 0, 0},
+                            {5.9e-5, 0, 0},
+                            {0, 0, 2.3e-5},
+                            {5.9e-5, 1.6e-6, 4.5e-6},
+                            {14.7, 0, 0},
+                            {0, 31.25, 0},
+                            {0, 0, 22.7},
+                            {1e-9, 1e-9, 1e-9},
+                            {0, 0, 0, 43.5},
+                            {0, 0, 0, 0, 28.2},
+                            {5.9e-5, 0, 4.5e-6, 2e-7, 3e-7, 1e-7},
+                            {0, 0, 22.7, 43.5, 0, 10.4},
+                            {1e-6, 0, 0, 4e-7, 4e-7}};
     const double guesses[] = {0,     -1,   kNaN,  kInf, -kInf,  1e-300,
                               1e300, 1e-3, 1e-14, 1e-7, 0.9999, 5e-324};
     for (const double t : {0.0, 25.0, 100.0}) {
@@ -204,7 +409,9 @@ TEST(Cycle, SpeciateFromAnyGuess) {
         for (const Totals& totals : cases) {
             const double reference = Speciate(totals, k).h;
             const Species s = Speciate(totals, k);
-            EXPECT_NEAR((s.h + s.nh4 + s.n2h5) / (s.oh + s.hco3 + 2 * s.co3), 1.0, 1e-11);
+            EXPECT_NEAR(
+                (s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4), 1.0,
+                1e-11);
             for (const double guess : guesses) {
                 EXPECT_NEAR(Speciate(totals, k, guess).h / reference, 1.0, 1e-11)
                     << "guess " << guess << " at " << t << " °C, NH3 " << totals.nh3;
@@ -257,10 +464,10 @@ TEST(Cycle, DoseRisesWithTheTargetAndIsZeroBelowTheWatersOwnPh) {
     for (const double t : {5.0, 25.0, 90.0}) {
         for (const double co2 : {0.0, 200.0, 3000.0}) {
             const double own = Sample({0, 50, co2}, t).ph;
-            EXPECT_EQ(Dose(own - 0.01, 50, co2, t).nh3Ppb, 0);
+            EXPECT_EQ(Dose(own - 0.01, {0, 50, co2}, t).nh3Ppb, 0);
             double last = 0;
             for (double ph = own + 0.05; ph < own + 3.5; ph += 0.05) {
-                const double dose = Dose(ph, 50, co2, t).nh3Ppb;
+                const double dose = Dose(ph, {0, 50, co2}, t).nh3Ppb;
                 EXPECT_GT(dose, last) << "pH " << ph << " at " << t << " °C, CO2 " << co2;
                 last = dose;
             }
