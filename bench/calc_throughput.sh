@@ -12,13 +12,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Amounts log-spread over the ranges a plant meets (NH3 1 to 100,000 ppb,
-# CO2 1 to about 3,000 ppb), hydrazine 0 to 100 ppb, 5 to 95 °C.
+# CO2 1 to about 3,000 ppb, sodium, chloride and sulfate 0.01 to 100 ppb),
+# hydrazine 0 to 100 ppb, 5 to 95 °C.
 awk -v rows="$rows" 'BEGIN {
     srand(20261215)
-    print "id,nh3_ppb,n2h4_ppb,co2_ppb,temperature_c"
+    print "id,nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c"
     for (i = 0; i < rows; i++)
-        printf "%d,%.4g,%.3g,%.4g,%.1f\n", i, 10 ^ (5 * rand()), 100 * rand(),
-            10 ^ (3.5 * rand()), 5 + 90 * rand()
+        printf "%d,%.4g,%.3g,%.4g,%.3g,%.3g,%.3g,%.1f\n", i, 10 ^ (5 * rand()), 100 * rand(),
+            10 ^ (3.5 * rand()), 10 ^ (4 * rand() - 2), 10 ^ (4 * rand() - 2),
+            10 ^ (4 * rand() - 2), 5 + 90 * rand()
 }' >"$work/rows.csv"
 
 "$calc" sample --csv "$work/rows.csv" >"$work/out.csv"  # warm the caches once

@@ -173,9 +173,12 @@ ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
     if (text.empty() || !(IsDigit(text.front()) || text.front() == '.' || text.front() == ',')) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
+    // With the point as the only decimal sign fast_float's own rules suffice:
+    // it stops at a comma or a second point, which leaves text unread.
+    const bool onlyPoint = style.point && !style.comma && !style.pointAmbiguous;
     std::size_t separators = 0;
     std::size_t at = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && !onlyPoint; ++i) {
         if (text[i] == '.' || text[i] == ',') {
             ++separators;
             at = i;
@@ -209,24 +212,26 @@ void AppendFixed(std::string& out, double value, int decimals) {
         return;
     }
     const auto units = static_cast<std::uint64_t>(std::nearbyint(scaled));
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, units);
-    (void)ec;
-    std::string_view text(digits, static_cast<std::size_t>(end - digits));
-    if (value < 0 && units != 0) {
-        out += '-';
-    }
-    const auto whole = static_cast<std::ptrdiff_t>(text.size()) - decimals;
-    if (whole <= 0) {
-        out += '0';
-    } else {
-        out += text.substr(0, static_cast<std::size_t>(whole));
+    // Digits from the right into a buffer, appended at once.
+    char text[32];
+    char* const end = text + sizeof text;
+    char* first = end;
+    std::uint64_t rest = units;
+    for (int i = 0; i < decimals; ++i) {
+        *--first = static_cast<char>('0' + rest % 10);
+        rest /= 10;
     }
     if (decimals > 0) {
-        out += '.';
-        out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, -whole)), '0');
-        out += text.substr(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, whole)));
+        *--first = '.';
     }
+    do {
+        *--first = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0 && units != 0) {
+        *--first = '-';
+    }
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 void AppendGeneral(std::string& out, double value) {
@@ -485,12 +490,15 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     heading += dialect.newline;
     out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
 
-    // Rows go in chunks through three stages: read in order, computed in
-    // parallel, written in order. The chunks in flight are few and reused, so
-    // memory stays bounded whatever the length of the input.
+    // Rows go in chunks through three stages: cut from the input in order,
+    // read and computed in parallel, written in order. The chunks in flight
+    // are few and reused, so memory stays bounded whatever the length of the
+    // input.
     struct Chunk {
-        std::vector<csv::Record> records;
-        std::size_t count = 0;
+        std::string text;
+        std::size_t firstLine = 0;
+        csv::Record record;
+        std::size_t rows = 0;
         std::string out;
         std::string diagnostics;
         std::size_t failed = 0;
@@ -498,50 +506,44 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     constexpr std::size_t kChunkRows = 1024;
     const auto tokens = static_cast<std::size_t>(4 * tbb::this_task_arena::max_concurrency());
     // The last stage keeps the input order, so chunks leave in the order they
-    // came and chunk n is free again by the time chunk n + tokens is read.
+    // came and chunk n is free again by the time chunk n + tokens is cut.
     std::vector<Chunk> chunks(tokens);
     std::size_t next = 0;
     bool writeFailed = false;
     BatchSummary summary;
+
+    const auto cut = [&](tbb::flow_control& control) -> Chunk* {
+        Chunk& chunk = chunks[next++ % tokens];
+        if (writeFailed || !reader.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
+            control.stop();
+            return nullptr;
+        }
+        return &chunk;
+    };
+    const auto compute = [&writer, &dialect](Chunk* chunk) {
+        chunk->out.clear();
+        chunk->diagnostics.clear();
+        chunk->failed = 0;
+        chunk->rows = 0;
+        csv::Reader rows(chunk->text, dialect, chunk->firstLine);
+        while (rows.next(chunk->record)) {
+            ++chunk->rows;
+            chunk->failed += writer.write(chunk->record, chunk->out, chunk->diagnostics);
+        }
+        return chunk;
+    };
+    const auto write = [&](Chunk* chunk) {
+        summary.rows += chunk->rows;
+        summary.failed += chunk->failed;
+        out.write(chunk->out.data(), static_cast<std::streamsize>(chunk->out.size()));
+        diagnostics << chunk->diagnostics;
+        // A closed pipe or a full disk: reading on would be wasted.
+        writeFailed = writeFailed || !out;
+    };
     tbb::parallel_pipeline(
-        tokens,
-        tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order,
-                                       [&](tbb::flow_control& control) -> Chunk* {
-                                           Chunk& chunk = chunks[next++ % tokens];
-                                           chunk.count = 0;
-                                           if (!writeFailed) {
-                                               chunk.records.resize(kChunkRows);
-                                               while (chunk.count < kChunkRows &&
-                                                      reader.next(chunk.records[chunk.count])) {
-                                                   ++chunk.count;
-                                               }
-                                           }
-                                           if (chunk.count == 0) {
-                                               control.stop();
-                                               return nullptr;
-                                           }
-                                           return &chunk;
-                                       }) &
-            tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,
-                                             [&writer](Chunk* chunk) {
-                                                 chunk->out.clear();
-                                                 chunk->diagnostics.clear();
-                                                 chunk->failed = 0;
-                                                 for (std::size_t i = 0; i < chunk->count; ++i) {
-                                                     chunk->failed +=
-                                                         writer.write(chunk->records[i], chunk->out,
-                                                                      chunk->diagnostics);
-                                                 }
-                                                 return chunk;
-                                             }) &
-            tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, [&](Chunk* chunk) {
-                summary.rows += chunk->count;
-                summary.failed += chunk->failed;
-                out.write(chunk->out.data(), static_cast<std::streamsize>(chunk->out.size()));
-                diagnostics << chunk->diagnostics;
-                // A closed pipe or a full disk: reading on would be wasted.
-                writeFailed = writeFailed || !out;
-            }));
+        tokens, tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order, cut) &
+                    tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, compute) &
+                    tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, write));
     out.flush();
     return summary;
 }

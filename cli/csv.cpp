@@ -2,10 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace korvela::csv {
 
-Reader::Reader(std::istream& in) : in_(in) {}
+Reader::Reader(std::istream& in) : in_(&in), buffer_(1 << 16), data_(buffer_.data()) {}
+
+Reader::Reader(std::string_view block, const Dialect& dialect, std::size_t firstLine)
+    : data_(block.data()),
+      end_(block.size()),
+      eof_(true),
+      line_(firstLine),
+      first_(false),
+      dialect_(dialect) {}
 
 void Reader::fill() {
     if (eof_) {
@@ -15,8 +24,8 @@ void Reader::fill() {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
-    in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-    end_ += static_cast<std::size_t>(in_.gcount());
+    in_->read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+    end_ += static_cast<std::size_t>(in_->gcount());
     if (end_ < buffer_.size()) {
         eof_ = true;
     }
@@ -29,7 +38,7 @@ int Reader::peek() {
             return EOF;
         }
     }
-    return static_cast<unsigned char>(buffer_[pos_]);
+    return static_cast<unsigned char>(data_[pos_]);
 }
 
 int Reader::get() {
@@ -43,14 +52,14 @@ int Reader::get() {
 void Reader::detectDialect() {
     fill();
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (std::string_view(buffer_.data(), end_).substr(0, kBom.size()) == kBom) {
+    if (std::string_view(data_, end_).substr(0, kBom.size()) == kBom) {
         pos_ += kBom.size();
         dialect_.byteOrderMark = true;
     }
     // The first record is scanned as the reader would read it with ";", then
     // with a tab: the first that splits it is the delimiter. Scanning by the
     // reader's own rules keeps a stray or quoted delimiter from deciding.
-    std::string_view text(buffer_.data() + pos_, end_ - pos_);
+    std::string_view text(data_ + pos_, end_ - pos_);
     // Blank lines before the header are skipped by the reader, so here too.
     while (!text.empty() && (text.front() == '\n' || text.substr(0, 2) == "\r\n")) {
         text.remove_prefix(text.front() == '\n' ? 1 : 2);
@@ -100,11 +109,11 @@ template <typename Stop>
 void Reader::takeRun(Field& field, Stop stop) {
     // Plain characters are taken a run at a time, which is most of the input.
     std::size_t to = pos_;
-    while (to < end_ && !stop(buffer_[to])) {
+    while (to < end_ && !stop(data_[to])) {
         ++to;
     }
-    field.raw.append(buffer_.data() + pos_, to - pos_);
-    field.value.append(buffer_.data() + pos_, to - pos_);
+    field.raw.append(data_ + pos_, to - pos_);
+    field.value.append(data_ + pos_, to - pos_);
     pos_ = to;
 }
 
@@ -135,6 +144,35 @@ bool Reader::next(Record& record) {
         if (peek() == EOF) {
             record.fields.clear();
             return false;
+        }
+        // Most lines hold no quote and lie whole in the buffer: they are split
+        // at their delimiters by memchr instead of character by character,
+        // with the same result.
+        const char* begin = data_ + pos_;
+        const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_));
+        if (feed != nullptr &&
+            std::memchr(begin, '"', static_cast<std::size_t>(feed - begin)) == nullptr) {
+            const char* lineEnd = feed > begin && feed[-1] == '\r' ? feed - 1 : feed;
+            for (const char* from = begin;;) {
+                const auto* cut = static_cast<const char*>(
+                    std::memchr(from, delimiter, static_cast<std::size_t>(lineEnd - from)));
+                const char* to = cut != nullptr ? cut : lineEnd;
+                Field& field = nextField();
+                const auto size = static_cast<std::size_t>(to - from);
+                field.raw.append(from, size);  // cleared: append is the cheapest copy
+                field.value.append(from, size);
+                if (cut == nullptr) {
+                    break;
+                }
+                from = cut + 1;
+            }
+            pos_ = static_cast<std::size_t>(feed + 1 - data_);
+            ++line_;
+            record.fields.resize(count);
+            if (count == 1 && record.fields[0].raw.empty()) {
+                continue;  // a blank line
+            }
+            return true;
         }
         Field* current = &nextField();
         State state = State::Start;
@@ -198,6 +236,80 @@ bool Reader::next(Record& record) {
             return true;
         }
     }
+}
+
+bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t records) {
+    if (first_) {
+        first_ = false;
+        detectDialect();
+    }
+    block.clear();
+    firstLine = line_;
+    const char delimiter = dialect_.delimiter;
+    // Where a record ends: a line feed outside quotes. A quote opens a quoted
+    // field only at the field's start, as next() has it.
+    enum class State { Start, Plain, Quoted } state = State::Start;
+    std::size_t taken = 0;
+    while (taken < records) {
+        if (pos_ == end_) {
+            fill();
+            if (pos_ == end_) {
+                break;
+            }
+        }
+        std::size_t i = pos_;
+        std::size_t quote = pos_;  // where the next quote is, once looked up
+        bool quoteKnown = false;
+        for (; i < end_ && taken < records; ++i) {
+            if (state != State::Quoted) {
+                // Most lines hold no quote: then only their line feed counts,
+                // and memchr finds it far quicker than a loop.
+                if (!quoteKnown || quote < i) {
+                    const void* q = std::memchr(data_ + i, '"', end_ - i);
+                    quote = q != nullptr
+                                ? static_cast<std::size_t>(static_cast<const char*>(q) - data_)
+                                : end_;
+                    quoteKnown = true;
+                }
+                const void* n = std::memchr(data_ + i, '\n', end_ - i);
+                const std::size_t feed =
+                    n != nullptr ? static_cast<std::size_t>(static_cast<const char*>(n) - data_)
+                                 : end_;
+                if (feed < quote) {
+                    i = feed;
+                }
+            }
+            const char c = data_[i];
+            if (state == State::Quoted) {
+                if (c == '"') {
+                    if (i + 1 == end_ && !eof_) {
+                        break;  // is it "" or the end of the field? the next read tells
+                    }
+                    if (i + 1 < end_ && data_[i + 1] == '"') {
+                        ++i;
+                    } else {
+                        state = State::Plain;
+                    }
+                } else if (c == '\n') {
+                    ++line_;
+                }
+            } else if (c == '\n') {
+                ++line_;
+                ++taken;
+                state = State::Start;
+            } else if (c == delimiter) {
+                state = State::Start;
+            } else {
+                state = c == '"' && state == State::Start ? State::Quoted : State::Plain;
+            }
+        }
+        block.append(data_ + pos_, i - pos_);
+        pos_ = i;
+        if (i < end_ && taken < records) {
+            fill();  // the quote at the end of the buffer, now with what follows it
+        }
+    }
+    return !block.empty();
 }
 
 void AppendField(std::string& out, std::string_view value, char delimiter) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <istream>
 #include <string>
@@ -38,9 +37,20 @@ struct Record {
 class Reader {
 public:
     explicit Reader(std::istream& in);
+    // Reads a block that nextBlock cut, in the dialect of the stream it came
+    // from; its first line is numbered `firstLine`. The text must outlive the
+    // reader.
+    Reader(std::string_view block, const Dialect& dialect, std::size_t firstLine);
 
     // False at the end of the input.
     bool next(Record& record);
+
+    // Takes the text of up to `records` whole records (blank lines count) into
+    // `block`, cut by the same quoting rules as next(), and the number of the
+    // line it starts on; false at the end of the input. Cutting is much cheaper
+    // than reading, so blocks can be read on other threads while this one
+    // cuts the next.
+    bool nextBlock(std::string& block, std::size_t& firstLine, std::size_t records);
 
     const Dialect& dialect() const { return dialect_; }
 
@@ -52,8 +62,9 @@ private:
     template <typename Stop>
     void takeRun(Field& field, Stop stop);
 
-    std::istream& in_;
-    std::array<char, 1 << 16> buffer_{};
+    std::istream* in_ = nullptr;  // none for a block in memory
+    std::vector<char> buffer_;
+    const char* data_ = nullptr;  // the buffer's or the block's text
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
