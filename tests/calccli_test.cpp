@@ -106,6 +106,64 @@ TEST(Csv, WrittenFieldsReadBack) {
     }
 }
 
+// Records read from blocks that nextBlock cut, each by a reader of its own, are
+// the records the stream's reader gives: the same cells, lines and errors.
+TEST(Csv, BlocksReadAsTheWholeDoes) {
+    const auto sameAsWhole = [](const std::string& text, std::size_t records) {
+        std::istringstream whole(text);
+        csv::Reader reader(whole);
+        std::vector<csv::Record> expected;
+        csv::Record r;
+        while (reader.next(r)) {
+            expected.push_back(r);
+        }
+        std::istringstream in(text);
+        csv::Reader cutter(in);
+        std::vector<csv::Record> got;
+        ASSERT_TRUE(cutter.next(r) || expected.empty());
+        if (!expected.empty()) {
+            got.push_back(r);
+        }
+        std::string block;
+        std::size_t line = 0;
+        while (cutter.nextBlock(block, line, records)) {
+            csv::Reader rows(block, cutter.dialect(), line);
+            while (rows.next(r)) {
+                got.push_back(r);
+            }
+        }
+        ASSERT_EQ(got.size(), expected.size()) << records << " a block: " << text.substr(0, 60);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(Values(got[i]), Values(expected[i])) << i;
+            EXPECT_EQ(got[i].line, expected[i].line) << i;
+            EXPECT_EQ(got[i].error, expected[i].error) << i;
+            ASSERT_EQ(got[i].fields.size(), expected[i].fields.size());
+            for (std::size_t j = 0; j < got[i].fields.size(); ++j) {
+                EXPECT_EQ(got[i].fields[j].raw, expected[i].fields[j].raw);
+            }
+        }
+    };
+    // A quote whose partner or end lies past the reader's 64 KiB buffer.
+    const std::string pad(65536 - 9, 'x');
+    const std::string cases[] = {
+        "a,b\n1,2\n3,4\n",
+        "a;b\r\n\"x;\r\ny\";2\r\n\r\n\"say \"\"hi\"\"\";4\r\n5;6",
+        "a,b\nx\"y,\"z\nw\"\n1,2\n",
+        "a,b\n\n\n1,2\n\n",
+        "a,b\n1,\"open\n2,3\n",
+        "a\tb\n\"q\"\"\"\t2\nplain\t\"\"\n",
+        "h,v\n" + pad + ",\"\"\"\"\"\"\nnext,1\n",
+        "h,v\n" + pad + ",\"\"\"\"\"\nmore\"\nnext,1\n",
+        "h,v\n" + pad + "xx,\"a\nb\"\nnext,1\n",
+        "h,v\n" + pad + "x,\"\"\n" + pad + ",\"a\"\"\"\"\n",
+    };
+    for (const std::string& text : cases) {
+        for (const std::size_t records : {1, 2, 3, 1024}) {
+            sameAsWhole(text, records);
+        }
+    }
+}
+
 TEST(CalcCli, Numbers) {
     struct Case {
         const char* text;

@@ -1,8 +1,9 @@
 // The CSV reader and korvela-calc's row processing on arbitrary bytes.
-// Well-formed records must read back unchanged after writing; every
-// calculation must give one output row per input row, each as wide as the
-// header plus the computed and error cells; and no row may fail for any reason
-// but its input (never for want of convergence).
+// Well-formed records must read back unchanged after writing, and read the
+// same whole or cut into blocks; every calculation must give one output row
+// per input row, each as wide as the header plus the computed and error cells;
+// and no row may fail for any reason but its input (never for want of
+// convergence).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +79,41 @@ void CheckRoundTrip(const std::string& text) {
     }
 }
 
+// Cut into blocks of a few records and read block by block, as korvela-calc
+// reads on several threads, the text must give the records it gives whole.
+void CheckBlocks(const std::string& text, std::size_t records) {
+    korvela::csv::Dialect dialect;
+    const auto whole = ReadAll(text, dialect);
+    std::istringstream in(text);
+    korvela::csv::Reader cutter(in);
+    std::vector<korvela::csv::Record> got;
+    korvela::csv::Record record;
+    if (cutter.next(record)) {
+        got.push_back(record);
+    }
+    std::string block;
+    std::size_t line = 0;
+    while (cutter.nextBlock(block, line, records)) {
+        korvela::csv::Reader rows(block, cutter.dialect(), line);
+        while (rows.next(record)) {
+            got.push_back(record);
+        }
+    }
+    bool same = got.size() == whole.size();
+    for (std::size_t i = 0; same && i < got.size(); ++i) {
+        same = got[i].line == whole[i].line && got[i].error == whole[i].error &&
+               got[i].fields.size() == whole[i].fields.size();
+        for (std::size_t j = 0; same && j < got[i].fields.size(); ++j) {
+            same = got[i].fields[j].raw == whole[i].fields[j].raw &&
+                   got[i].fields[j].value == whole[i].fields[j].value;
+        }
+    }
+    if (!same) {
+        std::fprintf(stderr, "blocks of %zu records read otherwise than the whole\n", records);
+        std::abort();
+    }
+}
+
 void CheckCalculation(korvela::calccli::Calculation calculation, const std::string& text) {
     std::istringstream in(text);
     std::ostringstream out;
@@ -114,6 +150,8 @@ void CheckCalculation(korvela::calccli::Calculation calculation, const std::stri
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckRoundTrip(text);
+    CheckBlocks(text, 1);
+    CheckBlocks(text, 3);
     // A byte order mark is one only at the very start; elsewhere it is text,
     // which a header copied to the start of the output would turn into a mark.
     if (text.find("\xEF\xBB\xBF", 1) != std::string::npos) {
