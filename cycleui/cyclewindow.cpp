@@ -16,12 +16,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
 #include <QtCharts/QScatterSeries>
@@ -56,7 +58,9 @@ QString Degrees(double temperature) {
 // worth a look at the instruments.
 constexpr double kPhTolerance = 0.1;
 
-const char* const kSpeciesNames[] = {"H+", "OH-", "NH4+", "N2H5+", "HCO3-", "CO3 2-"};
+const char* const kSpeciesNames[] = {"H+",     "OH-", "NH4+", "N2H5+", "HCO3-",
+                                     "CO3 2-", "Na+", "Cl-",  "SO4 2-"};
+constexpr int kSpeciesCount = 9;
 const char* const kIonisedNames[] = {"NH3 ionised", "N2H4 ionised", "CO2 ionised"};
 
 }  // namespace
@@ -72,17 +76,20 @@ CycleWindow::CycleWindow(QWidget* parent) : QMainWindow(parent) {
     auto* layout = new QHBoxLayout(central);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
     auto* below = new QHBoxLayout;
-    buildInputs(left, below);
+    buildInputs(left, top, below);
     left->addStretch();
-    right->addWidget(buildChart(), 1);
+    top->insertWidget(0, buildChart(), 1);
+    right->addLayout(top, 1);
     right->addLayout(below);
     layout->addLayout(left, 0);
     layout->addLayout(right, 1);
     setCentralWidget(central);
 
-    // Every control is made in reading order, left column first, so the
-    // keyboard's order is the creation order Qt keeps by default.
+    // Every control is made in reading order, left column first, then the
+    // species beside the curve, so the keyboard's order is the creation order
+    // Qt keeps by default.
     restoreSettings();
     applyTheme();
     recompute();
@@ -152,7 +159,7 @@ QLineEdit* CycleWindow::addResult(QFormLayout* form, Result which, const QString
     return edit;
 }
 
-void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
+void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* top, QHBoxLayout* below) {
     auto* sample = new QGroupBox(tr("Sample"));
     auto* sampleForm = new QFormLayout(sample);
     addInput(sampleForm, Nh3, tr("NH3, ppb"), QStringLiteral("NH3, ppb"), QStringLiteral("0"));
@@ -162,6 +169,14 @@ void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
              QStringLiteral("25"));
     column->addWidget(sample);
 
+    // What a condenser leak or a polisher breakthrough brings, as the ions.
+    auto* impurities = new QGroupBox(tr("Impurities"));
+    auto* impurityForm = new QFormLayout(impurities);
+    addInput(impurityForm, Na, tr("Na, ppb"), QStringLiteral("Na, ppb"), QStringLiteral("0"));
+    addInput(impurityForm, Cl, tr("Cl, ppb"), QStringLiteral("Cl, ppb"), QStringLiteral("0"));
+    addInput(impurityForm, So4, tr("SO4, ppb"), QStringLiteral("SO4, ppb"), QStringLiteral("0"));
+    column->addWidget(impurities);
+
     auto* results = new QGroupBox(tr("Results"));
     auto* resultForm = new QFormLayout(results);
     m_phCaption = qobject_cast<QLabel*>(resultForm->labelForField(
@@ -169,7 +184,76 @@ void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
     addResult(resultForm, Ph25, tr("pH at 25 °C"), QStringLiteral("pH at 25 °C"));
     addResult(resultForm, Sc, tr("SC at 25 °C, µS/cm"), QStringLiteral("SC, µS/cm"));
     addResult(resultForm, Cc, tr("CC at 25 °C, µS/cm"), QStringLiteral("CC, µS/cm"));
-    m_species = new QTableWidget(9, 1);
+    addResult(resultForm, Dcc, tr("DCC at 25 °C, µS/cm"), QStringLiteral("DCC, µS/cm"));
+    m_staleNote = new QLabel;
+    m_staleNote->setObjectName(QStringLiteral("Stale note"));
+    m_staleNote->setWordWrap(true);
+    m_staleNote->setVisible(false);
+    resultForm->addRow(m_staleNote);
+    column->addWidget(results);
+
+    auto* species = new QGroupBox(tr("Species"));
+    auto* speciesColumn = new QVBoxLayout(species);
+    buildSpecies(speciesColumn);
+    top->addWidget(species, 0);
+
+    // The readings on the left, what they imply on the right, the verdict
+    // under both.
+    auto* check = new QGroupBox(tr("Analyser check"));
+    auto* checkColumn = new QVBoxLayout(check);
+    auto* checkRow = new QHBoxLayout;
+    checkColumn->addLayout(checkRow);
+    auto* checkForm = new QFormLayout;
+    auto* impliedForm = new QFormLayout;
+    checkRow->addLayout(checkForm);
+    checkRow->addLayout(impliedForm);
+    addInput(checkForm, MeasuredSc, tr("Measured SC, µS/cm"), QStringLiteral("Measured SC, µS/cm"),
+             QString());
+    addInput(checkForm, MeasuredCc, tr("Measured CC, µS/cm"), QStringLiteral("Measured CC, µS/cm"),
+             QString());
+    addInput(checkForm, MeasuredDcc, tr("Measured DCC, µS/cm"),
+             QStringLiteral("Measured DCC, µS/cm"), tr("optional"));
+    addInput(checkForm, MeasuredNa, tr("Measured Na, ppb"), QStringLiteral("Measured Na, ppb"),
+             tr("optional"));
+    addInput(checkForm, MeasuredPh, tr("Measured pH"), QStringLiteral("Measured pH"),
+             tr("optional"));
+    addResult(impliedForm, Nh3FromConductivity, tr("NH3, ppb"),
+              QStringLiteral("NH3 from conductivity, ppb"));
+    addResult(impliedForm, Co2FromConductivity, tr("CO2, ppb"),
+              QStringLiteral("CO2 from conductivity, ppb"));
+    addResult(impliedForm, ClFromConductivity, tr("Cl, ppb"),
+              QStringLiteral("Cl from conductivity, ppb"));
+    addResult(impliedForm, PhFromConductivity, tr("pH at 25 °C"),
+              QStringLiteral("pH from conductivity"));
+    addResult(impliedForm, PhShortcut, tr("pH, shortcut"), QStringLiteral("pH, analyser shortcut"));
+    m_checkNote = new QLabel;
+    m_checkNote->setObjectName(QStringLiteral("Check note"));
+    m_checkNote->setWordWrap(true);
+    // Room for the longest verdict, asked for up front: a window's minimum
+    // size leaves out the height that wrapped text needs at its width.
+    m_checkNote->setMinimumHeight(5 * m_checkNote->fontMetrics().lineSpacing());
+    m_checkNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    checkColumn->addWidget(m_checkNote);
+    checkColumn->addStretch();
+    below->addWidget(check, 3);
+
+    auto* dose = new QGroupBox(tr("Dose"));
+    auto* doseForm = new QFormLayout(dose);
+    addInput(doseForm, TargetPh, tr("Target pH at 25 °C"), QStringLiteral("Target pH at 25 °C"),
+             QString());
+    addResult(doseForm, Nh3Dose, tr("NH3 dose, ppb"), QStringLiteral("NH3 dose, ppb"));
+    m_dosePhCaption = qobject_cast<QLabel*>(doseForm->labelForField(
+        addResult(doseForm, DosePh, tr("pH then at 25 °C"), QStringLiteral("pH at the dose"))));
+    addResult(doseForm, DoseSc, tr("SC then, µS/cm"), QStringLiteral("SC at the dose, µS/cm"));
+    m_doseNote = new QLabel;
+    m_doseNote->setObjectName(QStringLiteral("Dose note"));
+    m_doseNote->setWordWrap(true);
+    doseForm->addRow(m_doseNote);
+    below->addWidget(dose, 2);
+}
+
+void CycleWindow::buildSpecies(QVBoxLayout* column) {
+    m_species = new QTableWidget(kSpeciesCount + 3, 1);
     m_species->setObjectName(QStringLiteral("Species"));
     m_species->setAccessibleName(tr("Species"));
     m_species->setHorizontalHeaderLabels({tr("amount")});
@@ -183,9 +267,15 @@ void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
     m_species->setVerticalHeaderLabels(rows);
     m_species->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_species->horizontalHeader()->setStretchLastSection(true);
-    m_species->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_species->setFixedHeight(m_species->verticalHeader()->length() +
-                              m_species->horizontalHeader()->height() + 4);
+    // Rows of a height fixed from the font, and room asked for all of them;
+    // where a small screen gives less, the table scrolls rather than hide a
+    // row.
+    const int rowHeight = m_species->fontMetrics().height() + 6;
+    m_species->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_species->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_species->setMinimumHeight(rowHeight * m_species->rowCount() +
+                                m_species->horizontalHeader()->sizeHint().height() +
+                                2 * m_species->frameWidth());
     // Wide enough for the longest row name and figure at any scale, so a
     // small remembered window cannot clip them.
     const QFontMetrics metrics(m_species->font());
@@ -197,44 +287,7 @@ void CycleWindow::buildInputs(QVBoxLayout* column, QHBoxLayout* below) {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_species->setItem(row, 0, item);
     }
-    resultForm->addRow(m_species);
-    m_staleNote = new QLabel;
-    m_staleNote->setObjectName(QStringLiteral("Stale note"));
-    m_staleNote->setWordWrap(true);
-    m_staleNote->setVisible(false);
-    resultForm->addRow(m_staleNote);
-    column->addWidget(results);
-
-    auto* check = new QGroupBox(tr("Analyser check"));
-    auto* checkForm = new QFormLayout(check);
-    addInput(checkForm, MeasuredSc, tr("Measured SC, µS/cm"), QStringLiteral("Measured SC, µS/cm"),
-             QString());
-    addInput(checkForm, MeasuredCc, tr("Measured CC, µS/cm"), QStringLiteral("Measured CC, µS/cm"),
-             QString());
-    addInput(checkForm, MeasuredPh, tr("Measured pH"), QStringLiteral("Measured pH"),
-             tr("optional"));
-    addResult(checkForm, Nh3FromConductivity, tr("NH3, ppb"),
-              QStringLiteral("NH3 from conductivity, ppb"));
-    addResult(checkForm, Co2FromConductivity, tr("CO2, ppb"),
-              QStringLiteral("CO2 from conductivity, ppb"));
-    addResult(checkForm, PhFromConductivity, tr("pH at 25 °C"),
-              QStringLiteral("pH from conductivity"));
-    m_checkNote = new QLabel;
-    m_checkNote->setObjectName(QStringLiteral("Check note"));
-    m_checkNote->setWordWrap(true);
-    checkForm->addRow(m_checkNote);
-    below->addWidget(check, 3);
-
-    auto* dose = new QGroupBox(tr("Dose"));
-    auto* doseForm = new QFormLayout(dose);
-    addInput(doseForm, TargetPh, tr("Target pH"), QStringLiteral("Target pH"), QString());
-    addResult(doseForm, Nh3Dose, tr("NH3 dose, ppb"), QStringLiteral("NH3 dose, ppb"));
-    addResult(doseForm, DoseSc, tr("SC then, µS/cm"), QStringLiteral("SC at the dose, µS/cm"));
-    m_doseNote = new QLabel;
-    m_doseNote->setObjectName(QStringLiteral("Dose note"));
-    m_doseNote->setWordWrap(true);
-    doseForm->addRow(m_doseNote);
-    below->addWidget(dose, 2);
+    column->addWidget(m_species);
 }
 
 QWidget* CycleWindow::buildChart() {
@@ -266,11 +319,13 @@ QWidget* CycleWindow::buildChart() {
         series->attachAxis(y);
     };
     m_phCurve = new QLineSeries;
-    add(m_phCurve, tr("pH"), m_phAxis);
+    add(m_phCurve, tr("pH at 25 °C"), m_phAxis);
+    m_ph25Curve = new QLineSeries;
+    add(m_ph25Curve, tr("pH at 25 °C"), m_phAxis);
     m_scCurve = new QLineSeries;
     add(m_scCurve, tr("SC"), m_scAxis);
     m_targetLine = new QLineSeries;
-    add(m_targetLine, tr("target pH"), m_phAxis);
+    add(m_targetLine, tr("target"), m_phAxis);
     m_sampleMarker = new QScatterSeries;
     add(m_sampleMarker, tr("sample"), m_phAxis);
     m_doseMarker = new QScatterSeries;
@@ -279,8 +334,10 @@ QWidget* CycleWindow::buildChart() {
     m_chartView = new QChartView(m_chart);
     m_chartView->setObjectName(QStringLiteral("Dose curve"));
     m_chartView->setAccessibleName(tr("Dose curve: pH and SC against NH3"));
+    m_ph25Curve->setVisible(false);
+    m_chart->legend()->markers(m_ph25Curve).constFirst()->setVisible(false);
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumSize(440, 340);
+    m_chartView->setMinimumSize(400, 300);
     return m_chartView;
 }
 
@@ -293,6 +350,13 @@ void CycleWindow::applyTheme() {
     QPen curve = m_phCurve->pen();
     curve.setWidthF(2);
     m_phCurve->setPen(curve);
+    // The pH at 25 °C dashed and in a shade further from the background: the
+    // same water, read at the reference temperature. The dose lies on it, so
+    // shares its colour.
+    curve.setStyle(Qt::DashLine);
+    curve.setColor(dark ? curve.color().lighter(150) : curve.color().darker(150));
+    m_ph25Curve->setPen(curve);
+    m_doseMarker->setColor(curve.color());
     for (QScatterSeries* marker : {m_sampleMarker, m_doseMarker}) {
         marker->setMarkerSize(11);
     }
@@ -404,11 +468,14 @@ void CycleWindow::recompute() {
     const auto co2 = within(Co2, read(Co2, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
     const auto t = within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false),
                           {cycle::kMinTemperatureC, cycle::kMaxTemperatureC, "0 to 100 °C"});
-    if (!(nh3 && n2h4 && co2 && t)) {
+    const auto na = within(Na, read(Na, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto cl = within(Cl, read(Cl, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto so4 = within(So4, read(So4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    if (!(nh3 && n2h4 && co2 && t && na && cl && so4)) {
         setStale(true);
         return;
     }
-    const cycle::Amounts amounts{*nh3, *n2h4, *co2};
+    const cycle::Amounts amounts{*nh3, *n2h4, *co2, *na, *cl, *so4};
     try {
         updateSample(amounts, *t);
         updateCurve(amounts, *t);
@@ -432,8 +499,9 @@ void CycleWindow::updateSample(const cycle::Amounts& amounts, double temperature
     setResult(Ph25, Text(FormatPh(r.ph25)));
     setResult(Sc, Text(FormatSignificant(r.scUsCm, 4)));
     setResult(Cc, Text(FormatSignificant(r.ccUsCm, 4)));
+    setResult(Dcc, Text(FormatSignificant(r.dccUsCm, 4)));
     const cycle::Species& s = r.species;
-    const double ions[] = {s.h, s.oh, s.nh4, s.n2h5, s.hco3, s.co3};
+    const double ions[] = {s.h, s.oh, s.nh4, s.n2h5, s.hco3, s.co3, s.na, s.cl, s.so4};
     int row = 0;
     for (const double molar : ions) {
         m_species->item(row++, 0)->setText(Text(FormatSignificant(molar * 1e6, 4)));
@@ -447,38 +515,56 @@ void CycleWindow::updateSample(const cycle::Amounts& amounts, double temperature
 }
 
 void CycleWindow::updateCurve(const cycle::Amounts& amounts, double temperature) {
+    const bool only25 = temperature == cycle::kReferenceTemperatureC;
     QList<QPointF> ph;
+    QList<QPointF> ph25;
     QList<QPointF> sc;
     ph.reserve(kCurvePoints);
+    ph25.reserve(only25 ? 0 : kCurvePoints);
     sc.reserve(kCurvePoints);
     const double span = std::log10(kCurveToPpb / kCurveFromPpb);
     double phLow = 14;
     double phHigh = 0;
     double scHigh = 0;
-    // Only the pH at the temperature and SC at 25 °C are drawn, so each point
-    // takes two solutions, each started from the previous point's.
+    // The pH at the temperature, and at 25 °C with SC: each point takes two
+    // solutions, each started from the previous point's.
     const cycle::Constants atT = cycle::ConstantsAt(temperature);
     const cycle::Constants at25 = cycle::ConstantsAt(cycle::kReferenceTemperatureC);
     double hT = 0;
     double h25 = 0;
     for (int i = 0; i < kCurvePoints; ++i) {
         const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
-        const cycle::Totals totals = cycle::ToTotals({ppb, amounts.n2h4Ppb, amounts.co2Ppb});
+        cycle::Amounts dosed = amounts;
+        dosed.nh3Ppb = ppb;
+        const cycle::Totals totals = cycle::ToTotals(dosed);
         const cycle::Species sT = cycle::Speciate(totals, atT, hT);
         const cycle::Species s25 =
             temperature == cycle::kReferenceTemperatureC ? sT : cycle::Speciate(totals, at25, h25);
         hT = sT.h;
         h25 = s25.h;
         const double pH = cycle::PhOf(sT);
+        const double pH25 = cycle::PhOf(s25);
         const double conductivity = cycle::ConductivityOf(s25);
         ph.append({ppb, pH});
+        if (!only25) {
+            ph25.append({ppb, pH25});
+        }
         sc.append({ppb, conductivity});
-        phLow = std::min(phLow, pH);
-        phHigh = std::max(phHigh, pH);
+        phLow = std::min({phLow, pH, pH25});
+        phHigh = std::max({phHigh, pH, pH25});
         scHigh = std::max(scHigh, conductivity);
     }
     m_phCurve->replace(ph);
+    m_ph25Curve->replace(ph25);
     m_scCurve->replace(sc);
+    const QString phName = tr("pH at %1").arg(Degrees(temperature));
+    if (m_phCurve->name() != phName) {
+        m_phCurve->setName(phName);
+    }
+    if (m_ph25Curve->isVisible() == only25) {
+        m_ph25Curve->setVisible(!only25);
+        m_chart->legend()->markers(m_ph25Curve).constFirst()->setVisible(!only25);
+    }
     if (amounts.nh3Ppb >= kCurveFromPpb && amounts.nh3Ppb <= kCurveToPpb && m_sample) {
         m_sampleMarker->replace(QList<QPointF>{{amounts.nh3Ppb, m_sample->ph}});
     } else {
@@ -524,19 +610,27 @@ void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) 
         }
         return v;
     }();
+    const Result doseResults[] = {Nh3Dose, DosePh, DoseSc};
     if (!target && !inputProblem(TargetPh).isEmpty()) {
         // A bad target keeps the last dose on show, marked as stale.
-        markStale(Nh3Dose, true);
-        markStale(DoseSc, true);
+        for (const Result which : doseResults) {
+            markStale(which, true);
+        }
         return;
     }
-    markStale(Nh3Dose, false);
-    markStale(DoseSc, false);
+    for (const Result which : doseResults) {
+        markStale(which, false);
+    }
+    m_dosePhCaption->setText(tr("pH then at %1").arg(Degrees(temperature)));
     m_doseMarker->clear();
+    const auto clear = [this, &doseResults] {
+        for (const Result which : doseResults) {
+            setResult(which, QString());
+        }
+    };
     if (!target) {
         m_targetLine->clear();
-        setResult(Nh3Dose, QString());
-        setResult(DoseSc, QString());
+        clear();
         m_doseNote->clear();
         return;
     }
@@ -545,41 +639,50 @@ void CycleWindow::updateDose(const cycle::Amounts& amounts, double temperature) 
         m_phAxis->setRange(std::min(m_phAxis->min(), std::floor(*target * 2) / 2),
                            std::max(m_phAxis->max(), std::ceil(*target * 2) / 2));
     }
+    // Plant guidelines state their targets at 25 °C, whatever the sample's
+    // temperature.
     try {
-        const cycle::DoseResult r = cycle::Dose(*target, amounts, temperature);
+        const cycle::DoseResult r =
+            cycle::Dose(*target, amounts, temperature, cycle::TargetAt::Reference);
         setResult(Nh3Dose, Ppb(r.nh3Ppb));
+        setResult(DosePh, Text(FormatPh(r.ph)));
         setResult(DoseSc, Text(FormatSignificant(r.scUsCm, 4)));
-        m_doseNote->setText(
-            r.nh3Ppb == 0
-                ? tr("The water reaches pH %1 without ammonia.").arg(Text(FormatPh(*target)))
-                : QString());
+        m_doseNote->setText(r.nh3Ppb == 0 ? tr("The water reaches pH %1 at 25 °C without ammonia.")
+                                                .arg(Text(FormatPh(*target)))
+                                          : QString());
         if (r.nh3Ppb >= kCurveFromPpb && r.nh3Ppb <= kCurveToPpb) {
-            m_doseMarker->replace(QList<QPointF>{{r.nh3Ppb, *target}});
+            m_doseMarker->replace(QList<QPointF>{{r.nh3Ppb, r.ph25}});
         }
     } catch (const cycle::InputError& e) {
-        setResult(Nh3Dose, QString());
-        setResult(DoseSc, QString());
+        clear();
         m_doseNote->setText(QString::fromUtf8(e.what()));
     }
 }
 
 void CycleWindow::updateCheck(const cycle::Amounts& amounts) {
-    const auto conductivity = [this](Input which) {
-        const auto v = read(which, 0, true);
+    const auto notNegative = [this](Input which, double fallback, bool required) {
+        const auto v = read(which, fallback, required);
         if (v && *v < 0) {
             setProblem(which, tr("must not be negative"));
             return std::optional<double>();
         }
         return v;
     };
-    const auto sc = conductivity(MeasuredSc);
-    const auto cc = conductivity(MeasuredCc);
+    const auto sc = notNegative(MeasuredSc, 0, true);
+    const auto cc = notNegative(MeasuredCc, 0, true);
+    const auto dcc = notNegative(MeasuredDcc, 0, true);
+    const double na = notNegative(MeasuredNa, 0, false).value_or(0);
+    if (na > cycle::kMaxAmountPpb) {
+        setProblem(MeasuredNa, tr("outside 0 to 1E9 ppb"));
+    }
     const auto measuredPh = read(MeasuredPh, 0, true);
     if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
         setProblem(MeasuredPh, tr("outside 0 to 14"));
     }
-    const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, PhFromConductivity};
-    const bool bad = !inputProblem(MeasuredSc).isEmpty() || !inputProblem(MeasuredCc).isEmpty();
+    const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
+                              PhFromConductivity, PhShortcut};
+    const bool bad = !inputProblem(MeasuredSc).isEmpty() || !inputProblem(MeasuredCc).isEmpty() ||
+                     !inputProblem(MeasuredDcc).isEmpty() || !inputProblem(MeasuredNa).isEmpty();
     for (const Result which : checked) {
         markStale(which, bad);
     }
@@ -591,42 +694,70 @@ void CycleWindow::updateCheck(const cycle::Amounts& amounts) {
             setResult(which, QString());
         }
     };
+    const auto note = [this](const QString& text, bool highlighted) {
+        m_checkNote->setText(text);
+        m_checkNote->setStyleSheet(
+            highlighted ? QStringLiteral("QLabel { background: #fff0b0; color: #5a3800; padding: "
+                                         "2px; }")
+                        : QString());
+    };
     if (!sc || !cc) {
         clear();
-        m_checkNote->setText(tr("Enter SC and CC to check them against each other."));
-        m_checkNote->setStyleSheet(QString());
+        note(tr("Enter SC and CC to check them against each other."), false);
         return;
     }
+    const cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
     try {
-        const cycle::ConductivityResult r = cycle::FromConductivity(*sc, *cc, amounts.n2h4Ppb);
+        const cycle::ConductivityResult r = cycle::FromConductivity(measured);
         setResult(Nh3FromConductivity, Ppb(r.nh3Ppb));
         setResult(Co2FromConductivity, Ppb(r.co2Ppb));
+        // Without a DCC nothing is known of the strong acids.
+        setResult(ClFromConductivity, dcc ? Ppb(r.clPpb) : QString());
         setResult(PhFromConductivity, Text(FormatPh(r.ph)));
-        if (measuredPh && inputProblem(MeasuredPh).isEmpty()) {
-            const double difference = *measuredPh - r.ph;
-            const QString signedDifference = (difference >= 0 ? QStringLiteral("+") : QString()) +
-                                             QString::number(difference, 'f', 2);
-            if (std::fabs(difference) > kPhTolerance) {
-                m_checkNote->setText(
-                    tr("Measured pH %1 the conductivities' pH: the pH meter or a conductivity "
-                       "analyser needs a look, or the water holds more than NH3, N2H4 and CO2.")
-                        .arg(signedDifference));
-                m_checkNote->setStyleSheet(QStringLiteral(
-                    "QLabel { background: #fff0b0; color: #5a3800; padding: 2px; }"));
-            } else {
-                m_checkNote->setText(tr("Measured pH %1: within ±0.1 of the conductivities' pH.")
-                                         .arg(signedDifference));
-                m_checkNote->setStyleSheet(QString());
-            }
+        setResult(PhShortcut, std::isnan(r.phShortcut) ? QString() : Text(FormatPh(r.phShortcut)));
+        if (!measuredPh || !inputProblem(MeasuredPh).isEmpty()) {
+            note(QString(), false);
+            return;
+        }
+        const double difference = *measuredPh - r.ph;
+        const QString signedDifference = (difference >= 0 ? QStringLiteral("+") : QString()) +
+                                         QString::number(difference, 'f', 2);
+        if (std::fabs(difference) > kPhTolerance) {
+            note(tr("Measured pH %1 against the conductivities' pH: the pH meter or a "
+                    "conductivity analyser needs a look, or the water holds more than the figures "
+                    "here. %2")
+                     .arg(signedDifference, checkExplanation(measured, r)),
+                 true);
         } else {
-            m_checkNote->clear();
-            m_checkNote->setStyleSheet(QString());
+            note(tr("Measured pH %1: within ±0.1 of the conductivities' pH.").arg(signedDifference),
+                 false);
         }
     } catch (const cycle::InputError& e) {
         clear();
-        m_checkNote->setText(QString::fromUtf8(e.what()));
-        m_checkNote->setStyleSheet(QString());
+        note(QString::fromUtf8(e.what()), false);
     }
+}
+
+QString CycleWindow::checkExplanation(const cycle::Measured& measured,
+                                      const cycle::ConductivityResult& r) const {
+    if (!measured.dccUsCm) {
+        return tr(
+            "Without a DCC all of the CC is taken for CO2; a measured DCC tells chloride "
+            "from CO2.");
+    }
+    // What the strong acids add to pure water's conductivity, against what the
+    // carbon dioxide adds on top of them.
+    const double acids = *measured.dccUsCm - cycle::PureWaterConductivity();
+    const double co2 = measured.ccUsCm - *measured.dccUsCm;
+    if (acids <= 0 && co2 <= 0) {
+        return tr("The CC is that of pure water: neither chloride nor CO2 explains it.");
+    }
+    return acids > co2
+               ? tr("Chloride (strong acids, %1 ppb as Cl) explains most of the CC: look for a "
+                    "condenser leak.")
+                     .arg(Ppb(r.clPpb))
+               : tr("CO2 (%1 ppb) explains most of the CC: look for air in-leakage.")
+                     .arg(Ppb(r.co2Ppb));
 }
 
 QString CycleWindow::summary() const {
@@ -636,34 +767,54 @@ QString CycleWindow::summary() const {
         lines << tr("No valid sample.");
         return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
-    lines << tr("Sample: NH3 %1 ppb, N2H4 %2 ppb, CO2 %3 ppb at %4%5")
+    lines << tr("Sample: NH3 %1 ppb, N2H4 %2 ppb, CO2 %3 ppb, Na %4 ppb, Cl %5 ppb, SO4 %6 ppb "
+                "at %7%8")
                  .arg(Ppb(m_amounts.nh3Ppb), Ppb(m_amounts.n2h4Ppb), Ppb(m_amounts.co2Ppb),
+                      Ppb(m_amounts.naPpb), Ppb(m_amounts.clPpb), Ppb(m_amounts.so4Ppb),
                       Degrees(m_temperature), m_stale ? tr(" (stale)") : QString());
     lines << tr("pH at %1: %2").arg(Degrees(m_temperature), result(Ph)->text());
     lines << tr("pH at 25 °C: %1").arg(result(Ph25)->text());
     lines << tr("SC at 25 °C: %1 µS/cm").arg(result(Sc)->text());
     lines << tr("CC at 25 °C: %1 µS/cm").arg(result(Cc)->text());
+    lines << tr("DCC at 25 °C: %1 µS/cm").arg(result(Dcc)->text());
     QStringList species;
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < kSpeciesCount; ++row) {
         species << QString::fromLatin1(kSpeciesNames[row]) + QLatin1Char(' ') +
                        m_species->item(row, 0)->text();
     }
     lines << tr("Species at %1, µmol/L: %2").arg(Degrees(m_temperature), species.join(", "));
     lines << tr("Ionised: NH3 %1 %, N2H4 %2 %, CO2 %3 %")
-                 .arg(m_species->item(6, 0)->text(), m_species->item(7, 0)->text(),
-                      m_species->item(8, 0)->text());
+                 .arg(m_species->item(kSpeciesCount, 0)->text(),
+                      m_species->item(kSpeciesCount + 1, 0)->text(),
+                      m_species->item(kSpeciesCount + 2, 0)->text());
     if (!result(PhFromConductivity)->text().isEmpty()) {
-        lines << tr("Analyser check: SC %1 µS/cm, CC %2 µS/cm -> NH3 %3 ppb, CO2 %4 ppb, pH %5")
-                     .arg(input(MeasuredSc)->text(), input(MeasuredCc)->text(),
-                          result(Nh3FromConductivity)->text(), result(Co2FromConductivity)->text(),
-                          result(PhFromConductivity)->text());
+        QString measured = tr("SC %1 µS/cm, CC %2 µS/cm")
+                               .arg(input(MeasuredSc)->text(), input(MeasuredCc)->text());
+        if (!input(MeasuredDcc)->text().trimmed().isEmpty()) {
+            measured += tr(", DCC %1 µS/cm").arg(input(MeasuredDcc)->text());
+        }
+        if (!input(MeasuredNa)->text().trimmed().isEmpty()) {
+            measured += tr(", Na %1 ppb").arg(input(MeasuredNa)->text());
+        }
+        QString found =
+            tr("NH3 %1 ppb, CO2 %2 ppb")
+                .arg(result(Nh3FromConductivity)->text(), result(Co2FromConductivity)->text());
+        if (!result(ClFromConductivity)->text().isEmpty()) {
+            found += tr(", Cl %1 ppb").arg(result(ClFromConductivity)->text());
+        }
+        found += tr(", pH %1").arg(result(PhFromConductivity)->text());
+        if (!result(PhShortcut)->text().isEmpty()) {
+            found += tr(" (analyser shortcut %1)").arg(result(PhShortcut)->text());
+        }
+        lines << tr("Analyser check: %1 -> %2").arg(measured, found);
     }
     if (!m_checkNote->text().isEmpty() && !result(PhFromConductivity)->text().isEmpty()) {
         lines << m_checkNote->text();
     }
     if (!result(Nh3Dose)->text().isEmpty()) {
-        lines << tr("Dose for pH %1: NH3 %2 ppb, SC %3 µS/cm")
-                     .arg(input(TargetPh)->text(), result(Nh3Dose)->text(), result(DoseSc)->text());
+        lines << tr("Dose for pH %1 at 25 °C: NH3 %2 ppb, pH then at %3: %4, SC %5 µS/cm")
+                     .arg(input(TargetPh)->text(), result(Nh3Dose)->text(), Degrees(m_temperature),
+                          result(DosePh)->text(), result(DoseSc)->text());
     } else if (!m_doseNote->text().isEmpty()) {
         lines << tr("Dose: %1").arg(m_doseNote->text());
     }
@@ -696,13 +847,16 @@ bool CycleWindow::exportResults(const QString& path) const {
         return false;
     }
     // The columns of `korvela-calc sample --csv`, so the file joins others.
-    std::string row = "nh3_ppb,n2h4_ppb,co2_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,error\n";
+    std::string row =
+        "nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,"
+        "dcc_us_cm,error\n";
     using korvela::calccli::FormatGeneral;
-    for (const double v : {m_amounts.nh3Ppb, m_amounts.n2h4Ppb, m_amounts.co2Ppb, m_temperature}) {
+    for (const double v : {m_amounts.nh3Ppb, m_amounts.n2h4Ppb, m_amounts.co2Ppb, m_amounts.naPpb,
+                           m_amounts.clPpb, m_amounts.so4Ppb, m_temperature}) {
         row += FormatGeneral(v) + ',';
     }
     row += FormatPh(m_sample->ph) + ',' + FormatGeneral(m_sample->scUsCm) + ',' +
-           FormatGeneral(m_sample->ccUsCm) + ',';
+           FormatGeneral(m_sample->ccUsCm) + ',' + FormatGeneral(m_sample->dccUsCm) + ',';
     if (m_stale) {
         korvela::csv::AppendField(row, "stale: an input is not valid", ',');
     }
@@ -744,8 +898,9 @@ void CycleWindow::about() {
     QMessageBox::about(
         this, tr("About korvela-cycle"),
         tr("<p><b>korvela-cycle %1</b></p><p>The cycle chemistry of water holding ammonia, "
-           "hydrazine and carbon dioxide: pH, conductivities, species, the analyser check and "
-           "the ammonia dose.</p><p>Free software under the GNU General Public License, "
+           "hydrazine and carbon dioxide, with sodium, chloride and sulfate: pH, conductivities, "
+           "species, the analyser check and the ammonia dose.</p><p>Free software under the GNU "
+           "General Public License, "
            "version 3 or later.</p>")
             .arg(QCoreApplication::applicationVersion()));
 }
@@ -764,7 +919,11 @@ bool CycleWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void CycleWindow::restoreSettings() {
     QSettings settings;
-    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    if (!restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray())) {
+        // Qt opens a window at no more than two thirds of the screen, which
+        // would squeeze the curve and the tables; the whole screen is fine.
+        resize(sizeHint().boundedTo(screen()->availableSize()));
+    }
     for (int i = 0; i < kInputCount; ++i) {
         m_inputs.at(i).edit->setText(
             settings.value(QStringLiteral("inputs/%1").arg(m_inputs.at(i).edit->objectName()))

@@ -18,15 +18,29 @@ class QTableWidget;
 class QValueAxis;
 
 // The cycle chemistry at a glance: a sample's pH, conductivities and species,
-// the check of an analyser's readings, the ammonia dose for a target pH and
-// the dose curve, all recomputed as the user types.
+// salts included, the check of an analyser's readings, the ammonia dose for a
+// target pH at 25 °C and the dose curve, all recomputed as the user types.
 class CycleWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     // Inputs, in keyboard order.
-    enum Input { Nh3, N2h4, Co2, Temperature, MeasuredSc, MeasuredCc, MeasuredPh, TargetPh };
-    static constexpr int kInputCount = 8;
+    enum Input {
+        Nh3,
+        N2h4,
+        Co2,
+        Temperature,
+        Na,
+        Cl,
+        So4,
+        MeasuredSc,
+        MeasuredCc,
+        MeasuredDcc,
+        MeasuredNa,
+        MeasuredPh,
+        TargetPh
+    };
+    static constexpr int kInputCount = 13;
 
     // Results, by their accessible names.
     enum Result {
@@ -34,13 +48,17 @@ public:
         Ph25,
         Sc,
         Cc,
+        Dcc,
         Nh3FromConductivity,
         Co2FromConductivity,
+        ClFromConductivity,
         PhFromConductivity,
+        PhShortcut,
         Nh3Dose,
+        DosePh,
         DoseSc
     };
-    static constexpr int kResultCount = 9;
+    static constexpr int kResultCount = 13;
 
     // Points of the dose curve, log-spaced over its NH3 axis.
     static constexpr int kCurvePoints = 241;
@@ -65,7 +83,9 @@ public:
     bool exportResults(const QString& path) const;
 
     QChart* chart() const { return m_chart; }
+    // The pH at the sample's temperature, and at 25 °C when that differs.
     QLineSeries* phCurve() const { return m_phCurve; }
+    QLineSeries* ph25Curve() const { return m_ph25Curve; }
     QLineSeries* scCurve() const { return m_scCurve; }
     QLineSeries* targetLine() const { return m_targetLine; }
     QScatterSeries* doseMarker() const { return m_doseMarker; }
@@ -87,7 +107,8 @@ private:
     };
 
     void buildMenus();
-    void buildInputs(class QVBoxLayout* column, class QHBoxLayout* below);
+    void buildInputs(class QVBoxLayout* column, class QHBoxLayout* top, class QHBoxLayout* below);
+    void buildSpecies(class QVBoxLayout* column);
     QWidget* buildChart();
     void addInput(class QFormLayout* form, Input which, const QString& label, const QString& name,
                   const QString& placeholder);
@@ -103,6 +124,9 @@ private:
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCheck(const korvela::cycle::Amounts& amounts);
+    // Why a measured pH may disagree: what the CC consists of.
+    QString checkExplanation(const korvela::cycle::Measured& measured,
+                             const korvela::cycle::ConductivityResult& r) const;
     void applyTheme();
     void copySummary() const;
     void exportPlotDialog();
@@ -113,7 +137,8 @@ private:
 
     std::array<InputField, kInputCount> m_inputs{};
     std::array<QLineEdit*, kResultCount> m_results{};
-    QLabel* m_phCaption = nullptr;  // "pH at 60 °C", following the temperature
+    QLabel* m_phCaption = nullptr;      // "pH at 60 °C", following the temperature
+    QLabel* m_dosePhCaption = nullptr;  // likewise for the dosed water
     QTableWidget* m_species = nullptr;
     QLabel* m_staleNote = nullptr;
     QLabel* m_checkNote = nullptr;
@@ -126,6 +151,7 @@ private:
     QValueAxis* m_phAxis = nullptr;
     QValueAxis* m_scAxis = nullptr;
     QLineSeries* m_phCurve = nullptr;
+    QLineSeries* m_ph25Curve = nullptr;
     QLineSeries* m_scCurve = nullptr;
     QLineSeries* m_targetLine = nullptr;
     QScatterSeries* m_doseMarker = nullptr;

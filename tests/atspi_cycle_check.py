@@ -10,10 +10,13 @@ import pyatspi
 from atspi_check import by_role_and_name, check, descendants, events, failures, find_application
 from atspi_check import heard, on_event, settle, text_of
 
-INPUTS = ["NH3, ppb", "N2H4, ppb", "CO2, ppb", "Temperature, °C", "Measured SC, µS/cm",
-          "Measured CC, µS/cm", "Measured pH", "Target pH"]
-RESULTS = ["pH", "pH at 25 °C", "SC, µS/cm", "CC, µS/cm", "NH3 from conductivity, ppb",
-           "CO2 from conductivity, ppb", "pH from conductivity", "NH3 dose, ppb"]
+INPUTS = ["NH3, ppb", "N2H4, ppb", "CO2, ppb", "Temperature, °C", "Na, ppb", "Cl, ppb",
+          "SO4, ppb", "Measured SC, µS/cm", "Measured CC, µS/cm", "Measured DCC, µS/cm",
+          "Measured Na, ppb", "Measured pH", "Target pH at 25 °C"]
+RESULTS = ["pH", "pH at 25 °C", "SC, µS/cm", "CC, µS/cm", "DCC, µS/cm",
+           "NH3 from conductivity, ppb", "CO2 from conductivity, ppb", "Cl from conductivity, ppb",
+           "pH from conductivity", "pH, analyser shortcut", "NH3 dose, ppb", "pH at the dose",
+           "SC at the dose, µS/cm"]
 
 
 def main():
@@ -43,23 +46,37 @@ def main():
     check(text_of(fields["CC, µS/cm"]) == "0.4829", "CC reads 0.4829")
     check(heard("object:text-changed", "text", "pH"), "the pH result announces its change")
 
+    # The target is the pH at 25 °C, as guidelines give it, not at the 60 °C
+    # of the sample: 1258 ppb, not the 58,872 it once was.
     events.clear()
-    type_into("Target pH", "9,4")
-    check(text_of(fields["NH3 dose, ppb"]) == "58872", f"dose reads {text_of(fields['NH3 dose, ppb'])!r}")
+    type_into("Target pH at 25 °C", "9,4")
+    check(text_of(fields["NH3 dose, ppb"]) == "1258", f"dose reads {text_of(fields['NH3 dose, ppb'])!r}")
+    check(text_of(fields["pH at the dose"]) == "8.4346",
+          f"pH at the dose reads {text_of(fields['pH at the dose'])!r}")
     check(heard("object:text-changed", "text", "NH3 dose, ppb"), "the dose announces its change")
 
-    type_into("Measured SC, µS/cm", "6.449")
-    type_into("Measured CC, µS/cm", "0.4829")
+    type_into("Cl, ppb", "10")
+    check(text_of(fields["DCC, µS/cm"]) == "0.1377", f"DCC reads {text_of(fields['DCC, µS/cm'])!r}")
+    check(text_of(fields["CC, µS/cm"]) == "0.5584", f"CC reads {text_of(fields['CC, µS/cm'])!r}")
+
+    type_into("Measured SC, µS/cm", "6.4455")
+    type_into("Measured CC, µS/cm", "0.5584")
+    type_into("Measured DCC, µS/cm", "0.1377")
     check(text_of(fields["NH3 from conductivity, ppb"]) == "1000",
           f"NH3 from conductivity reads {text_of(fields['NH3 from conductivity, ppb'])!r}")
-    check(text_of(fields["pH from conductivity"]) != "", "pH from conductivity is shown")
+    check(text_of(fields["Cl from conductivity, ppb"]) == "9.998",
+          f"Cl from conductivity reads {text_of(fields['Cl from conductivity, ppb'])!r}")
+    check(text_of(fields["pH from conductivity"]) == "9.3261", "pH from conductivity reads 9.3261")
+    check(text_of(fields["pH, analyser shortcut"]) == "9.3604", "the analyser shortcut reads 9.3604")
 
     # A bad amount is explained on its box; the results stay, marked stale.
     events.clear()
+    last_ph = text_of(fields["pH"])
+    check(last_ph == "8.3609", f"with 10 ppb chloride the pH reads {last_ph!r}")
     type_into("CO2, ppb", "abc")
     check(fields["CO2, ppb"].description == "not a number",
           f"the CO2 box says {fields['CO2, ppb'].description!r}")
-    check(text_of(fields["pH"]) == "8.3642", "the last pH stays")
+    check(text_of(fields["pH"]) == last_ph, "the last pH stays")
     check(fields["pH"].description.startswith("stale"), "the pH is marked stale")
 
     type_into("CO2, ppb", "200")

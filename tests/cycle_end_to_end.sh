@@ -10,7 +10,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 if [ -z "${KORVELA_CYCLE_INNER:-}" ]; then
     expect_no_display "$1" korvela-cycle
     export KORVELA_CYCLE_INNER=1
-    exec xvfb-run -a -s "-screen 0 2000x1400x24" dbus-run-session -- bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 2600x1500x24" dbus-run-session -- bash "$0" "$@"
 fi
 
 cycle=$1

@@ -1,6 +1,7 @@
-// korvela-cycle's window offscreen: the figures it shows, bad input marked in
-// place without losing the last result, the dose line, the analyser check,
-// copy, export and the remembered inputs.
+// korvela-cycle's window offscreen: the figures it shows, salts included, bad
+// input marked in place without losing the last result, the dose line for a
+// target at 25 °C, the analyser check with DCC, copy, export and the
+// remembered inputs.
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QScatterSeries>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -132,6 +134,20 @@ private slots:
                                      << "must not be negative";
         QTest::newRow("target") << int(In::TargetPh) << "15"
                                 << "outside 0 to 14";
+        QTest::newRow("Na letters") << int(In::Na) << "lots"
+                                    << "not a number";
+        QTest::newRow("Cl thousands") << int(In::Cl) << "1,000"
+                                      << "ambiguous: write 1000 or 1.5";
+        QTest::newRow("SO4 negative") << int(In::So4) << "-1"
+                                      << "outside 0 to 1E9 ppb";
+        QTest::newRow("SO4 over") << int(In::So4) << "2e9"
+                                  << "outside 0 to 1E9 ppb";
+        QTest::newRow("negative DCC") << int(In::MeasuredDcc) << "-0.1"
+                                      << "must not be negative";
+        QTest::newRow("measured Na letters") << int(In::MeasuredNa) << "n/a"
+                                             << "not a number";
+        QTest::newRow("measured Na over") << int(In::MeasuredNa) << "2e9"
+                                          << "outside 0 to 1E9 ppb";
     }
 
     void outOfRangeAndAmbiguous() {
@@ -141,6 +157,78 @@ private slots:
         set(In::MeasuredCc, QStringLiteral("0.1"));
         set(static_cast<In>(which), typed);
         QCOMPARE(m_window->inputProblem(static_cast<In>(which)), problem);
+    }
+
+    // The salts' rows of the contamination issue's table.
+    void impurities_data() {
+        QTest::addColumn<QStringList>("typed");  // NH3, N2H4, CO2, Na, Cl, SO4, °C
+        QTest::addColumn<QStringList>("shown");  // pH, SC, CC, DCC
+        const auto row = [](const char* tag, const char* typed, const char* shown) {
+            QTest::newRow(tag) << QString::fromLatin1(typed).split(QLatin1Char('/'))
+                               << QString::fromLatin1(shown).split(QLatin1Char('/'));
+        };
+        row("chloride", "////10//", "6.5029/0.1377/0.1377/0.1377");
+        row("sulfate", "/////10/", "6.6043/0.1116/0.1116/0.1116");
+        row("caustic", "///574.8///", "9.3945/6.203/0.05498/0.05498");
+        row("ammonia with salt", "1000///5/10//", "9.3855/6.686/0.1377/0.1377");
+        row("leak", "1000/50/200//10//", "9.3262/6.445/0.5584/0.1377");
+        row("leak at 60 °C", "1000/50/200//10//60", "8.3609/6.445/0.5584/0.1377");
+        row("everything", "1000/50/200/20/30/10/", "9.3273/6.557/0.7904/0.4551");
+    }
+
+    void impurities() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, shown);
+        const In order[] = {In::Nh3, In::N2h4, In::Co2, In::Na, In::Cl, In::So4, In::Temperature};
+        for (int i = 0; i < 7; ++i) {
+            set(order[i], typed.at(i));
+        }
+        const Out results[] = {Out::Ph, Out::Sc, Out::Cc, Out::Dcc};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(this->shown(results[i]), shown.at(i));
+        }
+        QVERIFY(!m_window->resultsStale());
+        // The species table shows the salts' ions.
+        auto* species = m_window->findChild<QTableWidget*>(QStringLiteral("Species"));
+        QCOMPARE(species->verticalHeaderItem(7)->text(), QStringLiteral("Cl-, µmol/L"));
+        QCOMPARE(species->item(7, 0)->text().isEmpty(), false);
+    }
+
+    void badSaltKeepsTheLastFigures() {
+        sample("1000", "50", "200");
+        set(In::Cl, QStringLiteral("10"));
+        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.1377"));
+        set(In::Cl, QStringLiteral("ten"));
+        QCOMPARE(m_window->inputProblem(In::Cl), QStringLiteral("not a number"));
+        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.1377"));
+        QVERIFY(m_window->resultsStale());
+        QVERIFY(m_window->result(Out::Dcc)->font().italic());
+        set(In::Cl, QString());
+        QVERIFY(!m_window->resultsStale());
+        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.05498"));
+    }
+
+    // Guidelines state the target at 25 °C; at 60 °C the window once dosed
+    // fifty times too much by reading it at the sample's temperature.
+    void doseTargetAt25() {
+        sample("0", "0", "200", "60");
+        set(In::TargetPh, QStringLiteral("9.4"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::DosePh), QStringLiteral("8.4342"));
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("pH at the dose caption"))->text(),
+                 QStringLiteral("pH then at 60 °C"));
+        QVERIFY(m_window->ph25Curve()->isVisible());
+        QCOMPARE(m_window->ph25Curve()->count(), m_window->phCurve()->count());
+        QCOMPARE(m_window->phCurve()->name(), QStringLiteral("pH at 60 °C"));
+        // The dose sits on the 25 °C curve at the target.
+        const QList<QPointF> dose = m_window->doseMarker()->points();
+        QCOMPARE(dose.size(), 1);
+        QVERIFY(qAbs(dose[0].y() - 9.4) < 1e-9);
+        set(In::Temperature, QString());
+        QVERIFY(!m_window->ph25Curve()->isVisible());
+        QCOMPARE(m_window->phCurve()->name(), QStringLiteral("pH at 25 °C"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::DosePh), QStringLiteral("9.4000"));
     }
 
     void doseLine() {
@@ -209,6 +297,48 @@ private slots:
                  qPrintable(note->text()));
     }
 
+    // With the DCC the chloride is told from the carbon dioxide, and the
+    // explanation says which of them makes the CC.
+    void analyserCheckWithDegassedConductivity() {
+        sample("", "50", "");
+        set(In::MeasuredSc, QStringLiteral("6.4455"));
+        set(In::MeasuredCc, QStringLiteral("0.5584"));
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
+        set(In::MeasuredPh, QStringLiteral("9.45"));
+        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("258.6"));
+        QCOMPARE(shown(Out::ClFromConductivity), QString());
+        QVERIFY2(note->text().contains(QStringLiteral("Without a DCC")), qPrintable(note->text()));
+
+        set(In::MeasuredDcc, QStringLiteral("0.1377"));
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("200.0"));
+        QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("9.998"));
+        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3261"));
+        QCOMPARE(shown(Out::PhShortcut), QStringLiteral("9.3604"));
+        QVERIFY2(note->text().contains(QStringLiteral("+0.12")), qPrintable(note->text()));
+        QVERIFY2(note->text().contains(QStringLiteral("CO2 (200.0 ppb) explains most of the CC")),
+                 qPrintable(note->text()));
+
+        // Mostly strong acid: a leak.
+        set(In::MeasuredCc, QStringLiteral("0.6"));
+        set(In::MeasuredDcc, QStringLiteral("0.5"));
+        set(In::MeasuredPh, QStringLiteral("9.0"));
+        QVERIFY2(note->text().contains(QStringLiteral("Chloride")), qPrintable(note->text()));
+
+        // Readings that contradict each other say so, and show no figures.
+        set(In::MeasuredDcc, QStringLiteral("0.7"));
+        QVERIFY2(note->text().contains(QStringLiteral("above the CC")), qPrintable(note->text()));
+        QCOMPARE(shown(Out::ClFromConductivity), QString());
+        set(In::MeasuredDcc, QString());
+        set(In::MeasuredNa, QStringLiteral("5000"));
+        QVERIFY2(note->text().contains(QStringLiteral("alone gives")), qPrintable(note->text()));
+        // A shortcut without meaning is left empty.
+        set(In::MeasuredNa, QString());
+        set(In::MeasuredSc, QStringLiteral("0.1"));
+        set(In::MeasuredCc, QStringLiteral("0.6"));
+        QCOMPARE(shown(Out::PhShortcut), QString());
+    }
+
     void ctrlCCopiesTheSummary() {
         sample("1000", "50", "200", "60");
         set(In::TargetPh, QStringLiteral("9.4"));
@@ -218,9 +348,12 @@ private slots:
         QTest::keyClick(m_window->input(In::Nh3), Qt::Key_C, Qt::ControlModifier);
         const QString copied = QApplication::clipboard()->text();
         for (const char* line :
-             {"Sample: NH3 1000 ppb, N2H4 50.00 ppb, CO2 200.0 ppb at 60 °C", "pH at 60 °C: 8.3642",
-              "pH at 25 °C: 9.3295", "SC at 25 °C: 6.449 µS/cm", "CC at 25 °C: 0.4829 µS/cm",
-              "Dose for pH 9.4: NH3"}) {
+             {"Sample: NH3 1000 ppb, N2H4 50.00 ppb, CO2 200.0 ppb, Na 0 ppb, Cl 0 ppb, SO4 0 ppb "
+              "at 60 "
+              "°C",
+              "pH at 60 °C: 8.3642", "pH at 25 °C: 9.3295", "SC at 25 °C: 6.449 µS/cm",
+              "CC at 25 °C: 0.4829 µS/cm", "DCC at 25 °C: 0.05498 µS/cm",
+              "Dose for pH 9.4 at 25 °C: NH3 1258 ppb, pH then at 60 °C: 8.4346"}) {
             QVERIFY2(copied.contains(QString::fromUtf8(line)), qPrintable(copied));
         }
         // With text selected, Ctrl+C copies the selection as usual.
@@ -237,15 +370,25 @@ private slots:
                                "Measured SC, µS/cm",
                                "Measured CC, µS/cm",
                                "Measured pH",
-                               "Target pH",
+                               "Target pH at 25 °C",
+                               "Na, ppb",
+                               "Cl, ppb",
+                               "SO4, ppb",
+                               "Measured DCC, µS/cm",
+                               "Measured Na, ppb",
                                "pH",
                                "pH at 25 °C",
                                "SC, µS/cm",
                                "CC, µS/cm",
+                               "DCC, µS/cm",
                                "NH3 from conductivity, ppb",
                                "CO2 from conductivity, ppb",
+                               "Cl from conductivity, ppb",
                                "pH from conductivity",
-                               "NH3 dose, ppb"};
+                               "pH, analyser shortcut",
+                               "NH3 dose, ppb",
+                               "pH at the dose",
+                               "SC at the dose, µS/cm"};
         for (const char* name : names) {
             auto* edit = m_window->findChild<QLineEdit*>(QString::fromUtf8(name));
             QVERIFY2(edit != nullptr, name);
@@ -260,6 +403,7 @@ private slots:
 
     void exports() {
         sample("1000", "50", "200", "60");
+        set(In::Cl, QStringLiteral("10"));
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("curve.png"));
         const QString svg = dir.filePath(QStringLiteral("curve.svg"));
@@ -273,21 +417,27 @@ private slots:
         QVERIFY(m_window->exportResults(csv));
         QFile csvFile(csv);
         QVERIFY(csvFile.open(QIODevice::ReadOnly));
-        QCOMPARE(csvFile.readAll(),
-                 QByteArray("nh3_ppb,n2h4_ppb,co2_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,error\n"
-                            "1000,50,200,60,8.3642,6.44879,0.482865,\n"));
+        QCOMPARE(
+            csvFile.readAll(),
+            QByteArray("nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,"
+                       "cc_us_cm,dcc_us_cm,error\n"
+                       "1000,50,200,0,10,0,60,8.3609,6.44547,0.558376,0.13772,\n"));
     }
 
     void inputsAndGeometryAreRemembered() {
         sample("1234", "5", "67", "42");
+        set(In::So4, QStringLiteral("3"));
+        set(In::MeasuredDcc, QStringLiteral("0.2"));
         set(In::TargetPh, QStringLiteral("9,3"));
-        m_window->resize(1000, 700);
+        m_window->resize(1400, 800);
         m_window->close();
         m_window = std::make_unique<CycleWindow>();
         QCOMPARE(m_window->input(In::Nh3)->text(), QStringLiteral("1234"));
         QCOMPARE(m_window->input(In::Temperature)->text(), QStringLiteral("42"));
         QCOMPARE(m_window->input(In::TargetPh)->text(), QStringLiteral("9,3"));
-        QCOMPARE(m_window->size(), QSize(1000, 700));
+        QCOMPARE(m_window->input(In::So4)->text(), QStringLiteral("3"));
+        QCOMPARE(m_window->input(In::MeasuredDcc)->text(), QStringLiteral("0.2"));
+        QCOMPARE(m_window->size(), QSize(1400, 800));
         QVERIFY(!shown(Out::Nh3Dose).isEmpty());
     }
 };
