@@ -504,7 +504,8 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         std::size_t failed = 0;
     };
     constexpr std::size_t kChunkRows = 1024;
-    const auto tokens = static_cast<std::size_t>(4 * tbb::this_task_arena::max_concurrency());
+    const std::size_t tokens =
+        4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
     // The last stage keeps the input order, so chunks leave in the order they
     // came and chunk n is free again by the time chunk n + tokens is cut.
     std::vector<Chunk> chunks(tokens);

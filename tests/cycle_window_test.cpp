@@ -347,11 +347,11 @@ private slots:
         m_window->input(In::Nh3)->deselect();
         QTest::keyClick(m_window->input(In::Nh3), Qt::Key_C, Qt::ControlModifier);
         const QString copied = QApplication::clipboard()->text();
+        const char* const sampleLine =
+            "Sample: NH3 1000 ppb, N2H4 50.00 ppb, CO2 200.0 ppb, Na 0 ppb, Cl 0 ppb, SO4 0 ppb at "
+            "60 °C";
         for (const char* line :
-             {"Sample: NH3 1000 ppb, N2H4 50.00 ppb, CO2 200.0 ppb, Na 0 ppb, Cl 0 ppb, SO4 0 ppb "
-              "at 60 "
-              "°C",
-              "pH at 60 °C: 8.3642", "pH at 25 °C: 9.3295", "SC at 25 °C: 6.449 µS/cm",
+             {sampleLine, "pH at 60 °C: 8.3642", "pH at 25 °C: 9.3295", "SC at 25 °C: 6.449 µS/cm",
               "CC at 25 °C: 0.4829 µS/cm", "DCC at 25 °C: 0.05498 µS/cm",
               "Dose for pH 9.4 at 25 °C: NH3 1258 ppb, pH then at 60 °C: 8.4346"}) {
             QVERIFY2(copied.contains(QString::fromUtf8(line)), qPrintable(copied));
