@@ -1,6 +1,7 @@
 #include "cycle/chemistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <boost/math/tools/roots.hpp>
 #include <charconv>
 #include <cmath>
@@ -178,6 +179,29 @@ double EstimateH(const Totals& t, const Constants& k) {
     return RootWithWater(-acid, k.kw);
 }
 
+// floor(log2 v) for a positive normal v, from its bits; frexp's for others.
+int BinaryExponent(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto field = static_cast<int>((bits >> 52) & 0x7ff);
+    if (field == 0 || field == 0x7ff) {
+        int exponent = 0;
+        std::frexp(v, &exponent);
+        return exponent - 1;
+    }
+    return field - 1023;
+}
+
+// The natural logarithm of a positive v to within 2e-4: a starting point for
+// Newton needs no more, and std::log costs as much as a step. The mantissa m
+// in [1, 2) gives ln m = 2 atanh((m - 1) / (m + 1)), three terms of its series.
+double RoughLog(double v) {
+    const int exponent = BinaryExponent(v);
+    const double m = std::ldexp(v, -exponent);  // in [1, 2)
+    const double t = (m - 1) / (m + 1);
+    const double t2 = t * t;
+    return exponent * std::numbers::ln2 + 2 * t * (1 + t2 * (1.0 / 3 + t2 / 5));
+}
+
 // Solves g(x) = 0 on [lo, hi] where g changes sign, by TOMS 748.
 template <typename F>
 double SolveBracketed(F g, double lo, double hi) {
@@ -254,16 +278,12 @@ Species Speciate(const Totals& totals, const Constants& k, double guess) {
     // The natural logarithms of the bounds, rounded outwards to a power of two:
     // cheaper than std::log, and the widening keeps the bracket open when
     // they meet (pure water).
-    int lowExponent = 0;
-    int highExponent = 0;
-    std::frexp(lowest, &lowExponent);
-    std::frexp(highest, &highExponent);
-    const double lo = (lowExponent - 1) * std::numbers::ln2;
-    const double hi = highExponent * std::numbers::ln2;
+    const double lo = BinaryExponent(lowest) * std::numbers::ln2;
+    const double hi = (BinaryExponent(highest) + 1) * std::numbers::ln2;
     if (!(guess > 0 && guess < std::numeric_limits<double>::infinity())) {
         guess = EstimateH(totals, k);
     }
-    double start = std::log(guess);
+    double start = RoughLog(guess);
     if (!(start > lo && start < hi)) {
         start = (lo + hi) / 2;
     }
@@ -429,7 +449,7 @@ ConductivityResult FromConductivity(const Measured& m) {
     // from that of the acids alone.
     double co2 = 0;
     const Species acidAlone = StrongAcidAlone(acid, 0, k);
-    if (m.ccUsCm > ConductivityOf(acidAlone)) {
+    if (Below(ConductivityOf(acidAlone), m.ccUsCm)) {
         const auto co2At = [&](double h) {
             const Fractions a = FractionsAt(h, k);
             return std::max(0.0, h - k.kw / h - acid) / (a.hco3 + 2 * a.co3);
