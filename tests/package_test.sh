@@ -9,7 +9,7 @@ source=$1
 build=$2
 
 before=$(cd "$source" && git status --porcelain --ignored=no 2>/dev/null || true)
-rm -f "$build"/korvela_*.deb
+rm -f "$build"/korvela_*.deb "$build"/python3-korvela_*.deb
 (cd "$source" && cpack --config "$build/CPackConfig.cmake" >/dev/null)
 after=$(cd "$source" && git status --porcelain --ignored=no 2>/dev/null || true)
 [ ! -e "$source/_CPack_Packages" ] || { echo "cpack left _CPack_Packages in the source tree"; exit 1; }
@@ -56,4 +56,32 @@ grep -qx 'StartupWMClass=korvela-cycle' \
     "$work/usr/share/applications/org.example.korvela.cycle.desktop"
 
 lintian --fail-on error --display-level '>=warning' "$deb"
+
+# The Python module, in a package of its own beside the programs.
+if [ "${KORVELA_BUILD_PYTHON:-ON}" = ON ]; then
+    pydebs=("$build"/python3-korvela_*_amd64.deb)
+    [ -f "${pydebs[0]}" ] || { echo "no python3-korvela_*_amd64.deb in $build"; exit 1; }
+    pydeb=${pydebs[0]}
+    echo "package: $(basename "$pydeb")"
+    site=usr/lib/python3/dist-packages/korvela
+    pycontents=$(dpkg-deb -c "$pydeb" | awk '{print $NF}')
+    for file in ./$site/__init__.py ./$site/frame.py ./usr/share/doc/python3-korvela/copyright \
+                ./usr/share/doc/python3-korvela/changelog.Debian.gz; do
+        grep -qxF "$file" <<<"$pycontents" || { echo "missing from the package: $file"; exit 1; }
+    done
+    grep -qE "^\./$site/_korvela\.cpython-[0-9]+-x86_64-linux-gnu\.so$" <<<"$pycontents" ||
+        { echo "no extension module in the package"; exit 1; }
+    pydepends=$(dpkg-deb -f "$pydeb" Depends)
+    grep -q 'python3 (>= 3\.' <<<"$pydepends" && grep -q 'python3-numpy' <<<"$pydepends" ||
+        { echo "Depends: $pydepends"; exit 1; }
+    ! grep -q 'libqt6' <<<"$pydepends" || { echo "the module needs no Qt: $pydepends"; exit 1; }
+    # Installed where Debian's python3 looks, it imports and computes.
+    dpkg-deb -x "$pydeb" "$work/py"
+    PYTHONPATH="$work/py/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import korvela
+r = korvela.sample(1000, 50, 200)
+assert round(r.ph, 4) == 9.3295, r
+'
+    lintian --fail-on error --display-level '>=warning' "$pydeb"
+fi
 echo "package: passed"

@@ -1,0 +1,139 @@
+// korvela._korvela: the cycle chemistry over numpy arrays. The Python side
+// (korvela/__init__.py) checks and broadcasts the arguments; here each
+// calculation runs over flat float64 arrays without the GIL, on every core.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cycle/chemistry.h"
+
+namespace py = pybind11;
+namespace cycle = korvela::cycle;
+
+namespace {
+
+using Array = py::array_t<double, py::array::c_style>;
+
+// An input: one value for every element, or a value each.
+struct Column {
+    const double* data;
+    bool each;
+    double at(std::size_t i) const { return data[each ? i : 0]; }
+};
+
+// The refused elements, by index, with the reason the command would give.
+using Refusals = std::vector<std::pair<std::size_t, std::string>>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kGrain = 2048;
+
+template <std::size_t In, std::size_t Out, typename Compute>
+py::tuple Run(std::size_t n, const std::array<Array, In>& inputs, Compute compute) {
+    std::array<Column, In> columns{};
+    for (std::size_t i = 0; i < In; ++i) {
+        const auto size = static_cast<std::size_t>(inputs[i].size());
+        if (size != 1 && size != n) {
+            throw py::value_error("an input has " + std::to_string(size) + " elements, not " +
+                                  std::to_string(n));
+        }
+        columns[i] = {inputs[i].data(), size != 1};
+    }
+    std::array<Array, Out> outputs;
+    std::array<double*, Out> results{};
+    for (std::size_t j = 0; j < Out; ++j) {
+        outputs[j] = Array(static_cast<py::ssize_t>(n));
+        results[j] = outputs[j].mutable_data();
+    }
+    Refusals refused;
+    {
+        py::gil_scoped_release release;
+        std::mutex merge;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              Refusals mine;
+                              std::array<double, In> in{};
+                              for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                  for (std::size_t k = 0; k < In; ++k) {
+                                      in[k] = columns[k].at(i);
+                                  }
+                                  std::array<double, Out> out{};
+                                  try {
+                                      out = compute(in);
+                                  } catch (const std::exception& e) {
+                                      out.fill(kNaN);
+                                      mine.emplace_back(i, e.what());
+                                  }
+                                  for (std::size_t j = 0; j < Out; ++j) {
+                                      results[j][i] = out[j];
+                                  }
+                              }
+                              if (!mine.empty()) {
+                                  const std::lock_guard<std::mutex> lock(merge);
+                                  refused.insert(refused.end(),
+                                                 std::make_move_iterator(mine.begin()),
+                                                 std::make_move_iterator(mine.end()));
+                              }
+                          });
+    }
+    std::vector<std::size_t> where;
+    std::vector<std::string> why;
+    where.reserve(refused.size());
+    why.reserve(refused.size());
+    for (auto& [index, reason] : refused) {
+        where.push_back(index);
+        why.push_back(std::move(reason));
+    }
+    py::tuple figures(Out);
+    for (std::size_t j = 0; j < Out; ++j) {
+        figures[j] = outputs[j];
+    }
+    return py::make_tuple(figures, where, why);
+}
+
+py::tuple Sample(std::size_t n, const std::array<Array, 7>& in) {
+    return Run<7, 5>(n, in, [](const std::array<double, 7>& v) {
+        const auto r = cycle::Sample({v[0], v[1], v[2], v[3], v[4], v[5]}, v[6]);
+        return std::array<double, 5>{r.ph, r.ph25, r.scUsCm, r.ccUsCm, r.dccUsCm};
+    });
+}
+
+py::tuple Dose(std::size_t n, const std::array<Array, 7>& in, bool at25) {
+    const auto target = at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature;
+    return Run<7, 6>(n, in, [target](const std::array<double, 7>& v) {
+        const auto r = cycle::Dose(v[0], {0, v[1], v[2], v[3], v[4], v[5]}, v[6], target);
+        return std::array<double, 6>{r.nh3Ppb, r.scUsCm, r.ccUsCm, r.dccUsCm, r.ph, r.ph25};
+    });
+}
+
+py::tuple FromConductivity(std::size_t n, const std::array<Array, 5>& in) {
+    return Run<5, 5>(n, in, [](const std::array<double, 5>& v) {
+        // A DCC that is NaN was not measured, as an empty cell in a file.
+        const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
+        const auto r = cycle::FromConductivity({v[0], v[1], dcc, v[3], v[4]});
+        return std::array<double, 5>{r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut};
+    });
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_korvela, m) {
+    m.doc() = "The cycle chemistry over flat float64 arrays; use the korvela package.";
+    m.attr("__version__") = KORVELA_VERSION;
+    m.def("sample", &Sample, py::arg("n"), py::arg("inputs"));
+    m.def("dose", &Dose, py::arg("n"), py::arg("inputs"), py::arg("at25"));
+    m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"));
+}

@@ -1,0 +1,255 @@
+"""The korvela Python package: numpy broadcasting and refusals, the same
+figures as korvela-calc to the last digit it prints, pandas frames as the
+command's files, and a Dask cluster.
+
+Run with Debian's /usr/bin/python3, PYTHONPATH naming build/python and
+KORVELA_CALC the korvela-calc to compare with.
+"""
+
+import csv
+import doctest
+import io
+import math
+import os
+import subprocess
+import unittest
+
+import numpy as np
+import pandas as pd
+
+import korvela
+import korvela.frame
+
+CALC = os.environ.get("KORVELA_CALC", "build/cli/korvela-calc")
+
+
+def calc(*args, stdin=None):
+    """korvela-calc's standard output for the arguments."""
+    done = subprocess.run([CALC, *args], input=stdin, capture_output=True, text=True,
+                          check=False)
+    return done.stdout
+
+
+def shown(value, column):
+    """A figure as korvela-calc writes it in a file: pH with 4 decimals, the
+    rest with 6 significant digits, nothing for no value."""
+    if math.isnan(value):
+        return ""
+    if column.startswith("ph"):
+        return f"{value:.4f}"
+    return f"{value:.6g}"
+
+
+class Broadcasting(unittest.TestCase):
+    def test_scalars_give_numbers_and_arrays_their_shape(self):
+        r = korvela.sample(1000, 50, 200)
+        self.assertIsInstance(r.ph, float)
+        self.assertEqual(r.error, "")
+        self.assertAlmostEqual(r.ph, 9.3295, places=4)
+        grid = korvela.sample(np.array([[1000.0], [2000.0]]), co2=[0, 200, 1000],
+                              temperature=np.float32(25))
+        self.assertEqual(grid.ph.shape, (2, 3))
+        self.assertEqual(grid.error.shape, (2, 3))
+        self.assertEqual(grid.ph.dtype, np.float64)
+        self.assertAlmostEqual(grid.ph[0, 0], 9.3862, places=4)
+        self.assertEqual(korvela.sample([], co2=[]).ph.shape, (0,))
+        self.assertEqual(list(grid._asdict()), ["ph", "ph25", "sc", "cc", "dcc", "error"])
+
+    def test_integers_and_lists_are_numbers(self):
+        self.assertEqual(korvela.sample([1000]).ph.tolist(),
+                         korvela.sample(np.array([1000.0])).ph.tolist())
+
+    def test_wrong_arguments_raise_before_any_work(self):
+        cases = [
+            (TypeError, lambda: korvela.sample(["1000"])),
+            (TypeError, lambda: korvela.sample(np.array([1000, None], dtype=object))),
+            (TypeError, lambda: korvela.sample(None)),
+            (TypeError, lambda: korvela.sample([True])),
+            (TypeError, lambda: korvela.from_conductivity(6, "0.5")),
+            (TypeError, lambda: korvela.dose(co2=200)),
+            (TypeError, lambda: korvela.dose(9.4, ph25=9.4)),
+            (ValueError, lambda: korvela.sample([1, 2, 3], co2=[1, 2])),
+        ]
+        for error, call in cases:
+            with self.assertRaises(error):
+                call()
+
+    def test_a_refused_element_stops_nothing_else(self):
+        nh3 = [1000, np.nan, np.inf, -1, 3e8, 1000]
+        r = korvela.sample(nh3, cl=[0, 0, 0, 0, 0, 2e9])
+        self.assertEqual(r.error.tolist(), [
+            "", "NH3 is not a number", "NH3 inf ppb is outside 0 to 2.5E8 ppb",
+            "NH3 -1 ppb is outside 0 to 2.5E8 ppb", "NH3 3e+08 ppb is outside 0 to 2.5E8 ppb",
+            "Cl 2e+09 ppb is outside 0 to 1E9 ppb"])
+        self.assertFalse(np.isnan(r.ph[0]))
+        self.assertTrue(np.isnan(r.ph[1:]).all())
+        self.assertTrue(np.isnan(r.dcc[1:]).all())
+        back = korvela.from_conductivity([6.4455, 0.01, 6], [0.5584, 0.5, 0.5],
+                                         dcc=[0.1377, np.nan, 0.6], n2h4=50)
+        self.assertEqual(back.error[0], "")
+        self.assertIn("not ammonia-conditioned water", back.error[1])
+        self.assertIn("is above the CC", back.error[2])
+        self.assertTrue(np.isnan(back.nh3[1:]).all())
+
+
+class Figures(unittest.TestCase):
+    def test_the_contamination_table(self):
+        r = korvela.sample(1000, 50, 200, na=20, cl=30, so4=10)
+        self.assertEqual([round(v, 4) for v in (r.ph, r.sc, r.cc, r.dcc)],
+                         [9.3273, 6.5573, 0.7904, 0.4551])
+        d = korvela.dose(ph25=[9.4, 9.4], co2=200, temperature=[25, 60])
+        self.assertEqual(np.round(d.nh3).tolist(), [1260, 1260])
+        self.assertAlmostEqual(d.ph[1], 8.4342, places=4)
+        self.assertAlmostEqual(korvela.dose(9.4, co2=200, cl=10).nh3, 1271.76, places=2)
+        back = korvela.from_conductivity(6.4455, 0.5584, 0.1377, n2h4=50)
+        self.assertEqual([round(back.nh3), round(back.co2, 1), round(back.cl, 2),
+                          round(back.ph, 4), round(back.ph_shortcut, 4)],
+                         [1000, 200.0, 10.0, 9.3261, 9.3604])
+        self.assertTrue(math.isnan(korvela.from_conductivity(1, 4).ph_shortcut))
+
+    def test_docstring_examples(self):
+        for module in (korvela, korvela.frame):
+            result = doctest.testmod(module, extraglobs={"korvela": korvela, "pd": pd},
+                                     verbose=False)
+            self.assertEqual(result.failed, 0, module.__name__)
+            self.assertGreater(result.attempted, 0, module.__name__)
+
+    def test_version_is_the_commands(self):
+        self.assertEqual(calc("--version").strip(), "korvela-calc " + korvela.__version__)
+
+
+class SameAsTheCommand(unittest.TestCase):
+    """Thousands of random samples through the module and through
+    korvela-calc: every cell the command writes, the module's figure written
+    the same way, and the same reasons."""
+
+    rng = np.random.default_rng(20261215)
+
+    def compare(self, subcommand, inputs, result, columns):
+        header = list(inputs)
+        text = ",".join(header) + "\n" + "".join(
+            ",".join(repr(float(v)) for v in row) + "\n" for row in zip(*inputs.values()))
+        rows = list(csv.DictReader(io.StringIO(calc(subcommand, "--csv", "-", stdin=text))))
+        self.assertEqual(len(rows), len(result.error))
+        refused = 0
+        for i, row in enumerate(rows):
+            self.assertEqual(row["error"], result.error[i], row)
+            refused += row["error"] != ""
+            for column, field in columns:
+                self.assertEqual(row[column], shown(getattr(result, field)[i], column),
+                                 f"{column} of {row}")
+        return refused
+
+    def amounts(self, n, biggest=1e6):
+        # Log-spread, some zero, a few beyond the limits.
+        values = 10 ** self.rng.uniform(-1, np.log10(biggest), n)
+        values[self.rng.random(n) < 0.2] = 0
+        values[self.rng.random(n) < 0.01] *= -1
+        return values
+
+    def test_sample(self):
+        n = 4000
+        inputs = {"nh3_ppb": self.amounts(n, 3e8), "n2h4_ppb": self.amounts(n),
+                  "co2_ppb": self.amounts(n), "na_ppb": self.amounts(n, 1e4),
+                  "cl_ppb": self.amounts(n, 1e4), "so4_ppb": self.amounts(n, 1e4),
+                  "temperature_c": self.rng.uniform(-1, 101, n)}
+        r = korvela.sample(*inputs.values())
+        refused = self.compare("sample", inputs, r, [("ph", "ph"), ("sc_us_cm", "sc"),
+                                                     ("cc_us_cm", "cc"),
+                                                     ("dcc_us_cm", "dcc")])
+        self.assertGreater(refused, 50)
+        self.assertLess(refused, n / 2)
+
+    def test_dose(self):
+        n = 2000
+        inputs = {"ph25": self.rng.uniform(6, 11.5, n), "n2h4_ppb": self.amounts(n, 1e3),
+                  "co2_ppb": self.amounts(n, 1e4), "na_ppb": self.amounts(n, 1e3),
+                  "cl_ppb": self.amounts(n, 1e3), "so4_ppb": self.amounts(n, 1e3),
+                  "temperature_c": self.rng.uniform(0, 100, n)}
+        r = korvela.dose(None, *list(inputs.values())[1:], ph25=inputs["ph25"])
+        self.compare("dose", inputs, r, [("nh3_ppb", "nh3"), ("sc_us_cm", "sc"),
+                                         ("cc_us_cm", "cc"), ("dcc_us_cm", "dcc"),
+                                         ("ph", "ph")])
+
+    def test_from_conductivity(self):
+        n = 2000
+        truth = korvela.sample(self.amounts(n, 1e5), 50, self.amounts(n, 3e3),
+                               na=self.amounts(n, 30), cl=self.amounts(n, 100))
+        inputs = {"sc_us_cm": truth.sc * self.rng.uniform(0.9, 1.1, n),
+                  "cc_us_cm": truth.cc, "dcc_us_cm": truth.dcc * self.rng.uniform(0.9, 1.2, n),
+                  "n2h4_ppb": np.full(n, 50.0), "na_ppb": self.rng.uniform(0, 5, n)}
+        keep = ~np.isnan(inputs["sc_us_cm"])
+        inputs = {k: v[keep] for k, v in inputs.items()}
+        r = korvela.from_conductivity(*inputs.values())
+        refused = self.compare("from-conductivity", inputs, r,
+                               [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"),
+                                ("ph", "ph"), ("ph_shortcut", "ph_shortcut")])
+        self.assertGreater(refused, 10)
+
+
+class Frames(unittest.TestCase):
+    PLANT = ("Probe,nh3_ppb,n2h4_ppb,co2_ppb,cl_ppb,temperature_c\n"
+             "Economiser,1000,50,200,,25\n"
+             "Drum,1000,50,200,10,60\n"
+             "Condensate,oops,0,0,0,25\n"
+             "Feedwater,2500.5,20,,3,\n")
+
+    def test_sample_equals_the_command_column_for_column(self):
+        ours = korvela.frame.sample(pd.read_csv(io.StringIO(self.PLANT)))
+        theirs = pd.read_csv(io.StringIO(calc("sample", "--csv", "-", stdin=self.PLANT)))
+        self.assertEqual(list(ours.columns), list(theirs.columns))
+        self.assertEqual(ours["error"].tolist(), theirs["error"].fillna("").tolist())
+        for column in ("ph", "sc_us_cm", "cc_us_cm", "dcc_us_cm"):
+            self.assertEqual([shown(v, column) for v in ours[column]],
+                             [shown(v, column) for v in theirs[column]], column)
+
+    def test_historian_tags_and_what_is_missing(self):
+        frame = pd.DataFrame({"time": ["08:00", "09:00", "10:00"],
+                              "10LAB01CQ001": [6.4455, "Bad Input", 6.4455],
+                              "10LAB01CQ002": [0.5584, 0.5584, None],
+                              "dcc_us_cm": [0.1377, None, 0.1377], "n2h4_ppb": 50})
+        out = korvela.frame.from_conductivity(
+            frame, columns={"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002"})
+        self.assertEqual(out["error"].tolist(),
+                         ["", "sc_us_cm: not a number", "cc_us_cm: empty"])
+        self.assertAlmostEqual(out["cl_ppb"][0], 9.998, places=3)
+        self.assertEqual(list(out.columns)[:5], list(frame.columns))
+        with self.assertRaisesRegex(KeyError, "from-conductivity needs a column cc_us_cm"):
+            korvela.frame.from_conductivity(frame[["10LAB01CQ001"]],
+                                            columns={"sc_us_cm": "10LAB01CQ001"})
+        with self.assertRaisesRegex(KeyError, "dose needs a column ph"):
+            korvela.frame.dose(frame)
+
+    def test_a_computed_column_beside_an_input_of_its_name(self):
+        out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))
+        self.assertEqual(list(out.columns), ["ph", "nh3_ppb", "co2_ppb", "nh3_ppb.1", "sc_us_cm",
+                                             "cc_us_cm", "dcc_us_cm", "error"])
+        self.assertEqual(out["nh3_ppb"][0], 5)
+        self.assertEqual(round(out["nh3_ppb.1"][0]), 1260)
+
+
+class DaskCluster(unittest.TestCase):
+    def test_partitions_on_two_worker_processes_as_in_one(self):
+        import dask.dataframe as dd
+        from dask.distributed import Client, LocalCluster
+
+        rng = np.random.default_rng(7)
+        n = 300_000
+        frame = pd.DataFrame({"nh3_ppb": 10 ** rng.uniform(0, 5, n),
+                              "co2_ppb": 10 ** rng.uniform(0, 3.5, n),
+                              "cl_ppb": rng.uniform(0, 20, n),
+                              "temperature_c": rng.uniform(5, 95, n)})
+        frame.loc[::1000, "nh3_ppb"] = -1
+        expected = korvela.frame.sample(frame)
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                          host="127.0.0.1", dashboard_address=None) as cluster, \
+                Client(cluster) as client:
+            ddf = dd.from_pandas(frame, npartitions=6)
+            got = korvela.frame.map_partitions(korvela.frame.sample, ddf).compute()
+            self.assertEqual(len(client.scheduler_info()["workers"]), 2)
+        pd.testing.assert_frame_equal(got, expected)
+        self.assertEqual((got["error"] != "").sum(), 300)
+
+
+if __name__ == "__main__":
+    unittest.main()
