@@ -109,7 +109,13 @@ def dose(frame, columns=None):
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
     ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, for a ``ph25`` target ``ph``,
-    and ``error``."""
+    and ``error``.
+
+    >>> out = korvela.frame.dose(pd.DataFrame({"ph25": [9.4], "co2_ppb": [200],
+    ...                                        "temperature_c": [60]}))
+    >>> round(out.nh3_ppb[0]), round(out.ph[0], 4)
+    (1260, 8.4342)
+    """
     columns = dict(columns or {})
     has = {name: columns.get(name, name) in frame.columns for name in ("ph", "ph25")}
     if has["ph"] and has["ph25"]:
@@ -134,7 +140,13 @@ def dose(frame, columns=None):
 def from_conductivity(frame, columns=None):
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph``, ``ph_shortcut`` and
-    ``error``."""
+    ``error``.
+
+    >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5]})
+    >>> out = korvela.frame.from_conductivity(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC"})
+    >>> round(out.nh3_ppb[0]), out.error[1]
+    (1015, 'sc_us_cm: not a number')
+    """
     inputs = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
               ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),
               ("na_ppb", _OPTIONAL, 0.0)]
@@ -146,8 +158,12 @@ def from_conductivity(frame, columns=None):
 
 def map_partitions(function, ddf, **options):
     """Runs a function of this module over every partition of a Dask
-    DataFrame, with the ``meta`` Dask needs to know the result's columns:
-    ``map_partitions(korvela.frame.sample, ddf, columns={...})``."""
+    DataFrame, with the ``meta`` Dask needs to know the result's columns::
+
+        ddf = dask.dataframe.read_csv("historian-*.csv")
+        checked = korvela.frame.map_partitions(korvela.frame.sample, ddf)
+        checked.to_parquet("checked/")
+    """
     from dask.dataframe.utils import make_meta
 
     meta = function(make_meta(ddf), **options)

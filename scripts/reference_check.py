@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""An independent check of korvela-calc's cycle chemistry: the charge balance
+multiplied out into a polynomial in [H+] and solved by mpmath's polyroots to
+50 digits (exactly one positive root each time), the conductivities summed
+from those species, and the reverse from SC, CC and DCC by bisection on the
+same model. Only the constants are shared with the program; the arithmetic
+and the method are not. Prints the worst differences against korvela-calc's
+output, which should be below half of its last printed digit.
+
+Needs python3-mpmath. Not part of the test run: it takes minutes.
+Usage: scripts/reference_check.py [SAMPLES] [REVERSE_CASES] [SEED] [KORVELA_CALC]
+"""
+import csv
+import random
+import subprocess
+import sys
+
+import mpmath as mp
+
+mp.mp.dps = 50
+K25 = dict(kw=mp.mpf('1.008e-14'), kb=mp.mpf('1.76e-5'), kb2=mp.mpf('9.8e-7'), k1=mp.mpf('4.45e-7'), k2=mp.mpf('4.69e-11'))
+def logk(T):
+    t = mp.mpf(T) + mp.mpf('273.15'); l = mp.log10(t)
+    an = lambda a1,a2,a3,a4,a5,a6: a1 + a2*t + a3/t + a4*l + a5/t**2 + a6*t**2
+    lkw = an(293.29227, 0.1360833, -10576.913, -123.73158, 0, -6.996455e-5)
+    lka_nh4 = an(0.6322, -0.001225, -2835.76, 0, 0, 0)
+    lka_n2h5 = -(mp.mpf('14.44785') - mp.mpf('0.0216667')*t)
+    lk2 = -an(107.8871, 0.03252849, -5151.79, -38.92561, 563713.9, 0)
+    lk1 = -an(464.1965, 0.09344813, -26986.16, -165.75951, 2248628.9, 0) - lk2
+    return dict(kw=lkw, kb=lkw-lka_nh4, kb2=lkw-lka_n2h5, k1=lk1, k2=lk2)
+def K(T):
+    if T == 25: return K25
+    a, b = logk(T), logk(25)
+    return {n: K25[n]*mp.power(10, a[n]-b[n]) for n in K25}
+M = dict(nh3=17.0304, n2h4=32.0, co2=43.9988, na=22.98977, cl=35.453, so4=96.06)
+LAM = dict(h=349.65, oh=198.0, nh4=73.5, n2h5=59.0, hco3=44.5, co3=138.6, na=50.08, cl=76.31, so4=160.0)
+def pmul(a, b):
+    r = [mp.mpf(0)]*(len(a)+len(b)-1)
+    for i,x in enumerate(a):
+        for j,y in enumerate(b): r[i+j] += x*y
+    return r
+def padd(*ps):
+    n = max(len(p) for p in ps); r = [mp.mpf(0)]*n
+    for p in ps:
+        for i,x in enumerate(p): r[i] += x
+    return r
+def solve_h(tot, k):
+    # polynomials in ascending powers of h
+    A = [k['kw'], k['kb']]          # kb h + kw
+    B = [k['kw'], k['kb2']]
+    C = [k['k1']*k['k2'], k['k1'], 1]
+    S = tot['na'] - tot['cl'] - 2*tot['so4']
+    ABC = pmul(pmul(A, B), C)
+    lhs = padd(pmul([0, 1], pmul([0, 1], ABC)),                 # h * h*ABC
+               pmul([0, tot['nh3']*k['kb']], pmul([0,1], pmul(B, C))),   # NH3 kb h * h * B C
+               pmul([0, tot['n2h4']*k['kb2']], pmul([0,1], pmul(A, C))),
+               pmul([0, S], ABC))
+    rhs = padd(pmul([k['kw']], ABC),
+               pmul([0, tot['co2']*k['k1']], pmul([2*k['k2'], 1], pmul(A, B))))
+    poly = padd(lhs, [-x for x in rhs])
+    while poly and poly[-1] == 0: poly.pop()
+    roots = mp.polyroots(list(reversed(poly)), maxsteps=400, extraprec=400)
+    pos = [mp.re(r) for r in roots if abs(mp.im(r)) < 1e-30 * (abs(r)+1e-300) and mp.re(r) > 0]
+    assert len(pos) == 1, pos
+    return pos[0]
+def species(h, tot, k):
+    oh = k['kw']/h
+    d = h*h + k['k1']*h + k['k1']*k['k2']
+    return dict(h=h, oh=oh, nh4=tot['nh3']*k['kb']*h/(k['kb']*h+k['kw']), n2h5=tot['n2h4']*k['kb2']*h/(k['kb2']*h+k['kw']),
+                hco3=tot['co2']*k['k1']*h/d, co3=tot['co2']*k['k1']*k['k2']/d, na=tot['na'], cl=tot['cl'], so4=tot['so4'])
+def cond(s): return 1000*sum(LAM[n]*s[n] for n in LAM)
+def totals(a): return {n: mp.mpf(a.get(n, 0))*mp.mpf('1e-6')/M[n] for n in M}
+def sample(a, T):
+    tot = totals(a)
+    ph = -mp.log10(solve_h(tot, K(T)))
+    s25 = species(solve_h(tot, K25), tot, K25)
+    cx = dict(tot, nh3=0, n2h4=0, na=0)
+    dx = dict(cx, co2=0)
+    return ph, cond(s25), cond(species(solve_h(cx, K25), cx, K25)), cond(species(solve_h(dx, K25), dx, K25))
+def bisect(f, lo, hi, n=120):
+    flo = f(lo)
+    for _ in range(n):
+        mid = mp.sqrt(lo*hi) if lo > 0 else (lo+hi)/2
+        fm = f(mid)
+        if (fm < 0) == (flo < 0): lo, flo = mid, fm
+        else: hi = mid
+    return (lo+hi)/2
+def reverse(sc, cc, dcc, n2h4, na):
+    sc, cc, dcc = mp.mpf(sc), mp.mpf(cc), mp.mpf(dcc)
+    base = dict(nh3=0, n2h4=0, co2=0, na=0, cl=0, so4=0)
+    def c_of(t): return cond(species(solve_h(t, K25), t, K25))
+    a = bisect(lambda x: c_of(dict(base, cl=x)) - dcc, mp.mpf('1e-15'), mp.mpf(1))
+    co2 = bisect(lambda x: c_of(dict(base, cl=a, co2=x)) - cc, mp.mpf('1e-15'), mp.mpf(1)) if cc > dcc else 0
+    t0 = dict(base, cl=a, co2=co2, n2h4=mp.mpf(n2h4)*mp.mpf('1e-6')/M['n2h4'], na=mp.mpf(na)*mp.mpf('1e-6')/M['na'])
+    nh3 = bisect(lambda x: c_of(dict(t0, nh3=x)) - sc, mp.mpf('1e-12'), mp.mpf(10))
+    h = solve_h(dict(t0, nh3=nh3), K25)
+    return nh3*M['nh3']*1e6, co2*M['co2']*1e6, a*M['cl']*1e6, -mp.log10(h)
+
+
+def check_samples(n, calc):
+    rows = []
+    for i in range(n):
+        a = dict(nh3=10**random.uniform(0, 5) if random.random() < 0.9 else 0,
+                 n2h4=random.choice([0, 10**random.uniform(0, 3)]),
+                 co2=random.choice([0, 10**random.uniform(0, 4)]),
+                 na=random.choice([0, 0, 10**random.uniform(-1, 3)]),
+                 cl=random.choice([0, 0, 10**random.uniform(-1, 3)]),
+                 so4=random.choice([0, 0, 10**random.uniform(-1, 3)]))
+        a = {k_: float('%.4g' % v) for k_, v in a.items()}
+        T = round(random.uniform(0, 100), 1)
+        rows.append((a, T))
+    text = 'nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c\n' + ''.join(
+        '%s,%s,%s,%s,%s,%s,%s\n' % (a['nh3'], a['n2h4'], a['co2'], a['na'], a['cl'], a['so4'], T) for a, T in rows)
+    out = subprocess.run([calc, 'sample', '--csv', '-'], input=text.encode(),
+                         capture_output=True, check=True).stdout.decode()
+    worst = dict(ph=0, sc=0, cc=0, dcc=0)
+    for (a, T), r in zip(rows, list(csv.DictReader(out.splitlines()))):
+        ph, sc, cc, dcc = sample(a, T)
+        worst['ph'] = max(worst['ph'], abs(float(r['ph']) - float(ph)))
+        for name, v in (('sc', sc), ('cc', cc), ('dcc', dcc)):
+            worst[name] = max(worst[name], abs(float(r[name + '_us_cm'])/float(v) - 1))
+    print(n, 'samples; worst |pH difference|', worst['ph'], '; worst relative SC, CC, DCC', worst['sc'], worst['cc'], worst['dcc'])
+
+
+def check_reverse(cases, calc):
+    rows = [(6.4455, 0.5584, 0.1377, 50, 0)]
+    for i in range(cases - 1):
+        a = dict(nh3=10**random.uniform(2, 4.5), n2h4=random.choice([0, 50]), co2=random.choice([0, 10**random.uniform(0, 3)]),
+                 na=random.choice([0, 10**random.uniform(0, 2)]), cl=10**random.uniform(-1, 2.5))
+        ph, sc, cc, dcc = sample(a, 25)
+        rows.append((float('%.6g' % sc), float('%.6g' % cc), float('%.6g' % dcc), a['n2h4'], float('%.4g' % a['na'])))
+    text = 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb\n' + ''.join('%s,%s,%s,%s,%s\n' % r for r in rows)
+    out = list(csv.DictReader(subprocess.run(
+        [calc, 'from-conductivity', '--csv', '-'], input=text.encode(),
+        capture_output=True, check=True).stdout.decode().splitlines()))
+    worst = [0, 0, 0, 0]
+    for r, o in zip(rows, out):
+        if o['error']:
+            print('refused', r, o['error']); continue
+        ref = reverse(*r)
+        got = [float(o[n]) for n in ('nh3_ppb', 'co2_ppb', 'cl_ppb', 'ph')]
+        for i in range(3):
+            if ref[i] > 1e-3: worst[i] = max(worst[i], abs(got[i]/float(ref[i]) - 1))
+        worst[3] = max(worst[3], abs(got[3] - float(ref[3])))
+    print(len(rows), 'reverse cases; worst relative NH3, CO2, Cl:', worst[:3], 'worst pH:', worst[3])
+    print('the contamination issue\'s case:', out[0])
+
+
+if __name__ == "__main__":
+    samples = int(sys.argv[1]) if len(sys.argv) > 1 else 300
+    cases = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    random.seed(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+    calc = sys.argv[4] if len(sys.argv) > 4 else "build/cli/korvela-calc"
+    check_samples(samples, calc)
+    check_reverse(cases, calc)
