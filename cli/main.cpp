@@ -13,15 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "cli/batch.h"
 #include "cycle/chemistry.h"
+#include "table/batch.h"
+#include "table/numbers.h"
 
 namespace {
 
-using korvela::calccli::Calculation;
-using korvela::calccli::FormatGeneral;
-using korvela::calccli::FormatPh;
-using korvela::calccli::FormatSignificant;
+using korvela::table::Calculation;
+using korvela::table::FormatGeneral;
+using korvela::table::FormatPh;
+using korvela::table::FormatSignificant;
 
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
@@ -75,8 +76,8 @@ std::string At(double temperatureC) {
 // An option's number, decimal point or comma; anything else is a usage error.
 double Number(const std::string& text, const std::string& option,
               std::optional<double> fallback = std::nullopt) {
-    using korvela::calccli::ParsedNumber;
-    const ParsedNumber parsed = korvela::calccli::ParseNumber(text, korvela::calccli::kOptionStyle);
+    using korvela::table::ParsedNumber;
+    const ParsedNumber parsed = korvela::table::ParseNumber(text, korvela::table::kOptionStyle);
     switch (parsed.status) {
         case ParsedNumber::Status::Ok:
             return parsed.value;
@@ -132,7 +133,7 @@ int RunCsvFile(Calculation calculation, const std::string& path) {
         }
         in = &file;
     }
-    const auto summary = korvela::calccli::RunCsv(calculation, *in, std::cout, std::cerr, path);
+    const auto summary = korvela::table::RunCsv(calculation, *in, std::cout, std::cerr, path);
     if (!std::cout) {
         std::cerr << "korvela-calc: could not write the results\n";
         return kRefused;
@@ -325,7 +326,7 @@ int Main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : kUsage;
-    } catch (const korvela::calccli::UsageError& e) {
+    } catch (const korvela::table::UsageError& e) {
         std::cerr << "korvela-calc: " << e.what() << '\n';
         return kUsage;
     } catch (const korvela::cycle::InputError& e) {

@@ -33,12 +33,13 @@
 #include <exception>
 #include <string>
 
-#include "cli/batch.h"
-#include "cli/csv.h"
+#include "table/batch.h"
+#include "table/csv.h"
+#include "table/numbers.h"
 
 namespace cycle = korvela::cycle;
-using korvela::calccli::FormatPh;
-using korvela::calccli::FormatSignificant;
+using korvela::table::FormatPh;
+using korvela::table::FormatSignificant;
 
 namespace {
 
@@ -51,7 +52,7 @@ QString Ppb(double value) {
 }
 
 QString Degrees(double temperature) {
-    return Text(korvela::calccli::FormatGeneral(temperature)) + QStringLiteral(" °C");
+    return Text(korvela::table::FormatGeneral(temperature)) + QStringLiteral(" °C");
 }
 
 // A pH that is off by more than this from what the conductivities imply is
@@ -372,10 +373,10 @@ void CycleWindow::changeEvent(QEvent* event) {
 }
 
 std::optional<double> CycleWindow::read(Input which, double fallback, bool required) {
-    using korvela::calccli::ParsedNumber;
+    using korvela::table::ParsedNumber;
     const QString text = m_inputs.at(which).edit->text();
     const ParsedNumber n =
-        korvela::calccli::ParseNumber(text.toStdString(), korvela::calccli::kOptionStyle);
+        korvela::table::ParseNumber(text.toStdString(), korvela::table::kOptionStyle);
     switch (n.status) {
         case ParsedNumber::Status::Ok:
             setProblem(which, QString());
@@ -850,7 +851,7 @@ bool CycleWindow::exportResults(const QString& path) const {
     std::string row =
         "nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,"
         "dcc_us_cm,error\n";
-    using korvela::calccli::FormatGeneral;
+    using korvela::table::FormatGeneral;
     for (const double v : {m_amounts.nh3Ppb, m_amounts.n2h4Ppb, m_amounts.co2Ppb, m_amounts.naPpb,
                            m_amounts.clPpb, m_amounts.so4Ppb, m_temperature}) {
         row += FormatGeneral(v) + ',';

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch.h"
-#include "cli/csv.h"
+#include "table/batch.h"
+#include "table/csv.h"
+#include "table/numbers.h"
 
 namespace {
 
@@ -114,14 +115,14 @@ void CheckBlocks(const std::string& text, std::size_t records) {
     }
 }
 
-void CheckCalculation(korvela::calccli::Calculation calculation, const std::string& text) {
+void CheckCalculation(korvela::table::Calculation calculation, const std::string& text) {
     std::istringstream in(text);
     std::ostringstream out;
     std::ostringstream diagnostics;
-    korvela::calccli::BatchSummary summary;
+    korvela::table::BatchSummary summary;
     try {
-        summary = korvela::calccli::RunCsv(calculation, in, out, diagnostics, "fuzz");
-    } catch (const korvela::calccli::UsageError&) {
+        summary = korvela::table::RunCsv(calculation, in, out, diagnostics, "fuzz");
+    } catch (const korvela::table::UsageError&) {
         return;
     }
     // Messages quote bad cells, so the input may spell the word itself.
@@ -158,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const auto calculation :
-         {korvela::calccli::Calculation::Sample, korvela::calccli::Calculation::Dose,
-          korvela::calccli::Calculation::FromConductivity}) {
+         {korvela::table::Calculation::Sample, korvela::table::Calculation::Dose,
+          korvela::table::Calculation::FromConductivity}) {
         CheckCalculation(calculation, text);
     }
     return 0;

@@ -1,22 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <iosfwd>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// What korvela-calc does with its input, apart from parsing its arguments.
-namespace korvela::calccli {
-
-enum class Calculation { Sample, Dose, FromConductivity };
-
-// Input the command cannot work with at all (a header without a needed
-// column, say); the command exits with status 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Numbers as plant data carry them: read with either decimal sign, refusing
+// what could be a thousands separator; written with a point, for files and
+// for people.
+namespace korvela::table {
 
 // Which decimal signs a number may carry. A sign that is not the text's usual
 // one, standing as a thousands separator would ("1,000", "25.000"), is refused
@@ -54,16 +44,10 @@ std::string FormatGeneral(double value);
 // ("6.660", "0.05498", "1260"); for people.
 std::string FormatSignificant(double value, int digits);
 
-struct BatchSummary {
-    std::size_t rows = 0;
-    std::size_t failed = 0;
-};
+// Appends `value` with `decimals` decimals (at most 9).
+void AppendFixed(std::string& out, double value, int decimals);
 
-// Computes every row of a CSV input, writing each with its input cells, the
-// computed cells and an `error` cell to `out`, and a line naming each failed
-// row to `diagnostics`. Throws UsageError when the header does not fit the
-// calculation.
-BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
-                    std::ostream& diagnostics, std::string_view sourceName);
+// Appends FormatGeneral's text.
+void AppendGeneral(std::string& out, double value);
 
-}  // namespace korvela::calccli
+}  // namespace korvela::table

@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/batch.h"
-#include "cli/csv.h"
+#include "table/batch.h"
+#include "table/csv.h"
+#include "table/numbers.h"
 
 namespace korvela {
 namespace {
 
-using calccli::Calculation;
-using calccli::ParsedNumber;
+using table::Calculation;
+using table::ParsedNumber;
 
 std::vector<csv::Record> ReadAll(const std::string& text, csv::Dialect* dialect = nullptr) {
     std::istringstream in(text);
@@ -164,48 +165,48 @@ TEST(Csv, BlocksReadAsTheWholeDoes) {
     }
 }
 
-TEST(CalcCli, Numbers) {
+TEST(Table, Numbers) {
     struct Case {
         const char* text;
-        calccli::NumberStyle style;
+        table::NumberStyle style;
         ParsedNumber::Status status;
         double value;
     };
     using S = ParsedNumber::Status;
     const Case cases[] = {
-        {"1000", calccli::kOptionStyle, S::Ok, 1000},
-        {" 12.5 ", calccli::kOptionStyle, S::Ok, 12.5},
-        {"12,5", calccli::kOptionStyle, S::Ok, 12.5},
-        {"+2.5E8", calccli::kOptionStyle, S::Ok, 2.5e8},
-        {"-0,125", calccli::kOptionStyle, S::Ok, -0.125},
-        {".5", calccli::kOptionStyle, S::Ok, 0.5},
-        {"1,000", calccli::kOptionStyle, S::Ambiguous, 0},
-        {"250,000", calccli::kOptionStyle, S::Ambiguous, 0},
-        {"0,125", calccli::kOptionStyle, S::Ok, 0.125},
-        {"1000,5", calccli::kOptionStyle, S::Ok, 1000.5},
-        {"1.000", calccli::kOptionStyle, S::Ok, 1},
-        {"", calccli::kOptionStyle, S::Empty, 0},
-        {"   ", calccli::kOptionStyle, S::Empty, 0},
-        {"abc", calccli::kOptionStyle, S::NotANumber, 0},
-        {"12abc", calccli::kOptionStyle, S::NotANumber, 0},
-        {"1.2.3", calccli::kOptionStyle, S::NotANumber, 0},
-        {"1.2,3", calccli::kOptionStyle, S::NotANumber, 0},
-        {"inf", calccli::kOptionStyle, S::NotANumber, 0},
-        {"nan", calccli::kOptionStyle, S::NotANumber, 0},
-        {"1e999", calccli::kOptionStyle, S::NotANumber, 0},
-        {"--5", calccli::kOptionStyle, S::NotANumber, 0},
-        {"0x10", calccli::kOptionStyle, S::NotANumber, 0},
-        {"1,5", calccli::kCommaFileStyle, S::NotANumber, 0},
-        {"1.000", calccli::kCommaFileStyle, S::Ok, 1},
-        {"1,000", calccli::kSemicolonFileStyle, S::Ok, 1},
-        {"1.000", calccli::kSemicolonFileStyle, S::Ambiguous, 0},
-        {"2.5", calccli::kSemicolonFileStyle, S::Ok, 2.5},
-        {"1,000", calccli::kTabFileStyle, S::Ambiguous, 0},
-        {"1.000", calccli::kTabFileStyle, S::Ok, 1},
-        {"1,25", calccli::kTabFileStyle, S::Ok, 1.25},
+        {"1000", table::kOptionStyle, S::Ok, 1000},
+        {" 12.5 ", table::kOptionStyle, S::Ok, 12.5},
+        {"12,5", table::kOptionStyle, S::Ok, 12.5},
+        {"+2.5E8", table::kOptionStyle, S::Ok, 2.5e8},
+        {"-0,125", table::kOptionStyle, S::Ok, -0.125},
+        {".5", table::kOptionStyle, S::Ok, 0.5},
+        {"1,000", table::kOptionStyle, S::Ambiguous, 0},
+        {"250,000", table::kOptionStyle, S::Ambiguous, 0},
+        {"0,125", table::kOptionStyle, S::Ok, 0.125},
+        {"1000,5", table::kOptionStyle, S::Ok, 1000.5},
+        {"1.000", table::kOptionStyle, S::Ok, 1},
+        {"", table::kOptionStyle, S::Empty, 0},
+        {"   ", table::kOptionStyle, S::Empty, 0},
+        {"abc", table::kOptionStyle, S::NotANumber, 0},
+        {"12abc", table::kOptionStyle, S::NotANumber, 0},
+        {"1.2.3", table::kOptionStyle, S::NotANumber, 0},
+        {"1.2,3", table::kOptionStyle, S::NotANumber, 0},
+        {"inf", table::kOptionStyle, S::NotANumber, 0},
+        {"nan", table::kOptionStyle, S::NotANumber, 0},
+        {"1e999", table::kOptionStyle, S::NotANumber, 0},
+        {"--5", table::kOptionStyle, S::NotANumber, 0},
+        {"0x10", table::kOptionStyle, S::NotANumber, 0},
+        {"1,5", table::kCommaFileStyle, S::NotANumber, 0},
+        {"1.000", table::kCommaFileStyle, S::Ok, 1},
+        {"1,000", table::kSemicolonFileStyle, S::Ok, 1},
+        {"1.000", table::kSemicolonFileStyle, S::Ambiguous, 0},
+        {"2.5", table::kSemicolonFileStyle, S::Ok, 2.5},
+        {"1,000", table::kTabFileStyle, S::Ambiguous, 0},
+        {"1.000", table::kTabFileStyle, S::Ok, 1},
+        {"1,25", table::kTabFileStyle, S::Ok, 1.25},
     };
     for (const Case& c : cases) {
-        const ParsedNumber n = calccli::ParseNumber(c.text, c.style);
+        const ParsedNumber n = table::ParseNumber(c.text, c.style);
         EXPECT_EQ(n.status, c.status) << '"' << c.text << '"';
         if (c.status == S::Ok) {
             EXPECT_EQ(n.value, c.value) << '"' << c.text << '"';
@@ -213,10 +214,10 @@ TEST(CalcCli, Numbers) {
     }
 }
 
-TEST(CalcCli, Formatting) {
-    EXPECT_EQ(calccli::FormatPh(9.329516236587503), "9.3295");
-    EXPECT_EQ(calccli::FormatPh(6.99995), "7.0000");
-    EXPECT_EQ(calccli::FormatPh(12.25), "12.2500");
+TEST(Table, Formatting) {
+    EXPECT_EQ(table::FormatPh(9.329516236587503), "9.3295");
+    EXPECT_EQ(table::FormatPh(6.99995), "7.0000");
+    EXPECT_EQ(table::FormatPh(12.25), "12.2500");
     struct Case {
         double value;
         const char* general;
@@ -236,15 +237,15 @@ TEST(CalcCli, Formatting) {
         {-1.5, "-1.5", "-1.500"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(calccli::FormatGeneral(c.value), c.general) << c.value;
-        EXPECT_EQ(calccli::FormatSignificant(c.value, 4), c.significant4) << c.value;
+        EXPECT_EQ(table::FormatGeneral(c.value), c.general) << c.value;
+        EXPECT_EQ(table::FormatSignificant(c.value, 4), c.significant4) << c.value;
     }
 }
 
 struct BatchRun {
     std::string out;
     std::string diagnostics;
-    calccli::BatchSummary summary;
+    table::BatchSummary summary;
 };
 
 BatchRun RunOn(Calculation calculation, const std::string& input) {
@@ -252,13 +253,13 @@ BatchRun RunOn(Calculation calculation, const std::string& input) {
     std::ostringstream out;
     std::ostringstream diagnostics;
     BatchRun r;
-    r.summary = calccli::RunCsv(calculation, in, out, diagnostics, "plant.csv");
+    r.summary = table::RunCsv(calculation, in, out, diagnostics, "plant.csv");
     r.out = out.str();
     r.diagnostics = diagnostics.str();
     return r;
 }
 
-TEST(CalcCli, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
+TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
     const BatchRun r = RunOn(Calculation::Sample,
                              "time,co2_ppb,nh3_ppb,\"note, free\"\n"
                              "08:00,200,1000,\"as \"\"usual\"\"\"\n"
@@ -282,7 +283,7 @@ TEST(CalcCli, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
     EXPECT_EQ(r.summary.failed, 3u);
 }
 
-TEST(CalcCli, SemicolonFilesUseTheDecimalComma) {
+TEST(Table, SemicolonFilesUseTheDecimalComma) {
     const BatchRun r =
         RunOn(Calculation::Dose,
               "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
@@ -294,7 +295,7 @@ TEST(CalcCli, SemicolonFilesUseTheDecimalComma) {
     EXPECT_EQ(r.summary.failed, 1u);
 }
 
-TEST(CalcCli, FromConductivityAndEmptyCells) {
+TEST(Table, FromConductivityAndEmptyCells) {
     const BatchRun r = RunOn(Calculation::FromConductivity,
                              "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
     EXPECT_EQ(r.out,
@@ -303,7 +304,7 @@ TEST(CalcCli, FromConductivityAndEmptyCells) {
               "6.449\t\t\t\t\t\t\t\tcc_us_cm: empty\n");
 }
 
-TEST(CalcCli, HeadersThatDoNotFit) {
+TEST(Table, HeadersThatDoNotFit) {
     const struct {
         Calculation calculation;
         const char* input;
@@ -324,7 +325,7 @@ TEST(CalcCli, HeadersThatDoNotFit) {
         try {
             RunOn(c.calculation, c.input);
             ADD_FAILURE() << c.input << ": accepted";
-        } catch (const calccli::UsageError& e) {
+        } catch (const table::UsageError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }

@@ -1,4 +1,4 @@
-#include "cli/csv.h"
+#include "table/csv.h"
 
 #include <algorithm>
 #include <cstring>

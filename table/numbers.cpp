@@ -1,0 +1,182 @@
+#include "table/numbers.h"
+
+#include <fast_float/fast_float.h>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace korvela::table {
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// "1,000" or "25.000": one to three digits that are not a lone 0, the
+// separator at `at` and exactly three digits, all digits.
+bool LooksLikeThousands(std::string_view text, std::size_t at) {
+    if (at == 0 || at > 3 || text.size() != at + 4 || (at == 1 && text[0] == '0')) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != at && !IsDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ToChars(double value, std::chars_format format, int precision) {
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
+        return {ParsedNumber::Status::Empty, 0};
+    }
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !(IsDigit(text.front()) || text.front() == '.' || text.front() == ',')) {
+        return {ParsedNumber::Status::NotANumber, 0};
+    }
+    // With the point as the only decimal sign fast_float's own rules suffice:
+    // it stops at a comma or a second point, which leaves text unread.
+    const bool onlyPoint = style.point && !style.comma && !style.pointAmbiguous;
+    std::size_t separators = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < text.size() && !onlyPoint; ++i) {
+        if (text[i] == '.' || text[i] == ',') {
+            ++separators;
+            at = i;
+        }
+    }
+    const char sign = separators > 0 ? text[at] : '.';
+    if (separators > 1 || (sign == '.' && !style.point) || (sign == ',' && !style.comma)) {
+        return {ParsedNumber::Status::NotANumber, 0};
+    }
+    const bool ambiguous = sign == ',' ? style.commaAmbiguous : style.pointAmbiguous;
+    if (separators == 1 && ambiguous && LooksLikeThousands(text, at)) {
+        return {ParsedNumber::Status::Ambiguous, 0};
+    }
+    double value = 0;
+    const fast_float::parse_options options(fast_float::chars_format::general, sign);
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = fast_float::from_chars_advanced(text.data(), last, value, options);
+    if (ec != std::errc() || end != last || !std::isfinite(value)) {
+        return {ParsedNumber::Status::NotANumber, 0};
+    }
+    return {ParsedNumber::Status::Ok, negative ? -value : value};
+}
+
+void AppendFixed(std::string& out, double value, int decimals) {
+    // Through a 64-bit integer where it holds the scaled value, which is many
+    // times quicker than to_chars with a precision; to_chars otherwise.
+    static constexpr std::array<double, 10> kPowers{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = std::fabs(value) * kPowers.at(static_cast<std::size_t>(decimals));
+    if (!(scaled < 1e17)) {
+        out += ToChars(value, std::chars_format::fixed, decimals);
+        return;
+    }
+    const auto units = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    // Digits from the right into a buffer, appended at once.
+    char text[32];
+    char* const end = text + sizeof text;
+    char* first = end;
+    std::uint64_t rest = units;
+    for (int i = 0; i < decimals; ++i) {
+        *--first = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    if (decimals > 0) {
+        *--first = '.';
+    }
+    do {
+        *--first = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0 && units != 0) {
+        *--first = '-';
+    }
+    out.append(first, static_cast<std::size_t>(end - first));
+}
+
+void AppendGeneral(std::string& out, double value) {
+    constexpr int kDigits = 6;
+    const double magnitude = std::fabs(value);
+    // printf's %g keeps fixed notation for exponents -4 to 5.
+    if (!(magnitude >= 1e-4 && magnitude < 999999.5)) {
+        out +=
+            magnitude == 0 ? std::string("0") : ToChars(value, std::chars_format::general, kDigits);
+        return;
+    }
+    // The decimal exponent by comparison: a logarithm costs more than the
+    // rest of the formatting.
+    static constexpr std::array<double, 10> kBounds{1e-3, 1e-2, 1e-1, 1,   1e1,
+                                                    1e2,  1e3,  1e4,  1e5, 1e6};
+    std::size_t above = 0;  // how many bounds the magnitude reaches
+    while (above < kBounds.size() - 1 && magnitude >= kBounds.at(above)) {
+        ++above;
+    }
+    const int exponent = static_cast<int>(above) - 4;
+    const std::size_t start = out.size();
+    AppendFixed(out, value, std::clamp(kDigits - 1 - exponent, 0, 9));
+    if (out.find('.', start) != std::string::npos) {
+        while (out.back() == '0') {
+            out.pop_back();
+        }
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+}
+
+std::string FormatPh(double value) {
+    std::string text;
+    AppendFixed(text, value, 4);
+    return text;
+}
+
+std::string FormatGeneral(double value) {
+    std::string text;
+    AppendGeneral(text, value);
+    return text;
+}
+
+std::string FormatSignificant(double value, int digits) {
+    if (value == 0 || !std::isfinite(value)) {
+        return ToChars(value, std::chars_format::fixed, 0);
+    }
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    int decimals = std::max(0, digits - 1 - exponent);
+    std::string text = ToChars(value, std::chars_format::fixed, decimals);
+    // Rounding can carry into one more digit before the point (9.9996 reads
+    // "10.000"); one decimal fewer keeps the count.
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    if (decimals > 0 && std::fabs(rounded) >= std::pow(10.0, exponent + 1)) {
+        text = ToChars(value, std::chars_format::fixed, --decimals);
+    }
+    return text;
+}
+
+}  // namespace korvela::table
