@@ -111,13 +111,8 @@ TEST(Csv, WrittenFieldsReadBack) {
 // the records the stream's reader gives: the same cells, lines and errors.
 TEST(Csv, BlocksReadAsTheWholeDoes) {
     const auto sameAsWhole = [](const std::string& text, std::size_t records) {
-        std::istringstream whole(text);
-        csv::Reader reader(whole);
-        std::vector<csv::Record> expected;
+        const std::vector<csv::Record> expected = ReadAll(text);
         csv::Record r;
-        while (reader.next(r)) {
-            expected.push_back(r);
-        }
         std::istringstream in(text);
         csv::Reader cutter(in);
         std::vector<csv::Record> got;
