@@ -40,16 +40,25 @@ equivalent of chloride. A dose's target is the pH at the temperature
 
 With --csv FILE (- for standard input) every row of the file is computed.
 Its first line names the columns: nh3_ppb, n2h4_ppb, co2_ppb, na_ppb,
-cl_ppb, so4_ppb, temperature_c, ph or ph25 (the target, for dose), sc_us_cm,
-cc_us_cm and dcc_us_cm, in any order; a missing amount counts as 0, a
-missing temperature as 25 and a missing DCC as none measured. Every input
-column is copied to standard output, followed by the computed ones (a dose
-to a ph25 target adds ph, the pH at the temperature) and an error column. A header separated by ";" means a ";" file whose numbers carry a
+cl_ppb, so4_ppb, temperature_c, ph or ph25 (the target, for dose; the
+measured pH at 25 °C, for check), sc_us_cm, cc_us_cm and dcc_us_cm, in any
+order; --column NAME=HEADER reads one from a column named otherwise, a
+historian's tag say. An empty amount counts as 0, an empty temperature as 25
+and an empty DCC or measured pH as none measured. Every input column is
+copied to standard output, followed by the computed ones and an error
+column. A header separated by ";" means a ";" file whose numbers carry a
 decimal comma; tab-separated files work too.
 
-Exit status: 0 when every result was computed, 1 when a value was refused
-(each bad row is named on standard error; the other rows are computed), 2 for
-a usage error.
+Missing is not wrong: a row without a value it needs (an empty cell, a
+historian's state such as "Bad Input" or "I/O Timeout", a spreadsheet's
+"#NV") is kept and says "missing: ..." in its error cell. A summary of the
+rows computed, missing and refused goes to standard error; check adds the
+median and 95th percentile of measured - calculated pH and the rows high
+and low against --tolerance.
+
+Exit status: 0 when every row was computed or missing, 1 when a value was
+refused (each such row is named on standard error; the other rows are
+computed), 2 for a usage error.
 )";
 
 std::size_t DisplayWidth(std::string_view text) {
@@ -95,9 +104,21 @@ double Number(const std::string& text, const std::string& option,
     throw CLI::ValidationError(option, "\"" + text + "\" is not a number");
 }
 
+struct Options;
+double Tolerance(const Options& o);
+
 struct Options {
-    std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, csv;
+    std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv;
+    std::vector<std::string> columns;  // NAME=HEADER
 };
+
+double Tolerance(const Options& o) {
+    const double tolerance = Number(o.tolerance, "--tolerance", 0.1);
+    if (!(tolerance >= 0)) {
+        throw CLI::ValidationError("--tolerance", "a pH difference of 0 or more is needed");
+    }
+    return tolerance;
+}
 
 // The salts, named in a sample's heading only when there are any, so that
 // clean water reads as before.
@@ -121,7 +142,54 @@ korvela::cycle::Amounts Water(const Options& o, const std::string& nh3) {
             Number(o.so4, "--so4", 0.0)};
 }
 
-int RunCsvFile(Calculation calculation, const std::string& path) {
+std::string Signed(double value) {
+    return (value >= 0 ? "+" : "") + FormatPh(value);
+}
+
+// --column NAME=HEADER, for a column the calculation reads.
+korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Options& o,
+                                            const std::string& command) {
+    korvela::table::BatchOptions options;
+    options.tolerance = Tolerance(o);
+    for (const std::string& map : o.columns) {
+        const auto equals = map.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
+            throw CLI::ValidationError("--column", "\"" + map + "\" is not NAME=HEADER");
+        }
+        const std::string name = map.substr(0, equals);
+        if (!korvela::table::ReadsColumn(calculation, name)) {
+            std::string reason = command;
+            reason += " reads no column ";
+            reason += name;
+            throw CLI::ValidationError("--column", reason);
+        }
+        if (!options.columns.emplace(name, map.substr(equals + 1)).second) {
+            throw CLI::ValidationError("--column", name + " is mapped twice");
+        }
+    }
+    return options;
+}
+
+void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s,
+                  double tolerance) {
+    std::cerr << "korvela-calc: " << s.rows << (s.rows == 1 ? " row: " : " rows: ") << s.computed()
+              << " computed, " << s.missing << " missing, " << s.failed << " refused\n";
+    if (calculation != Calculation::Check) {
+        return;
+    }
+    if (s.checked == 0) {
+        std::cerr << "korvela-calc: no measured pH to check the calculated one against\n";
+        return;
+    }
+    std::cerr << "korvela-calc: measured - calculated pH over " << s.checked
+              << (s.checked == 1 ? " row" : " rows") << ": median " << Signed(s.medianDeviation)
+              << ", 95th percentile " << Signed(s.deviation95) << "; " << s.high << " high, "
+              << s.low << " low (tolerance " << FormatGeneral(tolerance) << ")\n";
+}
+
+int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
+    const std::string& path = o.csv;
+    const korvela::table::BatchOptions options = BatchOptionsOf(calculation, o, command);
     std::ifstream file;
     std::istream* in = &std::cin;
     if (path != "-") {
@@ -133,17 +201,14 @@ int RunCsvFile(Calculation calculation, const std::string& path) {
         }
         in = &file;
     }
-    const auto summary = korvela::table::RunCsv(calculation, *in, std::cout, std::cerr, path);
+    const auto summary =
+        korvela::table::RunCsv(calculation, *in, std::cout, std::cerr, path, options);
     if (!std::cout) {
         std::cerr << "korvela-calc: could not write the results\n";
         return kRefused;
     }
-    if (summary.failed > 0) {
-        std::cerr << "korvela-calc: " << summary.failed << " of " << summary.rows
-                  << " rows not computed\n";
-        return kRefused;
-    }
-    return 0;
+    PrintSummary(calculation, summary, options.tolerance);
+    return summary.failed > 0 ? kRefused : 0;
 }
 
 int RunOne(Calculation calculation, const Options& o) {
@@ -192,6 +257,7 @@ int RunOne(Calculation calculation, const Options& o) {
             return 0;
         }
         case Calculation::FromConductivity:
+        case Calculation::Check:
             break;
     }
     cycle::Measured m{Number(o.sc, "--sc"), Number(o.cc, "--cc"), std::nullopt,
@@ -218,6 +284,20 @@ int RunOne(Calculation calculation, const Options& o) {
     Line("pH at 25 °C", FormatPh(r.ph));
     Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
                                                   : FormatPh(r.phShortcut));
+    if (calculation == Calculation::Check && !o.ph.empty()) {
+        const double measured = Number(o.ph, "--ph");
+        if (!(measured >= 0 && measured <= 14)) {
+            throw cycle::InputError("measured pH " + FormatGeneral(measured) +
+                                    " is outside 0 to 14");
+        }
+        const double tolerance = Tolerance(o);
+        const double deviation = measured - r.ph;
+        Line("pH measured", FormatPh(measured));
+        Line("deviation", Signed(deviation),
+             deviation > tolerance    ? "high"
+             : deviation < -tolerance ? "low"
+                                      : "ok");
+    }
     return 0;
 }
 
@@ -241,8 +321,15 @@ int Main(int argc, char** argv) {
     std::vector<Command> commands;
 
     const auto addCsv = [&o](CLI::App* sub) {
-        return sub->add_option("--csv", o.csv, "compute every row of FILE (- for standard input)")
-            ->option_text("FILE");
+        auto* csv =
+            sub->add_option("--csv", o.csv, "compute every row of FILE (- for standard input)")
+                ->option_text("FILE");
+        sub->add_option("--column", o.columns,
+                        "read the column NAME from the file's column HEADER, a historian's tag "
+                        "say (repeatable)")
+            ->option_text("NAME=HEADER")
+            ->needs(csv);
+        return csv;
     };
 
     const auto addSalts = [&o](CLI::App* sub) {
@@ -288,9 +375,29 @@ int Main(int argc, char** argv) {
     from->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
     commands.push_back({from, Calculation::FromConductivity, addCsv(from), {fSc, fCc}});
 
+    auto* check = app.add_subcommand(
+        "check", "the analyser check: what SC, CC and DCC imply, against the measured pH");
+    auto* cSc = check->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
+                    ->option_text("US_CM");
+    auto* cCc = check->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")
+                    ->option_text("US_CM");
+    check
+        ->add_option("--dcc", o.dcc,
+                     "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
+        ->option_text("US_CM");
+    check->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    check->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
+    check->add_option("--ph", o.ph, "measured pH at 25 °C (default: none)")->option_text("PH");
+    auto* cTolerance =
+        check->add_option("--tolerance", o.tolerance, "pH difference still ok (default 0.1)")
+            ->option_text("PH");
+    commands.push_back({check, Calculation::Check, addCsv(check), {cSc, cCc}});
+
     for (const Command& c : commands) {
         for (CLI::Option* option : c.app->get_options()) {
-            if (option != c.csv && option != c.app->get_help_ptr()) {
+            const bool file = option == c.csv || option->get_name() == "--column" ||
+                              option == cTolerance || option == c.app->get_help_ptr();
+            if (!file) {
                 option->excludes(c.csv);
             }
         }
@@ -303,7 +410,7 @@ int Main(int argc, char** argv) {
                 continue;
             }
             if (c.csv->count() > 0) {
-                return RunCsvFile(c.calculation, o.csv);
+                return RunCsvFile(c.calculation, o, c.app->get_name());
             }
             if (c.eitherRequired) {
                 if (c.required[0]->count() == 0 && c.required[1]->count() == 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -21,10 +22,18 @@
 namespace korvela::table {
 namespace {
 
+// What becomes of an input without a value.
+enum class Kind {
+    Required,  // the header must have the column; a row without it is missing
+    Fallback,  // an empty cell or no column means the fallback; a state word
+               // leaves the row missing, never silently the fallback
+    Absent,    // a measurement that may not have been made: NaN, whatever the cell
+};
+
 struct Input {
     std::string_view column;
-    double fallback;  // for an empty cell or a missing column; NaN: absent
-    bool required;    // no fallback: the header must have the column
+    double fallback;
+    Kind kind;
 };
 
 constexpr std::size_t kMaxColumns = 8;
@@ -61,24 +70,39 @@ Values FromConductivityRow(const Values& in) {
     return {r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut};
 }
 
-// The water a dose goes into, after the target's column.
-std::vector<Input> DoseInputs(std::string_view target) {
-    return {{target, 0, true},
-            {"n2h4_ppb", 0, false},
-            {"co2_ppb", 0, false},
-            {"na_ppb", 0, false},
-            {"cl_ppb", 0, false},
-            {"so4_ppb", 0, false},
-            {"temperature_c", cycle::kReferenceTemperatureC, false}};
+// The figures from the conductivities, then the measured pH (at 25 °C, as the
+// analysers compensate it) less the calculated one, twice: as the deviation
+// and as the verdict drawn from it.
+Values CheckRow(const Values& in) {
+    const double measured = in[5];
+    if (!std::isnan(measured) && !(measured >= 0 && measured <= 14)) {
+        throw cycle::InputError("measured pH " + FormatGeneral(measured) + " is outside 0 to 14");
+    }
+    Values out = FromConductivityRow(in);
+    const double deviation = measured - out[3];
+    out[5] = deviation;
+    out[6] = deviation;
+    return out;
 }
 
-const Columns kSample{{{"nh3_ppb", 0, false},
-                       {"n2h4_ppb", 0, false},
-                       {"co2_ppb", 0, false},
-                       {"na_ppb", 0, false},
-                       {"cl_ppb", 0, false},
-                       {"so4_ppb", 0, false},
-                       {"temperature_c", cycle::kReferenceTemperatureC, false}},
+// The water a dose goes into, after the target's column.
+std::vector<Input> DoseInputs(std::string_view target) {
+    return {{target, 0, Kind::Required},
+            {"n2h4_ppb", 0, Kind::Fallback},
+            {"co2_ppb", 0, Kind::Fallback},
+            {"na_ppb", 0, Kind::Fallback},
+            {"cl_ppb", 0, Kind::Fallback},
+            {"so4_ppb", 0, Kind::Fallback},
+            {"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback}};
+}
+
+const Columns kSample{{{"nh3_ppb", 0, Kind::Fallback},
+                       {"n2h4_ppb", 0, Kind::Fallback},
+                       {"co2_ppb", 0, Kind::Fallback},
+                       {"na_ppb", 0, Kind::Fallback},
+                       {"cl_ppb", 0, Kind::Fallback},
+                       {"so4_ppb", 0, Kind::Fallback},
+                       {"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback}},
                       {"ph", "sc_us_cm", "cc_us_cm", "dcc_us_cm"},
                       SampleRow};
 const Columns kDose{DoseInputs("ph"),
@@ -88,13 +112,23 @@ const Columns kDose{DoseInputs("ph"),
 const Columns kDoseAt25{DoseInputs("ph25"),
                         {"nh3_ppb", "sc_us_cm", "cc_us_cm", "dcc_us_cm", "ph"},
                         DoseRow<cycle::TargetAt::Reference>};
-const Columns kFromConductivity{{{"sc_us_cm", 0, true},
-                                 {"cc_us_cm", 0, true},
-                                 {"dcc_us_cm", kAbsent, false},
-                                 {"n2h4_ppb", 0, false},
-                                 {"na_ppb", 0, false}},
+const std::vector<Input> kConductivityInputs{{"sc_us_cm", 0, Kind::Required},
+                                             {"cc_us_cm", 0, Kind::Required},
+                                             {"dcc_us_cm", kAbsent, Kind::Absent},
+                                             {"n2h4_ppb", 0, Kind::Fallback},
+                                             {"na_ppb", 0, Kind::Fallback}};
+const Columns kFromConductivity{kConductivityInputs,
                                 {"nh3_ppb", "co2_ppb", "cl_ppb", "ph", "ph_shortcut"},
                                 FromConductivityRow};
+std::vector<Input> CheckInputs() {
+    std::vector<Input> inputs = kConductivityInputs;
+    inputs.push_back({"ph", kAbsent, Kind::Absent});
+    return inputs;
+}
+const Columns kCheck{
+    CheckInputs(),
+    {"nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_shortcut", "ph_deviation", "ph_check"},
+    CheckRow};
 
 const char* NameOf(Calculation calculation) {
     switch (calculation) {
@@ -103,9 +137,11 @@ const char* NameOf(Calculation calculation) {
         case Calculation::Dose:
             return "dose";
         case Calculation::FromConductivity:
+            return "from-conductivity";
+        case Calculation::Check:
             break;
     }
-    return "from-conductivity";
+    return "check";
 }
 
 std::string_view Trimmed(std::string_view name) {
@@ -127,26 +163,86 @@ std::string_view SourceLabel(std::string_view sourceName) {
 
 namespace {
 
+// The deviations of the rows checked, to 1e-4 pH, the precision they are
+// written with: a histogram keeps the quantiles exact at that precision in
+// bounded memory, whatever the length of the input.
+class Deviations {
+public:
+    void add(double deviation) {
+        const long bin = std::lround(std::clamp(deviation, -kSpan, kSpan) * kPerUnit);
+        ++counts_[static_cast<std::size_t>(bin + kOffset)];
+        ++count_;
+    }
+
+    std::size_t count() const { return count_; }
+
+    // The value below which the fraction `q` of the deviations lie.
+    double quantile(double q) const {
+        if (count_ == 0) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(count_)));
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i < counts_.size(); ++i) {
+            seen += counts_[i];
+            if (seen >= std::max<std::size_t>(rank, 1)) {
+                return static_cast<double>(static_cast<long>(i) - kOffset) / kPerUnit;
+            }
+        }
+        return kSpan;
+    }
+
+private:
+    static constexpr double kSpan = 14;
+    static constexpr double kPerUnit = 1e4;
+    static constexpr long kOffset = 140000;
+    std::vector<std::uint32_t> counts_ = std::vector<std::uint32_t>(2 * kOffset + 1);
+    std::size_t count_ = 0;
+};
+
+// What one chunk of rows came to, to be added up in input order.
+struct Tally {
+    std::size_t rows = 0;
+    std::size_t refused = 0;
+    std::size_t missing = 0;
+    std::size_t high = 0;
+    std::size_t low = 0;
+    std::vector<double> deviations;
+
+    void clear() {
+        rows = refused = missing = high = low = 0;
+        deviations.clear();
+    }
+};
+
 // Turns one input record into its output line: the input cells, the computed
 // ones and the error cell. Shared by the threads that compute rows, so it
 // holds nothing that changes.
 class RowWriter {
 public:
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
-              NumberStyle style, const csv::Dialect& dialect, std::size_t width, std::string label)
+              NumberStyle style, const csv::Dialect& dialect, std::size_t width, std::string label,
+              double tolerance)
         : columns_(columns),
           positions_(std::move(positions)),
           style_(style),
           dialect_(dialect),
           width_(width),
-          label_(std::move(label)) {}
+          label_(std::move(label)),
+          tolerance_(tolerance) {}
 
-    // Appends the line to `out`, and to `diagnostics` a line naming the record
-    // if it failed; returns 1 if it did.
-    std::size_t write(const csv::Record& record, std::string& out, std::string& diagnostics) const;
+    // Appends the line to `out`, to `diagnostics` a line naming the record if
+    // it was refused, and what became of it to `tally`.
+    void write(const csv::Record& record, std::string& out, std::string& diagnostics,
+               Tally& tally) const;
 
 private:
-    std::string errorOf(const csv::Record& record, Values& values) const;
+    struct Verdict {
+        std::string error;
+        bool missing = false;
+    };
+    Verdict read(const csv::Record& record, Values& values) const;
+    void appendFigure(std::string& out, std::string_view column, double value) const;
 
     const Columns& columns_;
     std::vector<std::optional<std::size_t>> positions_;
@@ -154,12 +250,14 @@ private:
     csv::Dialect dialect_;
     std::size_t width_;
     std::string label_;
+    double tolerance_;
 };
 
-// Reads the record's inputs into `values`; what is wrong with them, if anything.
-std::string RowWriter::errorOf(const csv::Record& record, Values& values) const {
+// Reads the record's inputs into `values`; what keeps it from being computed,
+// if anything.
+RowWriter::Verdict RowWriter::read(const csv::Record& record, Values& values) const {
     if (!record.error.empty()) {
-        return record.error;
+        return {record.error};
     }
     if (record.fields.size() > width_) {
         std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
@@ -167,7 +265,7 @@ std::string RowWriter::errorOf(const csv::Record& record, Values& values) const 
         for (std::size_t i = width_; i < record.fields.size(); ++i) {
             error += " \"" + record.fields[i].value + "\"";
         }
-        return error;
+        return {error};
     }
     for (std::size_t i = 0; i < columns_.inputs.size(); ++i) {
         const Input& input = columns_.inputs[i];
@@ -179,33 +277,65 @@ std::string RowWriter::errorOf(const csv::Record& record, Values& values) const 
         switch (number.status) {
             case ParsedNumber::Status::Ok:
                 values[i] = number.value;
-                break;
+                continue;
             case ParsedNumber::Status::Empty:
-                if (input.required) {
-                    return std::string(input.column) + ": empty";
+                if (input.kind == Kind::Required) {
+                    return {"missing: " + std::string(input.column), true};
                 }
                 values[i] = input.fallback;
-                break;
-            case ParsedNumber::Status::NotANumber:
-                return std::string(input.column) + ": not a number";
+                continue;
             case ParsedNumber::Status::Ambiguous:
-                return std::string(input.column) +
-                       ": ambiguous: a thousands separator or a decimal sign?";
+                return {std::string(input.column) +
+                        ": ambiguous: a thousands separator or a decimal sign?"};
+            case ParsedNumber::Status::NotANumber:
+                break;
         }
+        if (!IsNoValue(text)) {
+            return {std::string(input.column) + ": not a number"};
+        }
+        if (input.kind == Kind::Absent) {
+            values[i] = input.fallback;
+            continue;
+        }
+        const auto a = text.find_first_not_of(" \t");
+        const auto b = text.find_last_not_of(" \t");
+        return {"missing: " + std::string(input.column) + " (" +
+                    std::string(text.substr(a, b - a + 1)) + ")",
+                true};
     }
     return {};
 }
 
-std::size_t RowWriter::write(const csv::Record& record, std::string& out,
-                             std::string& diagnostics) const {
+void RowWriter::appendFigure(std::string& out, std::string_view column, double value) const {
+    if (std::isnan(value)) {
+        return;
+    }
+    if (column == "ph_check") {
+        out += value > tolerance_ ? "high" : value < -tolerance_ ? "low" : "ok";
+        return;
+    }
+    const std::size_t start = out.size();
+    if (column.substr(0, 2) == "ph") {
+        AppendFixed(out, value, 4);
+    } else {
+        AppendGeneral(out, value);
+    }
+    if (dialect_.decimalComma) {
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
+    }
+}
+
+void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
+                      Tally& tally) const {
     Values values{};
-    std::string error = errorOf(record, values);
+    Verdict verdict = read(record, values);
     Values results{};
-    if (error.empty()) {
+    results.fill(std::numeric_limits<double>::quiet_NaN());
+    if (verdict.error.empty()) {
         try {
             results = columns_.compute(values);
         } catch (const std::exception& e) {
-            error = e.what();
+            verdict.error = e.what();
         }
     }
     const char delimiter = dialect_.delimiter;
@@ -221,82 +351,120 @@ std::size_t RowWriter::write(const csv::Record& record, std::string& out,
         out += delimiter;
     }
     for (std::size_t i = 0; i < columns_.outputs.size(); ++i) {
-        if (error.empty() && !std::isnan(results[i])) {
-            const std::size_t start = out.size();
-            if (columns_.outputs[i].substr(0, 2) == "ph") {
-                AppendFixed(out, results[i], 4);
-            } else {
-                AppendGeneral(out, results[i]);
-            }
-            if (dialect_.decimalComma) {
-                std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
-            }
+        if (verdict.error.empty()) {
+            appendFigure(out, columns_.outputs[i], results[i]);
         }
         out += delimiter;
     }
-    if (!error.empty()) {
-        csv::AppendField(out, error, delimiter);
+    ++tally.rows;
+    if (verdict.missing) {
+        ++tally.missing;
+        csv::AppendField(out, verdict.error, delimiter);
+    } else if (!verdict.error.empty()) {
+        ++tally.refused;
+        csv::AppendField(out, verdict.error, delimiter);
         diagnostics += label_;
         diagnostics += ':';
         diagnostics += std::to_string(record.line);
         diagnostics += ": ";
-        diagnostics += error;
+        diagnostics += verdict.error;
         diagnostics += '\n';
+    } else if (columns_.outputs.back() == "ph_check" && !std::isnan(results.at(6))) {
+        const double deviation = results.at(6);
+        tally.deviations.push_back(deviation);
+        tally.high += deviation > tolerance_ ? 1 : 0;
+        tally.low += deviation < -tolerance_ ? 1 : 0;
     }
     out += dialect_.newline;
-    return error.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
-                    std::ostream& diagnostics, std::string_view sourceName) {
-    csv::Reader reader(in);
-    csv::Record header;
-    if (!reader.next(header)) {
-        throw UsageError(std::string(SourceLabel(sourceName)) + ": no header line");
-    }
-    if (!header.error.empty()) {
-        throw UsageError(std::string(SourceLabel(sourceName)) + ": header: " + header.error);
-    }
-    const csv::Dialect& dialect = reader.dialect();
-    const std::string label(SourceLabel(sourceName));
-    const Columns* chosen = &kFromConductivity;
+const Columns& ColumnsOf(Calculation calculation, const csv::Record& header,
+                         const BatchOptions& options, const std::string& label) {
+    const auto has = [&](std::string_view name) {
+        const auto mapped = options.columns.find(name);
+        return HasColumn(header,
+                         mapped != options.columns.end() ? std::string_view(mapped->second) : name);
+    };
     switch (calculation) {
         case Calculation::Sample:
-            chosen = &kSample;
-            break;
+            return kSample;
         case Calculation::Dose:
-            if (HasColumn(header, "ph") && HasColumn(header, "ph25")) {
+            if (has("ph") && has("ph25")) {
                 throw UsageError(label +
                                  ": dose takes its target from ph or from ph25 (at 25 °C), "
                                  "not from both");
             }
-            chosen = HasColumn(header, "ph") || !HasColumn(header, "ph25") ? &kDose : &kDoseAt25;
+            return has("ph") || !has("ph25") ? kDose : kDoseAt25;
+        case Calculation::FromConductivity:
+            return kFromConductivity;
+        case Calculation::Check:
+            break;
+    }
+    return kCheck;
+}
+
+}  // namespace
+
+bool ReadsColumn(Calculation calculation, std::string_view name) {
+    std::vector<const Columns*> layouts{&kFromConductivity};
+    switch (calculation) {
+        case Calculation::Sample:
+            layouts = {&kSample};
+            break;
+        case Calculation::Dose:
+            layouts = {&kDose, &kDoseAt25};
             break;
         case Calculation::FromConductivity:
             break;
+        case Calculation::Check:
+            layouts = {&kCheck};
+            break;
     }
-    const Columns& columns = *chosen;
+    return std::any_of(layouts.begin(), layouts.end(), [name](const Columns* c) {
+        return std::any_of(c->inputs.begin(), c->inputs.end(),
+                           [name](const Input& input) { return input.column == name; });
+    });
+}
+
+BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
+                    std::ostream& diagnostics, std::string_view sourceName,
+                    const BatchOptions& options) {
+    csv::Reader reader(in);
+    csv::Record header;
+    const std::string label(SourceLabel(sourceName));
+    if (!reader.next(header)) {
+        throw UsageError(label + ": no header line");
+    }
+    if (!header.error.empty()) {
+        throw UsageError(label + ": header: " + header.error);
+    }
+    const csv::Dialect& dialect = reader.dialect();
+    const Columns& columns = ColumnsOf(calculation, header, options, label);
 
     std::vector<std::optional<std::size_t>> positions;  // of each input in the header
     for (const Input& input : columns.inputs) {
+        const auto mapped = options.columns.find(input.column);
+        const std::string_view name =
+            mapped != options.columns.end() ? std::string_view(mapped->second) : input.column;
         std::optional<std::size_t> found;
         for (std::size_t i = 0; i < header.fields.size(); ++i) {
-            if (Trimmed(header.fields[i].value) != input.column) {
+            if (Trimmed(header.fields[i].value) != name) {
                 continue;
             }
             if (found) {
-                throw UsageError(label + ": the column " + std::string(input.column) +
+                throw UsageError(label + ": the column " + std::string(name) +
                                  " stands twice in the header");
             }
             found = i;
         }
-        if (!found && input.required) {
+        if (!found && input.kind == Kind::Required) {
             throw UsageError(
-                label + ": " + NameOf(calculation) + " needs a column " +
-                std::string(input.column) +
+                label + ": " + NameOf(calculation) + " needs a column " + std::string(name) +
                 (calculation == Calculation::Dose ? " (or ph25 for a target at 25 °C)" : ""));
+        }
+        if (!found && mapped != options.columns.end()) {
+            throw UsageError(label + ": no column " + mapped->second + " to read " +
+                             std::string(input.column) + " from");
         }
         positions.push_back(found);
     }
@@ -304,7 +472,8 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     const NumberStyle style = dialect.delimiter == ';'    ? kSemicolonFileStyle
                               : dialect.delimiter == '\t' ? kTabFileStyle
                                                           : kCommaFileStyle;
-    const RowWriter writer{columns, positions, style, dialect, header.fields.size(), label};
+    const RowWriter writer{columns, positions,        style, dialect, header.fields.size(),
+                           label,   options.tolerance};
 
     std::string heading;
     if (dialect.byteOrderMark) {
@@ -330,10 +499,9 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         std::string text;
         std::size_t firstLine = 0;
         csv::Record record;
-        std::size_t rows = 0;
         std::string out;
         std::string diagnostics;
-        std::size_t failed = 0;
+        Tally tally;
     };
     constexpr std::size_t kChunkRows = 1024;
     const std::size_t tokens =
@@ -344,6 +512,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     std::size_t next = 0;
     bool writeFailed = false;
     BatchSummary summary;
+    Deviations deviations;
 
     const auto cut = [&](tbb::flow_control& control) -> Chunk* {
         Chunk& chunk = chunks[next++ % tokens];
@@ -356,18 +525,23 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     const auto compute = [&writer, &dialect](Chunk* chunk) {
         chunk->out.clear();
         chunk->diagnostics.clear();
-        chunk->failed = 0;
-        chunk->rows = 0;
+        chunk->tally.clear();
         csv::Reader rows(chunk->text, dialect, chunk->firstLine);
         while (rows.next(chunk->record)) {
-            ++chunk->rows;
-            chunk->failed += writer.write(chunk->record, chunk->out, chunk->diagnostics);
+            writer.write(chunk->record, chunk->out, chunk->diagnostics, chunk->tally);
         }
         return chunk;
     };
     const auto write = [&](Chunk* chunk) {
-        summary.rows += chunk->rows;
-        summary.failed += chunk->failed;
+        const Tally& t = chunk->tally;
+        summary.rows += t.rows;
+        summary.failed += t.refused;
+        summary.missing += t.missing;
+        summary.high += t.high;
+        summary.low += t.low;
+        for (const double d : t.deviations) {
+            deviations.add(d);
+        }
         out.write(chunk->out.data(), static_cast<std::streamsize>(chunk->out.size()));
         diagnostics << chunk->diagnostics;
         // A closed pipe or a full disk: reading on would be wasted.
@@ -378,6 +552,9 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
                     tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, compute) &
                     tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, write));
     out.flush();
+    summary.checked = deviations.count();
+    summary.medianDeviation = deviations.quantile(0.5);
+    summary.deviation95 = deviations.quantile(0.95);
     return summary;
 }
 

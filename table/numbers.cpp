@@ -41,6 +41,24 @@ std::string ToChars(double value, std::chars_format format, int precision) {
 
 }  // namespace
 
+bool IsNoValue(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && text.front() == '#') {
+        return true;
+    }
+    bool letter = false;
+    for (const char c : text) {
+        if (IsDigit(c)) {
+            return false;
+        }
+        letter = letter || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 (static_cast<unsigned char>(c) & 0x80) != 0;
+    }
+    return letter;
+}
+
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);

@@ -33,6 +33,11 @@ struct ParsedNumber {
 // allowed. Infinities and NaN are not numbers here.
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style);
 
+// A cell that holds no value rather than a wrong one: a plant historian's
+// state ("Bad Input", "I/O Timeout", "No Data"), any such word (letters and
+// no digit), or a spreadsheet's error marker ("#NV", "#N/A", "#DIV/0!").
+bool IsNoValue(std::string_view text);
+
 // pH with four decimals.
 std::string FormatPh(double value);
 

@@ -129,31 +129,35 @@ expect 0 - "" -- --version
 grep -qE '^korvela-calc [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "--version: $(cat "$work/out")"
 
 # A ";" file from a spreadsheet: decimal commas, a quoted field holding the
-# delimiter and a quote, CRLF line ends, and one bad row among good ones.
+# delimiter and a quote, CRLF line ends, one bad row and one without a value
+# among good ones.
 printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c' \
     '"Economiser; inlet";1000;50;200;25' \
     '"Drum ""B""";1000;50;200;60,0' \
-    'Condensate;oops;0;0;25' \
+    'Condensate;1O00;0;0;25' \
+    'Blowdown;No Data;0;0;25' \
     'Feedwater;2500,5;20;;35' >"$work/plant.csv"
 printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;error' \
     '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;' \
     '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;' \
-    'Condensate;oops;0;0;25;;;;;nh3_ppb: not a number' \
+    'Condensate;1O00;0;0;25;;;;;nh3_ppb: not a number' \
+    'Blowdown;No Data;0;0;25;;;;;missing: nh3_ppb (No Data)' \
     'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;' >"$work/plant.expected"
 expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: not a number" -- sample --csv "$work/plant.csv"
-grep -q "1 of 4 rows not computed" "$work/err" || fail "no summary of the failed rows"
+grep -q "5 rows: 3 computed, 1 missing, 1 refused" "$work/err" || fail "no summary of the rows"
+! grep -q "plant.csv:5" "$work/err" || fail "a missing value is named as a fault"
 
 # Standard input, a comma file, the dose and from-conductivity columns.
 printf 'ph,co2_ppb\n9.4,200\n' >"$work/dose.csv"
 printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,error\n%s\n' \
     '9.4,200,1260.05,7.49062,0.482865,0.0549836,' >"$work/dose.expected"
-STDIN="$work/dose.csv" expect 0 "$work/dose.expected" "" -- dose --csv -
+STDIN="$work/dose.csv" expect 0 "$work/dose.expected" "1 row: 1 computed" -- dose --csv -
 # Targets at 25 °C with salts: the pH at the temperature comes last.
 printf 'ph25,co2_ppb,cl_ppb,temperature_c\n9.4,200,10,25\n9.4,200,0,60\n' >"$work/dose25.csv"
 printf '%s\n' 'ph25,co2_ppb,cl_ppb,temperature_c,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,ph,error' \
     '9.4,200,10,25,1271.76,7.53287,0.558376,0.13772,9.4000,' \
     '9.4,200,0,60,1260.05,7.49062,0.482865,0.0549836,8.4342,' >"$work/dose25.expected"
-expect 0 "$work/dose25.expected" "" -- dose --csv "$work/dose25.csv"
+expect 0 "$work/dose25.expected" "2 rows: 2 computed" -- dose --csv "$work/dose25.csv"
 # DCC where it was measured, none where the cell is empty; a DCC above the CC
 # is the row's error.
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb' '6.66007,0.0549836,,0,0' \
@@ -167,6 +171,41 @@ printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,nh3_ppb,co2_ppb,cl_pp
 expect 1 "$work/from.expected" "from.csv:4: DCC 0.6" -- from-conductivity --csv "$work/from.csv"
 printf 'sc_us_cm\n1\n' >"$work/nocc.csv"
 expect 2 "$work/empty" "needs a column cc_us_cm" -- from-conductivity --csv "$work/nocc.csv"
+
+# The analyser check, on one sample and on a historian's export read by its
+# tags, with its gaps.
+cat >"$work/check.txt" <<'TEXT'
+SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
+  NH3           1000 ppb
+  CO2           200.0 ppb
+  Cl            9.998 ppb
+  pH at 25 °C   9.3261
+  pH, shortcut  9.3604
+  pH measured   9.4500
+  deviation     +0.1239 high
+TEXT
+expect 0 "$work/check.txt" "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 9.45
+printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY001' \
+    '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45' \
+    '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45' \
+    '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout' >"$work/historian.csv"
+{
+    printf '%s;' Zeit 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 n2h4_ppb 10LAB01CY001 nh3_ppb \
+        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check
+    printf 'error\r\n'
+    printf '%s\r\n' \
+        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;' \
+        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;missing: sc_us_cm (Bad Input)' \
+        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;0;9,3161;9,3604;;;'
+} >"$work/historian.expected"
+expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -- check \
+    --csv "$work/historian.csv" --column sc_us_cm=10LAB01CQ001 --column cc_us_cm=10LAB01CQ002 \
+    --column dcc_us_cm=10LAB01CQ003 --column ph=10LAB01CY001 --tolerance 0.1
+grep -q "median +0.1239, 95th percentile +0.1239; 1 high, 0 low" "$work/err" ||
+    fail "no deviation summary: $(cat "$work/err")"
+expect 2 - "check reads no column nh3_ppb" -- check --csv "$work/historian.csv" --column nh3_ppb=X
+expect 2 - "requires --csv|needs --csv" -- check --sc 1 --cc 1 --column sc_us_cm=X
+expect 2 - "a pH difference of 0 or more" -- check --csv "$work/historian.csv" --tolerance -1
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2

@@ -258,7 +258,7 @@ TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
     const BatchRun r = RunOn(Calculation::Sample,
                              "time,co2_ppb,nh3_ppb,\"note, free\"\n"
                              "08:00,200,1000,\"as \"\"usual\"\"\"\n"
-                             "09:00,abc,1000,x\n"
+                             "09:00,2O0,1000,x\n"
                              "10:00,0,-3,y\n"
                              "11:00,0,1000\n"
                              "12:00,0,0,z,surplus\n");
@@ -266,7 +266,7 @@ TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
         r.out,
         "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,dcc_us_cm,error\n"
         "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,0.0549836,\n"
-        "09:00,abc,1000,x,,,,,co2_ppb: not a number\n"
+        "09:00,2O0,1000,x,,,,,co2_ppb: not a number\n"
         "10:00,0,-3,y,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
         "11:00,0,1000,,9.3862,6.66007,0.0549836,0.0549836,\n"
         "12:00,0,0,z,,,,,\"5 fields where the header has 4; the extra ones: \"\"surplus\"\"\"\n");
@@ -296,7 +296,81 @@ TEST(Table, FromConductivityAndEmptyCells) {
     EXPECT_EQ(r.out,
               "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tcl_ppb\tph\tph_shortcut\terror\n"
               "6.449\t0.4829\t50\t1000.06\t200.026\t0\t9.3295\t9.3624\t\n"
-              "6.449\t\t\t\t\t\t\t\tcc_us_cm: empty\n");
+              "6.449\t\t\t\t\t\t\t\tmissing: cc_us_cm\n");
+}
+
+TEST(Table, WhatHoldsNoValue) {
+    for (const char* text :
+         {"Bad Input", "I/O Timeout", "No Data", "Shutdown", "Calc Failed", "Pt Created",
+          "Over Range", "#NV", "#N/A", "#DIV/0!", " #WERT! ", "oops", "n/a", "Störung"}) {
+        EXPECT_TRUE(table::IsNoValue(text)) << text;
+    }
+    for (const char* text : {"", "  ", "1,000", "12abc", "2O0", "1e5", "-", ".", "--5", "0x10"}) {
+        EXPECT_FALSE(table::IsNoValue(text)) << text;
+    }
+}
+
+// A historian's export as it comes: tags for names, German numbers, gaps
+// written as the historian's states or a spreadsheet's markers.
+TEST(Table, CheckOnAHistorianExport) {
+    std::istringstream in(
+        "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph\r\n"
+        "15.12.2026 08:00;6,4455;0,5584;0,1377;9,45\r\n"
+        "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45\r\n"
+        "15.12.2026 08:02;6,4455;0,5584;#NV;9,30\r\n"
+        "15.12.2026 08:03;6,4455;;0,1377;\r\n"
+        "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3\r\n"
+        "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed\r\n"
+        "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0\r\n"
+        "15.12.2026 08:07;6,4455;0,5584;0,6;9,3\r\n"
+        "15.12.2026 08:08;6,4455;0,5584;0,1377;15\r\n");
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    table::BatchOptions options;
+    options.columns = {
+        {"sc_us_cm", "10LAB01CQ001"}, {"cc_us_cm", "10LAB01CQ002"}, {"dcc_us_cm", "DCC"}};
+    const table::BatchSummary s =
+        table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
+    const std::string head =
+        "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph;nh3_ppb;co2_ppb;cl_ppb;ph_calc;"
+        "ph_shortcut;ph_deviation;ph_check;error\r\n";
+    EXPECT_EQ(out.str(),
+              head +
+                  "15.12.2026 08:00;6,4455;0,5584;0,1377;9,45;1002,37;200,029;9,99811;9,3261;"
+                  "9,3604;0,1239;high;\r\n"
+                  "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;missing: sc_us_cm (Bad "
+                  "Input)\r\n"
+                  "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;0;9,3160;9,3604;"
+                  "-0,0160;ok;\r\n"
+                  "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;missing: cc_us_cm\r\n"
+                  "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;sc_us_cm: not a number\r\n"
+                  "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed;1002,37;200,029;9,99811;"
+                  "9,3261;9,3604;;;\r\n"
+                  "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0;1002,37;200,029;9,99811;9,3261;"
+                  "9,3604;-0,3261;low;\r\n"
+                  "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;DCC 0.6 µS/cm is above the CC "
+                  "0.5584 µS/cm: stripping the carbon dioxide cannot raise it\r\n"
+                  "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;measured pH 15 is outside 0 "
+                  "to 14\r\n");
+    EXPECT_EQ(s.rows, 9u);
+    EXPECT_EQ(s.missing, 2u);
+    EXPECT_EQ(s.failed, 3u);
+    EXPECT_EQ(s.computed(), 4u);
+    EXPECT_EQ(s.checked, 3u);
+    EXPECT_EQ(s.high, 1u);
+    EXPECT_EQ(s.low, 1u);
+    EXPECT_DOUBLE_EQ(s.medianDeviation, -0.016);
+    EXPECT_DOUBLE_EQ(s.deviation95, 0.1239);
+    // Only refusals are named on standard error; gaps are no fault.
+    EXPECT_EQ(diagnostics.str().find("missing"), std::string::npos);
+}
+
+TEST(Table, ColumnsEveryCalculationReads) {
+    EXPECT_TRUE(table::ReadsColumn(Calculation::Check, "ph"));
+    EXPECT_TRUE(table::ReadsColumn(Calculation::Dose, "ph25"));
+    EXPECT_TRUE(table::ReadsColumn(Calculation::Sample, "so4_ppb"));
+    EXPECT_FALSE(table::ReadsColumn(Calculation::Sample, "sc_us_cm"));
+    EXPECT_FALSE(table::ReadsColumn(Calculation::FromConductivity, "ph"));
 }
 
 TEST(Table, HeadersThatDoNotFit) {

@@ -11,8 +11,10 @@ Each function takes a DataFrame whose columns carry ``korvela-calc``'s names
 holds what ``korvela-calc sample --csv plant.csv`` writes, column for column.
 ``columns={"sc_us_cm": "10LAB01CQ001"}`` reads a quantity from a column named
 otherwise, a historian's tag say. As in a file, an empty (NaN) amount counts
-as 0, an empty temperature as 25 and an empty DCC as not measured; an empty
-value that is needed, or a cell that is not a number, is the row's error. A
+as 0, an empty temperature as 25 and an empty DCC as not measured. A row
+without a value it needs (empty, or a historian's state word such as "Bad
+Input", or a spreadsheet marker such as "#NV") says ``missing: sc_us_cm (Bad
+Input)``; a cell that is not a number says so. Either is the row's ``error``. A
 computed column whose name the frame already has gets ".1" appended, as
 ``pd.read_csv`` names a repeated column.
 
@@ -32,6 +34,15 @@ _REQUIRED = 1
 _MEASURED = 2  # empty: not measured, passed on as NaN
 
 
+def _no_value(cell):
+    """A historian's state word or a spreadsheet's error marker: letters and
+    no digit, or a leading #."""
+    text = str(cell).strip()
+    if text.startswith("#"):
+        return True
+    return not any(c.isdigit() for c in text) and any(c.isalpha() for c in text)
+
+
 def _column(frame, name, columns, kind, fallback, error, command):
     """The column ``name`` as float64, its empty cells filled with ``fallback``
     and a reason in ``error`` for every cell that cannot be used."""
@@ -43,10 +54,18 @@ def _column(frame, name, columns, kind, fallback, error, command):
     cells = frame[header]
     values = pd.to_numeric(cells, errors="coerce").to_numpy(dtype=np.float64, na_value=np.nan)
     empty = cells.isna().to_numpy()
-    wrong = np.isnan(values) & ~empty
-    _fill(error, wrong, f"{name}: not a number")
+    for i in np.flatnonzero(np.isnan(values) & ~empty):
+        cell = cells.iat[i]
+        if not _no_value(cell):
+            reason = f"{name}: not a number"
+        elif kind == _MEASURED:
+            continue
+        else:
+            reason = f"missing: {name} ({str(cell).strip()})"
+        if error[i] == "":
+            error[i] = reason
     if kind == _REQUIRED:
-        _fill(error, empty, f"{name}: empty")
+        _fill(error, empty, f"missing: {name}")
     elif kind == _OPTIONAL:
         values = np.where(empty, fallback, values)
     return values
@@ -145,7 +164,7 @@ def from_conductivity(frame, columns=None):
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5]})
     >>> out = korvela.frame.from_conductivity(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC"})
     >>> round(out.nh3_ppb[0]), out.error[1]
-    (1015, 'sc_us_cm: not a number')
+    (1015, 'missing: sc_us_cm (Bad Input)')
     """
     inputs = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
               ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),

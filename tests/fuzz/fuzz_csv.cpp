@@ -3,7 +3,7 @@
 // same whole or cut into blocks; every calculation must give one output row
 // per input row, each as wide as the header plus the computed and error cells;
 // and no row may fail for any reason but its input (never for want of
-// convergence).
+// convergence). The analyser check runs also with its columns mapped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -115,13 +115,14 @@ void CheckBlocks(const std::string& text, std::size_t records) {
     }
 }
 
-void CheckCalculation(korvela::table::Calculation calculation, const std::string& text) {
+void CheckCalculation(korvela::table::Calculation calculation, const std::string& text,
+                      const korvela::table::BatchOptions& options = {}) {
     std::istringstream in(text);
     std::ostringstream out;
     std::ostringstream diagnostics;
     korvela::table::BatchSummary summary;
     try {
-        summary = korvela::table::RunCsv(calculation, in, out, diagnostics, "fuzz");
+        summary = korvela::table::RunCsv(calculation, in, out, diagnostics, "fuzz", options);
     } catch (const korvela::table::UsageError&) {
         return;
     }
@@ -160,8 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto calculation :
          {korvela::table::Calculation::Sample, korvela::table::Calculation::Dose,
-          korvela::table::Calculation::FromConductivity}) {
+          korvela::table::Calculation::FromConductivity, korvela::table::Calculation::Check}) {
         CheckCalculation(calculation, text);
+    }
+    // The check again with its conductivities read from the first two
+    // columns, whatever their names, as a historian's tags are mapped.
+    korvela::csv::Dialect dialect;
+    const auto records = ReadAll(text, dialect);
+    if (!records.empty() && records.front().fields.size() >= 2) {
+        korvela::table::BatchOptions options;
+        options.columns = {{"sc_us_cm", records.front().fields[0].value},
+                           {"cc_us_cm", records.front().fields[1].value}};
+        options.tolerance = 0.05;
+        CheckCalculation(korvela::table::Calculation::Check, text, options);
     }
     return 0;
 }

@@ -191,7 +191,8 @@ class Frames(unittest.TestCase):
     PLANT = ("Probe,nh3_ppb,n2h4_ppb,co2_ppb,cl_ppb,temperature_c\n"
              "Economiser,1000,50,200,,25\n"
              "Drum,1000,50,200,10,60\n"
-             "Condensate,oops,0,0,0,25\n"
+             "Condensate,1O00,0,0,0,25\n"
+             "Blowdown,No Data,0,0,0,25\n"
              "Feedwater,2500.5,20,,3,\n")
 
     def test_sample_equals_the_command_column_for_column(self):
@@ -211,7 +212,7 @@ class Frames(unittest.TestCase):
         out = korvela.frame.from_conductivity(
             frame, columns={"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002"})
         self.assertEqual(out["error"].tolist(),
-                         ["", "sc_us_cm: not a number", "cc_us_cm: empty"])
+                         ["", "missing: sc_us_cm (Bad Input)", "missing: cc_us_cm"])
         self.assertAlmostEqual(out["cl_ppb"][0], 9.998, places=3)
         self.assertEqual(list(out.columns)[:5], list(frame.columns))
         with self.assertRaisesRegex(KeyError, "from-conductivity needs a column cc_us_cm"):
