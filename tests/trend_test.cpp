@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "trend/decimate.h"
+#include "trend/timestamps.h"
+
+namespace korvela::trend {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// 2026-12-15 00:00 in seconds since 1970.
+constexpr double kDay = 20802.0 * 86400;
+
+TEST(Timestamps, TheFormsHistoriansWrite) {
+    struct Case {
+        const char* text;
+        DayOrder slashed;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"2026-12-15T08:00:00", DayOrder::Undecided, kDay + 8 * 3600},
+        {"2026-12-15 08:00", DayOrder::Undecided, kDay + 8 * 3600},
+        {"2026-12-15T08:00:30.25Z", DayOrder::Undecided, kDay + 8 * 3600 + 30.25},
+        {"2026-12-15T09:00:00+01:00", DayOrder::Undecided, kDay + 8 * 3600},
+        {"2026-12-15T07:30:00-00:30", DayOrder::Undecided, kDay + 8 * 3600},
+        {"2026-12-15", DayOrder::Undecided, kDay},
+        {" 15.12.2026 08:00:00 ", DayOrder::Undecided, kDay + 8 * 3600},
+        {"15.12.2026 8:00", DayOrder::Undecided, kDay + 8 * 3600},
+        {"15.12.2026", DayOrder::Undecided, kDay},
+        {"15/12/2026 08:00", DayOrder::DayFirst, kDay + 8 * 3600},
+        {"12/15/2026 08:00", DayOrder::MonthFirst, kDay + 8 * 3600},
+        {"05/06/2026", DayOrder::Undecided, std::nullopt},  // never guessed
+        {"29.02.2028", DayOrder::Undecided, kDay + 441 * 86400.0},
+        {"29.02.2027", DayOrder::Undecided, std::nullopt},
+        {"31.04.2026", DayOrder::Undecided, std::nullopt},
+        {"15.13.2026", DayOrder::Undecided, std::nullopt},
+        {"15.12.2026 24:00", DayOrder::Undecided, std::nullopt},
+        {"15.12.2026 08:60", DayOrder::Undecided, std::nullopt},
+        {"2026-12-15 08:00 ", DayOrder::Undecided, kDay + 8 * 3600},
+        {"2026-12-15X08:00", DayOrder::Undecided, std::nullopt},
+        {"6.4455", DayOrder::Undecided, std::nullopt},
+        {"1000", DayOrder::Undecided, std::nullopt},
+        {"Bad Input", DayOrder::Undecided, std::nullopt},
+        {"", DayOrder::Undecided, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = ParseTimestamp(c.text, c.slashed);
+        ASSERT_EQ(got.has_value(), c.seconds.has_value()) << '"' << c.text << '"';
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.seconds) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(Timestamps, TheDataDecideTheOrderOfASlashedDate) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(SlashedOrder(V{"01/02/2026", "13/02/2026"}), DayOrder::DayFirst);
+    EXPECT_EQ(SlashedOrder(V{"01/02/2026", "02/13/2026 08:00"}), DayOrder::MonthFirst);
+    EXPECT_EQ(SlashedOrder(V{"01/02/2026", "03/04/2026"}), DayOrder::Undecided);
+    EXPECT_EQ(SlashedOrder(V{"13/02/2026", "02/13/2026"}), DayOrder::Undecided);
+    EXPECT_EQ(SlashedOrder(V{"2026-12-15", "x"}), DayOrder::Undecided);
+    EXPECT_TRUE(LooksLikeDate("05/06/2026"));
+    EXPECT_FALSE(LooksLikeDate("6,4455"));
+}
+
+// Brute force over the same rows: what each pixel column holds.
+std::vector<std::vector<double>> ByColumn(const std::vector<double>& t,
+                                          const std::vector<double>& v, double from, double to,
+                                          std::size_t width) {
+    std::vector<std::vector<double>> columns(width);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] < from || t[i] >= to || std::isnan(v[i])) {
+            continue;
+        }
+        const auto c = std::min(
+            width - 1,
+            static_cast<std::size_t>((t[i] - from) * static_cast<double>(width) / (to - from)));
+        columns[c].push_back(v[i]);
+    }
+    return columns;
+}
+
+TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
+    std::mt19937_64 random(20261215);
+    std::normal_distribution<double> noise(0, 0.05);
+    std::vector<double> t;
+    std::vector<double> v;
+    for (int i = 0; i < 100000; ++i) {
+        t.push_back(60.0 * i);
+        v.push_back(9.3 + noise(random) + (i % 7919 == 0 ? 1.5 : 0));  // rare spikes
+    }
+    for (const auto& [from, to, width] :
+         {std::tuple{0.0, 6e6, std::size_t{800}}, std::tuple{1234.5, 98765.0, std::size_t{300}},
+          std::tuple{-1e5, 1e7, std::size_t{1}}}) {
+        const auto columns = Decimate(t, v, from, to, width, 600);
+        const auto expected = ByColumn(t, v, from, to, width);
+        ASSERT_EQ(columns.size(), width);
+        for (std::size_t c = 0; c < width; ++c) {
+            ASSERT_EQ(columns[c].count, expected[c].size()) << c;
+            if (expected[c].empty()) {
+                continue;
+            }
+            EXPECT_EQ(columns[c].min, *std::min_element(expected[c].begin(), expected[c].end()));
+            EXPECT_EQ(columns[c].max, *std::max_element(expected[c].begin(), expected[c].end()));
+            EXPECT_EQ(columns[c].first, expected[c].front());
+            EXPECT_EQ(columns[c].last, expected[c].back());
+        }
+    }
+}
+
+TEST(Decimate, GapsStayGaps) {
+    // A minute apart, a missing value at 5, an outage from 10 to 20 minutes.
+    std::vector<double> t;
+    std::vector<double> v;
+    for (int i = 0; i < 30; ++i) {
+        if (i > 10 && i < 20) {
+            continue;
+        }
+        t.push_back(60.0 * i);
+        v.push_back(i == 5 ? kNaN : 9.0 + i * 0.01);
+    }
+    EXPECT_DOUBLE_EQ(GapStep(t), 600);
+    const auto columns = Decimate(t, v, 0, 1800, 30, GapStep(t));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const bool empty = c == 5 || (c > 10 && c < 20);
+        EXPECT_EQ(columns[c].count, empty ? 0u : 1u) << c;
+        // Not joined to the left: the first row, after the missing value and
+        // after the outage.
+        EXPECT_EQ(columns[c].gapBefore, c == 0 || c == 6 || c == 20) << c;
+    }
+    // Zoomed in past the missing value, the first column still knows.
+    EXPECT_TRUE(Decimate(t, v, 360, 480, 2, 600)[0].gapBefore);
+    EXPECT_FALSE(Decimate(t, v, 420, 480, 1, 600)[0].gapBefore);
+}
+
+TEST(Decimate, NothingToDraw) {
+    const std::vector<double> none;
+    EXPECT_TRUE(Decimate(none, none, 0, 1, 0, 1).empty());
+    EXPECT_EQ(Decimate(none, none, 0, 1, 4, 1).size(), 4u);
+    const std::vector<double> one{5};
+    EXPECT_EQ(Decimate(one, one, 1, 0, 4, 1)[0].count, 0u);  // an empty range
+    EXPECT_TRUE(std::isinf(GapStep(one)));
+}
+
+}  // namespace
+}  // namespace korvela::trend
