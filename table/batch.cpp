@@ -200,6 +200,16 @@ private:
     std::size_t count_ = 0;
 };
 
+// A row kept for BatchOptions::onRow until it is handed over in order.
+struct KeptRow {
+    std::size_t line = 0;
+    RowOutcome outcome = RowOutcome::Computed;
+    std::vector<std::string> cells;
+    Values inputs{};
+    Values results{};
+    std::string error;
+};
+
 // What one chunk of rows came to, to be added up in input order.
 struct Tally {
     std::size_t rows = 0;
@@ -208,10 +218,19 @@ struct Tally {
     std::size_t high = 0;
     std::size_t low = 0;
     std::vector<double> deviations;
+    std::vector<KeptRow> kept;  // only when a caller asked for the rows
+    std::size_t keptCount = 0;  // of `kept`, reused from chunk to chunk
 
     void clear() {
-        rows = refused = missing = high = low = 0;
+        rows = refused = missing = high = low = keptCount = 0;
         deviations.clear();
+    }
+
+    KeptRow& keep() {
+        if (keptCount == kept.size()) {
+            kept.emplace_back();
+        }
+        return kept[keptCount++];
     }
 };
 
@@ -232,9 +251,10 @@ public:
           tolerance_(tolerance) {}
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
-    // it was refused, and what became of it to `tally`.
-    void write(const csv::Record& record, std::string& out, std::string& diagnostics,
-               Tally& tally) const;
+    // it was refused, and what became of it to `tally`, the row itself too if
+    // `keepRows`.
+    void write(const csv::Record& record, std::string& out, std::string& diagnostics, Tally& tally,
+               bool keepRows) const;
 
 private:
     struct Verdict {
@@ -326,7 +346,7 @@ void RowWriter::appendFigure(std::string& out, std::string_view column, double v
 }
 
 void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
-                      Tally& tally) const {
+                      Tally& tally, bool keepRows) const {
     Values values{};
     Verdict verdict = read(record, values);
     Values results{};
@@ -376,6 +396,23 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
         tally.low += deviation < -tolerance_ ? 1 : 0;
     }
     out += dialect_.newline;
+    if (keepRows) {
+        KeptRow& row = tally.keep();
+        row.line = record.line;
+        row.outcome = verdict.missing         ? RowOutcome::Missing
+                      : verdict.error.empty() ? RowOutcome::Computed
+                                              : RowOutcome::Refused;
+        row.cells.resize(record.fields.size());
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            row.cells[i] = record.fields[i].value;
+        }
+        row.inputs = values;
+        row.results = results;
+        if (!verdict.error.empty()) {
+            row.results.fill(std::numeric_limits<double>::quiet_NaN());
+        }
+        row.error = verdict.error;
+    }
 }
 
 const Columns& ColumnsOf(Calculation calculation, const csv::Record& header,
@@ -498,6 +535,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     struct Chunk {
         std::string text;
         std::size_t firstLine = 0;
+        std::uint64_t offset = 0;  // of the input, after this chunk
         csv::Record record;
         std::string out;
         std::string diagnostics;
@@ -516,19 +554,26 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
 
     const auto cut = [&](tbb::flow_control& control) -> Chunk* {
         Chunk& chunk = chunks[next++ % tokens];
+        if (options.cancel != nullptr && options.cancel->load()) {
+            summary.cancelled = true;
+            control.stop();
+            return nullptr;
+        }
         if (writeFailed || !reader.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
             control.stop();
             return nullptr;
         }
+        chunk.offset = reader.offset();
         return &chunk;
     };
-    const auto compute = [&writer, &dialect](Chunk* chunk) {
+    const bool keepRows = static_cast<bool>(options.onRow);
+    const auto compute = [&writer, &dialect, keepRows](Chunk* chunk) {
         chunk->out.clear();
         chunk->diagnostics.clear();
         chunk->tally.clear();
         csv::Reader rows(chunk->text, dialect, chunk->firstLine);
         while (rows.next(chunk->record)) {
-            writer.write(chunk->record, chunk->out, chunk->diagnostics, chunk->tally);
+            writer.write(chunk->record, chunk->out, chunk->diagnostics, chunk->tally, keepRows);
         }
         return chunk;
     };
@@ -544,6 +589,16 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         }
         out.write(chunk->out.data(), static_cast<std::streamsize>(chunk->out.size()));
         diagnostics << chunk->diagnostics;
+        for (std::size_t i = 0; i < t.keptCount; ++i) {
+            const KeptRow& row = t.kept[i];
+            options.onRow({row.line, row.outcome, &row.cells,
+                           std::span<const double>(row.inputs.data(), columns.inputs.size()),
+                           std::span<const double>(row.results.data(), columns.outputs.size()),
+                           row.error});
+        }
+        if (options.onProgress) {
+            options.onProgress(chunk->offset);
+        }
         // A closed pipe or a full disk: reading on would be wasted.
         writeFailed = writeFailed || !out;
     };

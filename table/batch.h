@@ -1,11 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A calculation of the cycle chemistry over every row of a CSV input, as
 // korvela-calc runs it on files and the windows on what they open.
@@ -22,12 +27,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+enum class RowOutcome { Computed, Missing, Refused };
+
+// What became of one row, for a caller that keeps the figures rather than the
+// text: a window drawing them over time, say.
+struct RowResult {
+    std::size_t line = 0;  // where the record starts in the input
+    RowOutcome outcome = RowOutcome::Computed;
+    const std::vector<std::string>* cells = nullptr;  // the record's cells, unquoted
+    // The calculation's inputs and results in the order of its columns (those
+    // RunCsv writes after the input's); NaN where there is none.
+    std::span<const double> inputs;
+    std::span<const double> results;
+    std::string_view error;
+};
+
 struct BatchOptions {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.
     std::map<std::string, std::string, std::less<>> columns;
     // How far a measured pH may be from the calculated one and still be ok.
     double tolerance = 0.1;
+    // Called for every row, in input order, on the thread that writes. The
+    // row's result and what it points to last only as long as the call.
+    std::function<void(const RowResult&)> onRow;
+    // Called now and then with the bytes of the input read so far.
+    std::function<void(std::uint64_t)> onProgress;
+    // Set, from any thread, to stop reading: the rows read so far are still
+    // computed and written, and the summary says the run was cancelled.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct BatchSummary {
@@ -40,6 +68,8 @@ struct BatchSummary {
     std::size_t low = 0;
     double medianDeviation = 0;  // measured - calculated; NaN with nothing checked
     double deviation95 = 0;      // its 95th percentile
+
+    bool cancelled = false;
 
     std::size_t computed() const { return rows - failed - missing; }
 };

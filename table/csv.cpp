@@ -25,7 +25,9 @@ void Reader::fill() {
     end_ -= pos_;
     pos_ = 0;
     in_->read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-    end_ += static_cast<std::size_t>(in_->gcount());
+    const auto got = static_cast<std::size_t>(in_->gcount());
+    end_ += got;
+    streamed_ += got;
     if (end_ < buffer_.size()) {
         eof_ = true;
     }

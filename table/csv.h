@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ public:
 
     const Dialect& dialect() const { return dialect_; }
 
+    // How many bytes of the stream have been read past, for a progress bar.
+    std::uint64_t offset() const { return streamed_ - (end_ - pos_); }
+
 private:
     int get();
     int peek();
@@ -68,6 +72,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    std::uint64_t streamed_ = 0;  // bytes taken from the stream
     std::size_t line_ = 1;
     bool first_ = true;
     Dialect dialect_;

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -363,6 +366,92 @@ TEST(Table, CheckOnAHistorianExport) {
     EXPECT_DOUBLE_EQ(s.deviation95, 0.1239);
     // Only refusals are named on standard error; gaps are no fault.
     EXPECT_EQ(diagnostics.str().find("missing"), std::string::npos);
+}
+
+// A window keeps the figures rather than the text: every row reaches it in
+// input order, with what the file says of it, and the progress ends at the
+// input's end.
+TEST(Table, RowsHandedOverInOrder) {
+    std::string text = "t,sc_us_cm,cc_us_cm,ph\n";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string sc = i % 97 == 0 ? "Bad Input" : i % 89 == 0 ? "6.4x" : "6.4455";
+        text += std::to_string(i) + "," + sc + ",0.5584,9.3" + std::to_string(i % 10) + "\n";
+    }
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    // A row's result lives only as long as the call: what is kept is copied.
+    struct Row {
+        std::size_t line;
+        table::RowOutcome outcome;
+        std::string first;
+        std::vector<double> inputs;
+        std::vector<double> results;
+    };
+    std::vector<Row> rows;
+    std::uint64_t progress = 0;
+    table::BatchOptions options;
+    options.onRow = [&](const table::RowResult& r) {
+        rows.push_back({r.line,
+                        r.outcome,
+                        r.cells->at(0),
+                        {r.inputs.begin(), r.inputs.end()},
+                        {r.results.begin(), r.results.end()}});
+    };
+    options.onProgress = [&](std::uint64_t bytes) {
+        EXPECT_GE(bytes, progress);
+        progress = bytes;
+    };
+    const table::BatchSummary s =
+        table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
+    ASSERT_EQ(rows.size(), 5000u);
+    EXPECT_EQ(progress, text.size());
+    EXPECT_FALSE(s.cancelled);
+    const auto written = ReadAll(out.str());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(r.line, i + 2);
+        EXPECT_EQ(r.first, std::to_string(i));
+        const csv::Record& line = written.at(i + 1);
+        const std::string& error = line.fields.back().value;
+        const auto outcome = error.empty()                      ? table::RowOutcome::Computed
+                             : error.rfind("missing: ", 0) == 0 ? table::RowOutcome::Missing
+                                                                : table::RowOutcome::Refused;
+        EXPECT_EQ(r.outcome, outcome) << i;
+        ASSERT_EQ(r.results.size(), 7u);
+        if (outcome == table::RowOutcome::Computed) {
+            // ph_calc, as written with four decimals.
+            EXPECT_NEAR(r.results[3], std::stod(line.fields.at(7).value), 5e-5) << i;
+            EXPECT_NEAR(r.inputs[5] - r.results[3], r.results[5], 1e-12);
+        } else {
+            EXPECT_TRUE(std::isnan(r.results[3])) << i;
+        }
+    }
+    EXPECT_EQ(s.missing, 52u);
+}
+
+TEST(Table, CancelStopsReadingAndSaysSo) {
+    std::string text = "sc_us_cm,cc_us_cm\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += "6.4455,0.5584\n";
+    }
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    std::atomic<bool> cancel{false};
+    table::BatchOptions options;
+    options.cancel = &cancel;
+    options.onRow = [&cancel](const table::RowResult& r) {
+        if (r.line > 100) {
+            cancel = true;
+        }
+    };
+    const table::BatchSummary s =
+        table::RunCsv(Calculation::FromConductivity, in, out, diagnostics, "plant.csv", options);
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_LT(s.rows, 100000u);
+    EXPECT_GT(s.rows, 100u);
+    EXPECT_EQ(ReadAll(out.str()).size(), s.rows + 1);
 }
 
 TEST(Table, ColumnsEveryCalculationReads) {
