@@ -23,13 +23,13 @@ awk -v rows="$rows" 'BEGIN {
             10 ^ (4 * rand() - 2), 5 + 90 * rand()
 }' >"$work/rows.csv"
 
-"$calc" sample --csv "$work/rows.csv" >"$work/out.csv"  # warm the caches once
+"$calc" sample --csv "$work/rows.csv" >"$work/out.csv" 2>/dev/null  # warm the caches once
 computed=$(awk -F, 'NR > 1 && $NF == "" {n++} END {print n + 0}' "$work/out.csv")
 [ "$computed" -eq "$rows" ] || { echo "only $computed of $rows rows computed" >&2; exit 1; }
 
 for _ in $(seq "$runs"); do
     start=$(date +%s%N)
-    "$calc" sample --csv "$work/rows.csv" >/dev/null
+    "$calc" sample --csv "$work/rows.csv" >/dev/null 2>&1
     echo $(($(date +%s%N) - start))
 done | sort -n | awk -v rows="$rows" '{t[NR] = $1} END {
     m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
