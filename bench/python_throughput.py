@@ -51,7 +51,8 @@ with tempfile.TemporaryDirectory() as folder:
                header=",".join(columns), comments="")
     with open(os.devnull, "wb") as null:
         command = median_seconds(
-            lambda: subprocess.run([calc, "sample", "--csv", path], stdout=null, check=True))
+            lambda: subprocess.run([calc, "sample", "--csv", path], stdout=null, stderr=null,
+                                   check=True))
 
 arrays = list(columns.values())
 result = korvela.sample(*arrays)
