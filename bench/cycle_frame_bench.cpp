@@ -20,10 +20,10 @@ int main(int argc, char* argv[]) {
     CycleWindow window;
     window.resize(1100, 700);
     window.show();
-    window.input(CycleWindow::N2h4)->setText(QStringLiteral("50"));
-    window.input(CycleWindow::TargetPh)->setText(QStringLiteral("9.4"));
-    window.input(CycleWindow::MeasuredSc)->setText(QStringLiteral("6.449"));
-    window.input(CycleWindow::MeasuredCc)->setText(QStringLiteral("0.4829"));
+    window.input(CycleModel::N2h4)->setText(QStringLiteral("50"));
+    window.input(CycleModel::TargetPh)->setText(QStringLiteral("9.4"));
+    window.input(CycleModel::MeasuredSc)->setText(QStringLiteral("6.449"));
+    window.input(CycleModel::MeasuredCc)->setText(QStringLiteral("0.4829"));
     QCoreApplication::processEvents();
     window.repaint();
 
@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> compute;
     QElapsedTimer timer;
     for (int i = 0; i < edits; ++i) {
-        QLineEdit* box = window.input(i % 2 == 0 ? CycleWindow::Co2 : CycleWindow::Temperature);
+        QLineEdit* box = window.input(i % 2 == 0 ? CycleModel::Co2 : CycleModel::Temperature);
         const QString text =
             i % 2 == 0 ? QString::fromLatin1(co2[(i / 2) % 5]) : QString::number(10 + (i * 7) % 80);
         timer.start();
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     std::sort(ms.begin(), ms.end());
     std::sort(compute.begin(), compute.end());
     std::printf("%d edits, each recomputing every figure and the %d-point curve and repainting:\n",
-                edits, CycleWindow::kCurvePoints);
+                edits, CycleModel::kCurvePoints);
     std::printf(
         "median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (one frame at 60 Hz: "
         "16.7 ms)\n",

@@ -1,0 +1,57 @@
+#include "cycleui/checkpanel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+CheckPanel::CheckPanel(const CycleModel& model, Fields& fields, QWidget* parent)
+    : QGroupBox(tr("Analyser check"), parent), m_model(model), m_note(new QLabel) {
+    using M = CycleModel;
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
+    auto* measured = new QFormLayout;
+    auto* implied = new QFormLayout;
+    row->addLayout(measured);
+    row->addLayout(implied);
+    const QString optional = tr("optional");
+    fields.inputs[M::MeasuredSc] = AddInput(measured, tr("Measured SC, µS/cm"),
+                                            QStringLiteral("Measured SC, µS/cm"), QString());
+    fields.inputs[M::MeasuredCc] = AddInput(measured, tr("Measured CC, µS/cm"),
+                                            QStringLiteral("Measured CC, µS/cm"), QString());
+    fields.inputs[M::MeasuredDcc] = AddInput(measured, tr("Measured DCC, µS/cm"),
+                                             QStringLiteral("Measured DCC, µS/cm"), optional);
+    fields.inputs[M::MeasuredNa] =
+        AddInput(measured, tr("Measured Na, ppb"), QStringLiteral("Measured Na, ppb"), optional);
+    fields.inputs[M::MeasuredPh] =
+        AddInput(measured, tr("Measured pH"), QStringLiteral("Measured pH"), optional);
+    fields.results[M::Nh3FromConductivity] =
+        AddResult(implied, tr("NH3, ppb"), QStringLiteral("NH3 from conductivity, ppb"));
+    fields.results[M::Co2FromConductivity] =
+        AddResult(implied, tr("CO2, ppb"), QStringLiteral("CO2 from conductivity, ppb"));
+    fields.results[M::ClFromConductivity] =
+        AddResult(implied, tr("Cl, ppb"), QStringLiteral("Cl from conductivity, ppb"));
+    fields.results[M::PhFromConductivity] =
+        AddResult(implied, tr("pH at 25 °C"), QStringLiteral("pH from conductivity"));
+    fields.results[M::PhShortcut] =
+        AddResult(implied, tr("pH, shortcut"), QStringLiteral("pH, analyser shortcut"));
+    m_note->setObjectName(QStringLiteral("Check note"));
+    m_note->setWordWrap(true);
+    // Room for the longest verdict, asked for up front: a window's minimum
+    // size leaves out the height that wrapped text needs at its width.
+    m_note->setMinimumHeight(5 * m_note->fontMetrics().lineSpacing());
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(m_note);
+    column->addStretch();
+    connect(&model, &CycleModel::changed, this, &CheckPanel::refresh);
+    refresh();
+}
+
+void CheckPanel::refresh() {
+    m_note->setText(m_model.checkNote());
+    m_note->setStyleSheet(
+        m_model.checkAlarm()
+            ? QStringLiteral("QLabel { background: #fff0b0; color: #5a3800; padding: 2px; }")
+            : QString());
+}

@@ -1,0 +1,348 @@
+#include "cycleui/cyclemodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "cycleui/text.h"
+#include "table/numbers.h"
+
+namespace cycle = korvela::cycle;
+using korvela::cycleui::Degrees;
+using korvela::cycleui::Ppb;
+using korvela::cycleui::Text;
+using korvela::table::FormatPh;
+using korvela::table::FormatSignificant;
+
+namespace {
+
+// A pH that is off by more than this from what the conductivities imply is
+// worth a look at the instruments.
+constexpr double kPhTolerance = 0.1;
+
+}  // namespace
+
+const std::array<const char*, CycleModel::kSpeciesCount> CycleModel::kSpeciesNames{
+    "H+", "OH-", "NH4+", "N2H5+", "HCO3-", "CO3 2-", "Na+", "Cl-", "SO4 2-"};
+const std::array<const char*, 3> CycleModel::kIonisedNames{"NH3 ionised", "N2H4 ionised",
+                                                           "CO2 ionised"};
+
+CycleModel::CycleModel(QObject* parent) : QObject(parent) {
+    recompute();
+}
+
+void CycleModel::setInput(Input which, const QString& text) {
+    if (m_inputs.at(which) == text) {
+        return;
+    }
+    m_inputs.at(which) = text;
+    recompute();
+}
+
+void CycleModel::setInputs(const std::array<QString, kInputCount>& texts) {
+    m_inputs = texts;
+    recompute();
+}
+
+void CycleModel::setStale(bool stale) {
+    m_sampleStale = stale;
+    m_stale.fill(stale);
+    m_staleNote = stale ? tr("These results are for the last valid input; fix the marked one to "
+                             "update them.")
+                        : QString();
+}
+
+std::optional<double> CycleModel::read(Input which, double fallback, bool required) {
+    using korvela::table::ParsedNumber;
+    const QString& text = m_inputs.at(which);
+    const ParsedNumber n =
+        korvela::table::ParseNumber(text.toStdString(), korvela::table::kOptionStyle);
+    switch (n.status) {
+        case ParsedNumber::Status::Ok:
+            m_problems.at(which).clear();
+            return n.value;
+        case ParsedNumber::Status::Empty:
+            m_problems.at(which).clear();
+            if (required) {
+                return std::nullopt;
+            }
+            return fallback;
+        case ParsedNumber::Status::Ambiguous:
+            m_problems.at(which) = tr("ambiguous: write 1000 or 1.5");
+            return std::nullopt;
+        case ParsedNumber::Status::NotANumber:
+            break;
+    }
+    m_problems.at(which) = tr("not a number");
+    return std::nullopt;
+}
+
+void CycleModel::recompute() {
+    struct Range {
+        double low, high;
+        const char* text;
+    };
+    const auto within = [this](Input which, std::optional<double> v, Range r) {
+        if (v && !(*v >= r.low && *v <= r.high)) {
+            m_problems.at(which) = tr("outside %1").arg(QString::fromUtf8(r.text));
+            return std::optional<double>();
+        }
+        return v;
+    };
+    const auto nh3 = within(Nh3, read(Nh3, 0, false), {0, cycle::kMaxNh3Ppb, "0 to 2.5E8 ppb"});
+    const auto n2h4 = within(N2h4, read(N2h4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto co2 = within(Co2, read(Co2, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto t = within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false),
+                          {cycle::kMinTemperatureC, cycle::kMaxTemperatureC, "0 to 100 °C"});
+    const auto na = within(Na, read(Na, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto cl = within(Cl, read(Cl, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto so4 = within(So4, read(So4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    if (!(nh3 && n2h4 && co2 && t && na && cl && so4)) {
+        setStale(true);
+        emit changed();
+        return;
+    }
+    const cycle::Amounts amounts{*nh3, *n2h4, *co2, *na, *cl, *so4};
+    try {
+        updateSample(amounts, *t);
+        updateCurve(amounts, *t);
+    } catch (const std::exception& e) {
+        setStale(true);
+        m_staleNote = QString::fromUtf8(e.what());
+        emit changed();
+        return;
+    }
+    setStale(false);
+    updateDose(amounts, *t);
+    updateCheck(amounts);
+    emit changed();
+}
+
+void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature) {
+    const cycle::SampleResult r = cycle::Sample(amounts, temperature);
+    m_sample = r;
+    m_amounts = amounts;
+    m_temperature = temperature;
+    m_results[Ph] = Text(FormatPh(r.ph));
+    m_results[Ph25] = Text(FormatPh(r.ph25));
+    m_results[Sc] = Text(FormatSignificant(r.scUsCm, 4));
+    m_results[Cc] = Text(FormatSignificant(r.ccUsCm, 4));
+    m_results[Dcc] = Text(FormatSignificant(r.dccUsCm, 4));
+    m_species.clear();
+    const cycle::Species& s = r.species;
+    const double ions[] = {s.h, s.oh, s.nh4, s.n2h5, s.hco3, s.co3, s.na, s.cl, s.so4};
+    for (const double molar : ions) {
+        m_species << Text(FormatSignificant(molar * 1e6, 4));
+    }
+    const double ionised[] = {r.totals.nh3 > 0 ? 100 * s.nh4 / r.totals.nh3 : 0,
+                              r.totals.n2h4 > 0 ? 100 * s.n2h5 / r.totals.n2h4 : 0,
+                              r.totals.co2 > 0 ? 100 * (s.hco3 + s.co3) / r.totals.co2 : 0};
+    for (const double percent : ionised) {
+        m_species << Text(FormatSignificant(percent, 3));
+    }
+}
+
+void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) {
+    const bool only25 = temperature == cycle::kReferenceTemperatureC;
+    QList<QPointF> ph;
+    QList<QPointF> ph25;
+    QList<QPointF> sc;
+    ph.reserve(kCurvePoints);
+    ph25.reserve(only25 ? 0 : kCurvePoints);
+    sc.reserve(kCurvePoints);
+    const double span = std::log10(kCurveToPpb / kCurveFromPpb);
+    double phLow = 14;
+    double phHigh = 0;
+    double scHigh = 0;
+    // The pH at the temperature, and at 25 °C with SC: each point takes two
+    // solutions, each started from the previous point's.
+    const cycle::Constants atT = cycle::ConstantsAt(temperature);
+    const cycle::Constants at25 = cycle::ConstantsAt(cycle::kReferenceTemperatureC);
+    double hT = 0;
+    double h25 = 0;
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
+        cycle::Amounts dosed = amounts;
+        dosed.nh3Ppb = ppb;
+        const cycle::Totals totals = cycle::ToTotals(dosed);
+        const cycle::Species sT = cycle::Speciate(totals, atT, hT);
+        const cycle::Species s25 =
+            temperature == cycle::kReferenceTemperatureC ? sT : cycle::Speciate(totals, at25, h25);
+        hT = sT.h;
+        h25 = s25.h;
+        const double pH = cycle::PhOf(sT);
+        const double pH25 = cycle::PhOf(s25);
+        const double conductivity = cycle::ConductivityOf(s25);
+        ph.append({ppb, pH});
+        if (!only25) {
+            ph25.append({ppb, pH25});
+        }
+        sc.append({ppb, conductivity});
+        phLow = std::min({phLow, pH, pH25});
+        phHigh = std::max({phHigh, pH, pH25});
+        scHigh = std::max(scHigh, conductivity);
+    }
+    m_curve.ph = std::move(ph);
+    m_curve.ph25 = std::move(ph25);
+    m_curve.sc = std::move(sc);
+    m_curve.phLow = phLow;
+    m_curve.phHigh = phHigh;
+    m_curve.scHigh = scHigh;
+    if (amounts.nh3Ppb >= kCurveFromPpb && amounts.nh3Ppb <= kCurveToPpb && m_sample) {
+        m_curve.sample = QPointF(amounts.nh3Ppb, m_sample->ph);
+    } else {
+        m_curve.sample.reset();
+    }
+}
+
+void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
+    const auto target = [this] {
+        const auto v = read(TargetPh, 0, true);
+        if (v && !(*v >= 0 && *v <= 14)) {
+            m_problems[TargetPh] = tr("outside 0 to 14");
+            return std::optional<double>();
+        }
+        return v;
+    }();
+    const Result doseResults[] = {Nh3Dose, DosePh, DoseSc};
+    if (!target && !m_problems[TargetPh].isEmpty()) {
+        // A bad target keeps the last dose on show, marked as stale.
+        for (const Result which : doseResults) {
+            m_stale[which] = true;
+        }
+        return;
+    }
+    for (const Result which : doseResults) {
+        m_stale[which] = false;
+    }
+    m_curve.dose.reset();
+    const auto clear = [this, &doseResults] {
+        for (const Result which : doseResults) {
+            m_results[which].clear();
+        }
+    };
+    m_curve.target = target;
+    if (!target) {
+        clear();
+        m_doseNote.clear();
+        return;
+    }
+    // Plant guidelines state their targets at 25 °C, whatever the sample's
+    // temperature.
+    try {
+        const cycle::DoseResult r =
+            cycle::Dose(*target, amounts, temperature, cycle::TargetAt::Reference);
+        m_results[Nh3Dose] = Ppb(r.nh3Ppb);
+        m_results[DosePh] = Text(FormatPh(r.ph));
+        m_results[DoseSc] = Text(FormatSignificant(r.scUsCm, 4));
+        m_doseNote = r.nh3Ppb == 0 ? tr("The water reaches pH %1 at 25 °C without ammonia.")
+                                         .arg(Text(FormatPh(*target)))
+                                   : QString();
+        if (r.nh3Ppb >= kCurveFromPpb && r.nh3Ppb <= kCurveToPpb) {
+            m_curve.dose = QPointF(r.nh3Ppb, r.ph25);
+        }
+    } catch (const cycle::InputError& e) {
+        clear();
+        m_doseNote = QString::fromUtf8(e.what());
+    }
+}
+
+void CycleModel::updateCheck(const cycle::Amounts& amounts) {
+    const auto notNegative = [this](Input which, double fallback, bool required) {
+        const auto v = read(which, fallback, required);
+        if (v && *v < 0) {
+            m_problems.at(which) = tr("must not be negative");
+            return std::optional<double>();
+        }
+        return v;
+    };
+    const auto sc = notNegative(MeasuredSc, 0, true);
+    const auto cc = notNegative(MeasuredCc, 0, true);
+    const auto dcc = notNegative(MeasuredDcc, 0, true);
+    const double na = notNegative(MeasuredNa, 0, false).value_or(0);
+    if (na > cycle::kMaxAmountPpb) {
+        m_problems[MeasuredNa] = tr("outside 0 to 1E9 ppb");
+    }
+    const auto measuredPh = read(MeasuredPh, 0, true);
+    if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
+        m_problems[MeasuredPh] = tr("outside 0 to 14");
+    }
+    const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
+                              PhFromConductivity, PhShortcut};
+    const bool bad = !m_problems.at(MeasuredSc).isEmpty() || !m_problems.at(MeasuredCc).isEmpty() ||
+                     !m_problems.at(MeasuredDcc).isEmpty() || !m_problems.at(MeasuredNa).isEmpty();
+    for (const Result which : checked) {
+        m_stale[which] = bad;
+    }
+    if (bad) {
+        return;  // the last figures stay, marked as stale
+    }
+    const auto clear = [this, &checked] {
+        for (const Result which : checked) {
+            m_results[which].clear();
+        }
+    };
+    const auto note = [this](const QString& text, bool alarm) {
+        m_checkNote = text;
+        m_checkAlarm = alarm;
+    };
+    if (!sc || !cc) {
+        clear();
+        note(tr("Enter SC and CC to check them against each other."), false);
+        return;
+    }
+    const cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
+    try {
+        const cycle::ConductivityResult r = cycle::FromConductivity(measured);
+        m_results[Nh3FromConductivity] = Ppb(r.nh3Ppb);
+        m_results[Co2FromConductivity] = Ppb(r.co2Ppb);
+        // Without a DCC nothing is known of the strong acids.
+        m_results[ClFromConductivity] = dcc ? Ppb(r.clPpb) : QString();
+        m_results[PhFromConductivity] = Text(FormatPh(r.ph));
+        m_results[PhShortcut] = std::isnan(r.phShortcut) ? QString() : Text(FormatPh(r.phShortcut));
+        if (!measuredPh || !m_problems.at(MeasuredPh).isEmpty()) {
+            note(QString(), false);
+            return;
+        }
+        const double difference = *measuredPh - r.ph;
+        const QString signedDifference = (difference >= 0 ? QStringLiteral("+") : QString()) +
+                                         QString::number(difference, 'f', 2);
+        if (std::fabs(difference) > kPhTolerance) {
+            note(tr("Measured pH %1 against the conductivities' pH: the pH meter or a "
+                    "conductivity analyser needs a look, or the water holds more than the figures "
+                    "here. %2")
+                     .arg(signedDifference, checkExplanation(measured, r)),
+                 true);
+        } else {
+            note(tr("Measured pH %1: within ±0.1 of the conductivities' pH.").arg(signedDifference),
+                 false);
+        }
+    } catch (const cycle::InputError& e) {
+        clear();
+        note(QString::fromUtf8(e.what()), false);
+    }
+}
+
+QString CycleModel::checkExplanation(const cycle::Measured& measured,
+                                     const cycle::ConductivityResult& r) const {
+    if (!measured.dccUsCm) {
+        return tr(
+            "Without a DCC all of the CC is taken for CO2; a measured DCC tells chloride "
+            "from CO2.");
+    }
+    // What the strong acids add to pure water's conductivity, against what the
+    // carbon dioxide adds on top of them.
+    const double acids = *measured.dccUsCm - cycle::PureWaterConductivity();
+    const double co2 = measured.ccUsCm - *measured.dccUsCm;
+    if (acids <= 0 && co2 <= 0) {
+        return tr("The CC is that of pure water: neither chloride nor CO2 explains it.");
+    }
+    return acids > co2
+               ? tr("Chloride (strong acids, %1 ppb as Cl) explains most of the CC: look for a "
+                    "condenser leak.")
+                     .arg(Ppb(r.clPpb))
+               : tr("CO2 (%1 ppb) explains most of the CC: look for air in-leakage.")
+                     .arg(Ppb(r.co2Ppb));
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+#include "cycle/chemistry.h"
+
+// The inputs of korvela-cycle as typed and every figure they give: the sample,
+// its species, the analyser check, the dose and the dose curve. Each input
+// is read as the user types it; what is wrong with it is kept beside it, and
+// figures that an input no longer supports stay, marked as stale. The panels
+// of the window show it and tell it what is typed.
+class CycleModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Inputs, in keyboard order.
+    enum Input {
+        Nh3,
+        N2h4,
+        Co2,
+        Temperature,
+        Na,
+        Cl,
+        So4,
+        MeasuredSc,
+        MeasuredCc,
+        MeasuredDcc,
+        MeasuredNa,
+        MeasuredPh,
+        TargetPh
+    };
+    static constexpr int kInputCount = 13;
+
+    // Results, by their accessible names.
+    enum Result {
+        Ph,
+        Ph25,
+        Sc,
+        Cc,
+        Dcc,
+        Nh3FromConductivity,
+        Co2FromConductivity,
+        ClFromConductivity,
+        PhFromConductivity,
+        PhShortcut,
+        Nh3Dose,
+        DosePh,
+        DoseSc
+    };
+    static constexpr int kResultCount = 13;
+
+    // The species' rows: the ions in µmol/L, then how much is ionised.
+    static constexpr int kSpeciesCount = 9;
+    static const std::array<const char*, kSpeciesCount> kSpeciesNames;
+    static const std::array<const char*, 3> kIonisedNames;
+
+    // Points of the dose curve, log-spaced over its NH3 axis.
+    static constexpr int kCurvePoints = 241;
+    static constexpr double kCurveFromPpb = 1;
+    static constexpr double kCurveToPpb = 100000;
+
+    struct Curve {
+        QList<QPointF> ph;    // at the sample's temperature
+        QList<QPointF> ph25;  // at 25 °C, empty when that is the sample's
+        QList<QPointF> sc;    // at 25 °C
+        double phLow = 14;
+        double phHigh = 0;
+        double scHigh = 0;
+        std::optional<QPointF> sample;  // on the pH curve
+        std::optional<QPointF> dose;    // on the 25 °C curve, at the target
+        std::optional<double> target;   // pH at 25 °C
+    };
+
+    explicit CycleModel(QObject* parent = nullptr);
+
+    // Takes what is typed in one input, or in all of them at once, and works
+    // out every figure again.
+    void setInput(Input which, const QString& text);
+    void setInputs(const std::array<QString, kInputCount>& texts);
+
+    const QString& input(Input which) const { return m_inputs.at(which); }
+    // What is wrong with an input, empty when it is fine.
+    const QString& problem(Input which) const { return m_problems.at(which); }
+    const QString& result(Result which) const { return m_results.at(which); }
+    // True while the figure is that of an earlier, valid input.
+    bool stale(Result which) const { return m_stale.at(which); }
+    bool sampleStale() const { return m_sampleStale; }
+
+    const QStringList& species() const { return m_species; }
+    const QString& staleNote() const { return m_staleNote; }
+    const QString& checkNote() const { return m_checkNote; }
+    // The check note asks for attention: the measured pH is off.
+    bool checkAlarm() const { return m_checkAlarm; }
+    const QString& doseNote() const { return m_doseNote; }
+    const Curve& curve() const { return m_curve; }
+
+    // The last sample that computed, for the summary and the export.
+    const std::optional<korvela::cycle::SampleResult>& sample() const { return m_sample; }
+    const korvela::cycle::Amounts& amounts() const { return m_amounts; }
+    double temperature() const { return m_temperature; }
+
+signals:
+    void changed();
+
+private:
+    void recompute();
+    std::optional<double> read(Input which, double fallback, bool required);
+    void setStale(bool stale);
+    void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
+    void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
+    void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
+    void updateCheck(const korvela::cycle::Amounts& amounts);
+    QString checkExplanation(const korvela::cycle::Measured& measured,
+                             const korvela::cycle::ConductivityResult& r) const;
+
+    std::array<QString, kInputCount> m_inputs;
+    std::array<QString, kInputCount> m_problems;
+    std::array<QString, kResultCount> m_results;
+    std::array<bool, kResultCount> m_stale{};
+    bool m_sampleStale = false;
+    QStringList m_species;
+    QString m_staleNote;
+    QString m_checkNote;
+    bool m_checkAlarm = false;
+    QString m_doseNote;
+    Curve m_curve;
+
+    std::optional<korvela::cycle::SampleResult> m_sample;
+    korvela::cycle::Amounts m_amounts;
+    double m_temperature = korvela::cycle::kReferenceTemperatureC;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include "cycleui/fields.h"
+
+class QLabel;
+
+// The ammonia dose for a target pH at 25 °C, with the pH it then has at the
+// sample's temperature.
+class DosePanel : public QGroupBox {
+    Q_OBJECT
+
+public:
+    DosePanel(const CycleModel& model, Fields& fields, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    const CycleModel& m_model;
+    QLabel* m_phCaption;  // "pH then at 60 °C"
+    QLabel* m_note;
+};

@@ -1,0 +1,83 @@
+#include "cycleui/fields.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+InputField::InputField(const QString& name, const QString& placeholder, QWidget* parent)
+    : QWidget(parent), m_edit(new QLineEdit), m_problem(new QLabel) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    m_edit->setObjectName(name);
+    m_edit->setAccessibleName(name);
+    m_edit->setPlaceholderText(placeholder);
+    m_problem->setObjectName(name + QStringLiteral(" problem"));
+    QFont small = m_problem->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_problem->setFont(small);
+    m_problem->setVisible(false);
+    column->addWidget(m_edit);
+    column->addWidget(m_problem);
+}
+
+QString InputField::problem() const {
+    return m_problem->text();
+}
+
+void InputField::showProblem(const QString& problem) {
+    if (m_problem->text() == problem && m_problem->isVisibleTo(this) == !problem.isEmpty()) {
+        return;
+    }
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    QPalette p = m_problem->palette();
+    p.setColor(QPalette::WindowText, palette().color(QPalette::Window).lightness() < 128
+                                         ? QColor(0xff, 0x80, 0x80)
+                                         : QColor(0xb0, 0x00, 0x00));
+    m_problem->setPalette(p);
+    // The reason travels with the box, so a screen reader says it there.
+    m_edit->setAccessibleDescription(problem);
+    m_edit->setProperty("problem", !problem.isEmpty());
+    m_edit->setStyleSheet(
+        problem.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+}
+
+ResultField::ResultField(const QString& name, QWidget* parent) : QLineEdit(parent) {
+    setObjectName(name);
+    setAccessibleName(name);
+    setReadOnly(true);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ResultField::show(const QString& text, bool stale) {
+    if (this->text() != text) {
+        setText(text);
+        setCursorPosition(0);
+    }
+    if (stale != m_stale) {
+        m_stale = stale;
+        QFont f = font();
+        f.setItalic(stale);
+        setFont(f);
+        setAccessibleDescription(stale ? tr("stale: an input is not valid") : QString());
+    }
+}
+
+InputField* AddInput(QFormLayout* form, const QString& label, const QString& name,
+                     const QString& placeholder) {
+    auto* field = new InputField(name, placeholder);
+    auto* caption = new QLabel(label);
+    caption->setBuddy(field->edit());
+    form->addRow(caption, field);
+    return field;
+}
+
+ResultField* AddResult(QFormLayout* form, const QString& label, const QString& name) {
+    auto* field = new ResultField(name);
+    auto* caption = new QLabel(label);
+    caption->setObjectName(name + QStringLiteral(" caption"));
+    caption->setBuddy(field);
+    form->addRow(caption, field);
+    return field;
+}

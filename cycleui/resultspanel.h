@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include "cycleui/fields.h"
+
+class QLabel;
+
+// The sample's pH at its temperature and at 25 °C and its conductivities,
+// with a note while they are stale.
+class ResultsPanel : public QGroupBox {
+    Q_OBJECT
+
+public:
+    ResultsPanel(const CycleModel& model, Fields& fields, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    const CycleModel& m_model;
+    QLabel* m_phCaption;  // "pH at 60 °C", following the temperature
+    QLabel* m_staleNote;
+};

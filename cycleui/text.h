@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "table/numbers.h"
+
+// Figures as korvela-cycle shows them, in korvela-calc's formats.
+namespace korvela::cycleui {
+
+inline QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Four significant digits, as the amounts and conductivities are shown.
+inline QString Ppb(double value) {
+    return Text(table::FormatSignificant(value, 4));
+}
+
+inline QString Degrees(double temperature) {
+    return Text(table::FormatGeneral(temperature)) + QStringLiteral(" °C");
+}
+
+}  // namespace korvela::cycleui
