@@ -477,6 +477,13 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     }
     const csv::Dialect& dialect = reader.dialect();
     const Columns& columns = ColumnsOf(calculation, header, options, label);
+    if (options.onHeader) {
+        std::vector<std::string> names;
+        for (const csv::Field& field : header.fields) {
+            names.push_back(field.value);
+        }
+        options.onHeader(names);
+    }
 
     std::vector<std::optional<std::size_t>> positions;  // of each input in the header
     for (const Input& input : columns.inputs) {

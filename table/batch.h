@@ -51,6 +51,8 @@ struct BatchOptions {
     // Called for every row, in input order, on the thread that writes. The
     // row's result and what it points to last only as long as the call.
     std::function<void(const RowResult&)> onRow;
+    // Called once with the header's cells, unquoted, before any row.
+    std::function<void(const std::vector<std::string>&)> onHeader;
     // Called now and then with the bytes of the input read so far.
     std::function<void(std::uint64_t)> onProgress;
     // Set, from any thread, to stop reading: the rows read so far are still

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "trend/checkseries.h"
 #include "trend/decimate.h"
 #include "trend/timestamps.h"
 
@@ -149,6 +151,86 @@ TEST(Decimate, NothingToDraw) {
     const std::vector<double> one{5};
     EXPECT_EQ(Decimate(one, one, 1, 0, 4, 1)[0].count, 0u);  // an empty range
     EXPECT_TRUE(std::isinf(GapStep(one)));
+}
+
+}  // namespace
+}  // namespace korvela::trend
+
+namespace korvela::trend {
+namespace {
+
+CheckSeries Load(const std::string& text, DayOrder slashed = DayOrder::Undecided,
+                 const table::BatchOptions& options = {}, std::string* checked = nullptr) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    CheckSeries s = LoadCheck(in, out, "export.csv", options, slashed);
+    if (checked != nullptr) {
+        *checked = out.str();
+    }
+    return s;
+}
+
+TEST(CheckSeries, AHistorianExportOverTime) {
+    const std::string text =
+        "Tag;Zeit;10LAB01CQ001;cc_us_cm;dcc_us_cm;ph\r\n"
+        "x;15.12.2026 08:00:00;6,4455;0,5584;0,1377;9,45\r\n"
+        "x;15.12.2026 08:01:00;Bad Input;0,5584;0,1377;9,45\r\n"
+        "x;15.12.2026 08:02:00;6,4455;0,5584;#NV;I/O Timeout\r\n"
+        "x;not a time;6,4455;0,5584;0,1377;9,3\r\n"
+        "x;15.12.2026 08:04:00;6,4x;0,5584;0,1377;9,3\r\n";
+    table::BatchOptions options;
+    options.columns = {{"sc_us_cm", "10LAB01CQ001"}};
+    std::string checked;
+    const CheckSeries s = Load(text, DayOrder::Undecided, options, &checked);
+    EXPECT_EQ(s.timeColumn, "Zeit");
+    ASSERT_EQ(s.times.size(), 4u);
+    EXPECT_EQ(s.undated, 1u);
+    EXPECT_FALSE(s.reordered);
+    EXPECT_DOUBLE_EQ(s.times[1] - s.times[0], 60);
+    EXPECT_NEAR(s.calculated[0], 9.3261, 5e-5);
+    EXPECT_NEAR(s.deviation[0], 0.1239, 5e-5);
+    EXPECT_NEAR(s.cl[0], 10, 0.01);
+    EXPECT_TRUE(std::isnan(s.calculated[1]));  // missing
+    EXPECT_NEAR(s.co2[2], 258.6, 0.05);        // no DCC: all of the CC is CO2
+    EXPECT_TRUE(std::isnan(s.measured[2]));
+    EXPECT_TRUE(std::isnan(s.calculated[3]));  // refused
+    EXPECT_EQ(s.summary.rows, 5u);
+    EXPECT_EQ(s.summary.missing, 1u);
+    EXPECT_EQ(s.summary.failed, 1u);
+    // The checked table is korvela-calc check's, word for word.
+    std::istringstream again(text);
+    std::ostringstream expected;
+    std::ostringstream diagnostics;
+    table::RunCsv(table::Calculation::Check, again, expected, diagnostics, "export.csv", options);
+    EXPECT_EQ(checked, expected.str());
+}
+
+TEST(CheckSeries, SlashedDatesAreNeverGuessed) {
+    const std::string both =
+        "time,sc_us_cm,cc_us_cm\n05/06/2026 08:00,6.4455,0.5584\n"
+        "06/06/2026 08:00,6.4455,0.5584\n";
+    EXPECT_THROW(Load(both), AmbiguousDates);
+    const CheckSeries asked = Load(both, DayOrder::DayFirst);
+    EXPECT_DOUBLE_EQ(asked.times[1] - asked.times[0], 86400);
+    EXPECT_EQ(asked.order, DayOrder::DayFirst);
+    // A day above 12 decides.
+    const CheckSeries told = Load(both + "06/13/2026 08:00,6.4455,0.5584\n");
+    EXPECT_EQ(told.order, DayOrder::MonthFirst);
+    EXPECT_DOUBLE_EQ(told.times[1] - told.times[0], 31 * 86400.0);  // 6 May to 6 June
+}
+
+TEST(CheckSeries, RowsOutOfOrderAreSortedAndFilesWithoutDatesRefused) {
+    const CheckSeries s = Load(
+        "t,sc_us_cm,cc_us_cm,ph\n2026-12-15 08:02,6.4455,0.5584,9.1\n"
+        "2026-12-15 08:00,6.4455,0.5584,9.2\n2026-12-15 08:00,6.4455,0.5584,9.3\n");
+    EXPECT_TRUE(s.reordered);
+    ASSERT_EQ(s.times.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(s.times.begin(), s.times.end()));
+    // Repeated times keep their order; each figure moved with its time.
+    EXPECT_DOUBLE_EQ(s.measured[0], 9.2);
+    EXPECT_DOUBLE_EQ(s.measured[1], 9.3);
+    EXPECT_DOUBLE_EQ(s.measured[2], 9.1);
+    EXPECT_THROW(Load("id,sc_us_cm,cc_us_cm\n1,6.4455,0.5584\n"), table::UsageError);
 }
 
 }  // namespace
