@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "trend/checkseries.h"
 #include "trend/decimate.h"
 
 namespace {
@@ -38,5 +41,52 @@ void Decimation(benchmark::State& state) {
                             state.range(0) / 100);
 }
 BENCHMARK(Decimation)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A month of minute rows of a historian's export, in memory.
+const std::string& Export() {
+    static const std::string text = [] {
+        std::string t = "Zeit,sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,ph\n";
+        for (int i = 0; i < 43200; ++i) {
+            const int minute = i % 60;
+            const int hour = i / 60 % 24;
+            const int day = 1 + i / 1440;
+            t += std::to_string(day) + ".11.2026 " + std::to_string(hour) + ':' +
+                 (minute < 10 ? "0" : "") + std::to_string(minute) + ',' +
+                 std::to_string(6.0 + (i % 97) * 0.01) + ",0.5584,0.1377,50,9.3" +
+                 std::to_string(i % 10) + '\n';
+        }
+        return t;
+    }();
+    return text;
+}
+
+// The check as korvela-calc runs it, and kept over time as a trend view
+// loads it: what the series cost beyond the table.
+void CheckTable(benchmark::State& state) {
+    for (auto _ : state) {
+        std::istringstream in(Export());
+        std::ostringstream out;
+        std::ostringstream diagnostics;
+        korvela::table::RunCsv(korvela::table::Calculation::Check, in, out, diagnostics, "bench");
+        benchmark::DoNotOptimize(out.tellp());
+    }
+    state.SetItemsProcessed(state.iterations() * 43200);
+}
+BENCHMARK(CheckTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CheckSeriesLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        std::istringstream in(Export());
+        std::ostringstream out;
+        const auto series = korvela::trend::LoadCheck(in, out, "bench");
+        benchmark::DoNotOptimize(series.times.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 43200);
+}
+BENCHMARK(CheckSeriesLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
