@@ -62,7 +62,6 @@ DoseCurveView::DoseCurveView(const CycleModel& model, QWidget* parent)
     m_ph25Curve->setVisible(false);
     c->legend()->markers(m_ph25Curve).constFirst()->setVisible(false);
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(400, 300);
     applyTheme();
     connect(&model, &CycleModel::changed, this, &DoseCurveView::refresh);
     refresh();
@@ -162,6 +161,22 @@ void DoseCurveView::applyTheme() {
         marker->setMarkerSize(11);
     }
     m_doseMarker->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    fitLegend();
+}
+
+void DoseCurveView::fitLegend() {
+    // Wide enough for every name in the legend in the theme's font, the pH
+    // curve's at its longest ("pH at 100 °C"): an elided "pH a..." would not
+    // tell the two pH curves apart.
+    const QFontMetrics metrics(chart()->legend()->font());
+    int width = metrics.horizontalAdvance(tr("pH at %1").arg(korvela::cycleui::Degrees(100)));
+    for (const QAbstractSeries* series : chart()->series()) {
+        if (series != m_phCurve) {
+            width += metrics.horizontalAdvance(series->name());
+        }
+        width += 3 * metrics.height();  // the marker and the spacing
+    }
+    setMinimumSize(std::max(400, width), 300);
 }
 
 void DoseCurveView::changeEvent(QEvent* event) {

@@ -34,6 +34,7 @@ protected:
 private:
     void refresh();
     void applyTheme();
+    void fitLegend();
     void setAxes(const CycleModel::Curve& curve);
 
     const CycleModel& m_model;
