@@ -104,9 +104,6 @@ double Number(const std::string& text, const std::string& option,
     throw CLI::ValidationError(option, "\"" + text + "\" is not a number");
 }
 
-struct Options;
-double Tolerance(const Options& o);
-
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv;
     std::vector<std::string> columns;  // NAME=HEADER
@@ -265,6 +262,13 @@ int RunOne(Calculation calculation, const Options& o) {
     if (!o.dcc.empty()) {
         m.dccUsCm = Number(o.dcc, "--dcc");
     }
+    // Every value is checked before anything is printed.
+    std::optional<double> measured;
+    double tolerance = 0;
+    if (calculation == Calculation::Check && !o.ph.empty()) {
+        measured = korvela::table::CheckedMeasuredPh(Number(o.ph, "--ph"));
+        tolerance = Tolerance(o);
+    }
     const auto r = cycle::FromConductivity(m);
     std::cout << "SC " << FormatGeneral(m.scUsCm) << " µS/cm, CC " << FormatGeneral(m.ccUsCm);
     if (m.dccUsCm) {
@@ -284,19 +288,10 @@ int RunOne(Calculation calculation, const Options& o) {
     Line("pH at 25 °C", FormatPh(r.ph));
     Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
                                                   : FormatPh(r.phShortcut));
-    if (calculation == Calculation::Check && !o.ph.empty()) {
-        const double measured = Number(o.ph, "--ph");
-        if (!(measured >= 0 && measured <= 14)) {
-            throw cycle::InputError("measured pH " + FormatGeneral(measured) +
-                                    " is outside 0 to 14");
-        }
-        const double tolerance = Tolerance(o);
-        const double deviation = measured - r.ph;
-        Line("pH measured", FormatPh(measured));
-        Line("deviation", Signed(deviation),
-             deviation > tolerance    ? "high"
-             : deviation < -tolerance ? "low"
-                                      : "ok");
+    if (measured) {
+        const double deviation = *measured - r.ph;
+        Line("pH measured", FormatPh(*measured));
+        Line("deviation", Signed(deviation), korvela::table::PhVerdict(deviation, tolerance));
     }
     return 0;
 }

@@ -74,10 +74,7 @@ Values FromConductivityRow(const Values& in) {
 // analysers compensate it) less the calculated one, twice: as the deviation
 // and as the verdict drawn from it.
 Values CheckRow(const Values& in) {
-    const double measured = in[5];
-    if (!std::isnan(measured) && !(measured >= 0 && measured <= 14)) {
-        throw cycle::InputError("measured pH " + FormatGeneral(measured) + " is outside 0 to 14");
-    }
+    const double measured = CheckedMeasuredPh(in[5]);
     Values out = FromConductivityRow(in);
     const double deviation = measured - out[3];
     out[5] = deviation;
@@ -331,7 +328,7 @@ void RowWriter::appendFigure(std::string& out, std::string_view column, double v
         return;
     }
     if (column == "ph_check") {
-        out += value > tolerance_ ? "high" : value < -tolerance_ ? "low" : "ok";
+        out += PhVerdict(value, tolerance_);
         return;
     }
     const std::size_t start = out.size();
@@ -441,6 +438,17 @@ const Columns& ColumnsOf(Calculation calculation, const csv::Record& header,
 }
 
 }  // namespace
+
+double CheckedMeasuredPh(double ph) {
+    if (!std::isnan(ph) && !(ph >= 0 && ph <= 14)) {
+        throw cycle::InputError("measured pH " + FormatGeneral(ph) + " is outside 0 to 14");
+    }
+    return ph;
+}
+
+std::string_view PhVerdict(double deviation, double tolerance) {
+    return deviation > tolerance ? "high" : deviation < -tolerance ? "low" : "ok";
+}
 
 bool ReadsColumn(Calculation calculation, std::string_view name) {
     std::vector<const Columns*> layouts{&kFromConductivity};

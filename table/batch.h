@@ -86,6 +86,14 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
                     std::ostream& diagnostics, std::string_view sourceName,
                     const BatchOptions& options = {});
 
+// A measured pH as the check takes it: NaN (none measured) or 0 to 14.
+// Throws cycle::InputError for any other.
+double CheckedMeasuredPh(double ph);
+
+// How measured - calculated pH stands against the tolerance: "ok", "high" or
+// "low".
+std::string_view PhVerdict(double deviation, double tolerance);
+
 // The names of the columns a calculation reads, for checking a mapping.
 bool ReadsColumn(Calculation calculation, std::string_view name);
 
