@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cycle/chemistry.h"
+#include "table/numbers.h"
 
 namespace py = pybind11;
 namespace cycle = korvela::cycle;
@@ -136,4 +137,7 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("sample", &Sample, py::arg("n"), py::arg("inputs"));
     m.def("dose", &Dose, py::arg("n"), py::arg("inputs"), py::arg("at25"));
     m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"));
+    m.def("is_no_value", &korvela::table::IsNoValue, py::arg("text"),
+          "A historian's state word or a spreadsheet's error marker, as korvela-calc reads "
+          "them.");
 }

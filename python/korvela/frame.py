@@ -26,21 +26,13 @@ import numpy as np
 import pandas as pd
 
 import korvela
+from korvela import _korvela
 
 __all__ = ["sample", "dose", "from_conductivity", "map_partitions"]
 
 _OPTIONAL = 0
 _REQUIRED = 1
 _MEASURED = 2  # empty: not measured, passed on as NaN
-
-
-def _no_value(cell):
-    """A historian's state word or a spreadsheet's error marker: letters and
-    no digit, or a leading #."""
-    text = str(cell).strip()
-    if text.startswith("#"):
-        return True
-    return not any(c.isdigit() for c in text) and any(c.isalpha() for c in text)
 
 
 def _column(frame, name, columns, kind, fallback, error, command):
@@ -56,7 +48,7 @@ def _column(frame, name, columns, kind, fallback, error, command):
     empty = cells.isna().to_numpy()
     for i in np.flatnonzero(np.isnan(values) & ~empty):
         cell = cells.iat[i]
-        if not _no_value(cell):
+        if not _korvela.is_no_value(str(cell)):
             reason = f"{name}: not a number"
         elif kind == _MEASURED:
             continue
