@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -24,6 +25,7 @@
 #include "cycleui/samplepanel.h"
 #include "cycleui/speciespanel.h"
 #include "cycleui/text.h"
+#include "cycleui/trendwindow.h"
 #include "table/csv.h"
 #include "table/numbers.h"
 
@@ -116,6 +118,9 @@ QScatterSeries* CycleWindow::sampleMarker() const {
 
 void CycleWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open = file->addAction(tr("&Open analyser data…"), this, &CycleWindow::openTrendDialog);
+    open->setShortcut(QKeySequence::Open);
+    file->addSeparator();
     file->addAction(tr("Export &plot…"), this, &CycleWindow::exportPlotDialog);
     file->addAction(tr("Export &results…"), this, &CycleWindow::exportResultsDialog);
     file->addSeparator();
@@ -235,6 +240,22 @@ bool CycleWindow::exportResults(const QString& path) const {
     return file.write(row.data(), static_cast<qint64>(row.size())) ==
                static_cast<qint64>(row.size()) &&
            file.flush();
+}
+
+TrendWindow* CycleWindow::openTrend(const QString& path) {
+    auto* trend = new TrendWindow(this);
+    trend->setWindowFlag(Qt::Window);
+    trend->setAttribute(Qt::WA_DeleteOnClose);
+    trend->show();
+    trend->open(path);
+    return trend;
+}
+
+void CycleWindow::openTrendDialog() {
+    const QString path = TrendWindow::AskForFile(this);
+    if (!path.isEmpty()) {
+        openTrend(path);
+    }
 }
 
 void CycleWindow::exportPlotDialog() {

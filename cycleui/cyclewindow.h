@@ -11,6 +11,7 @@ class QLineEdit;
 class QLineSeries;
 class QScatterSeries;
 class QTableWidget;
+class TrendWindow;
 
 // The cycle chemistry at a glance: a sample's pH, conductivities and species,
 // salts included, the check of an analyser's readings, the ammonia dose for a
@@ -46,6 +47,9 @@ public:
     // The sample as a CSV row under korvela-calc's sample columns.
     bool exportResults(const QString& path) const;
 
+    // A file of analyser data in a trend window of its own.
+    TrendWindow* openTrend(const QString& path);
+
     QLineSeries* phCurve() const;
     QLineSeries* ph25Curve() const;
     QLineSeries* scCurve() const;
@@ -63,6 +67,7 @@ private:
     void copySummary() const;
     void exportPlotDialog();
     void exportResultsDialog();
+    void openTrendDialog();
     void about();
     void restoreSettings();
     void saveSettings() const;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "cycleui/cyclewindow.h"
@@ -19,7 +20,21 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvela.cycle"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/cycle/korvela-cycle.svg")));
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The cycle chemistry of a sample, and the analyser check over a file of readings."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("A historian export or korvela-calc file to check and draw over time."),
+        QStringLiteral("[FILE]"));
+    parser.process(app);
+
     CycleWindow window;
     window.show();
+    if (!parser.positionalArguments().isEmpty()) {
+        window.openTrend(parser.positionalArguments().constFirst());
+    }
     return QApplication::exec();
 }

@@ -273,6 +273,9 @@ private:
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
 RowWriter::Verdict RowWriter::read(const csv::Record& record, Values& values) const {
+    // What a row that stops early leaves unread is none, not a figure of an
+    // earlier row.
+    values.fill(kAbsent);
     if (!record.error.empty()) {
         return {record.error};
     }

@@ -1,0 +1,98 @@
+#include "cycleui/timeticks.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double kMinute = 60;
+constexpr double kHour = 3600;
+constexpr double kDay = 86400;
+
+QDateTime At(double time) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time * 1000)),
+                                          QTimeZone::utc());
+}
+
+double Seconds(const QDateTime& at) {
+    return static_cast<double>(at.toMSecsSinceEpoch()) / 1000;
+}
+
+// Calendar months, for spans where days are too many to mark.
+std::vector<TimeTick> MonthTicks(double from, double to, int months) {
+    std::vector<TimeTick> ticks;
+    const QDate first = At(from).date();
+    QDate month(first.year(), 1 + (first.month() - 1) / months * months, 1);
+    const QLocale locale;
+    for (; Seconds(month.startOfDay(QTimeZone::utc())) <= to; month = month.addMonths(months)) {
+        const double t = Seconds(month.startOfDay(QTimeZone::utc()));
+        if (t < from) {
+            continue;
+        }
+        ticks.push_back({t, month.month() == 1 || ticks.empty()
+                                ? locale.toString(month, QStringLiteral("MMM yyyy"))
+                                : locale.toString(month, QStringLiteral("MMM"))});
+    }
+    return ticks;
+}
+
+}  // namespace
+
+std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel) {
+    if (!(to > from) || !(pixels > 0)) {
+        return {};
+    }
+    const double wanted = (to - from) * pixelsPerLabel / pixels;
+    static constexpr std::array<double, 19> kSteps = {
+        1,          2,          5,          10,         15,        30,        kMinute,
+        2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute, kHour,
+        2 * kHour,  3 * kHour,  6 * kHour,  12 * kHour, kDay,      2 * kDay};
+    double step = 0;
+    for (const double s : kSteps) {
+        if (s >= wanted) {
+            step = s;
+            break;
+        }
+    }
+    if (step == 0) {
+        if (wanted <= 7 * kDay) {
+            step = 7 * kDay;
+        } else if (wanted <= 14 * kDay) {
+            step = 14 * kDay;
+        } else {
+            for (const int months : {1, 2, 3, 6, 12, 24, 60, 120}) {
+                if (months * 30.4 * kDay >= wanted || months == 120) {
+                    return MonthTicks(from, to, months);
+                }
+            }
+        }
+    }
+    std::vector<TimeTick> ticks;
+    const QLocale locale;
+    for (double t = std::ceil(from / step) * step; t <= to; t += step) {
+        const QDateTime at = At(t);
+        QString label;
+        const bool midnight = std::fmod(t, kDay) == 0;
+        if (step >= kDay || midnight || ticks.empty()) {
+            label = locale.toString(at.date(), QStringLiteral("d MMM"));
+            if (step < kDay && !midnight) {
+                label += QLatin1Char(' ') + at.toString(QStringLiteral("HH:mm"));
+            }
+        } else if (step < kMinute) {
+            label = at.toString(QStringLiteral("HH:mm:ss"));
+        } else {
+            label = at.toString(QStringLiteral("HH:mm"));
+        }
+        ticks.push_back({t, label});
+    }
+    return ticks;
+}
+
+QString TimeText(double time) {
+    const QDateTime at = At(time);
+    return at.toString(std::fmod(time, 1.0) == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}

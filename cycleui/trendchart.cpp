@@ -1,0 +1,439 @@
+#include "cycleui/trendchart.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "cycleui/timerange.h"
+#include "cycleui/timeticks.h"
+
+using korvela::trend::PixelColumn;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A round step for a value axis that leaves about `count` marks.
+double NiceStep(double span, double count) {
+    const double raw = span / std::max(1.0, count);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+        if (m * magnitude >= raw) {
+            return m * magnitude;
+        }
+    }
+    return 10 * magnitude;
+}
+
+QString ValueText(double value, double step) {
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 6);
+    return QString::number(std::abs(value) < step / 2 ? 0.0 : value, 'f', decimals);
+}
+
+}  // namespace
+
+TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* range,
+                       QWidget* parent)
+    : QWidget(parent), m_title(title), m_unit(unit), m_range(range) {
+    setObjectName(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_range, &TimeRange::viewChanged, this, qOverload<>(&QWidget::update));
+    connect(m_range, &TimeRange::hoverChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TrendChart::setSeries(std::span<const double> times, std::vector<Line> lines,
+                           double gapStep) {
+    m_times = times;
+    m_lines = std::move(lines);
+    m_gapStep = gapStep;
+    m_cachedWidth = -1;
+    QStringList names;
+    for (const Line& line : m_lines) {
+        names << line.name;
+    }
+    setAccessibleDescription(tr("%1 over %2 rows").arg(names.join(QStringLiteral(", "))).arg(times.size()));
+    update();
+}
+
+void TrendChart::clearSeries() {
+    setSeries({}, {}, 0);
+}
+
+void TrendChart::setBand(double halfWidth) {
+    m_band = halfWidth;
+    m_cachedWidth = -1;
+    update();
+}
+
+void TrendChart::setTimeLabels(bool shown) {
+    m_timeLabels = shown;
+    updateGeometry();
+    update();
+}
+
+int TrendChart::leftMargin() const {
+    return fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
+}
+
+int TrendChart::topMargin() const {
+    return fontMetrics().height() + 8;
+}
+
+int TrendChart::bottomMargin() const {
+    return m_timeLabels ? fontMetrics().height() + 8 : 4;
+}
+
+QRect TrendChart::plotRect() const {
+    return QRect(QPoint(leftMargin(), topMargin()),
+                 QPoint(width() - 12, height() - 1 - bottomMargin()));
+}
+
+double TrendChart::xOf(double time) const {
+    const QRect p = plotRect();
+    return p.left() + (time - m_range->from()) * p.width() / (m_range->to() - m_range->from());
+}
+
+double TrendChart::timeAt(double x) const {
+    const QRect p = plotRect();
+    return m_range->from() + (x - p.left()) * (m_range->to() - m_range->from()) / p.width();
+}
+
+double TrendChart::yOf(double value) const {
+    const QRect p = plotRect();
+    return p.bottom() - (value - m_low) * (p.height() - 1) / (m_high - m_low);
+}
+
+const std::vector<PixelColumn>& TrendChart::columns(int line) const {
+    return m_columns.at(static_cast<std::size_t>(line));
+}
+
+QSize TrendChart::sizeHint() const {
+    return {900, 220};
+}
+
+QSize TrendChart::minimumSizeHint() const {
+    return {320, topMargin() + bottomMargin() + 60};
+}
+
+bool TrendChart::dark() const {
+    return palette().color(QPalette::Base).lightness() < 128;
+}
+
+// Decimates every line over the view, one column a pixel, and fits the value
+// axis to what is in view (and to the band, which is always shown).
+void TrendChart::decimate() {
+    const QRect p = plotRect();
+    const double from = m_range->from();
+    const double to = m_range->to();
+    if (p.width() == m_cachedWidth && from == m_cachedFrom && to == m_cachedTo) {
+        return;
+    }
+    m_cachedWidth = p.width();
+    m_cachedFrom = from;
+    m_cachedTo = to;
+    m_columns.clear();
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const Line& line : m_lines) {
+        m_columns.push_back(korvela::trend::Decimate(
+            m_times, line.values, from, to, static_cast<std::size_t>(std::max(1, p.width())),
+            m_gapStep));
+        for (const PixelColumn& c : m_columns.back()) {
+            if (c.count > 0) {
+                low = std::min(low, c.min);
+                high = std::max(high, c.max);
+            }
+        }
+    }
+    if (m_band > 0) {
+        low = std::min(low, -m_band * 1.5);
+        high = std::max(high, m_band * 1.5);
+    }
+    if (!(high >= low)) {
+        low = 0;
+        high = 1;
+    }
+    if (high - low < 1e-9 * std::max(1.0, std::abs(high))) {
+        const double half = std::max(0.05, std::abs(high) * 0.01);
+        low -= half;
+        high += half;
+    }
+    const double pad = (high - low) * 0.05;
+    m_tickStep = NiceStep(high - low + 2 * pad, std::max(2, p.height() / 40));
+    m_low = low - pad;
+    m_high = high + pad;
+    m_marked = 0;
+    if (m_band > 0) {
+        for (const auto& columns : m_columns) {
+            for (const PixelColumn& c : columns) {
+                m_marked += c.count > 0 && (c.max > m_band || c.min < -m_band) ? 1 : 0;
+            }
+        }
+    }
+}
+
+void TrendChart::paintEvent(QPaintEvent* /*event*/) {
+    decimate();
+    QPainter painter(this);
+    const QPalette pal = palette();
+    const bool isDark = dark();
+    painter.fillRect(rect(), pal.color(QPalette::Base));
+    const QRect p = plotRect();
+    const QColor text = pal.color(QPalette::Text);
+    QColor grid = pal.color(QPalette::Mid);
+    grid.setAlpha(isDark ? 110 : 70);
+
+    // The title and the legend on one line above the plot.
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(text);
+    const int baseline = fontMetrics().ascent() + 3;
+    QString heading = m_title;
+    if (!m_unit.isEmpty()) {
+        heading += QStringLiteral(", ") + m_unit;
+    }
+    painter.drawText(p.left(), baseline, heading);
+    int x = p.left() + QFontMetrics(bold).horizontalAdvance(heading) + 18;
+    painter.setFont(font());
+    const int swatch = fontMetrics().ascent() - 2;
+    for (const Line& line : m_lines) {
+        painter.fillRect(x, baseline - swatch, swatch, swatch, isDark ? line.darkColor : line.color);
+        x += swatch + 5;
+        painter.drawText(x, baseline, line.name);
+        x += fontMetrics().horizontalAdvance(line.name) + 16;
+    }
+    if (m_band > 0) {
+        const QString band = tr("band ±%1").arg(m_band);
+        painter.fillRect(x, baseline - swatch, swatch, swatch, QColor(40, 170, 90, 90));
+        painter.drawText(x + swatch + 5, baseline, band);
+    }
+
+    // The value axis, the grid and the time axis.
+    painter.setPen(grid);
+    painter.drawRect(p.adjusted(0, 0, -1, -1));
+    painter.setClipRect(p);
+    for (double v = std::ceil(m_low / m_tickStep) * m_tickStep; v <= m_high; v += m_tickStep) {
+        painter.drawLine(QPointF(p.left(), yOf(v)), QPointF(p.right(), yOf(v)));
+    }
+    const auto ticks = TimeTicks(m_range->from(), m_range->to(), p.width(),
+                                 fontMetrics().horizontalAdvance(QStringLiteral("00 Mmm 00:00")) + 24);
+    for (const TimeTick& tick : ticks) {
+        painter.drawLine(QPointF(xOf(tick.time), p.top()), QPointF(xOf(tick.time), p.bottom()));
+    }
+    painter.setClipping(false);
+    painter.setPen(text);
+    for (double v = std::ceil(m_low / m_tickStep) * m_tickStep; v <= m_high; v += m_tickStep) {
+        const QRectF label(0, yOf(v) - fontMetrics().height() / 2.0, p.left() - 6,
+                           fontMetrics().height());
+        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, ValueText(v, m_tickStep));
+    }
+    if (m_timeLabels) {
+        for (const TimeTick& tick : ticks) {
+            const int w = fontMetrics().horizontalAdvance(tick.label);
+            const double left = std::clamp(xOf(tick.time) - w / 2.0, 0.0, width() - w - 1.0);
+            painter.drawText(QPointF(left, p.bottom() + 4 + fontMetrics().ascent()), tick.label);
+        }
+    }
+
+    painter.setClipRect(p);
+    if (m_band > 0) {
+        const QRectF band(QPointF(p.left(), yOf(m_band)), QPointF(p.right(), yOf(-m_band)));
+        painter.fillRect(band, QColor(40, 170, 90, isDark ? 60 : 45));
+        QPen edge(QColor(40, 170, 90), 1, Qt::DashLine);
+        painter.setPen(edge);
+        painter.drawLine(band.topLeft(), band.topRight());
+        painter.drawLine(band.bottomLeft(), band.bottomRight());
+    }
+
+    // Each pixel column's extent, and the join from the column before when
+    // no gap lies between them: the rows in between are the ones drawn.
+    std::vector<QLineF> segments;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        segments.clear();
+        const auto& columns = m_columns[i];
+        double previousX = kNaN;
+        double previousY = kNaN;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const PixelColumn& column = columns[c];
+            if (column.count == 0) {
+                continue;
+            }
+            const double cx = p.left() + static_cast<double>(c) + 0.5;
+            if (!column.gapBefore && !std::isnan(previousX)) {
+                segments.emplace_back(previousX, previousY, cx, yOf(column.first));
+            }
+            const double top = yOf(column.max);
+            const double bottom = yOf(column.min);
+            // A column of one figure is still a dot.
+            segments.emplace_back(cx, top, cx, std::max(bottom, top + 1));
+            previousX = cx;
+            previousY = yOf(column.last);
+        }
+        QPen pen(isDark ? m_lines[i].darkColor : m_lines[i].color, 1);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+    }
+
+    // Rows outside the band, marked where they are.
+    if (m_band > 0) {
+        const QColor mark = isDark ? QColor(255, 110, 100) : QColor(200, 30, 30);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark);
+        for (const auto& columns : m_columns) {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const PixelColumn& column = columns[c];
+                if (column.count == 0) {
+                    continue;
+                }
+                const double cx = p.left() + static_cast<double>(c) + 0.5;
+                if (column.max > m_band) {
+                    painter.drawRect(QRectF(cx - 1, yOf(column.max) - 4, 2, 3));
+                }
+                if (column.min < -m_band) {
+                    painter.drawRect(QRectF(cx - 1, yOf(column.min) + 1, 2, 3));
+                }
+            }
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+
+    // The time under the pointer, and each line's figure there.
+    const double hover = m_range->hover();
+    if (!std::isnan(hover) && !m_times.empty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(text, 1, Qt::DotLine));
+        painter.drawLine(QPointF(xOf(hover), p.top()), QPointF(xOf(hover), p.bottom()));
+        const auto at = std::lower_bound(m_times.begin(), m_times.end(), hover);
+        std::size_t row = static_cast<std::size_t>(at - m_times.begin());
+        if (row == m_times.size() || (row > 0 && hover - m_times[row - 1] < *at - hover)) {
+            row = row > 0 ? row - 1 : 0;
+        }
+        for (const Line& line : m_lines) {
+            const double v = line.values[row];
+            if (!std::isnan(v)) {
+                painter.setPen(QPen(isDark ? line.darkColor : line.color, 2));
+                painter.setBrush(pal.color(QPalette::Base));
+                painter.drawEllipse(QPointF(xOf(m_times[row]), yOf(v)), 3.5, 3.5);
+            }
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    if (m_drag == Drag::Zoom) {
+        QColor band = pal.color(QPalette::Highlight);
+        band.setAlpha(60);
+        painter.fillRect(QRectF(QPointF(std::min(m_pressX, m_dragX), p.top()),
+                                QPointF(std::max(m_pressX, m_dragX), p.bottom())),
+                         band);
+    }
+    if (hasFocus()) {
+        painter.setClipping(false);
+        painter.setPen(QPen(pal.color(QPalette::Highlight), 1));
+        painter.drawRect(p.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TrendChart::mousePressEvent(QMouseEvent* event) {
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton &&
+                      (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (pan) {
+        m_drag = Drag::Pan;
+    } else if (event->button() == Qt::LeftButton) {
+        m_drag = Drag::Zoom;
+    } else {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressX = m_dragX = event->position().x();
+    m_pressFrom = m_range->from();
+    m_pressTo = m_range->to();
+}
+
+void TrendChart::mouseMoveEvent(QMouseEvent* event) {
+    const double x = event->position().x();
+    const QRect p = plotRect();
+    if (m_drag == Drag::Pan) {
+        const double shift = (m_pressX - x) * (m_pressTo - m_pressFrom) / p.width();
+        m_range->setView(m_pressFrom + shift, m_pressTo + shift);
+    } else if (m_drag == Drag::Zoom) {
+        m_dragX = std::clamp(x, static_cast<double>(p.left()), static_cast<double>(p.right()));
+        update();
+    }
+    m_range->setHover(x >= p.left() && x <= p.right() ? timeAt(x) : kNaN);
+}
+
+void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_drag == Drag::Zoom && std::abs(m_dragX - m_pressX) > 3) {
+        m_range->setView(timeAt(std::min(m_pressX, m_dragX)), timeAt(std::max(m_pressX, m_dragX)));
+    }
+    m_drag = Drag::None;
+    update();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TrendChart::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
+    m_range->showAll();
+}
+
+void TrendChart::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const double steps = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    const bool sideways = delta.y() == 0 || (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (sideways) {
+        m_range->pan(-0.1 * steps);
+    } else {
+        m_range->zoom(std::pow(0.8, steps), timeAt(event->position().x()));
+    }
+    event->accept();
+}
+
+void TrendChart::keyPressEvent(QKeyEvent* event) {
+    const double middle = m_range->from() / 2 + m_range->to() / 2;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        m_range->pan(-0.1);
+        break;
+    case Qt::Key_Right:
+        m_range->pan(0.1);
+        break;
+    case Qt::Key_PageUp:
+        m_range->pan(-1);
+        break;
+    case Qt::Key_PageDown:
+        m_range->pan(1);
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Up:
+        m_range->zoom(0.5, middle);
+        break;
+    case Qt::Key_Minus:
+    case Qt::Key_Down:
+        m_range->zoom(2, middle);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_0:
+        m_range->showAll();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TrendChart::leaveEvent(QEvent* event) {
+    m_range->setHover(kNaN);
+    QWidget::leaveEvent(event);
+}

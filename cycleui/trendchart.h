@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <span>
+#include <vector>
+
+#include "trend/decimate.h"
+
+class TimeRange;
+
+// One chart of figures over time, drawn a pixel column at a time: each column
+// shows the least and the greatest figure of the rows under it, so a million
+// rows draw as fast as a screenful and no spike is lost. Rows a gap apart, or
+// with a missing figure between them, are not joined. Wheel, drag and keys
+// zoom and pan the time range it shares with the other charts.
+class TrendChart : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Line {
+        QString name;
+        std::span<const double> values;  // one a row, NaN where there is none
+        QColor color;                    // on a light background
+        QColor darkColor;                // on a dark one
+    };
+
+    TrendChart(const QString& title, const QString& unit, TimeRange* range,
+               QWidget* parent = nullptr);
+
+    // The rows' times, ascending, and the figures against them; the spans
+    // must outlive the chart or the next call.
+    void setSeries(std::span<const double> times, std::vector<Line> lines, double gapStep);
+    void clearSeries();
+    // A band of ± `halfWidth` about zero that the figures should stay in;
+    // pixel columns with rows beyond it are marked.
+    void setBand(double halfWidth);
+    // Only the lowest of charts stacked on one time axis needs its labels.
+    void setTimeLabels(bool shown);
+
+    QString title() const { return m_title; }
+    QRect plotRect() const;
+    double xOf(double time) const;
+    double yOf(double value) const;
+    double timeAt(double x) const;
+    // The pixel columns of a line as last drawn, and how many columns were
+    // marked outside the band.
+    const std::vector<korvela::trend::PixelColumn>& columns(int line) const;
+    int markedColumns() const { return m_marked; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void decimate();
+    bool dark() const;
+    int leftMargin() const;
+    int topMargin() const;
+    int bottomMargin() const;
+
+    QString m_title;
+    QString m_unit;
+    TimeRange* m_range;
+    std::span<const double> m_times;
+    std::vector<Line> m_lines;
+    double m_gapStep = 0;
+    double m_band = 0;
+    bool m_timeLabels = true;
+
+    // The decimation of the view as it was last drawn, kept while only the
+    // pointer moves.
+    std::vector<std::vector<korvela::trend::PixelColumn>> m_columns;
+    double m_cachedFrom = 0;
+    double m_cachedTo = 0;
+    int m_cachedWidth = -1;
+    double m_low = 0;
+    double m_high = 1;
+    double m_tickStep = 0.1;
+    int m_marked = 0;
+
+    enum class Drag { None, Zoom, Pan };
+    Drag m_drag = Drag::None;
+    double m_pressX = 0;
+    double m_dragX = 0;
+    double m_pressFrom = 0;
+    double m_pressTo = 0;
+};

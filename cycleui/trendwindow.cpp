@@ -1,0 +1,487 @@
+#include "cycleui/trendwindow.h"
+
+#include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "cycleui/text.h"
+#include "cycleui/timerange.h"
+#include "cycleui/timeticks.h"
+#include "cycleui/trendchart.h"
+#include "table/numbers.h"
+
+using korvela::trend::CheckSeries;
+using korvela::trend::DayOrder;
+
+namespace {
+
+// The remembered answers for files whose header is the same, cell for cell.
+QString SettingsKey(const std::vector<std::string>& header) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const std::string& cell : header) {
+        hash.addData(QByteArrayView(cell.data(), static_cast<qsizetype>(cell.size())));
+        hash.addData(QByteArrayView("\x1f", 1));
+    }
+    return QStringLiteral("trend/") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+QString Count(std::size_t n) {
+    return QLocale().toString(static_cast<qulonglong>(n));
+}
+
+QString Signed(double value, int decimals) {
+    return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', decimals);
+}
+
+DayOrder AskDayOrder(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Question, QObject::tr("Dates"),
+                    message + QLatin1Char('.') + QLatin1Char('\n') +
+                        QObject::tr("How are they written?"),
+                    QMessageBox::Cancel, parent);
+    QPushButton* day = box.addButton(QObject::tr("&Day first (31/12)"), QMessageBox::AcceptRole);
+    QPushButton* month =
+        box.addButton(QObject::tr("&Month first (12/31)"), QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == day) {
+        return DayOrder::DayFirst;
+    }
+    return box.clickedButton() == month ? DayOrder::MonthFirst : DayOrder::Undecided;
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new TimeRange(this)) {
+    setObjectName(QStringLiteral("TrendWindow"));
+    setWindowTitle(tr("Trend"));
+    buildMenus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    m_summary = new QLabel(tr("Open a historian export or a korvela-calc file with File → Open."));
+    m_summary->setObjectName(QStringLiteral("Trend summary"));
+    m_summary->setAccessibleName(QStringLiteral("Trend summary"));
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_summary->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_summary);
+
+    m_progressRow = new QWidget;
+    auto* progressLayout = new QHBoxLayout(m_progressRow);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    m_progress = new QProgressBar;
+    m_progress->setAccessibleName(tr("Reading the file"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_cancel = new QPushButton(tr("Cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &TrendWindow::cancel);
+    progressLayout->addWidget(m_progress, 1);
+    progressLayout->addWidget(m_cancel);
+    m_progressRow->hide();
+    layout->addWidget(m_progressRow);
+
+    m_charts = new QWidget;
+    auto* charts = new QVBoxLayout(m_charts);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(2);
+    m_ph = new TrendChart(QStringLiteral("pH over time"), tr("pH at 25 °C"), m_range);
+    m_deviation =
+        new TrendChart(QStringLiteral("Deviation over time"), tr("measured − calculated pH"), m_range);
+    m_species =
+        new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
+    m_ph->setTimeLabels(false);
+    m_deviation->setTimeLabels(false);
+    charts->addWidget(m_ph, 1);
+    charts->addWidget(m_deviation, 1);
+    charts->addWidget(m_species, 1);
+    layout->addWidget(m_charts, 1);
+
+    m_readOut = new QLabel;
+    m_readOut->setObjectName(QStringLiteral("Trend read-out"));
+    m_readOut->setAccessibleName(tr("Figures at the pointer"));
+    m_readOut->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_readOut->setMinimumHeight(fontMetrics().height());
+    layout->addWidget(m_readOut);
+    setCentralWidget(central);
+    connect(m_range, &TimeRange::hoverChanged, this, &TrendWindow::updateReadOut);
+
+    connect(&m_loader, &TrendLoader::progress, m_progress, &QProgressBar::setValue);
+    connect(&m_loader, &TrendLoader::loaded, this, &TrendWindow::showLoaded);
+    connect(&m_loader, &TrendLoader::failed, this, &TrendWindow::showProblem);
+    connect(&m_loader, &TrendLoader::ambiguousDates, this, &TrendWindow::askDates);
+
+    m_askColumns = [this](const QString& fileName, const std::vector<std::string>& header,
+                          const Mapping& guess) -> std::optional<Mapping> {
+        ColumnMappingDialog dialog(fileName, header, guess, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.mapping();
+    };
+    m_askDates = [this](const QString& message) { return AskDayOrder(this, message); };
+    resize(1100, 820);
+}
+
+TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open = file->addAction(tr("&Open…"), this, &TrendWindow::openDialog);
+    open->setShortcut(QKeySequence::Open);
+    m_chooseColumns = file->addAction(tr("Choose &columns…"), this, &TrendWindow::chooseColumns);
+    file->addSeparator();
+    m_exportChecked =
+        file->addAction(tr("Export &checked table…"), this, &TrendWindow::exportCheckedDialog);
+    m_exportCharts = file->addAction(tr("Export c&harts…"), this, &TrendWindow::exportChartsDialog);
+    file->addSeparator();
+    QAction* close = file->addAction(tr("&Close"), this, &QWidget::close);
+    close->setShortcut(QKeySequence::Close);
+    m_chooseColumns->setEnabled(false);
+    m_exportChecked->setEnabled(false);
+    m_exportCharts->setEnabled(false);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* all = view->addAction(tr("&Whole time"), this, [this] { m_range->showAll(); });
+    all->setShortcut(Qt::CTRL | Qt::Key_0);
+    QAction* in = view->addAction(tr("Zoom &in"), this, [this] {
+        m_range->zoom(0.5, m_range->from() / 2 + m_range->to() / 2);
+    });
+    in->setShortcut(QKeySequence::ZoomIn);
+    QAction* out = view->addAction(tr("Zoom &out"), this, [this] {
+        m_range->zoom(2, m_range->from() / 2 + m_range->to() / 2);
+    });
+    out->setShortcut(QKeySequence::ZoomOut);
+    view->addSeparator();
+    view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
+}
+
+const CheckSeries* TrendWindow::series() const {
+    return m_outcome ? &m_outcome->series : nullptr;
+}
+
+bool TrendWindow::loading() const {
+    return m_loader.running();
+}
+
+void TrendWindow::cancel() {
+    m_loader.cancel();
+    m_cancel->setEnabled(false);
+}
+
+QString TrendWindow::summaryText() const {
+    return m_summary->text();
+}
+
+QString TrendWindow::readOut() const {
+    return m_readOut->text();
+}
+
+QString TrendWindow::AskForFile(QWidget* parent) {
+    QSettings settings;
+    const QString path = QFileDialog::getOpenFileName(
+        parent, tr("Open analyser data"), settings.value(QStringLiteral("trend/folder")).toString(),
+        tr("Tables (*.csv *.txt *.tsv);;All files (*)"));
+    if (!path.isEmpty()) {
+        settings.setValue(QStringLiteral("trend/folder"), QFileInfo(path).absolutePath());
+    }
+    return path;
+}
+
+void TrendWindow::openDialog() {
+    const QString path = AskForFile(this);
+    if (!path.isEmpty()) {
+        open(path);
+    }
+}
+
+void TrendWindow::open(const QString& path) {
+    m_loader.cancel();
+    QString problem;
+    std::vector<std::string> header = TrendLoader::ReadHeader(path, &problem);
+    if (!problem.isEmpty()) {
+        showProblem(problem);
+        return;
+    }
+    const QString key = SettingsKey(header);
+    QSettings settings;
+    Mapping mapping;
+    const QVariantMap remembered = settings.value(key + QStringLiteral("/columns")).toMap();
+    for (auto it = remembered.begin(); it != remembered.end(); ++it) {
+        mapping.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    }
+    if (!ColumnMappingDialog::Fits(mapping, header)) {
+        mapping.clear();
+    }
+    const bool asIs = ColumnMappingDialog::NamedAsIs(header);
+    if (mapping.empty() && !asIs) {
+        const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, {});
+        if (!chosen) {
+            if (m_path.isEmpty()) {
+                setSummary(tr("%1 was not opened: no columns were chosen.")
+                               .arg(QDir::toNativeSeparators(path)));
+            }
+            emit finished();
+            return;
+        }
+        mapping = *chosen;
+        QVariantMap store;
+        for (const auto& [name, column] : mapping) {
+            store.insert(QString::fromStdString(name), QString::fromStdString(column));
+        }
+        settings.setValue(key + QStringLiteral("/columns"), store);
+    }
+    m_path = path;
+    m_header = std::move(header);
+    m_request = {};
+    m_request.path = path;
+    m_request.columns = mapping;
+    const QString dates = settings.value(key + QStringLiteral("/dates")).toString();
+    m_request.slashed = dates == QLatin1String("day")     ? DayOrder::DayFirst
+                        : dates == QLatin1String("month") ? DayOrder::MonthFirst
+                                                          : DayOrder::Undecided;
+    load();
+}
+
+void TrendWindow::chooseColumns() {
+    if (m_path.isEmpty() || m_header.empty()) {
+        return;
+    }
+    const auto chosen = m_askColumns(QFileInfo(m_path).fileName(), m_header, m_request.columns);
+    if (!chosen) {
+        return;
+    }
+    QVariantMap store;
+    for (const auto& [name, column] : *chosen) {
+        store.insert(QString::fromStdString(name), QString::fromStdString(column));
+    }
+    QSettings().setValue(SettingsKey(m_header) + QStringLiteral("/columns"), store);
+    m_request.columns = *chosen;
+    load();
+}
+
+void TrendWindow::load() {
+    setWindowTitle(tr("%1 – Trend").arg(QFileInfo(m_path).fileName()));
+    setSummary(tr("Reading %1…").arg(QDir::toNativeSeparators(m_path)));
+    m_progress->setValue(0);
+    setLoading(true);
+    m_loader.start(m_request);
+}
+
+void TrendWindow::setLoading(bool loading) {
+    m_progressRow->setVisible(loading);
+    m_cancel->setEnabled(loading);
+    m_chooseColumns->setEnabled(!loading && !m_header.empty());
+    m_exportChecked->setEnabled(!loading && m_outcome != nullptr);
+    m_exportCharts->setEnabled(!loading && m_outcome != nullptr);
+}
+
+void TrendWindow::askDates(const QString& message) {
+    const DayOrder order = m_askDates(message);
+    if (order == DayOrder::Undecided) {
+        setLoading(false);
+        showProblem(message + tr("; not opened."));
+        return;
+    }
+    QSettings().setValue(SettingsKey(m_header) + QStringLiteral("/dates"),
+                         order == DayOrder::DayFirst ? QStringLiteral("day")
+                                                     : QStringLiteral("month"));
+    m_request.slashed = order;
+    load();
+}
+
+void TrendWindow::showProblem(const QString& message) {
+    setLoading(false);
+    setSummary(tr("Could not open the file: %1").arg(message));
+    emit finished();
+}
+
+void TrendWindow::setSummary(const QString& text) {
+    m_summary->setText(text);
+    // The label keeps its name, so the news goes out as its description too.
+    m_summary->setAccessibleDescription(text);
+}
+
+void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome) {
+    m_outcome = outcome;
+    const CheckSeries& s = outcome->series;
+    const auto& sum = s.summary;
+    const double gap = korvela::trend::GapStep(s.times);
+    const double first = s.times.empty() ? 0 : s.times.front();
+    const double last = s.times.empty() ? 0 : s.times.back();
+    // Zoomed in no further than a few rows across the whole chart.
+    m_range->setFull(first, last, std::isfinite(gap) ? gap / 2 : 60);
+
+    m_ph->setSeries(s.times,
+                    {{tr("measured"), s.measured, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff)},
+                     {tr("calculated"), s.calculated, QColor(0xd9, 0x48, 0x0f),
+                      QColor(0xff, 0xa9, 0x4d)},
+                     {tr("shortcut"), s.shortcut, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}},
+                    gap);
+    m_deviation->setSeries(
+        s.times, {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}},
+        gap);
+    m_deviation->setBand(m_request.tolerance);
+    m_species->setSeries(s.times,
+                         {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
+                          {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}},
+                         gap);
+
+    QStringList parts;
+    parts << tr("%1: %2 rows read, %3 computed, %4 missing, %5 refused.")
+                 .arg(QFileInfo(m_path).fileName(), Count(sum.rows), Count(sum.computed()),
+                      Count(sum.missing), Count(sum.failed));
+    if (sum.checked == 0) {
+        parts << tr("No measured pH, so no deviation.");
+    } else {
+        const std::size_t outside = sum.high + sum.low;
+        parts << tr("Median deviation %1 pH (95th percentile %2).")
+                     .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
+        parts << tr("Outside ±%1 pH: %2 of %3 checked rows (%4 high, %5 low).")
+                     .arg(QString::number(m_request.tolerance), Count(outside), Count(sum.checked),
+                          Count(sum.high), Count(sum.low));
+    }
+    if (sum.failed > 0) {
+        parts << tr("The checked table names why each refused row was refused.");
+    }
+    if (s.undated > 0) {
+        parts << tr("%1 rows without a date in %2 are not drawn.")
+                     .arg(Count(s.undated), QString::fromStdString(s.timeColumn));
+    }
+    if (s.reordered) {
+        parts << tr("The rows were not in time order; they are drawn in time order.");
+    }
+    if (sum.cancelled) {
+        parts << tr("Cancelled: only the rows read until then are shown.");
+    }
+    if (outcome->changed) {
+        parts << tr("The file changed while it was read; open it again for the figures as they "
+                    "are now.");
+    }
+    setSummary(parts.join(QLatin1Char(' ')));
+    setLoading(false);
+    updateReadOut();
+    emit finished();
+}
+
+void TrendWindow::updateReadOut() {
+    const double hover = m_range->hover();
+    const CheckSeries* s = series();
+    if (s == nullptr || s->times.empty() || std::isnan(hover)) {
+        m_readOut->setText(QString());
+        return;
+    }
+    const auto at = std::lower_bound(s->times.begin(), s->times.end(), hover);
+    std::size_t row = static_cast<std::size_t>(at - s->times.begin());
+    if (row == s->times.size() || (row > 0 && hover - s->times[row - 1] < *at - hover)) {
+        row = row > 0 ? row - 1 : 0;
+    }
+    using korvela::cycleui::Ppb;
+    using korvela::cycleui::Text;
+    const auto ph = [](double v) {
+        return std::isnan(v) ? QStringLiteral("–") : Text(korvela::table::FormatPh(v));
+    };
+    const auto ppb = [](double v) { return std::isnan(v) ? QStringLiteral("–") : Ppb(v); };
+    m_readOut->setText(
+        tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   Cl "
+           "%7 ppb")
+            .arg(TimeText(s->times[row]), ph(s->measured[row]), ph(s->calculated[row]),
+                 ph(s->shortcut[row]),
+                 std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
+                 ppb(s->co2[row]), ppb(s->cl[row])));
+}
+
+bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
+    const auto fail = [problem](const QString& why) {
+        if (problem != nullptr) {
+            *problem = why;
+        }
+        return false;
+    };
+    QFile source(m_loader.checkedPath());
+    if (!m_outcome || !source.open(QIODevice::ReadOnly)) {
+        return fail(tr("There is no checked table yet."));
+    }
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly)) {
+        return fail(target.errorString());
+    }
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) {
+            return fail(target.errorString());
+        }
+    }
+    if (!target.commit()) {
+        return fail(target.errorString());
+    }
+    return true;
+}
+
+bool TrendWindow::exportCharts(const QString& path) const {
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(m_charts->size());
+        svg.setViewBox(QRect(QPoint(0, 0), m_charts->size()));
+        svg.setTitle(windowTitle());
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            return false;
+        }
+        m_charts->render(&painter);
+        return painter.end();
+    }
+    // Twice the screen's pixels, so the picture stays sharp in a report.
+    const qreal scale = 2;
+    QImage image(m_charts->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(palette().color(QPalette::Base));
+    m_charts->render(&image);
+    return image.save(path);
+}
+
+void TrendWindow::exportCheckedDialog() {
+    const QString suggested = QFileInfo(m_path).completeBaseName() + QStringLiteral("-checked.csv");
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export checked table"), suggested,
+                                                      tr("CSV file (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString problem;
+    if (!exportChecked(path, &problem)) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1: %2").arg(path, problem));
+    }
+}
+
+void TrendWindow::exportChartsDialog() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export charts"), QFileInfo(m_path).completeBaseName() + QStringLiteral(".png"),
+        tr("PNG image (*.png);;SVG drawing (*.svg)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!exportCharts(path)) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1.").arg(path));
+    }
+}
+
+void TrendWindow::closeEvent(QCloseEvent* event) {
+    m_loader.cancel();
+    QMainWindow::closeEvent(event);
+}

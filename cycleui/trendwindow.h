@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cycleui/columnmappingdialog.h"
+#include "cycleui/trendloader.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TimeRange;
+class TrendChart;
+
+// Months of analyser data from a historian export or a korvela-calc file: the
+// check over every row, run in the background, and drawn over one time axis
+// as the measured, calculated and shortcut pH, the deviation against the
+// tolerance, and the CO2 and chloride, with a summary a screen reader reads.
+class TrendWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    using Mapping = ColumnMappingDialog::Mapping;
+    // Asked when a file's columns are not named as korvela-calc names them;
+    // nothing means the user cancelled.
+    using ColumnQuestion = std::function<std::optional<Mapping>(
+        const QString& fileName, const std::vector<std::string>& header, const Mapping& guess)>;
+    // Asked when slashed dates read both ways; Undecided means cancelled.
+    using DateQuestion = std::function<korvela::trend::DayOrder(const QString& message)>;
+
+    explicit TrendWindow(QWidget* parent = nullptr);
+    ~TrendWindow() override;
+
+    void open(const QString& path);
+    // Asks for a file to open, starting where the last one was.
+    static QString AskForFile(QWidget* parent);
+    // Asks again which column is which, and checks the file anew.
+    void chooseColumns();
+    void cancel();
+    bool loading() const;
+
+    // The dialogs, replaced by tests.
+    void setColumnQuestion(ColumnQuestion question) { m_askColumns = std::move(question); }
+    void setDateQuestion(DateQuestion question) { m_askDates = std::move(question); }
+
+    QString path() const { return m_path; }
+    QString summaryText() const;
+    QString readOut() const;
+    TimeRange* range() const { return m_range; }
+    TrendChart* phChart() const { return m_ph; }
+    TrendChart* deviationChart() const { return m_deviation; }
+    TrendChart* speciesChart() const { return m_species; }
+    // The series drawn; null before a file is loaded.
+    const korvela::trend::CheckSeries* series() const;
+
+    // The checked table as korvela-calc check writes it; the three charts as
+    // one PNG or SVG, chosen by the name's suffix. False, with the reason in
+    // `problem`, when it cannot be written.
+    bool exportChecked(const QString& path, QString* problem = nullptr) const;
+    bool exportCharts(const QString& path) const;
+
+signals:
+    // A load ended: drawn, refused, or cancelled.
+    void finished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void openDialog();
+    void exportCheckedDialog();
+    void exportChartsDialog();
+    void load();
+    void showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome);
+    void showProblem(const QString& message);
+    void askDates(const QString& message);
+    void setSummary(const QString& text);
+    void updateReadOut();
+    void setLoading(bool loading);
+
+    TrendLoader m_loader;
+    TimeRange* m_range;
+    QLabel* m_summary;
+    QLabel* m_readOut;
+    QProgressBar* m_progress;
+    QPushButton* m_cancel;
+    QWidget* m_progressRow;
+    QWidget* m_charts;
+    TrendChart* m_ph;
+    TrendChart* m_deviation;
+    TrendChart* m_species;
+    QAction* m_exportChecked = nullptr;
+    QAction* m_exportCharts = nullptr;
+    QAction* m_chooseColumns = nullptr;
+
+    QString m_path;
+    std::vector<std::string> m_header;
+    TrendLoader::Request m_request;
+    std::shared_ptr<const TrendLoader::Outcome> m_outcome;
+    ColumnQuestion m_askColumns;
+    DateQuestion m_askDates;
+};
