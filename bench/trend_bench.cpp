@@ -42,6 +42,22 @@ void Decimation(benchmark::State& state) {
 }
 BENCHMARK(Decimation)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The same from the series' block extremes, as the trend view draws.
+void DecimationFromBlocks(benchmark::State& state) {
+    const Year& year = Data();
+    const double span = year.times.back() * static_cast<double>(state.range(0)) / 100;
+    const double gap = korvela::trend::GapStep(year.times);
+    const auto blocks = korvela::trend::SummariseBlocks(year.values);
+    for (auto _ : state) {
+        auto columns =
+            korvela::trend::Decimate(year.times, year.values, 0, span, 1920, gap, &blocks);
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(year.times.size()) *
+                            state.range(0) / 100);
+}
+BENCHMARK(DecimationFromBlocks)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

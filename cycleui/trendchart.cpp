@@ -54,6 +54,10 @@ void TrendChart::setSeries(std::span<const double> times, std::vector<Line> line
                            double gapStep) {
     m_times = times;
     m_lines = std::move(lines);
+    m_blocks.clear();
+    for (const Line& line : m_lines) {
+        m_blocks.push_back(korvela::trend::SummariseBlocks(line.values));
+    }
     m_gapStep = gapStep;
     m_cachedWidth = -1;
     QStringList names;
@@ -76,12 +80,9 @@ void TrendChart::setBand(double halfWidth) {
 
 void TrendChart::setTimeLabels(bool shown) {
     m_timeLabels = shown;
+    layOut();
     updateGeometry();
     update();
-}
-
-int TrendChart::leftMargin() const {
-    return fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
 }
 
 int TrendChart::topMargin() const {
@@ -93,22 +94,39 @@ int TrendChart::bottomMargin() const {
 }
 
 QRect TrendChart::plotRect() const {
-    return QRect(QPoint(leftMargin(), topMargin()),
-                 QPoint(width() - 12, height() - 1 - bottomMargin()));
+    return m_plot;
+}
+
+void TrendChart::layOut() {
+    const int left = fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
+    m_plot = QRect(QPoint(left, topMargin()), QPoint(width() - 12, height() - 1 - bottomMargin()));
+    m_cachedWidth = -1;
+}
+
+void TrendChart::resizeEvent(QResizeEvent* event) {
+    layOut();
+    QWidget::resizeEvent(event);
+}
+
+void TrendChart::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        layOut();
+    }
+    QWidget::changeEvent(event);
 }
 
 double TrendChart::xOf(double time) const {
-    const QRect p = plotRect();
+    const QRect& p = m_plot;
     return p.left() + (time - m_range->from()) * p.width() / (m_range->to() - m_range->from());
 }
 
 double TrendChart::timeAt(double x) const {
-    const QRect p = plotRect();
+    const QRect& p = m_plot;
     return m_range->from() + (x - p.left()) * (m_range->to() - m_range->from()) / p.width();
 }
 
 double TrendChart::yOf(double value) const {
-    const QRect p = plotRect();
+    const QRect& p = m_plot;
     return p.bottom() - (value - m_low) * (p.height() - 1) / (m_high - m_low);
 }
 
@@ -143,10 +161,11 @@ void TrendChart::decimate() {
     m_columns.clear();
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const Line& line : m_lines) {
-        m_columns.push_back(korvela::trend::Decimate(
-            m_times, line.values, from, to, static_cast<std::size_t>(std::max(1, p.width())),
-            m_gapStep));
+    const auto bounds = korvela::trend::ColumnBounds(m_times, from, to,
+                                                     static_cast<std::size_t>(std::max(1, p.width())));
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        m_columns.push_back(
+            korvela::trend::Decimate(m_times, m_lines[i].values, bounds, m_gapStep, &m_blocks[i]));
         for (const PixelColumn& c : m_columns.back()) {
             if (c.count > 0) {
                 low = std::min(low, c.min);

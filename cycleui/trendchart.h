@@ -61,11 +61,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void decimate();
+    void layOut();
     bool dark() const;
-    int leftMargin() const;
     int topMargin() const;
     int bottomMargin() const;
 
@@ -74,9 +76,12 @@ private:
     TimeRange* m_range;
     std::span<const double> m_times;
     std::vector<Line> m_lines;
+    std::vector<korvela::trend::BlockExtremes> m_blocks;  // one a line
     double m_gapStep = 0;
     double m_band = 0;
     bool m_timeLabels = true;
+    // Where the figures are drawn; measured in the font once, not per point.
+    QRect m_plot;
 
     // The decimation of the view as it was last drawn, kept while only the
     // pointer moves.

@@ -96,17 +96,33 @@ TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
     std::normal_distribution<double> noise(0, 0.05);
     std::vector<double> t;
     std::vector<double> v;
+    std::uniform_real_distribution<double> jitter(0, 30);
+    double time = 0;
     for (int i = 0; i < 100000; ++i) {
-        t.push_back(60.0 * i);
-        v.push_back(9.3 + noise(random) + (i % 7919 == 0 ? 1.5 : 0));  // rare spikes
+        // An uneven clock: repeated times, jitter, and a day's outage now and
+        // then, so no column can be told from its neighbour's row count.
+        time += (i % 13 == 0 ? 0 : 45 + jitter(random)) + (i % 10007 == 0 ? 86400 : 0);
+        t.push_back(time);
+        // Rare spikes, and runs of missing figures that start anywhere in a
+        // block of rows, some longer than a block.
+        v.push_back(i % 5003 < i % 7 * 40 ? NAN : 9.3 + noise(random) + (i % 7919 == 0 ? 1.5 : 0));
     }
+    const BlockExtremes blocks = SummariseBlocks(v);
     for (const auto& [from, to, width] :
          {std::tuple{0.0, 6e6, std::size_t{800}}, std::tuple{1234.5, 98765.0, std::size_t{300}},
-          std::tuple{-1e5, 1e7, std::size_t{1}}}) {
+          std::tuple{-1e5, 1e7, std::size_t{1}}, std::tuple{60.0 * 500, 60.0 * 90000, std::size_t{97}}}) {
         const auto columns = Decimate(t, v, from, to, width, 600);
         const auto expected = ByColumn(t, v, from, to, width);
+        // The blocks are only a shortcut: every column the same.
+        const auto fromBlocks = Decimate(t, v, from, to, width, 600, &blocks);
         ASSERT_EQ(columns.size(), width);
         for (std::size_t c = 0; c < width; ++c) {
+            EXPECT_EQ(fromBlocks[c].count, columns[c].count) << c;
+            EXPECT_EQ(fromBlocks[c].min, columns[c].min) << c;
+            EXPECT_EQ(fromBlocks[c].max, columns[c].max) << c;
+            EXPECT_EQ(fromBlocks[c].first, columns[c].first) << c;
+            EXPECT_EQ(fromBlocks[c].last, columns[c].last) << c;
+            EXPECT_EQ(fromBlocks[c].gapBefore, columns[c].gapBefore) << c;
             ASSERT_EQ(columns[c].count, expected[c].size()) << c;
             if (expected[c].empty()) {
                 continue;
@@ -191,6 +207,8 @@ TEST(CheckSeries, AHistorianExportOverTime) {
     EXPECT_NEAR(s.deviation[0], 0.1239, 5e-5);
     EXPECT_NEAR(s.cl[0], 10, 0.01);
     EXPECT_TRUE(std::isnan(s.calculated[1]));  // missing
+    // Its pH comes after the missing SC, unread: none, not another row's.
+    EXPECT_TRUE(std::isnan(s.measured[1]));
     EXPECT_NEAR(s.co2[2], 258.6, 0.05);        // no DCC: all of the CC is CO2
     EXPECT_TRUE(std::isnan(s.measured[2]));
     EXPECT_TRUE(std::isnan(s.calculated[3]));  // refused
@@ -231,6 +249,7 @@ TEST(CheckSeries, RowsOutOfOrderAreSortedAndFilesWithoutDatesRefused) {
     EXPECT_DOUBLE_EQ(s.measured[1], 9.3);
     EXPECT_DOUBLE_EQ(s.measured[2], 9.1);
     EXPECT_THROW(Load("id,sc_us_cm,cc_us_cm\n1,6.4455,0.5584\n"), table::UsageError);
+    EXPECT_THROW(Load("t,sc_us_cm,cc_us_cm\r\n"), table::UsageError);
 }
 
 }  // namespace

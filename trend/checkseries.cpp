@@ -115,6 +115,12 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
     // of them on the side would grow with the file.
     std::ostream nowhere(nullptr);
     s.summary = table::RunCsv(table::Calculation::Check, in, checked, nowhere, sourceName, run);
+    if (s.summary.rows == 0) {
+        if (s.summary.cancelled) {
+            return s;
+        }
+        throw table::UsageError(std::string(sourceName) + ": no rows under the header");
+    }
     if (!timeIndex) {
         throw table::UsageError(std::string(sourceName) + ": no column holds dates");
     }

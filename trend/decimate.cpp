@@ -6,47 +6,144 @@
 
 namespace korvela::trend {
 
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  double from, double to, std::size_t width, double maxStep) {
-    std::vector<PixelColumn> columns(width);
-    if (width == 0 || !(to > from) || times.size() != values.size()) {
-        return columns;
+namespace {
+
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    std::size_t count = 0;
+
+    void add(std::span<const double> values) {
+        for (const double v : values) {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+            count += v == v ? 1 : 0;
+        }
+    }
+};
+
+}  // namespace
+
+BlockExtremes SummariseBlocks(std::span<const double> values) {
+    BlockExtremes blocks;
+    const std::size_t n = (values.size() + BlockExtremes::kRows - 1) / BlockExtremes::kRows;
+    blocks.min.reserve(n);
+    blocks.max.reserve(n);
+    blocks.count.reserve(n);
+    for (std::size_t i = 0; i < values.size(); i += BlockExtremes::kRows) {
+        Extent e;
+        e.add(values.subspan(i, std::min(BlockExtremes::kRows, values.size() - i)));
+        blocks.min.push_back(e.low);
+        blocks.max.push_back(e.high);
+        blocks.count.push_back(static_cast<std::uint32_t>(e.count));
+    }
+    return blocks;
+}
+
+std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
+                                      std::size_t width) {
+    std::vector<std::size_t> bounds(width + 1, 0);
+    if (width == 0 || !(to > from)) {
+        return bounds;
     }
     const double perColumn = static_cast<double>(width) / (to - from);
-    // From the row before the view, so a line into the view's first column
-    // knows whether it may be drawn.
-    auto begin = std::lower_bound(times.begin(), times.end(), from);
-    std::size_t i = static_cast<std::size_t>(begin - times.begin());
-    bool broken = true;  // nothing to join the next row to
-    double lastTime = -std::numeric_limits<double>::infinity();
-    if (i > 0) {
-        lastTime = times[i - 1];
-        broken = std::isnan(values[i - 1]);
+    const auto columnOf = [from, perColumn, width](double t) {
+        return std::min(width - 1, static_cast<std::size_t>((t - from) * perColumn));
+    };
+    using Iterator = std::span<const double>::iterator;
+    const Iterator begin = std::lower_bound(times.begin(), times.end(), from);
+    const Iterator end = std::lower_bound(begin, times.end(), to);
+    Iterator first = begin;
+    std::ptrdiff_t previous = 0;  // rows in the column before
+    bounds[0] = static_cast<std::size_t>(begin - times.begin());
+    for (std::size_t c = 0; c + 1 < width; ++c) {
+        const auto inColumn = [&](double t) { return columnOf(t) <= c; };
+        // Rows come at a steady pace, so the column before tells where this
+        // one ends to a row or two; galloping from there keeps the search
+        // among rows in cache, however long the series.
+        Iterator guess = first + std::min(previous, end - first);
+        Iterator low = first;
+        Iterator high = end;
+        std::ptrdiff_t step = 1;
+        if (guess != end && inColumn(*guess)) {
+            low = guess;
+            while (end - low > step && inColumn(low[step])) {
+                low += step;
+                step *= 2;
+            }
+            high = end - low > step ? low + step : end;
+        } else {
+            high = guess;
+            while (high - first > step && !inColumn(high[-step])) {
+                high -= step;
+                step *= 2;
+            }
+            low = high - first > step ? high - step : first;
+        }
+        const Iterator last = std::partition_point(low, high, inColumn);
+        previous = last - first;
+        first = last;
+        bounds[c + 1] = static_cast<std::size_t>(last - times.begin());
     }
-    for (; i < times.size() && times[i] < to; ++i) {
-        const double t = times[i];
-        const double v = values[i];
-        if (std::isnan(v)) {
-            broken = true;
+    bounds[width] = static_cast<std::size_t>(end - times.begin());
+    return bounds;
+}
+
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  std::span<const std::size_t> bounds, double maxStep,
+                                  const BlockExtremes* blocks) {
+    const std::size_t width = bounds.empty() ? 0 : bounds.size() - 1;
+    std::vector<PixelColumn> columns(width);
+    if (times.size() != values.size()) {
+        return columns;
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t b = bounds[c];
+        const std::size_t e = bounds[c + 1];
+        // Only the least, the greatest and the count per row, with no branch
+        // a missing figure (NaN, which no comparison is true for) could take.
+        Extent extent;
+        constexpr std::size_t kRows = BlockExtremes::kRows;
+        if (blocks != nullptr && e - b >= 2 * kRows) {
+            const std::size_t firstBlock = (b + kRows - 1) / kRows;
+            const std::size_t endBlock = e / kRows;
+            extent.add(values.subspan(b, firstBlock * kRows - b));
+            for (std::size_t k = firstBlock; k < endBlock; ++k) {
+                extent.low = std::min(extent.low, blocks->min[k]);
+                extent.high = std::max(extent.high, blocks->max[k]);
+                extent.count += blocks->count[k];
+            }
+            extent.add(values.subspan(endBlock * kRows, e - endBlock * kRows));
+        } else {
+            extent.add(values.subspan(b, e - b));
+        }
+        if (extent.count == 0) {
             continue;
         }
-        const bool gap = broken || t - lastTime >= maxStep;
-        lastTime = t;
-        broken = false;
-        const auto c = std::min(width - 1, static_cast<std::size_t>((t - from) * perColumn));
-        PixelColumn& column = columns[c];
-        if (column.count == 0) {
-            column = {v, v, v, v, 1, gap};
-            continue;
+        std::size_t f = b;
+        while (std::isnan(values[f])) {
+            ++f;
         }
-        column.min = std::min(column.min, v);
-        column.max = std::max(column.max, v);
-        column.last = v;
-        ++column.count;
-        // A gap inside a column shows as the column's own vertical extent; the
-        // column is cut from the left only for a gap before its first row.
+        std::size_t l = e - 1;
+        while (std::isnan(values[l])) {
+            --l;
+        }
+        // Joined to the row before only if that row has a figure and is
+        // near enough in time; a gap inside the column shows as the column's
+        // own vertical extent.
+        const bool gap = f == 0 || std::isnan(values[f - 1]) || times[f] - times[f - 1] >= maxStep;
+        columns[c] = {extent.low, extent.high, values[f], values[l], extent.count, gap};
     }
     return columns;
+}
+
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  double from, double to, std::size_t width, double maxStep,
+                                  const BlockExtremes* blocks) {
+    if (width == 0 || !(to > from) || times.size() != values.size()) {
+        return std::vector<PixelColumn>(width);
+    }
+    return Decimate(times, values, ColumnBounds(times, from, to, width), maxStep, blocks);
 }
 
 double GapStep(std::span<const double> times) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,11 +21,34 @@ struct PixelColumn {
     bool gapBefore = false;
 };
 
+// The least and the greatest figure and the count of figures of each block of
+// kRows rows of a series, made once, so that a column over millions of rows
+// reads its blocks rather than its rows: a whole year redraws from a few
+// few megabytes instead of tens.
+struct BlockExtremes {
+    static constexpr std::size_t kRows = 16;
+    std::vector<double> min;  // +inf for a block without figures
+    std::vector<double> max;  // -inf for one
+    std::vector<std::uint32_t> count;
+};
+
+BlockExtremes SummariseBlocks(std::span<const double> values);
+
 // The rows of a series (times ascending, NaN for a missing value) that fall in
 // [from, to), spread over `width` columns. Rows `maxStep` or more apart are
-// not joined.
+// not joined. `blocks`, the series' own, makes it faster and changes nothing.
 std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  double from, double to, std::size_t width, double maxStep);
+                                  double from, double to, std::size_t width, double maxStep,
+                                  const BlockExtremes* blocks = nullptr);
+
+// The same in two steps, for lines that share their times: where each of
+// `width` columns over [from, to) begins, and the last one ends (width + 1
+// row indices), then each line over those columns.
+std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
+                                      std::size_t width);
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  std::span<const std::size_t> bounds, double maxStep,
+                                  const BlockExtremes* blocks = nullptr);
 
 // A step between rows that counts as a gap: ten times the median step, so a
 // night's outage shows while the usual jitter of a historian's clock does not.
