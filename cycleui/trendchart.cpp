@@ -276,9 +276,13 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
 
     // Each pixel column's extent, and the join from the column before when
     // no gap lies between them: the rows in between are the ones drawn.
-    std::vector<QLineF> segments;
+    // Each pixel column's extent, as the rows of pixels its figures fall in,
+    // and the join from the column before when no gap lies between them.
+    std::vector<QLineF> joins;
+    std::vector<QRect> extents;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        segments.clear();
+        joins.clear();
+        extents.clear();
         const auto& columns = m_columns[i];
         double previousX = kNaN;
         double previousY = kNaN;
@@ -289,19 +293,23 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
             }
             const double cx = p.left() + static_cast<double>(c) + 0.5;
             if (!column.gapBefore && !std::isnan(previousX)) {
-                segments.emplace_back(previousX, previousY, cx, yOf(column.first));
+                joins.emplace_back(previousX, previousY, cx, yOf(column.first));
             }
-            const double top = yOf(column.max);
-            const double bottom = yOf(column.min);
-            // A column of one figure is still a dot.
-            segments.emplace_back(cx, top, cx, std::max(bottom, top + 1));
+            const int top = static_cast<int>(std::floor(yOf(column.max)));
+            const int bottom = static_cast<int>(std::floor(yOf(column.min)));
+            extents.emplace_back(p.left() + static_cast<int>(c), top, 1, bottom - top + 1);
             previousX = cx;
             previousY = yOf(column.last);
         }
-        QPen pen(isDark ? m_lines[i].darkColor : m_lines[i].color, 1);
+        const QColor color = isDark ? m_lines[i].darkColor : m_lines[i].color;
+        QPen pen(color, 1);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+        painter.drawLines(joins.data(), static_cast<int>(joins.size()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRects(extents.data(), static_cast<int>(extents.size()));
+        painter.setBrush(Qt::NoBrush);
     }
 
     // Rows outside the band, marked where they are.

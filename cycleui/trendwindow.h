@@ -49,6 +49,7 @@ public:
     void setDateQuestion(DateQuestion question) { m_askDates = std::move(question); }
 
     QString path() const { return m_path; }
+    const TrendLoader* loader() const { return &m_loader; }
     QString summaryText() const;
     QString readOut() const;
     TimeRange* range() const { return m_range; }

@@ -1,0 +1,466 @@
+// korvela-cycle's trend window offscreen: what each pixel column draws, gaps,
+// a historian export read in the background with the columns asked for once,
+// the summary, zoom, pan and the read-out, the exports, and files that are
+// not what they seem.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "cycle/chemistry.h"
+#include "cycleui/columnmappingdialog.h"
+#include "cycleui/cyclewindow.h"
+#include "cycleui/timerange.h"
+#include "cycleui/trendchart.h"
+#include "cycleui/trendwindow.h"
+#include "modal_watch.h"
+#include "table/batch.h"
+
+using korvela::trend::DayOrder;
+
+namespace {
+
+const TrendWindow::Mapping kTags = {{"sc_us_cm", "10LAB01CQ001"},
+                                    {"cc_us_cm", "10LAB01CQ002"},
+                                    {"dcc_us_cm", "10LAB01CQ003"},
+                                    {"n2h4_ppb", "10LAB01CQ010"},
+                                    {"ph", "10LAB01CQ005"}};
+
+// A German export of minute rows of one sample (NH3 1000, N2H4 50, CO2 200,
+// Cl 10 ppb) whose pH meter reads 0.02 high, and 0.15 high for rows 200 to
+// 299; rows 50 and 450 have state words where SC and CC should be.
+QByteArray HistorianExport(int rows) {
+    const auto s = korvela::cycle::Sample({1000, 50, 200, 0, 10, 0}, 25);
+    QByteArray text = "Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;10LAB01CQ010;10LAB01CQ005\r\n";
+    for (int i = 0; i < rows; ++i) {
+        const QString sc = i == 50 ? QStringLiteral("Bad Input") : QString::number(s.scUsCm, 'f', 4);
+        const QString cc = i == 450 ? QStringLiteral("I/O Timeout") : QString::number(s.ccUsCm, 'f', 4);
+        const double ph = s.ph + (i >= 200 && i < 300 ? 0.15 : 0.02);
+        const QDateTime at = QDateTime(QDate(2026, 12, 1), QTime(0, 0)).addSecs(60LL * i);
+        QString line = QStringLiteral("%1;%2;%3;%4;50,0;%5\r\n")
+                           .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), sc, cc,
+                                QString::number(s.dccUsCm, 'f', 4), QString::number(ph, 'f', 3));
+        // Decimal commas in the figures, not in the date.
+        for (qsizetype at = line.indexOf(QLatin1Char(';')); at < line.size(); ++at) {
+            if (line[at] == QLatin1Char('.')) {
+                line[at] = QLatin1Char(',');
+            }
+        }
+        text += line.toUtf8();
+    }
+    return text;
+}
+
+}  // namespace
+
+class TrendWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            qFatal("cannot write %s", qPrintable(path));
+        }
+        return path;
+    }
+
+    // Opens a file and waits for the window to finish with it.
+    bool openAndWait(const QString& path) {
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        m_window->open(path);
+        return !done.isEmpty() || done.wait(60000);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TrendWindow> m_window;
+    std::unique_ptr<ModalWatch> m_modals;
+    int m_columnQuestions = 0;
+    int m_dateQuestions = 0;
+    TrendWindow::Mapping m_lastGuess;
+    DayOrder m_dateAnswer = DayOrder::DayFirst;
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle"));
+    }
+
+    void init() {
+        QSettings().clear();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_modals = std::make_unique<ModalWatch>();
+        m_window = std::make_unique<TrendWindow>();
+        m_columnQuestions = 0;
+        m_dateQuestions = 0;
+        m_dateAnswer = DayOrder::DayFirst;
+        m_window->setColumnQuestion([this](const QString&, const std::vector<std::string>&,
+                                           const TrendWindow::Mapping& guess) {
+            ++m_columnQuestions;
+            m_lastGuess = guess;
+            return std::optional(kTags);
+        });
+        m_window->setDateQuestion([this](const QString&) {
+            ++m_dateQuestions;
+            return m_dateAnswer;
+        });
+        m_window->resize(1000, 760);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() {
+        m_window.reset();
+        QVERIFY2(m_modals->unexpected().isEmpty(), qPrintable(m_modals->unexpected().join("; ")));
+        m_modals.reset();
+    }
+
+    // Ten rows under each pixel column, each column with a spike and a dip
+    // between rows at its base line: the topmost and lowest pixel drawn in a
+    // column are its rows' greatest and least figures. Rows with no figure,
+    // and a stretch without rows, leave their columns empty.
+    void drawsEachColumnsExtremesAndGaps() {
+        TimeRange range;
+        TrendChart chart(QStringLiteral("pH over time"), QString(), &range);
+        chart.resize(700, 260);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        const int width = chart.plotRect().width();
+        std::mt19937 random(20261215);
+        std::uniform_real_distribution<double> reach(0.1, 0.6);
+        std::vector<double> times;
+        std::vector<double> values;
+        std::vector<double> high(static_cast<std::size_t>(width));
+        std::vector<double> low(static_cast<std::size_t>(width));
+        for (int c = 0; c < width; ++c) {
+            const double base = 9 + 0.5 * std::sin(c / 25.0);
+            high[c] = base + reach(random);
+            low[c] = base - reach(random);
+            if (c >= 200 && c < 240) {
+                continue;  // the analyser was off: no rows at all
+            }
+            for (int r = 0; r < 10; ++r) {
+                times.push_back(c * 10 + r + 0.5);
+                const bool missing = c >= 100 && c < 140;
+                values.push_back(missing ? NAN : r == 3 ? high[c] : r == 6 ? low[c] : base);
+            }
+        }
+        range.setFull(0, width * 10.0, 1);
+        const QColor color(0x1f, 0x5f, 0xbf);
+        chart.setSeries(times, {{QStringLiteral("measured"), values, color, color}}, 30);
+        const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect plot = chart.plotRect();
+        int checked = 0;
+        for (int c = 0; c < width; ++c) {
+            int top = -1;
+            int bottom = -1;
+            for (int y = plot.top(); y <= plot.bottom(); ++y) {
+                if (image.pixelColor(plot.left() + c, y) == color) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+            if ((c >= 100 && c < 140) || (c >= 200 && c < 240)) {
+                QVERIFY2(top < 0, qPrintable(QStringLiteral("column %1 is drawn in a gap").arg(c)));
+                continue;
+            }
+            QVERIFY2(top >= 0, qPrintable(QStringLiteral("column %1 is empty").arg(c)));
+            QVERIFY2(std::abs(top - chart.yOf(high[c])) <= 1.0,
+                     qPrintable(QStringLiteral("column %1: top %2, greatest at %3")
+                                    .arg(c).arg(top).arg(chart.yOf(high[c]))));
+            QVERIFY2(std::abs(bottom - chart.yOf(low[c])) <= 1.0,
+                     qPrintable(QStringLiteral("column %1: bottom %2, least at %3")
+                                    .arg(c).arg(bottom).arg(chart.yOf(low[c]))));
+            ++checked;
+        }
+        QCOMPARE(checked, width - 80);
+    }
+
+    // The historian export with tags: asked once, remembered after; the
+    // summary counts what the meter read high, and the deviation chart marks
+    // that stretch and nothing else.
+    void readsAHistorianExport() {
+        const QString path = write(QStringLiteral("export.csv"), HistorianExport(600));
+        QVERIFY(openAndWait(path));
+        QCOMPARE(m_columnQuestions, 1);
+        const QString summary = m_window->summaryText();
+        QVERIFY2(summary.contains(QStringLiteral("600 rows read, 598 computed, 2 missing, 0 refused")),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Outside ±0.1 pH: 100 of 598 checked rows (100 high, 0 low)")),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.020")), qPrintable(summary));
+        auto* label = m_window->findChild<QLabel*>(QStringLiteral("Trend summary"));
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->accessibleName(), QStringLiteral("Trend summary"));
+        QCOMPARE(label->accessibleDescription(), summary);
+        QCOMPARE(m_window->phChart()->accessibleName(), QStringLiteral("pH over time"));
+        QCOMPARE(m_window->deviationChart()->accessibleName(), QStringLiteral("Deviation over time"));
+        QCOMPARE(m_window->speciesChart()->accessibleName(),
+                 QStringLiteral("CO2 and chloride over time"));
+
+        m_window->repaint();
+        TrendChart* deviation = m_window->deviationChart();
+        const auto& columns = deviation->columns(0);
+        const auto* series = m_window->series();
+        int marked = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].count > 0 && columns[c].max > 0.1) {
+                const double t = deviation->timeAt(deviation->plotRect().left() + c + 0.5);
+                QVERIFY(t >= series->times[199] && t <= series->times[300]);
+                ++marked;
+            }
+        }
+        QVERIFY(marked > 0);
+        QCOMPARE(deviation->markedColumns(), marked);
+
+        // Remembered for the header; asked again only on request, with the
+        // present choice offered.
+        QVERIFY(openAndWait(path));
+        QCOMPARE(m_columnQuestions, 1);
+        m_window->chooseColumns();
+        QCOMPARE(m_columnQuestions, 2);
+        QCOMPARE(m_lastGuess, kTags);
+    }
+
+    // Zoom and pan from the keyboard, the wheel and a drag move all three
+    // charts; the read-out gives the time and every figure under the pointer.
+    void zoomPanAndReadOut() {
+        QVERIFY(openAndWait(write(QStringLiteral("export.csv"), HistorianExport(600))));
+        TimeRange* range = m_window->range();
+        TrendChart* chart = m_window->deviationChart();
+        const double from = range->fullFrom();
+        const double to = range->fullTo();
+        QCOMPARE(to - from, 599 * 60.0);
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QCOMPARE(range->to() - range->from(), (to - from) / 2);
+        QTest::keyClick(chart, Qt::Key_Right);
+        QVERIFY(range->from() > from + (to - from) / 4);
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(range->from(), from);
+        QCOMPARE(range->to(), to);
+
+        const QRect plot = chart->plotRect();
+        const QPointF middle(plot.center());
+        QWheelEvent wheel(middle, chart->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        QVERIFY(range->to() - range->from() < to - from);
+        const double anchor = chart->timeAt(middle.x());
+        QVERIFY(anchor > range->from() && anchor < range->to());
+
+        QTest::keyClick(chart, Qt::Key_Home);
+        const QPoint a(plot.left() + plot.width() / 4, plot.center().y());
+        const QPoint b(plot.left() + plot.width() / 2, plot.center().y());
+        const double wantFrom = chart->timeAt(a.x());
+        const double wantTo = chart->timeAt(b.x());
+        QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(chart, b);
+        QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, b);
+        QVERIFY(std::abs(range->from() - wantFrom) < 1);
+        QVERIFY(std::abs(range->to() - wantTo) < 1);
+        QCOMPARE(m_window->phChart()->xOf(range->from()), chart->xOf(range->from()));
+
+        // Row 250, in the stretch that reads high.
+        QTest::keyClick(chart, Qt::Key_Home);
+        QTest::mouseMove(chart, QPoint(static_cast<int>(std::lround(chart->xOf(from + 250 * 60))),
+                                       plot.center().y()));
+        const QString readOut = m_window->readOut();
+        QVERIFY2(readOut.startsWith(QStringLiteral("2026-12-01 04:10:00")), qPrintable(readOut));
+        QVERIFY2(readOut.contains(QStringLiteral("calculated 9.32")), qPrintable(readOut));
+        QVERIFY2(readOut.contains(QStringLiteral("measured pH 9.47")), qPrintable(readOut));
+        QVERIFY2(readOut.contains(QStringLiteral("deviation +0.1")), qPrintable(readOut));
+        QVERIFY2(readOut.contains(QStringLiteral("CO2 200")), qPrintable(readOut));
+    }
+
+    // The checked table is korvela-calc check's; the charts go to PNG and
+    // SVG; a place that cannot be written says so.
+    void exports() {
+        const QByteArray text = HistorianExport(300);
+        QVERIFY(openAndWait(write(QStringLiteral("export.csv"), text)));
+        const QString checked = m_dir->filePath(QStringLiteral("checked.csv"));
+        QVERIFY(m_window->exportChecked(checked));
+        std::istringstream in(text.toStdString());
+        std::ostringstream expected;
+        std::ostringstream diagnostics;
+        korvela::table::BatchOptions options;
+        options.columns = {kTags.begin(), kTags.end()};
+        korvela::table::RunCsv(korvela::table::Calculation::Check, in, expected, diagnostics,
+                               "export.csv", options);
+        QFile file(checked);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().toStdString(), expected.str());
+
+        const QString png = m_dir->filePath(QStringLiteral("charts.png"));
+        QVERIFY(m_window->exportCharts(png));
+        const QImage image(png);
+        QCOMPARE(image.width(), m_window->deviationChart()->width() * 2);
+        const QString svg = m_dir->filePath(QStringLiteral("charts.svg"));
+        QVERIFY(m_window->exportCharts(svg));
+        QFile drawing(svg);
+        QVERIFY(drawing.open(QIODevice::ReadOnly));
+        QVERIFY(drawing.readAll().contains("<svg"));
+
+        QString problem;
+        QVERIFY(!m_window->exportChecked(m_dir->filePath(QStringLiteral("no/such/dir/x.csv")),
+                                         &problem));
+        QVERIFY(!problem.isEmpty());
+    }
+
+    void badFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("dateQuestions");
+        const QByteArray header = "time,sc_us_cm,cc_us_cm,ph\n";
+        QTest::newRow("empty") << QByteArray() << "is empty." << 0;
+        QTest::newRow("header only") << header << "no rows under the header" << 0;
+        QTest::newRow("not text") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                  << "is not a text file." << 0;
+        QTest::newRow("no dates") << header + "first,6.4455,0.5584,9.4\n"
+                                  << "no column holds dates" << 0;
+        QByteArray wide = header + "2026-12-15 08:00,6.4455,0.5584,9.4\n2026-12-15 08:01";
+        for (int i = 0; i < 100000; ++i) {
+            wide += ",6.4455";
+        }
+        wide += "\n2026-12-15 08:02,6.4455,0.5584,9.4\n";
+        QTest::newRow("100,000 cells") << wide << "3 rows read, 2 computed, 0 missing, 1 refused" << 0;
+        QTest::newRow("out of order and repeated")
+            << header + "2026-12-15 08:02,6.4455,0.5584,9.4\n2026-12-15 08:00,6.4455,0.5584,9.4\n"
+                        "2026-12-15 08:00,6.4455,0.5584,9.4\n"
+            << "drawn in time order" << 0;
+        QTest::newRow("some cells not dates")
+            << header + "2026-12-15 08:00,6.4455,0.5584,9.4\nlater,6.4455,0.5584,9.4\n"
+            << "1 rows without a date in time are not drawn" << 0;
+        QTest::newRow("slashed both ways")
+            << header + "05/06/2026 08:00,6.4455,0.5584,9.4\n06/06/2026 08:00,6.4455,0.5584,9.4\n"
+            << "2 rows read" << 1;
+        QTest::newRow("slashed, decided by a day above 12")
+            << header + "05/06/2026 08:00,6.4455,0.5584,9.4\n05/13/2026 08:00,6.4455,0.5584,9.4\n"
+            << "2 rows read" << 0;
+        QTest::newRow("a wrong figure")
+            << header + "2026-12-15 08:00,6.4x,0.5584,9.4\n" << "0 computed, 0 missing, 1 refused" << 0;
+    }
+
+    void badFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        QFETCH(int, dateQuestions);
+        QVERIFY(openAndWait(write(QStringLiteral("bad.csv"), bytes)));
+        QVERIFY2(m_window->summaryText().contains(said), qPrintable(m_window->summaryText()));
+        QCOMPARE(m_dateQuestions, dateQuestions);
+        QCOMPARE(m_columnQuestions, 0);
+        m_window->repaint();
+    }
+
+    // Day first as answered: 5 June to 6 June is a day. The answer is
+    // remembered; a cancelled question leaves the file unopened.
+    void asksHowSlashedDatesAreWritten() {
+        const QString path = write(
+            QStringLiteral("slashed.csv"),
+            "time,sc_us_cm,cc_us_cm\n05/06/2026 08:00,6.4455,0.5584\n06/06/2026 08:00,6.4455,0.5584\n");
+        QVERIFY(openAndWait(path));
+        QCOMPARE(m_dateQuestions, 1);
+        const auto* series = m_window->series();
+        QVERIFY(series != nullptr);
+        QCOMPARE(series->times[1] - series->times[0], 86400.0);
+        QVERIFY(openAndWait(path));
+        QCOMPARE(m_dateQuestions, 1);
+
+        QSettings().clear();
+        m_dateAnswer = DayOrder::Undecided;
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("not opened")),
+                 qPrintable(m_window->summaryText()));
+    }
+
+    // The window answers while a large file is read, and Cancel keeps what
+    // was read.
+    void cancelKeepsTheWindowAnswering() {
+        const QString path = write(QStringLiteral("big.csv"), HistorianExport(400000));
+        int ticks = 0;
+        int ticksWhileLoading = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            ++ticks;
+            ticksWhileLoading += m_window->loading() ? 1 : 0;
+        });
+        timer.start(5);
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        m_window->open(path);
+        QVERIFY(m_window->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(ticksWhileLoading >= 3, 30000);
+        m_window->cancel();
+        QVERIFY(done.wait(30000));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Cancelled")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY(m_window->series()->summary.rows < 400000);
+    }
+
+    // A file written to while it is read is drawn as read, and says so.
+    void aFileChangingWhileRead() {
+        const QString path = write(QStringLiteral("growing.csv"), HistorianExport(300000));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        connect(m_window->loader(), &TrendLoader::progress, this,
+                [&file] {
+                    if (file.isOpen()) {
+                        file.write("01.12.2026 00:00:00;6,4;0,5;0,1;50;9,4\r\n");
+                        file.close();
+                    }
+                });
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("changed while it was read")),
+                 qPrintable(m_window->summaryText()));
+    }
+
+    void mappingDialog() {
+        const std::vector<std::string> header = {"Zeit", "10LAB01CQ001", "10LAB01CQ002", "ph"};
+        ColumnMappingDialog dialog(QStringLiteral("export.csv"), header, {{"sc_us_cm", "10LAB01CQ001"}});
+        auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());  // CC not chosen yet
+        dialog.box(1)->setCurrentIndex(3);
+        QVERIFY(ok->isEnabled());
+        dialog.box(1)->setCurrentIndex(2);  // SC's column twice
+        QVERIFY(!ok->isEnabled());
+        dialog.box(1)->setCurrentIndex(3);
+        const TrendWindow::Mapping expected = {
+            {"sc_us_cm", "10LAB01CQ001"}, {"cc_us_cm", "10LAB01CQ002"}, {"ph", "ph"}};
+        QCOMPARE(dialog.mapping(), expected);
+        QVERIFY(!ColumnMappingDialog::NamedAsIs(header));
+        QVERIFY(ColumnMappingDialog::Fits(expected, header));
+        QVERIFY(!ColumnMappingDialog::Fits({{"sc_us_cm", "10LAB01CQ009"}}, header));
+    }
+
+    // The main window's File menu opens a trend window of its own.
+    void openedFromTheCycleWindow() {
+        CycleWindow cycle;
+        const QString path = write(QStringLiteral("plain.csv"),
+                                   "time,sc_us_cm,cc_us_cm,ph\n2026-12-15 08:00,6.4455,0.5584,9.45\n");
+        TrendWindow* trend = cycle.openTrend(path);
+        QVERIFY(trend->isWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!trend->loading(), 30000);
+        QVERIFY2(trend->summaryText().contains(QStringLiteral("1 high")), qPrintable(trend->summaryText()));
+    }
+};
+
+QTEST_MAIN(TrendWindowTest)
+#include "trend_window_test.moc"
