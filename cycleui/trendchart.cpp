@@ -208,8 +208,8 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(), pal.color(QPalette::Base));
     const QRect p = plotRect();
     const QColor text = pal.color(QPalette::Text);
-    QColor grid = pal.color(QPalette::Mid);
-    grid.setAlpha(isDark ? 110 : 70);
+    QColor grid = isDark ? text : pal.color(QPalette::Mid);
+    grid.setAlpha(isDark ? 45 : 70);
 
     // The title and the legend on one line above the plot.
     QFont bold = font();
@@ -235,6 +235,12 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         const QString band = tr("band ±%1").arg(m_band);
         painter.fillRect(x, baseline - swatch, swatch, swatch, QColor(40, 170, 90, 90));
         painter.drawText(x + swatch + 5, baseline, band);
+    }
+
+    if (m_times.empty()) {
+        painter.setPen(pal.color(QPalette::PlaceholderText));
+        painter.drawText(p, Qt::AlignCenter, tr("No rows to draw"));
+        return;
     }
 
     // The value axis, the grid and the time axis.
@@ -267,7 +273,7 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     painter.setClipRect(p);
     if (m_band > 0) {
         const QRectF band(QPointF(p.left(), yOf(m_band)), QPointF(p.right(), yOf(-m_band)));
-        painter.fillRect(band, QColor(40, 170, 90, isDark ? 60 : 45));
+        painter.fillRect(band, QColor(40, 170, 90, isDark ? 38 : 45));
         QPen edge(QColor(40, 170, 90), 1, Qt::DashLine);
         painter.setPen(edge);
         painter.drawLine(band.topLeft(), band.topRight());

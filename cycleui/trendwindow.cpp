@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
@@ -40,6 +41,17 @@ QString SettingsKey(const std::vector<std::string>& header) {
         hash.addData(QByteArrayView("\x1f", 1));
     }
     return QStringLiteral("trend/") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+// One plain entry a quantity, so the settings file reads as the mapping.
+void RememberColumns(const std::vector<std::string>& header,
+                     const ColumnMappingDialog::Mapping& mapping) {
+    QSettings settings;
+    settings.beginGroup(SettingsKey(header) + QStringLiteral("/columns"));
+    settings.remove(QString());
+    for (const auto& [name, column] : mapping) {
+        settings.setValue(QString::fromStdString(name), QString::fromStdString(column));
+    }
 }
 
 QString Count(std::size_t n) {
@@ -135,7 +147,8 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
         return dialog.mapping();
     };
     m_askDates = [this](const QString& message) { return AskDayOrder(this, message); };
-    resize(1100, 820);
+    // At most the screen, which at twice the scale may be smaller than this.
+    resize(QSize(1100, 820).boundedTo(screen()->availableSize()));
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -221,10 +234,11 @@ void TrendWindow::open(const QString& path) {
     const QString key = SettingsKey(header);
     QSettings settings;
     Mapping mapping;
-    const QVariantMap remembered = settings.value(key + QStringLiteral("/columns")).toMap();
-    for (auto it = remembered.begin(); it != remembered.end(); ++it) {
-        mapping.emplace(it.key().toStdString(), it.value().toString().toStdString());
+    settings.beginGroup(key + QStringLiteral("/columns"));
+    for (const QString& name : settings.childKeys()) {
+        mapping.emplace(name.toStdString(), settings.value(name).toString().toStdString());
     }
+    settings.endGroup();
     if (!ColumnMappingDialog::Fits(mapping, header)) {
         mapping.clear();
     }
@@ -240,11 +254,7 @@ void TrendWindow::open(const QString& path) {
             return;
         }
         mapping = *chosen;
-        QVariantMap store;
-        for (const auto& [name, column] : mapping) {
-            store.insert(QString::fromStdString(name), QString::fromStdString(column));
-        }
-        settings.setValue(key + QStringLiteral("/columns"), store);
+        RememberColumns(header, mapping);
     }
     m_path = path;
     m_header = std::move(header);
@@ -266,11 +276,7 @@ void TrendWindow::chooseColumns() {
     if (!chosen) {
         return;
     }
-    QVariantMap store;
-    for (const auto& [name, column] : *chosen) {
-        store.insert(QString::fromStdString(name), QString::fromStdString(column));
-    }
-    QSettings().setValue(SettingsKey(m_header) + QStringLiteral("/columns"), store);
+    RememberColumns(m_header, *chosen);
     m_request.columns = *chosen;
     load();
 }

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# korvela-cycle's trend window as it runs, on a year of minute rows of a German
+# historian export: `korvela-cycle FILE` asks which tag is which column (the
+# answer is typed into the dialog as a user would), checks the file in the
+# background, and is read through the AT-SPI bus by atspi_trend_check.py.
+# Then the window is photographed at 1x and 2x in a light and a dark theme,
+# with the mapping remembered, into the artifact folder.
+# Usage: trend_end_to_end.sh KORVELA_CYCLE KORVELA_CALC HISTORIAN_EXPORT ARTIFACT_DIR
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+
+if [ -z "${KORVELA_TREND_INNER:-}" ]; then
+    export KORVELA_TREND_INNER=1
+    exec xvfb-run -a -s "-screen 0 2600x1500x24" dbus-run-session -- bash "$0" "$@"
+fi
+
+cycle=$1
+calc=$2
+export_script=$3
+artifacts=$4
+here=$(dirname "$0")
+mkdir -p "$artifacts"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config
+
+start_atspi_bus
+trap 'kill $launcher 2>/dev/null || true; rm -rf "$work"' EXIT
+
+"$export_script" "$calc" 525600 >"$work/year.csv" 2>/dev/null
+# What korvela-calc check says of the same file, for the window to agree with.
+"$calc" check --csv "$work/year.csv" --column sc_us_cm=10LAB01CQ001 \
+    --column cc_us_cm=10LAB01CQ002 --column dcc_us_cm=10LAB01CQ003 \
+    --column n2h4_ppb=10LAB01CQ010 --column ph=10LAB01CQ005 >/dev/null 2>"$work/calc.err" ||
+    { echo "korvela-calc check failed: $(cat "$work/calc.err")"; exit 1; }
+high=$(sed -nE 's/.* ([0-9]+) high.*/\1/p' "$work/calc.err" | head -n 1)
+[ -n "$high" ] || { echo "korvela-calc check said: $(cat "$work/calc.err")"; exit 1; }
+
+# start ENV... : runs korvela-cycle on the file; sets pid.
+start() {
+    env "$@" "$cycle" "$work/year.csv" &
+    pid=$!
+}
+
+stop() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+start QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+dialog=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "Columns of year.csv" |
+    head -n 1)
+xdotool windowfocus --sync "$dialog"
+# The first box has the focus; typing a tag picks it, Tab goes on, Na is left
+# out.
+for tag in 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 - 10LAB01CQ010 10LAB01CQ005; do
+    [ "$tag" != - ] && xdotool type --delay 20 "$tag"
+    sleep 0.5
+    xdotool key Tab
+done
+xdotool key Return
+status=0
+/usr/bin/python3 "$here/atspi_trend_check.py" "$high" || status=$?
+stop
+[ "$status" -eq 0 ] || exit "$status"
+
+grep -q '10LAB01CQ005' "$work/config/korvela/korvela-cycle.conf" ||
+    { echo "the columns were not remembered"; exit 1; }
+for theme in light dark; do
+    for scale in 1 2; do
+        settings=(QT_SCALE_FACTOR=$scale)
+        [ "$theme" = dark ] && settings+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
+        start "${settings[@]}"
+        window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "year.csv.*Trend$" |
+            head -n 1)
+        sleep 6
+        import -window "$window" "$artifacts/korvela-trend-$theme-${scale}x.png"
+        stop
+    done
+done
+echo "korvela-cycle trend end to end: passed"
