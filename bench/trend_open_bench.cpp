@@ -104,14 +104,16 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath(QStringLiteral("export.csv")).toStdString();
     WriteExport(path, rows);
-    const TrendWindow::Mapping tags = {{"sc_us_cm", "10LAB01CQ001"}, {"cc_us_cm", "10LAB01CQ002"},
-                                       {"dcc_us_cm", "10LAB01CQ003"}, {"n2h4_ppb", "10LAB01CQ010"},
+    const TrendWindow::Mapping tags = {{"sc_us_cm", "10LAB01CQ001"},
+                                       {"cc_us_cm", "10LAB01CQ002"},
+                                       {"dcc_us_cm", "10LAB01CQ003"},
+                                       {"n2h4_ppb", "10LAB01CQ010"},
                                        {"ph", "10LAB01CQ005"}};
 
     std::vector<double> command;
     std::vector<double> window;
     TrendWindow trend;
-    trend.setColumnQuestion([&tags](auto&&...) { return tags; });
+    trend.setColumnQuestion([&tags](auto&&...) { return std::optional(tags); });
     trend.resize(1920, 1080);
     trend.show();
     QElapsedTimer timer;
@@ -121,8 +123,9 @@ int main(int argc, char* argv[]) {
         timer.start();
         {
             std::ifstream in(path, std::ios::binary);
-            std::ofstream out(QDir(dir.path()).filePath(QStringLiteral("checked.csv")).toStdString(),
-                              std::ios::binary);
+            std::ofstream out(
+                QDir(dir.path()).filePath(QStringLiteral("checked.csv")).toStdString(),
+                std::ios::binary);
             std::ofstream none;
             korvela::table::BatchOptions options;
             options.columns = {tags.begin(), tags.end()};
@@ -148,12 +151,20 @@ int main(int argc, char* argv[]) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> where(0, 1);
     for (int i = 0; i < redraws; ++i) {
-        const double anchor = range->fullFrom() + where(random) * (range->fullTo() - range->fullFrom());
+        const double anchor =
+            range->fullFrom() + where(random) * (range->fullTo() - range->fullFrom());
         switch (i % 4) {
-            case 0: range->zoom(0.5, anchor); break;
-            case 1: range->pan(0.3); break;
-            case 2: range->zoom(3, anchor); break;
-            default: range->showAll();
+            case 0:
+                range->zoom(0.5, anchor);
+                break;
+            case 1:
+                range->pan(0.3);
+                break;
+            case 2:
+                range->zoom(3, anchor);
+                break;
+            default:
+                range->showAll();
         }
         timer.start();
         trend.deviationChart()->parentWidget()->repaint();
@@ -161,8 +172,9 @@ int main(int argc, char* argv[]) {
     }
     std::sort(redraw.begin(), redraw.end());
     std::printf("%ld rows, median of %d runs:\n", rows, runs);
-    std::printf("korvela-calc check: %.3f s; the trend window to its summary: %.3f s (%.2f times)\n",
-                Median(command), Median(window), Median(window) / Median(command));
+    std::printf(
+        "korvela-calc check: %.3f s; the trend window to its summary: %.3f s (%.2f times)\n",
+        Median(command), Median(window), Median(window) / Median(command));
     std::printf("%s\n", qPrintable(trend.summaryText()));
     std::printf(
         "redraw of the three charts after a zoom or pan: median %.2f ms, 95th percentile %.2f ms, "

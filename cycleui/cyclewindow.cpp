@@ -118,7 +118,8 @@ QScatterSeries* CycleWindow::sampleMarker() const {
 
 void CycleWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* open = file->addAction(tr("&Open analyser data…"), this, &CycleWindow::openTrendDialog);
+    QAction* open =
+        file->addAction(tr("&Open analyser data…"), this, &CycleWindow::openTrendDialog);
     open->setShortcut(QKeySequence::Open);
     file->addSeparator();
     file->addAction(tr("Export &plot…"), this, &CycleWindow::exportPlotDialog);

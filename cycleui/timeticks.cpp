@@ -47,9 +47,10 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     }
     const double wanted = (to - from) * pixelsPerLabel / pixels;
     static constexpr std::array<double, 19> kSteps = {
-        1,          2,          5,          10,         15,        30,        kMinute,
-        2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute, kHour,
-        2 * kHour,  3 * kHour,  6 * kHour,  12 * kHour, kDay,      2 * kDay};
+        1,       2,           5,           10,           15,           30,
+        kMinute, 2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
+        kHour,   2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
+        2 * kDay};
     double step = 0;
     for (const double s : kSteps) {
         if (s >= wanted) {

@@ -38,8 +38,7 @@ QString ValueText(double value, double step) {
 
 }  // namespace
 
-TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* range,
-                       QWidget* parent)
+TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* range, QWidget* parent)
     : QWidget(parent), m_title(title), m_unit(unit), m_range(range) {
     setObjectName(title);
     setAccessibleName(title);
@@ -50,8 +49,7 @@ TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* ran
     connect(m_range, &TimeRange::hoverChanged, this, qOverload<>(&QWidget::update));
 }
 
-void TrendChart::setSeries(std::span<const double> times, std::vector<Line> lines,
-                           double gapStep) {
+void TrendChart::setSeries(std::span<const double> times, std::vector<Line> lines, double gapStep) {
     m_times = times;
     m_lines = std::move(lines);
     m_blocks.clear();
@@ -64,7 +62,8 @@ void TrendChart::setSeries(std::span<const double> times, std::vector<Line> line
     for (const Line& line : m_lines) {
         names << line.name;
     }
-    setAccessibleDescription(tr("%1 over %2 rows").arg(names.join(QStringLiteral(", "))).arg(times.size()));
+    setAccessibleDescription(
+        tr("%1 over %2 rows").arg(names.join(QStringLiteral(", "))).arg(times.size()));
     update();
 }
 
@@ -161,8 +160,8 @@ void TrendChart::decimate() {
     m_columns.clear();
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    const auto bounds = korvela::trend::ColumnBounds(m_times, from, to,
-                                                     static_cast<std::size_t>(std::max(1, p.width())));
+    const auto bounds = korvela::trend::ColumnBounds(
+        m_times, from, to, static_cast<std::size_t>(std::max(1, p.width())));
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         m_columns.push_back(
             korvela::trend::Decimate(m_times, m_lines[i].values, bounds, m_gapStep, &m_blocks[i]));
@@ -226,7 +225,8 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     painter.setFont(font());
     const int swatch = fontMetrics().ascent() - 2;
     for (const Line& line : m_lines) {
-        painter.fillRect(x, baseline - swatch, swatch, swatch, isDark ? line.darkColor : line.color);
+        painter.fillRect(x, baseline - swatch, swatch, swatch,
+                         isDark ? line.darkColor : line.color);
         x += swatch + 5;
         painter.drawText(x, baseline, line.name);
         x += fontMetrics().horizontalAdvance(line.name) + 16;
@@ -250,8 +250,9 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     for (double v = std::ceil(m_low / m_tickStep) * m_tickStep; v <= m_high; v += m_tickStep) {
         painter.drawLine(QPointF(p.left(), yOf(v)), QPointF(p.right(), yOf(v)));
     }
-    const auto ticks = TimeTicks(m_range->from(), m_range->to(), p.width(),
-                                 fontMetrics().horizontalAdvance(QStringLiteral("00 Mmm 00:00")) + 24);
+    const auto ticks =
+        TimeTicks(m_range->from(), m_range->to(), p.width(),
+                  fontMetrics().horizontalAdvance(QStringLiteral("00 Mmm 00:00")) + 24);
     for (const TimeTick& tick : ticks) {
         painter.drawLine(QPointF(xOf(tick.time), p.top()), QPointF(xOf(tick.time), p.bottom()));
     }
@@ -379,9 +380,9 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void TrendChart::mousePressEvent(QMouseEvent* event) {
-    const bool pan = event->button() == Qt::MiddleButton ||
-                     (event->button() == Qt::LeftButton &&
-                      (event->modifiers() & Qt::ShiftModifier) != 0);
+    const bool pan =
+        event->button() == Qt::MiddleButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) != 0);
     if (pan) {
         m_drag = Drag::Pan;
     } else if (event->button() == Qt::LeftButton) {
@@ -436,33 +437,33 @@ void TrendChart::wheelEvent(QWheelEvent* event) {
 void TrendChart::keyPressEvent(QKeyEvent* event) {
     const double middle = m_range->from() / 2 + m_range->to() / 2;
     switch (event->key()) {
-    case Qt::Key_Left:
-        m_range->pan(-0.1);
-        break;
-    case Qt::Key_Right:
-        m_range->pan(0.1);
-        break;
-    case Qt::Key_PageUp:
-        m_range->pan(-1);
-        break;
-    case Qt::Key_PageDown:
-        m_range->pan(1);
-        break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-    case Qt::Key_Up:
-        m_range->zoom(0.5, middle);
-        break;
-    case Qt::Key_Minus:
-    case Qt::Key_Down:
-        m_range->zoom(2, middle);
-        break;
-    case Qt::Key_Home:
-    case Qt::Key_0:
-        m_range->showAll();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+        case Qt::Key_Left:
+            m_range->pan(-0.1);
+            break;
+        case Qt::Key_Right:
+            m_range->pan(0.1);
+            break;
+        case Qt::Key_PageUp:
+            m_range->pan(-1);
+            break;
+        case Qt::Key_PageDown:
+            m_range->pan(1);
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+        case Qt::Key_Up:
+            m_range->zoom(0.5, middle);
+            break;
+        case Qt::Key_Minus:
+        case Qt::Key_Down:
+            m_range->zoom(2, middle);
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_0:
+            m_range->showAll();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
     }
 }
 

@@ -131,7 +131,8 @@ void TrendLoader::start(const Request& request) {
         const double size = static_cast<double>(std::max<qint64>(1, before.size));
         int sent = -1;
         options.onProgress = [this, size, &sent, generation](std::uint64_t bytes) {
-            const int permille = std::clamp(static_cast<int>(bytes * 1000.0 / size), 0, 1000);
+            const int permille =
+                std::clamp(static_cast<int>(static_cast<double>(bytes) * 1000 / size), 0, 1000);
             if (permille != sent) {
                 sent = permille;
                 QMetaObject::invokeMethod(
@@ -147,7 +148,8 @@ void TrendLoader::start(const Request& request) {
         try {
             auto outcome = std::make_shared<Outcome>();
             const std::string name = QFileInfo(request.path).fileName().toStdString();
-            outcome->series = korvela::trend::LoadCheck(in, checked, name, options, request.slashed);
+            outcome->series =
+                korvela::trend::LoadCheck(in, checked, name, options, request.slashed);
             checked.flush();
             if (!checked) {
                 post([this] { emit failed(tr("The checked table could not be written.")); });

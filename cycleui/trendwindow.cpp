@@ -63,10 +63,10 @@ QString Signed(double value, int decimals) {
 }
 
 DayOrder AskDayOrder(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Question, QObject::tr("Dates"),
-                    message + QLatin1Char('.') + QLatin1Char('\n') +
-                        QObject::tr("How are they written?"),
-                    QMessageBox::Cancel, parent);
+    QMessageBox box(
+        QMessageBox::Question, QObject::tr("Dates"),
+        message + QLatin1Char('.') + QLatin1Char('\n') + QObject::tr("How are they written?"),
+        QMessageBox::Cancel, parent);
     QPushButton* day = box.addButton(QObject::tr("&Day first (31/12)"), QMessageBox::AcceptRole);
     QPushButton* month =
         box.addButton(QObject::tr("&Month first (12/31)"), QMessageBox::AcceptRole);
@@ -113,10 +113,9 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     charts->setContentsMargins(0, 0, 0, 0);
     charts->setSpacing(2);
     m_ph = new TrendChart(QStringLiteral("pH over time"), tr("pH at 25 °C"), m_range);
-    m_deviation =
-        new TrendChart(QStringLiteral("Deviation over time"), tr("measured − calculated pH"), m_range);
-    m_species =
-        new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
+    m_deviation = new TrendChart(QStringLiteral("Deviation over time"),
+                                 tr("measured − calculated pH"), m_range);
+    m_species = new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
     m_ph->setTimeLabels(false);
     m_deviation->setTimeLabels(false);
     charts->addWidget(m_ph, 1);
@@ -207,7 +206,7 @@ QString TrendWindow::readOut() const {
 
 QString TrendWindow::AskForFile(QWidget* parent) {
     QSettings settings;
-    const QString path = QFileDialog::getOpenFileName(
+    QString path = QFileDialog::getOpenFileName(
         parent, tr("Open analyser data"), settings.value(QStringLiteral("trend/folder")).toString(),
         tr("Tables (*.csv *.txt *.tsv);;All files (*)"));
     if (!path.isEmpty()) {
@@ -304,9 +303,9 @@ void TrendWindow::askDates(const QString& message) {
         showProblem(message + tr("; not opened."));
         return;
     }
-    QSettings().setValue(SettingsKey(m_header) + QStringLiteral("/dates"),
-                         order == DayOrder::DayFirst ? QStringLiteral("day")
-                                                     : QStringLiteral("month"));
+    QSettings().setValue(
+        SettingsKey(m_header) + QStringLiteral("/dates"),
+        order == DayOrder::DayFirst ? QStringLiteral("day") : QStringLiteral("month"));
     m_request.slashed = order;
     load();
 }
@@ -333,15 +332,15 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     // Zoomed in no further than a few rows across the whole chart.
     m_range->setFull(first, last, std::isfinite(gap) ? gap / 2 : 60);
 
-    m_ph->setSeries(s.times,
-                    {{tr("measured"), s.measured, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff)},
-                     {tr("calculated"), s.calculated, QColor(0xd9, 0x48, 0x0f),
-                      QColor(0xff, 0xa9, 0x4d)},
-                     {tr("shortcut"), s.shortcut, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}},
-                    gap);
-    m_deviation->setSeries(
-        s.times, {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}},
+    m_ph->setSeries(
+        s.times,
+        {{tr("measured"), s.measured, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff)},
+         {tr("calculated"), s.calculated, QColor(0xd9, 0x48, 0x0f), QColor(0xff, 0xa9, 0x4d)},
+         {tr("shortcut"), s.shortcut, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}},
         gap);
+    m_deviation->setSeries(
+        s.times,
+        {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}}, gap);
     m_deviation->setBand(m_request.tolerance);
     m_species->setSeries(s.times,
                          {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
@@ -376,8 +375,9 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         parts << tr("Cancelled: only the rows read until then are shown.");
     }
     if (outcome->changed) {
-        parts << tr("The file changed while it was read; open it again for the figures as they "
-                    "are now.");
+        parts << tr(
+            "The file changed while it was read; open it again for the figures as they "
+            "are now.");
     }
     setSummary(parts.join(QLatin1Char(' ')));
     setLoading(false);

@@ -110,7 +110,8 @@ TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
     const BlockExtremes blocks = SummariseBlocks(v);
     for (const auto& [from, to, width] :
          {std::tuple{0.0, 6e6, std::size_t{800}}, std::tuple{1234.5, 98765.0, std::size_t{300}},
-          std::tuple{-1e5, 1e7, std::size_t{1}}, std::tuple{60.0 * 500, 60.0 * 90000, std::size_t{97}}}) {
+          std::tuple{-1e5, 1e7, std::size_t{1}},
+          std::tuple{60.0 * 500, 60.0 * 90000, std::size_t{97}}}) {
         const auto columns = Decimate(t, v, from, to, width, 600);
         const auto expected = ByColumn(t, v, from, to, width);
         // The blocks are only a shortcut: every column the same.
@@ -209,7 +210,7 @@ TEST(CheckSeries, AHistorianExportOverTime) {
     EXPECT_TRUE(std::isnan(s.calculated[1]));  // missing
     // Its pH comes after the missing SC, unread: none, not another row's.
     EXPECT_TRUE(std::isnan(s.measured[1]));
-    EXPECT_NEAR(s.co2[2], 258.6, 0.05);        // no DCC: all of the CC is CO2
+    EXPECT_NEAR(s.co2[2], 258.6, 0.05);  // no DCC: all of the CC is CO2
     EXPECT_TRUE(std::isnan(s.measured[2]));
     EXPECT_TRUE(std::isnan(s.calculated[3]));  // refused
     EXPECT_EQ(s.summary.rows, 5u);

@@ -4,13 +4,13 @@
 // not what they seem.
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -50,8 +50,10 @@ QByteArray HistorianExport(int rows) {
     const auto s = korvela::cycle::Sample({1000, 50, 200, 0, 10, 0}, 25);
     QByteArray text = "Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;10LAB01CQ010;10LAB01CQ005\r\n";
     for (int i = 0; i < rows; ++i) {
-        const QString sc = i == 50 ? QStringLiteral("Bad Input") : QString::number(s.scUsCm, 'f', 4);
-        const QString cc = i == 450 ? QStringLiteral("I/O Timeout") : QString::number(s.ccUsCm, 'f', 4);
+        const QString sc =
+            i == 50 ? QStringLiteral("Bad Input") : QString::number(s.scUsCm, 'f', 4);
+        const QString cc =
+            i == 450 ? QStringLiteral("I/O Timeout") : QString::number(s.ccUsCm, 'f', 4);
         const double ph = s.ph + (i >= 200 && i < 300 ? 0.15 : 0.02);
         const QDateTime at = QDateTime(QDate(2026, 12, 1), QTime(0, 0)).addSecs(60LL * i);
         QString line = QStringLiteral("%1;%2;%3;%4;50,0;%5\r\n")
@@ -75,7 +77,7 @@ class TrendWindowTest : public QObject {
 
 private:
     QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = m_dir->filePath(name);
+        QString path = m_dir->filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             qFatal("cannot write %s", qPrintable(path));
@@ -186,10 +188,14 @@ private slots:
             QVERIFY2(top >= 0, qPrintable(QStringLiteral("column %1 is empty").arg(c)));
             QVERIFY2(std::abs(top - chart.yOf(high[c])) <= 1.0,
                      qPrintable(QStringLiteral("column %1: top %2, greatest at %3")
-                                    .arg(c).arg(top).arg(chart.yOf(high[c]))));
+                                    .arg(c)
+                                    .arg(top)
+                                    .arg(chart.yOf(high[c]))));
             QVERIFY2(std::abs(bottom - chart.yOf(low[c])) <= 1.0,
                      qPrintable(QStringLiteral("column %1: bottom %2, least at %3")
-                                    .arg(c).arg(bottom).arg(chart.yOf(low[c]))));
+                                    .arg(c)
+                                    .arg(bottom)
+                                    .arg(chart.yOf(low[c]))));
             ++checked;
         }
         QCOMPARE(checked, width - 80);
@@ -203,9 +209,11 @@ private slots:
         QVERIFY(openAndWait(path));
         QCOMPARE(m_columnQuestions, 1);
         const QString summary = m_window->summaryText();
-        QVERIFY2(summary.contains(QStringLiteral("600 rows read, 598 computed, 2 missing, 0 refused")),
-                 qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Outside ±0.1 pH: 100 of 598 checked rows (100 high, 0 low)")),
+        QVERIFY2(
+            summary.contains(QStringLiteral("600 rows read, 598 computed, 2 missing, 0 refused")),
+            qPrintable(summary));
+        QVERIFY2(summary.contains(
+                     QStringLiteral("Outside ±0.1 pH: 100 of 598 checked rows (100 high, 0 low)")),
                  qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.020")), qPrintable(summary));
         auto* label = m_window->findChild<QLabel*>(QStringLiteral("Trend summary"));
@@ -213,7 +221,8 @@ private slots:
         QCOMPARE(label->accessibleName(), QStringLiteral("Trend summary"));
         QCOMPARE(label->accessibleDescription(), summary);
         QCOMPARE(m_window->phChart()->accessibleName(), QStringLiteral("pH over time"));
-        QCOMPARE(m_window->deviationChart()->accessibleName(), QStringLiteral("Deviation over time"));
+        QCOMPARE(m_window->deviationChart()->accessibleName(),
+                 QStringLiteral("Deviation over time"));
         QCOMPARE(m_window->speciesChart()->accessibleName(),
                  QStringLiteral("CO2 and chloride over time"));
 
@@ -224,7 +233,8 @@ private slots:
         int marked = 0;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].count > 0 && columns[c].max > 0.1) {
-                const double t = deviation->timeAt(deviation->plotRect().left() + c + 0.5);
+                const double t =
+                    deviation->timeAt(deviation->plotRect().left() + static_cast<double>(c) + 0.5);
                 QVERIFY(t >= series->times[199] && t <= series->times[300]);
                 ++marked;
             }
@@ -261,8 +271,8 @@ private slots:
 
         const QRect plot = chart->plotRect();
         const QPointF middle(plot.center());
-        QWheelEvent wheel(middle, chart->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(middle, chart->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(chart, &wheel);
         QVERIFY(range->to() - range->from() < to - from);
         const double anchor = chart->timeAt(middle.x());
@@ -342,10 +352,12 @@ private slots:
             wide += ",6.4455";
         }
         wide += "\n2026-12-15 08:02,6.4455,0.5584,9.4\n";
-        QTest::newRow("100,000 cells") << wide << "3 rows read, 2 computed, 0 missing, 1 refused" << 0;
+        QTest::newRow("100,000 cells")
+            << wide << "3 rows read, 2 computed, 0 missing, 1 refused" << 0;
         QTest::newRow("out of order and repeated")
-            << header + "2026-12-15 08:02,6.4455,0.5584,9.4\n2026-12-15 08:00,6.4455,0.5584,9.4\n"
-                        "2026-12-15 08:00,6.4455,0.5584,9.4\n"
+            << header +
+                   "2026-12-15 08:02,6.4455,0.5584,9.4\n2026-12-15 08:00,6.4455,0.5584,9.4\n"
+                   "2026-12-15 08:00,6.4455,0.5584,9.4\n"
             << "drawn in time order" << 0;
         QTest::newRow("some cells not dates")
             << header + "2026-12-15 08:00,6.4455,0.5584,9.4\nlater,6.4455,0.5584,9.4\n"
@@ -356,8 +368,8 @@ private slots:
         QTest::newRow("slashed, decided by a day above 12")
             << header + "05/06/2026 08:00,6.4455,0.5584,9.4\n05/13/2026 08:00,6.4455,0.5584,9.4\n"
             << "2 rows read" << 0;
-        QTest::newRow("a wrong figure")
-            << header + "2026-12-15 08:00,6.4x,0.5584,9.4\n" << "0 computed, 0 missing, 1 refused" << 0;
+        QTest::newRow("a wrong figure") << header + "2026-12-15 08:00,6.4x,0.5584,9.4\n"
+                                        << "0 computed, 0 missing, 1 refused" << 0;
     }
 
     void badFiles() {
@@ -374,9 +386,9 @@ private slots:
     // Day first as answered: 5 June to 6 June is a day. The answer is
     // remembered; a cancelled question leaves the file unopened.
     void asksHowSlashedDatesAreWritten() {
-        const QString path = write(
-            QStringLiteral("slashed.csv"),
-            "time,sc_us_cm,cc_us_cm\n05/06/2026 08:00,6.4455,0.5584\n06/06/2026 08:00,6.4455,0.5584\n");
+        const QString path = write(QStringLiteral("slashed.csv"),
+                                   "time,sc_us_cm,cc_us_cm\n05/06/2026 "
+                                   "08:00,6.4455,0.5584\n06/06/2026 08:00,6.4455,0.5584\n");
         QVERIFY(openAndWait(path));
         QCOMPARE(m_dateQuestions, 1);
         const auto* series = m_window->series();
@@ -420,13 +432,12 @@ private slots:
         const QString path = write(QStringLiteral("growing.csv"), HistorianExport(300000));
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
-        connect(m_window->loader(), &TrendLoader::progress, this,
-                [&file] {
-                    if (file.isOpen()) {
-                        file.write("01.12.2026 00:00:00;6,4;0,5;0,1;50;9,4\r\n");
-                        file.close();
-                    }
-                });
+        connect(m_window->loader(), &TrendLoader::progress, this, [&file] {
+            if (file.isOpen()) {
+                file.write("01.12.2026 00:00:00;6,4;0,5;0,1;50;9,4\r\n");
+                file.close();
+            }
+        });
         QVERIFY(openAndWait(path));
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("changed while it was read")),
                  qPrintable(m_window->summaryText()));
@@ -434,7 +445,8 @@ private slots:
 
     void mappingDialog() {
         const std::vector<std::string> header = {"Zeit", "10LAB01CQ001", "10LAB01CQ002", "ph"};
-        ColumnMappingDialog dialog(QStringLiteral("export.csv"), header, {{"sc_us_cm", "10LAB01CQ001"}});
+        ColumnMappingDialog dialog(QStringLiteral("export.csv"), header,
+                                   {{"sc_us_cm", "10LAB01CQ001"}});
         auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         QVERIFY(!ok->isEnabled());  // CC not chosen yet
         dialog.box(1)->setCurrentIndex(3);
@@ -453,12 +465,14 @@ private slots:
     // The main window's File menu opens a trend window of its own.
     void openedFromTheCycleWindow() {
         CycleWindow cycle;
-        const QString path = write(QStringLiteral("plain.csv"),
-                                   "time,sc_us_cm,cc_us_cm,ph\n2026-12-15 08:00,6.4455,0.5584,9.45\n");
+        const QString path =
+            write(QStringLiteral("plain.csv"),
+                  "time,sc_us_cm,cc_us_cm,ph\n2026-12-15 08:00,6.4455,0.5584,9.45\n");
         TrendWindow* trend = cycle.openTrend(path);
         QVERIFY(trend->isWindow());
         QTRY_VERIFY_WITH_TIMEOUT(!trend->loading(), 30000);
-        QVERIFY2(trend->summaryText().contains(QStringLiteral("1 high")), qPrintable(trend->summaryText()));
+        QVERIFY2(trend->summaryText().contains(QStringLiteral("1 high")),
+                 qPrintable(trend->summaryText()));
     }
 };
 
