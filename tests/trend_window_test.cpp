@@ -104,7 +104,7 @@ private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle"));
+        QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle-trend-test"));
     }
 
     void init() {
