@@ -477,6 +477,15 @@ bool ReadsColumn(Calculation calculation, std::string_view name) {
 BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
                     std::ostream& diagnostics, std::string_view sourceName,
                     const BatchOptions& options) {
+    // The input is read on one thread while the output is written on
+    // another, so a stream tied to the input (std::cin is to std::cout) must
+    // not be flushed by the reading: two threads in one buffer wrote the
+    // heading twice.
+    struct Untie {
+        std::istream& in;
+        std::ostream* tied = in.tie(nullptr);
+        ~Untie() { in.tie(tied); }
+    } untie{in};
     csv::Reader reader(in);
     csv::Record header;
     const std::string label(SourceLabel(sourceName));

@@ -454,6 +454,33 @@ TEST(Table, CancelStopsReadingAndSaysSo) {
     EXPECT_EQ(ReadAll(out.str()).size(), s.rows + 1);
 }
 
+// std::cin is tied to std::cout: reading it flushes the output first. Rows are
+// read on one thread and written on another, so a flush from the reading would
+// meet a write in the same buffer (korvela-calc once wrote its heading twice
+// that way). The run unties the input while it reads, and ties it back.
+TEST(Table, ReadingNeverFlushesTheOutput) {
+    struct CountingBuffer : std::stringbuf {
+        std::atomic<int> syncs{0};
+        int sync() override {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    };
+    std::string text = "sc_us_cm,cc_us_cm\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += "6.4455,0.5584\n";
+    }
+    std::istringstream in(text);
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    in.tie(&out);
+    std::ostringstream diagnostics;
+    table::RunCsv(Calculation::FromConductivity, in, out, diagnostics, "plant.csv");
+    EXPECT_LE(buffer.syncs.load(), 1);  // the run's own flush at the end
+    EXPECT_EQ(in.tie(), &out);
+    EXPECT_EQ(ReadAll(buffer.str()).size(), 20001u);
+}
+
 TEST(Table, ColumnsEveryCalculationReads) {
     EXPECT_TRUE(table::ReadsColumn(Calculation::Check, "ph"));
     EXPECT_TRUE(table::ReadsColumn(Calculation::Dose, "ph25"));
