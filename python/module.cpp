@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cycle/chemistry.h"
+#include "table/batch.h"
 #include "table/numbers.h"
 
 namespace py = pybind11;
@@ -129,6 +130,42 @@ py::tuple FromConductivity(std::size_t n, const std::array<Array, 5>& in) {
     });
 }
 
+// From-conductivity's figures, then the measured pH (NaN: none measured) less
+// the calculated one and its verdict against the tolerance as 1 (high), -1
+// (low), 0 (ok) or NaN (nothing to judge), by korvela-calc check's own rules.
+py::tuple Check(std::size_t n, const std::array<Array, 6>& in, double tolerance) {
+    return Run<6, 7>(n, in, [tolerance](const std::array<double, 6>& v) {
+        const double measured = korvela::table::CheckedMeasuredPh(v[5]);
+        const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
+        const auto r = cycle::FromConductivity({v[0], v[1], dcc, v[3], v[4]});
+        const double deviation = measured - r.ph;
+        double verdict = kNaN;
+        if (!std::isnan(deviation)) {
+            const std::string_view said = korvela::table::PhVerdict(deviation, tolerance);
+            verdict = said == "high" ? 1 : said == "low" ? -1 : 0;
+        }
+        return std::array<double, 7>{r.nh3Ppb,     r.co2Ppb,  r.clPpb, r.ph,
+                                     r.phShortcut, deviation, verdict};
+    });
+}
+
+// Cells of text as the command reads a number it cannot tell the origin of,
+// as it does one typed on its command line: either decimal sign, and "1,000"
+// refused as ambiguous. Gives the values (NaN where there is none) and each
+// cell's status: 0 a number, 1 empty, 2 not a number, 3 ambiguous.
+py::tuple ReadNumbers(const std::vector<std::string>& cells) {
+    Array values(static_cast<py::ssize_t>(cells.size()));
+    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(cells.size()));
+    double* v = values.mutable_data();
+    std::int8_t* s = status.mutable_data();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto number = korvela::table::ParseNumber(cells[i], korvela::table::kOptionStyle);
+        v[i] = number.status == korvela::table::ParsedNumber::Status::Ok ? number.value : kNaN;
+        s[i] = static_cast<std::int8_t>(number.status);
+    }
+    return py::make_tuple(values, status);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_korvela, m) {
@@ -137,6 +174,8 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("sample", &Sample, py::arg("n"), py::arg("inputs"));
     m.def("dose", &Dose, py::arg("n"), py::arg("inputs"), py::arg("at25"));
     m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"));
+    m.def("read_numbers", &ReadNumbers, py::arg("cells"));
+    m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"));
     m.def("is_no_value", &korvela::table::IsNoValue, py::arg("text"),
           "A historian's state word or a spreadsheet's error marker, as korvela-calc reads "
           "them.");

@@ -25,8 +25,8 @@ from . import _korvela
 
 __version__ = _korvela.__version__
 
-__all__ = ["sample", "dose", "from_conductivity", "SampleResult", "DoseResult",
-           "ConductivityResult", "__version__"]
+__all__ = ["sample", "dose", "from_conductivity", "check", "SampleResult", "DoseResult",
+           "ConductivityResult", "CheckResult", "__version__"]
 
 SampleResult = namedtuple("SampleResult", ["ph", "ph25", "sc", "cc", "dcc", "error"])
 SampleResult.__doc__ = """What ``sample`` gives: the pH at the sample's temperature (``ph``)
@@ -47,6 +47,16 @@ strong acids as their equivalent of chloride, in ppb (``nh3``, ``co2``,
 ``cl``); the pH at 25 °C (``ph``); the analysers' shortcut pH
 (``ph_shortcut``, NaN where SC - CC/3 is not positive); the reason for each
 refused element (``error``, empty where computed)."""
+
+CheckResult = namedtuple("CheckResult", ["nh3", "co2", "cl", "ph_calc", "ph_shortcut",
+                                         "ph_deviation", "ph_check", "error"])
+CheckResult.__doc__ = """What ``check`` gives: ``from_conductivity``'s figures, the calculated
+pH as ``ph_calc``, the measured less the calculated pH (``ph_deviation``,
+NaN where no pH was measured) and its verdict against the tolerance
+(``ph_check``: "ok", "high", "low", or "" with nothing to judge); the reason
+for each refused element (``error``, empty where computed)."""
+
+_Checked = namedtuple("_Checked", CheckResult._fields)
 
 
 def _numbers(name, value):
@@ -156,3 +166,31 @@ def from_conductivity(sc, cc, dcc=None, n2h4=0, na=0):
     named = [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
              ("na", na)]
     return _run(_korvela.from_conductivity, ConductivityResult, named)
+
+
+def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=0.1):
+    """The analyser check: what the conductivities imply, against the pH the
+    panel's own meter measured.
+
+    sc, cc, dcc, n2h4, na: as for ``from_conductivity``.
+    ph: the measured pH at 25 °C (0 to 14); None, or NaN for an element,
+        where none was measured.
+    tolerance: how far, in pH, the measured pH may be from the calculated one
+        and still be "ok".
+
+    Returns a CheckResult, as ``korvela-calc check`` gives its columns.
+
+    >>> r = korvela.check(6.4455, 0.5584, dcc=0.1377, n2h4=50, ph=9.45)
+    >>> round(r.ph_calc, 4), round(r.ph_deviation, 3), r.ph_check
+    (9.3261, 0.124, 'high')
+    """
+    tolerance = float(tolerance)
+    if not tolerance >= 0:
+        raise ValueError("tolerance: a pH difference of 0 or more is needed")
+    named = [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
+             ("na", na), ("ph", np.nan if ph is None else ph)]
+    r = _run(_korvela.check, _Checked, named, tolerance)
+    verdict = np.asarray(r.ph_check, dtype=np.float64)
+    said = np.select([verdict > 0, verdict < 0, verdict == 0], ["high", "low", "ok"], "")
+    said = said.astype(object)
+    return CheckResult(*r[:6], str(said) if verdict.ndim == 0 else said, r.error)

@@ -28,7 +28,7 @@ import pandas as pd
 import korvela
 from korvela import _korvela
 
-__all__ = ["sample", "dose", "from_conductivity", "map_partitions"]
+__all__ = ["sample", "dose", "from_conductivity", "check", "map_partitions"]
 
 _OPTIONAL = 0
 _REQUIRED = 1
@@ -44,11 +44,22 @@ def _column(frame, name, columns, kind, fallback, error, command):
             raise KeyError(f"{command} needs a column {header}")
         return np.full(len(frame), fallback if kind == _OPTIONAL else np.nan)
     cells = frame[header]
-    values = pd.to_numeric(cells, errors="coerce").to_numpy(dtype=np.float64, na_value=np.nan)
     empty = cells.isna().to_numpy()
+    if cells.dtype.kind in "iuf":
+        values = cells.to_numpy(dtype=np.float64, na_value=np.nan)
+        ambiguous = np.zeros(len(cells), dtype=bool)
+    else:
+        # Text, as pandas leaves a column with a state word in it, or a
+        # decimal comma it was not told of: read as the command reads it.
+        text = cells.astype(object).where(~empty, "").astype(str).tolist()
+        values, status = _korvela.read_numbers(text)
+        empty |= status == 1
+        ambiguous = status == 3
     for i in np.flatnonzero(np.isnan(values) & ~empty):
         cell = cells.iat[i]
-        if not _korvela.is_no_value(str(cell)):
+        if ambiguous[i]:
+            reason = f"{name}: ambiguous: a thousands separator or a decimal sign?"
+        elif not _korvela.is_no_value(str(cell)):
             reason = f"{name}: not a number"
         elif kind == _MEASURED:
             continue
@@ -164,6 +175,35 @@ def from_conductivity(frame, columns=None):
     return _run(frame, "from-conductivity", inputs, korvela.from_conductivity,
                 [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"), ("ph", "ph"),
                  ("ph_shortcut", "ph_shortcut")],
+                columns)
+
+
+def check(frame, columns=None, tolerance=0.1):
+    """``korvela-calc check`` over a DataFrame, a historian export say:
+    appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
+    ``ph_shortcut``, ``ph_deviation``, ``ph_check`` and ``error``. The
+    measured pH at 25 °C is read from ``ph``; without it there is no
+    deviation.
+
+    >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
+    ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
+    >>> out = korvela.frame.check(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC",
+    ...                                      "dcc_us_cm": "DCC", "n2h4_ppb": "N2H4",
+    ...                                      "ph": "pH"})
+    >>> out.ph_check.tolist(), out.error[1]
+    (['high', ''], 'missing: sc_us_cm (Bad Input)')
+    """
+    inputs = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
+              ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),
+              ("na_ppb", _OPTIONAL, 0.0), ("ph", _MEASURED, np.nan)]
+
+    def calculate(*values):
+        return korvela.check(*values, tolerance=tolerance)
+
+    return _run(frame, "check", inputs, calculate,
+                [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"),
+                 ("ph_calc", "ph_calc"), ("ph_shortcut", "ph_shortcut"),
+                 ("ph_deviation", "ph_deviation"), ("ph_check", "ph_check")],
                 columns)
 
 

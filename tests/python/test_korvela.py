@@ -125,19 +125,23 @@ class SameAsTheCommand(unittest.TestCase):
 
     rng = np.random.default_rng(20261215)
 
-    def compare(self, subcommand, inputs, result, columns):
+    def compare(self, subcommand, inputs, result, columns, *options):
         header = list(inputs)
+        # A NaN is written as an empty cell: nothing measured.
         text = ",".join(header) + "\n" + "".join(
-            ",".join(repr(float(v)) for v in row) + "\n" for row in zip(*inputs.values()))
-        rows = list(csv.DictReader(io.StringIO(calc(subcommand, "--csv", "-", stdin=text))))
+            ",".join("" if math.isnan(v) else repr(float(v)) for v in row) + "\n"
+            for row in zip(*inputs.values()))
+        rows = list(csv.DictReader(io.StringIO(calc(subcommand, "--csv", "-", *options,
+                                                    stdin=text))))
         self.assertEqual(len(rows), len(result.error))
         refused = 0
         for i, row in enumerate(rows):
             self.assertEqual(row["error"], result.error[i], row)
             refused += row["error"] != ""
             for column, field in columns:
-                self.assertEqual(row[column], shown(getattr(result, field)[i], column),
-                                 f"{column} of {row}")
+                value = getattr(result, field)[i]
+                self.assertEqual(row[column], value if isinstance(value, str) else
+                                 shown(value, column), f"{column} of {row}")
         return refused
 
     def amounts(self, n, biggest=1e6):
@@ -187,6 +191,30 @@ class SameAsTheCommand(unittest.TestCase):
         self.assertGreater(refused, 10)
 
 
+    def test_check(self):
+        n = 2000
+        truth = korvela.sample(self.amounts(n, 1e5), 50, self.amounts(n, 3e3),
+                               cl=self.amounts(n, 100))
+        measured = truth.ph25 + self.rng.normal(0, 0.1, n)
+        measured[self.rng.random(n) < 0.1] = np.nan  # no pH meter on that panel
+        measured[self.rng.random(n) < 0.01] += 8  # beyond 14: refused
+        inputs = {"sc_us_cm": truth.sc, "cc_us_cm": truth.cc,
+                  "dcc_us_cm": truth.dcc * self.rng.uniform(0.95, 1.1, n),
+                  "n2h4_ppb": np.full(n, 50.0), "ph": measured}
+        keep = ~np.isnan(inputs["sc_us_cm"])
+        inputs = {k: v[keep] for k, v in inputs.items()}
+        r = korvela.check(*list(inputs.values())[:4], ph=inputs["ph"], tolerance=0.15)
+        refused = self.compare("check", inputs, r,
+                               [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"),
+                                ("ph_calc", "ph_calc"), ("ph_shortcut", "ph_shortcut"),
+                                ("ph_deviation", "ph_deviation"), ("ph_check", "ph_check")],
+                               "--tolerance", "0.15")
+        self.assertGreater(refused, 5)
+        self.assertEqual(set(r.ph_check), {"ok", "high", "low", ""})
+        with self.assertRaises(ValueError):
+            korvela.check(6.4, 0.5, tolerance=-1)
+
+
 class Frames(unittest.TestCase):
     PLANT = ("Probe,nh3_ppb,n2h4_ppb,co2_ppb,cl_ppb,temperature_c\n"
              "Economiser,1000,50,200,,25\n"
@@ -220,6 +248,29 @@ class Frames(unittest.TestCase):
                                             columns={"sc_us_cm": "10LAB01CQ001"})
         with self.assertRaisesRegex(KeyError, "dose needs a column ph"):
             korvela.frame.dose(frame)
+
+    def test_check_on_a_historian_export_equals_the_command(self):
+        export = ("Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;10LAB01CQ005\n"
+                  "15.12.2026 08:00:00;6,4455;0,5584;0,1377;9,45\n"
+                  "15.12.2026 08:01:00;Bad Input;0,5584;0,1377;9,45\n"
+                  "15.12.2026 08:02:00;6,4455;0,5584;#NV;I/O Timeout\n"
+                  "15.12.2026 08:03:00;6,4455;0,5584;0,1377;15\n"
+                  "15.12.2026 08:04:00;6,4455;0,5584;0,1377;9,2\n")
+        tags = {"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002",
+                "dcc_us_cm": "10LAB01CQ003", "ph": "10LAB01CQ005"}
+        frame = pd.read_csv(io.StringIO(export), sep=";", decimal=",")
+        ours = korvela.frame.check(frame, tags)
+        mapped = [f"--column={name}={tag}" for name, tag in tags.items()]
+        theirs = pd.read_csv(io.StringIO(calc("check", "--csv", "-", *mapped, stdin=export)),
+                             sep=";", decimal=",", keep_default_na=False)
+        self.assertEqual(list(ours.columns), list(theirs.columns))
+        self.assertEqual(ours["error"].tolist(), theirs["error"].tolist())
+        self.assertEqual(ours["ph_check"].tolist(), ["high", "", "", "", "low"])
+        self.assertEqual(ours["ph_check"].tolist(), theirs["ph_check"].tolist())
+        for column in ("nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_shortcut", "ph_deviation"):
+            self.assertEqual([shown(v, column) for v in ours[column]],
+                             [shown(float(v.replace(",", ".")) if v != "" else math.nan, column)
+                              for v in theirs[column]], column)
 
     def test_a_computed_column_beside_an_input_of_its_name(self):
         out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))
