@@ -1,6 +1,7 @@
 #include "cycleui/trendwindow.h"
 
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,26 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_summary->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(m_summary);
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(m_summary, 1);
+    // Plants judge their pH meters by their own tolerance; a change checks
+    // the file again, so the summary and the checked table agree with it.
+    m_tolerance = new QDoubleSpinBox;
+    m_tolerance->setObjectName(QStringLiteral("Tolerance"));
+    m_tolerance->setAccessibleName(tr("Tolerance, pH"));
+    m_tolerance->setRange(0.01, 2);
+    m_tolerance->setDecimals(2);
+    m_tolerance->setSingleStep(0.05);
+    m_tolerance->setPrefix(QStringLiteral("± "));
+    m_tolerance->setSuffix(tr(" pH"));
+    m_tolerance->setValue(QSettings().value(QStringLiteral("trend/tolerance"), 0.1).toDouble());
+    m_tolerance->setKeyboardTracking(false);
+    auto* toleranceLabel = new QLabel(tr("&Tolerance:"));
+    toleranceLabel->setBuddy(m_tolerance);
+    summaryRow->addWidget(toleranceLabel, 0, Qt::AlignTop);
+    summaryRow->addWidget(m_tolerance, 0, Qt::AlignTop);
+    connect(m_tolerance, &QDoubleSpinBox::valueChanged, this, &TrendWindow::setTolerance);
+    layout->addLayout(summaryRow);
 
     m_progressRow = new QWidget;
     auto* progressLayout = new QHBoxLayout(m_progressRow);
@@ -258,6 +278,7 @@ void TrendWindow::open(const QString& path) {
     m_path = path;
     m_header = std::move(header);
     m_request = {};
+    m_request.tolerance = m_tolerance->value();
     m_request.path = path;
     m_request.columns = mapping;
     const QString dates = settings.value(key + QStringLiteral("/dates")).toString();
@@ -286,6 +307,18 @@ void TrendWindow::load() {
     m_progress->setValue(0);
     setLoading(true);
     m_loader.start(m_request);
+}
+
+void TrendWindow::setTolerance(double tolerance) {
+    QSettings().setValue(QStringLiteral("trend/tolerance"), tolerance);
+    if (m_tolerance->value() != tolerance) {
+        m_tolerance->setValue(tolerance);
+        return;  // the box's own change comes back here
+    }
+    m_request.tolerance = tolerance;
+    if (!m_path.isEmpty() && m_outcome) {
+        load();
+    }
 }
 
 void TrendWindow::setLoading(bool loading) {

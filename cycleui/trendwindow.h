@@ -11,6 +11,7 @@
 #include "cycleui/columnmappingdialog.h"
 #include "cycleui/trendloader.h"
 
+class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -43,6 +44,9 @@ public:
     void chooseColumns();
     void cancel();
     bool loading() const;
+    // How far the measured pH may be from the calculated one and still be
+    // ok; checks the open file again.
+    void setTolerance(double tolerance);
 
     // The dialogs, replaced by tests.
     void setColumnQuestion(ColumnQuestion question) { m_askColumns = std::move(question); }
@@ -88,6 +92,7 @@ private:
     TrendLoader m_loader;
     TimeRange* m_range;
     QLabel* m_summary;
+    QDoubleSpinBox* m_tolerance;
     QLabel* m_readOut;
     QProgressBar* m_progress;
     QPushButton* m_cancel;

@@ -242,6 +242,18 @@ private slots:
         QVERIFY(marked > 0);
         QCOMPARE(deviation->markedColumns(), marked);
 
+        // A wider tolerance checks the file again: the stretch 0.15 high is
+        // then within it, and so is everything else.
+        QSignalSpy again(m_window.get(), &TrendWindow::finished);
+        m_window->setTolerance(0.2);
+        QVERIFY(again.wait(60000));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Outside ±0.2 pH: 0 of 598")),
+                 qPrintable(m_window->summaryText()));
+        m_window->repaint();
+        QCOMPARE(m_window->deviationChart()->markedColumns(), 0);
+        m_window->setTolerance(0.1);
+        QVERIFY(again.wait(60000));
+
         // Remembered for the header; asked again only on request, with the
         // present choice offered.
         QVERIFY(openAndWait(path));
