@@ -1,9 +1,9 @@
 #include "cycleui/trendwindow.h"
 
 #include <QCloseEvent>
-#include <QDoubleSpinBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
