@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include "cycleui/timerange.h"
 #include "cycleui/trendchart.h"
 #include "cycleui/trendwindow.h"
-#include "table/batch.h"
 
 namespace {
 
@@ -118,19 +118,21 @@ int main(int argc, char* argv[]) {
     trend.show();
     QElapsedTimer timer;
     for (int run = 0; run < runs; ++run) {
-        // korvela-calc check, as the command runs it: the file in, the checked
-        // table out to a file.
+        // korvela-calc check itself on the same file, the checked table to a
+        // file, as a chemist would run it.
+        QProcess calc;
+        calc.setStandardOutputFile(QDir(dir.path()).filePath(QStringLiteral("checked.csv")));
+        calc.setStandardErrorFile(QProcess::nullDevice());
+        QStringList arguments = {QStringLiteral("check"), QStringLiteral("--csv"),
+                                 QString::fromStdString(path)};
+        for (const auto& [name, tag] : tags) {
+            arguments << QStringLiteral("--column") << QString::fromStdString(name + "=" + tag);
+        }
         timer.start();
-        {
-            std::ifstream in(path, std::ios::binary);
-            std::ofstream out(
-                QDir(dir.path()).filePath(QStringLiteral("checked.csv")).toStdString(),
-                std::ios::binary);
-            std::ofstream none;
-            korvela::table::BatchOptions options;
-            options.columns = {tags.begin(), tags.end()};
-            korvela::table::RunCsv(korvela::table::Calculation::Check, in, out, none, "export.csv",
-                                   options);
+        calc.start(QStringLiteral(KORVELA_CALC), arguments);
+        if (!calc.waitForFinished(-1) || calc.exitCode() != 0) {
+            std::fprintf(stderr, "korvela-calc check failed\n");
+            return 1;
         }
         command.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
 

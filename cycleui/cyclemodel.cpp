@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cycleui/text.h"
+#include "cycleui/vectorstate.h"
 #include "table/numbers.h"
 
 namespace cycle = korvela::cycle;
@@ -80,6 +81,8 @@ std::optional<double> CycleModel::read(Input which, double fallback, bool requir
 }
 
 void CycleModel::recompute() {
+    // The window's thread may have its vector state left dirty by a library.
+    CleanVectorState();
     struct Range {
         double low, high;
         const char* text;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cycleui/vectorstate.h"
 #include "table/csv.h"
 
 namespace {
@@ -101,6 +102,7 @@ void TrendLoader::start(const Request& request) {
     m_pending->close();
 
     m_worker = std::thread([this, request, generation, checkedPath] {
+        CleanVectorState();
         // Hands a result to the window's thread, unless a newer load or the
         // loader's end has made it moot.
         const auto post = [this, generation](auto deliver) {
