@@ -126,7 +126,9 @@ int main(int argc, char* argv[]) {
         QStringList arguments = {QStringLiteral("check"), QStringLiteral("--csv"),
                                  QString::fromStdString(path)};
         for (const auto& [name, tag] : tags) {
-            arguments << QStringLiteral("--column") << QString::fromStdString(name + "=" + tag);
+            arguments << QStringLiteral("--column")
+                      << QString::fromStdString(name) + QLatin1Char('=') +
+                             QString::fromStdString(tag);
         }
         timer.start();
         calc.start(QStringLiteral(KORVELA_CALC), arguments);
