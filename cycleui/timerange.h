@@ -21,8 +21,10 @@ public:
     double from() const { return m_from; }
     double to() const { return m_to; }
     void setView(double from, double to);
-    // Narrows (factor < 1) or widens the view about `anchor`, which stays put.
+    // Narrows (factor < 1) or widens the view about `anchor`, which stays put,
+    // or about the view's middle.
     void zoom(double factor, double anchor);
+    void zoom(double factor) { zoom(factor, m_from / 2 + m_to / 2); }
     // Moves the view by a fraction of its span, later for a positive one.
     void pan(double fraction);
     void showAll();

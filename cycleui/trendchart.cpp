@@ -348,11 +348,7 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(text, 1, Qt::DotLine));
         painter.drawLine(QPointF(xOf(hover), p.top()), QPointF(xOf(hover), p.bottom()));
-        const auto at = std::lower_bound(m_times.begin(), m_times.end(), hover);
-        std::size_t row = static_cast<std::size_t>(at - m_times.begin());
-        if (row == m_times.size() || (row > 0 && hover - m_times[row - 1] < *at - hover)) {
-            row = row > 0 ? row - 1 : 0;
-        }
+        const std::size_t row = korvela::trend::NearestRow(m_times, hover);
         for (const Line& line : m_lines) {
             const double v = line.values[row];
             if (!std::isnan(v)) {
@@ -435,7 +431,6 @@ void TrendChart::wheelEvent(QWheelEvent* event) {
 }
 
 void TrendChart::keyPressEvent(QKeyEvent* event) {
-    const double middle = m_range->from() / 2 + m_range->to() / 2;
     switch (event->key()) {
         case Qt::Key_Left:
             m_range->pan(-0.1);
@@ -452,11 +447,11 @@ void TrendChart::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:
         case Qt::Key_Up:
-            m_range->zoom(0.5, middle);
+            m_range->zoom(0.5);
             break;
         case Qt::Key_Minus:
         case Qt::Key_Down:
-            m_range->zoom(2, middle);
+            m_range->zoom(2);
             break;
         case Qt::Key_Home:
         case Qt::Key_0:

@@ -5,20 +5,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "cycleui/vectorstate.h"
-#include "table/csv.h"
+#include "table/batch.h"
 
 namespace {
-
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
 
 struct Stamp {
     qint64 size = -1;
@@ -72,16 +63,9 @@ std::vector<std::string> TrendLoader::ReadHeader(const QString& path, QString* p
     }
     in.clear();
     in.seekg(0);
-    korvela::csv::Reader reader(in);
-    korvela::csv::Record header;
-    if (!reader.next(header)) {
+    std::vector<std::string> names = korvela::table::ColumnNames(in);
+    if (names.empty()) {
         *problem = QObject::tr("%1 is empty.").arg(QDir::toNativeSeparators(path));
-        return {};
-    }
-    std::vector<std::string> names;
-    names.reserve(header.fields.size());
-    for (const korvela::csv::Field& field : header.fields) {
-        names.push_back(Trimmed(field.value));
     }
     return names;
 }

@@ -55,6 +55,31 @@ void RememberColumns(const std::vector<std::string>& header,
     }
 }
 
+// What was remembered for the header, if it still fits it.
+ColumnMappingDialog::Mapping RememberedColumns(const std::vector<std::string>& header) {
+    QSettings settings;
+    settings.beginGroup(SettingsKey(header) + QStringLiteral("/columns"));
+    ColumnMappingDialog::Mapping mapping;
+    for (const QString& name : settings.childKeys()) {
+        mapping.emplace(name.toStdString(), settings.value(name).toString().toStdString());
+    }
+    return ColumnMappingDialog::Fits(mapping, header) ? mapping : ColumnMappingDialog::Mapping();
+}
+
+void RememberDates(const std::vector<std::string>& header, DayOrder order) {
+    QSettings().setValue(
+        SettingsKey(header) + QStringLiteral("/dates"),
+        order == DayOrder::DayFirst ? QStringLiteral("day") : QStringLiteral("month"));
+}
+
+DayOrder RememberedDates(const std::vector<std::string>& header) {
+    const QString dates =
+        QSettings().value(SettingsKey(header) + QStringLiteral("/dates")).toString();
+    return dates == QLatin1String("day")     ? DayOrder::DayFirst
+           : dates == QLatin1String("month") ? DayOrder::MonthFirst
+                                             : DayOrder::Undecided;
+}
+
 QString Count(std::size_t n) {
     return QLocale().toString(static_cast<qulonglong>(n));
 }
@@ -191,13 +216,9 @@ void TrendWindow::buildMenus() {
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* all = view->addAction(tr("&Whole time"), this, [this] { m_range->showAll(); });
     all->setShortcut(Qt::CTRL | Qt::Key_0);
-    QAction* in = view->addAction(tr("Zoom &in"), this, [this] {
-        m_range->zoom(0.5, m_range->from() / 2 + m_range->to() / 2);
-    });
+    QAction* in = view->addAction(tr("Zoom &in"), this, [this] { m_range->zoom(0.5); });
     in->setShortcut(QKeySequence::ZoomIn);
-    QAction* out = view->addAction(tr("Zoom &out"), this, [this] {
-        m_range->zoom(2, m_range->from() / 2 + m_range->to() / 2);
-    });
+    QAction* out = view->addAction(tr("Zoom &out"), this, [this] { m_range->zoom(2); });
     out->setShortcut(QKeySequence::ZoomOut);
     view->addSeparator();
     view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
@@ -250,17 +271,7 @@ void TrendWindow::open(const QString& path) {
         showProblem(problem);
         return;
     }
-    const QString key = SettingsKey(header);
-    QSettings settings;
-    Mapping mapping;
-    settings.beginGroup(key + QStringLiteral("/columns"));
-    for (const QString& name : settings.childKeys()) {
-        mapping.emplace(name.toStdString(), settings.value(name).toString().toStdString());
-    }
-    settings.endGroup();
-    if (!ColumnMappingDialog::Fits(mapping, header)) {
-        mapping.clear();
-    }
+    Mapping mapping = RememberedColumns(header);
     const bool asIs = ColumnMappingDialog::NamedAsIs(header);
     if (mapping.empty() && !asIs) {
         const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, {});
@@ -276,15 +287,12 @@ void TrendWindow::open(const QString& path) {
         RememberColumns(header, mapping);
     }
     m_path = path;
-    m_header = std::move(header);
     m_request = {};
     m_request.tolerance = m_tolerance->value();
     m_request.path = path;
     m_request.columns = mapping;
-    const QString dates = settings.value(key + QStringLiteral("/dates")).toString();
-    m_request.slashed = dates == QLatin1String("day")     ? DayOrder::DayFirst
-                        : dates == QLatin1String("month") ? DayOrder::MonthFirst
-                                                          : DayOrder::Undecided;
+    m_request.slashed = RememberedDates(header);
+    m_header = std::move(header);
     load();
 }
 
@@ -332,13 +340,10 @@ void TrendWindow::setLoading(bool loading) {
 void TrendWindow::askDates(const QString& message) {
     const DayOrder order = m_askDates(message);
     if (order == DayOrder::Undecided) {
-        setLoading(false);
         showProblem(message + tr("; not opened."));
         return;
     }
-    QSettings().setValue(
-        SettingsKey(m_header) + QStringLiteral("/dates"),
-        order == DayOrder::DayFirst ? QStringLiteral("day") : QStringLiteral("month"));
+    RememberDates(m_header, order);
     m_request.slashed = order;
     load();
 }
@@ -425,11 +430,7 @@ void TrendWindow::updateReadOut() {
         m_readOut->setText(QString());
         return;
     }
-    const auto at = std::lower_bound(s->times.begin(), s->times.end(), hover);
-    std::size_t row = static_cast<std::size_t>(at - s->times.begin());
-    if (row == s->times.size() || (row > 0 && hover - s->times[row - 1] < *at - hover)) {
-        row = row > 0 ? row - 1 : 0;
-    }
+    const std::size_t row = korvela::trend::NearestRow(s->times, hover);
     using korvela::cycleui::Ppb;
     using korvela::cycleui::Text;
     const auto ph = [](double v) {

@@ -442,6 +442,18 @@ const Columns& ColumnsOf(Calculation calculation, const csv::Record& header,
 
 }  // namespace
 
+std::vector<std::string> ColumnNames(std::istream& in) {
+    csv::Reader reader(in);
+    csv::Record header;
+    std::vector<std::string> names;
+    if (reader.next(header)) {
+        for (const csv::Field& field : header.fields) {
+            names.emplace_back(Trimmed(field.value));
+        }
+    }
+    return names;
+}
+
 double CheckedMeasuredPh(double ph) {
     if (!std::isnan(ph) && !(ph >= 0 && ph <= 14)) {
         throw cycle::InputError("measured pH " + FormatGeneral(ph) + " is outside 0 to 14");

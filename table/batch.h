@@ -94,6 +94,10 @@ double CheckedMeasuredPh(double ph);
 // "low".
 std::string_view PhVerdict(double deviation, double tolerance);
 
+// The names of an input's columns as a calculation matches them, for asking
+// which is which before it runs; empty for an input without a header line.
+std::vector<std::string> ColumnNames(std::istream& in);
+
 // The names of the columns a calculation reads, for checking a mapping.
 bool ReadsColumn(Calculation calculation, std::string_view name);
 

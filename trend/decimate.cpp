@@ -146,6 +146,15 @@ std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const
     return Decimate(times, values, ColumnBounds(times, from, to, width), maxStep, blocks);
 }
 
+std::size_t NearestRow(std::span<const double> times, double time) {
+    const auto at = std::lower_bound(times.begin(), times.end(), time);
+    const auto row = static_cast<std::size_t>(at - times.begin());
+    if (row == times.size() || (row > 0 && time - times[row - 1] < *at - time)) {
+        return row > 0 ? row - 1 : 0;
+    }
+    return row;
+}
+
 double GapStep(std::span<const double> times) {
     if (times.size() < 2) {
         return std::numeric_limits<double>::infinity();

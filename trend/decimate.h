@@ -50,6 +50,10 @@ std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const
                                   std::span<const std::size_t> bounds, double maxStep,
                                   const BlockExtremes* blocks = nullptr);
 
+// The row whose time is nearest to `time`, the later of two as near; the
+// series must not be empty.
+std::size_t NearestRow(std::span<const double> times, double time);
+
 // A step between rows that counts as a gap: ten times the median step, so a
 // night's outage shows while the usual jitter of a historian's clock does not.
 double GapStep(std::span<const double> times);
