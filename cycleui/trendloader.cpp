@@ -133,6 +133,7 @@ void TrendLoader::start(const Request& request) {
         };
         try {
             auto outcome = std::make_shared<Outcome>();
+            outcome->tolerance = request.tolerance;
             const std::string name = QFileInfo(request.path).fileName().toStdString();
             outcome->series =
                 korvela::trend::LoadCheck(in, checked, name, options, request.slashed);

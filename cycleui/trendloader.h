@@ -31,6 +31,7 @@ public:
     // read, so the figures may be of neither version.
     struct Outcome {
         korvela::trend::CheckSeries series;
+        double tolerance = 0.1;  // the verdicts' and the summary's
         bool changed = false;
     };
 

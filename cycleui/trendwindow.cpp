@@ -324,7 +324,7 @@ void TrendWindow::setTolerance(double tolerance) {
         return;  // the box's own change comes back here
     }
     m_request.tolerance = tolerance;
-    if (!m_path.isEmpty() && m_outcome) {
+    if (m_outcome || loading()) {
         load();
     }
 }
@@ -379,7 +379,7 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     m_deviation->setSeries(
         s.times,
         {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}}, gap);
-    m_deviation->setBand(m_request.tolerance);
+    m_deviation->setBand(outcome->tolerance);
     m_species->setSeries(s.times,
                          {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
                           {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}},
@@ -396,7 +396,7 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         parts << tr("Median deviation %1 pH (95th percentile %2).")
                      .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
         parts << tr("Outside ±%1 pH: %2 of %3 checked rows (%4 high, %5 low).")
-                     .arg(QString::number(m_request.tolerance), Count(outside), Count(sum.checked),
+                     .arg(QString::number(outcome->tolerance), Count(outside), Count(sum.checked),
                           Count(sum.high), Count(sum.low));
     }
     if (sum.failed > 0) {

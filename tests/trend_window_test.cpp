@@ -263,6 +263,19 @@ private slots:
         QCOMPARE(m_lastGuess, kTags);
     }
 
+    // A tolerance changed before the first check of a file finishes checks
+    // it again, rather than drawing the old verdicts under the new band.
+    void toleranceChangedWhileLoading() {
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        m_window->open(write(QStringLiteral("export.csv"), HistorianExport(600)));
+        m_window->setTolerance(0.2);
+        QVERIFY(done.wait(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->loading(), 60000);
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Outside ±0.2 pH: 0 of 598")),
+                 qPrintable(m_window->summaryText()));
+        QCOMPARE(m_window->deviationChart()->markedColumns(), 0);
+    }
+
     // Zoom and pan from the keyboard, the wheel and a drag move all three
     // charts; the read-out gives the time and every figure under the pointer.
     void zoomPanAndReadOut() {
