@@ -3,11 +3,14 @@
 // korvela-calc check's time on the same file, and the time to redraw the
 // three charts after each zoom or pan, against one frame at 60 Hz. Run
 // offscreen (QT_QPA_PLATFORM=offscreen) or on a display.
-// Usage: trend_open_bench [ROWS] [RUNS] [REDRAWS]
+// Usage: trend_open_bench [ROWS|EXPORT] [RUNS] [REDRAWS]
+// An EXPORT of one's own (scripts/historian-export writes one) is opened as
+// it is; it must carry the same tags.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -98,12 +101,18 @@ double Median(std::vector<double> v) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const long rows = argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool given = QFileInfo(first).isFile();
+    const long rows = given ? 0 : argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int redraws = argc > 3 ? std::max(1, std::atoi(argv[3])) : 200;
     QTemporaryDir dir;
-    const std::string path = QDir(dir.path()).filePath(QStringLiteral("export.csv")).toStdString();
-    WriteExport(path, rows);
+    const std::string path =
+        given ? first.toStdString()
+              : QDir(dir.path()).filePath(QStringLiteral("export.csv")).toStdString();
+    if (!given) {
+        WriteExport(path, rows);
+    }
     const TrendWindow::Mapping tags = {{"sc_us_cm", "10LAB01CQ001"},
                                        {"cc_us_cm", "10LAB01CQ002"},
                                        {"dcc_us_cm", "10LAB01CQ003"},
@@ -175,7 +184,8 @@ int main(int argc, char* argv[]) {
         redraw.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(redraw.begin(), redraw.end());
-    std::printf("%ld rows, median of %d runs:\n", rows, runs);
+    std::printf("%s, median of %d runs:\n",
+                given ? path.c_str() : (std::to_string(rows) + " rows").c_str(), runs);
     std::printf(
         "korvela-calc check: %.3f s; the trend window to its summary: %.3f s (%.2f times)\n",
         Median(command), Median(window), Median(window) / Median(command));
