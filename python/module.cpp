@@ -121,11 +121,17 @@ py::tuple Dose(std::size_t n, const std::array<Array, 7>& in, bool at25) {
     });
 }
 
+// SC, CC, DCC, N2H4 and Na first, as both calculations from readings take
+// them; a DCC that is NaN was not measured, as an empty cell in a file.
+template <std::size_t In>
+cycle::ConductivityResult FromReadings(const std::array<double, In>& v) {
+    const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
+    return cycle::FromConductivity({v[0], v[1], dcc, v[3], v[4]});
+}
+
 py::tuple FromConductivity(std::size_t n, const std::array<Array, 5>& in) {
     return Run<5, 5>(n, in, [](const std::array<double, 5>& v) {
-        // A DCC that is NaN was not measured, as an empty cell in a file.
-        const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
-        const auto r = cycle::FromConductivity({v[0], v[1], dcc, v[3], v[4]});
+        const auto r = FromReadings(v);
         return std::array<double, 5>{r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut};
     });
 }
@@ -136,8 +142,7 @@ py::tuple FromConductivity(std::size_t n, const std::array<Array, 5>& in) {
 py::tuple Check(std::size_t n, const std::array<Array, 6>& in, double tolerance) {
     return Run<6, 7>(n, in, [tolerance](const std::array<double, 6>& v) {
         const double measured = korvela::table::CheckedMeasuredPh(v[5]);
-        const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
-        const auto r = cycle::FromConductivity({v[0], v[1], dcc, v[3], v[4]});
+        const auto r = FromReadings(v);
         const double deviation = measured - r.ph;
         double verdict = kNaN;
         if (!std::isnan(deviation)) {

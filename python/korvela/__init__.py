@@ -56,8 +56,6 @@ NaN where no pH was measured) and its verdict against the tolerance
 (``ph_check``: "ok", "high", "low", or "" with nothing to judge); the reason
 for each refused element (``error``, empty where computed)."""
 
-_Checked = namedtuple("_Checked", CheckResult._fields)
-
 
 def _numbers(name, value):
     """``value`` as a float64 array, or TypeError if it does not hold numbers."""
@@ -189,8 +187,8 @@ def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=0.1):
         raise ValueError("tolerance: a pH difference of 0 or more is needed")
     named = [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
              ("na", na), ("ph", np.nan if ph is None else ph)]
-    r = _run(_korvela.check, _Checked, named, tolerance)
+    # The module gives each verdict as 1, -1, 0 or NaN; people read words.
+    r = _run(_korvela.check, CheckResult, named, tolerance)
     verdict = np.asarray(r.ph_check, dtype=np.float64)
     said = np.select([verdict > 0, verdict < 0, verdict == 0], ["high", "low", "ok"], "")
-    said = said.astype(object)
-    return CheckResult(*r[:6], str(said) if verdict.ndim == 0 else said, r.error)
+    return r._replace(ph_check=str(said) if verdict.ndim == 0 else said.astype(object))

@@ -159,6 +159,12 @@ def dose(frame, columns=None):
                 columns)
 
 
+# What from-conductivity and check read from an analyser panel.
+_READINGS = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
+             ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),
+             ("na_ppb", _OPTIONAL, 0.0)]
+
+
 def from_conductivity(frame, columns=None):
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph``, ``ph_shortcut`` and
@@ -169,10 +175,7 @@ def from_conductivity(frame, columns=None):
     >>> round(out.nh3_ppb[0]), out.error[1]
     (1015, 'missing: sc_us_cm (Bad Input)')
     """
-    inputs = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
-              ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),
-              ("na_ppb", _OPTIONAL, 0.0)]
-    return _run(frame, "from-conductivity", inputs, korvela.from_conductivity,
+    return _run(frame, "from-conductivity", _READINGS, korvela.from_conductivity,
                 [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"), ("ph", "ph"),
                  ("ph_shortcut", "ph_shortcut")],
                 columns)
@@ -193,9 +196,7 @@ def check(frame, columns=None, tolerance=0.1):
     >>> out.ph_check.tolist(), out.error[1]
     (['high', ''], 'missing: sc_us_cm (Bad Input)')
     """
-    inputs = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
-              ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),
-              ("na_ppb", _OPTIONAL, 0.0), ("ph", _MEASURED, np.nan)]
+    inputs = _READINGS + [("ph", _MEASURED, np.nan)]
 
     def calculate(*values):
         return korvela.check(*values, tolerance=tolerance)
