@@ -39,7 +39,6 @@ public:
     // Only the lowest of charts stacked on one time axis needs its labels.
     void setTimeLabels(bool shown);
 
-    QString title() const { return m_title; }
     QRect plotRect() const;
     double xOf(double time) const;
     double yOf(double value) const;
