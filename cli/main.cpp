@@ -46,8 +46,12 @@ order; --column NAME=HEADER reads one from a column named otherwise, a
 historian's tag say. An empty amount counts as 0, an empty temperature as 25
 and an empty DCC or measured pH as none measured. Every input column is
 copied to standard output, followed by the computed ones and an error
-column. A header separated by ";" means a ";" file whose numbers carry a
-decimal comma; tab-separated files work too.
+column. Fields may be separated by ",", ";" or tabs. The numbers' own
+decimal signs decide the file's: "0,5584" or "6,4" means a decimal comma,
+"0.5584" a decimal point. Where no number decides, a ";" file has decimal
+commas and a "," file points; a tab file whose "6,449" could be read either
+way is refused until --decimal , or --decimal . says which. A file with
+both signs is refused. Figures are written with the file's decimal sign.
 
 Missing is not wrong: a row without a value it needs (an empty cell, a
 historian's state such as "Bad Input" or "I/O Timeout", a spreadsheet's
@@ -82,11 +86,15 @@ std::string At(double temperatureC) {
     return "at " + FormatGeneral(temperatureC) + " °C";
 }
 
+// How option values are read: either decimal sign, the point as the decimal
+// sign, unless --decimal says which one.
+korvela::table::NumberStyle gOptionStyle = korvela::table::kOptionStyle;
+
 // An option's number, decimal point or comma; anything else is a usage error.
 double Number(const std::string& text, const std::string& option,
               std::optional<double> fallback = std::nullopt) {
     using korvela::table::ParsedNumber;
-    const ParsedNumber parsed = korvela::table::ParseNumber(text, korvela::table::kOptionStyle);
+    const ParsedNumber parsed = korvela::table::ParseNumber(text, gOptionStyle);
     switch (parsed.status) {
         case ParsedNumber::Status::Ok:
             return parsed.value;
@@ -96,8 +104,13 @@ double Number(const std::string& text, const std::string& option,
             }
             throw CLI::ValidationError(option, "a number is needed");
         case ParsedNumber::Status::Ambiguous:
-            throw CLI::ValidationError(
-                option, "\"" + text + "\" is ambiguous: write 1000 or 1.000 for one thousand");
+            // On a command line the point is the decimal sign: "1.000" is one.
+            throw CLI::ValidationError(option, "\"" + text +
+                                                   "\" is ambiguous: write 1000 for one thousand, "
+                                                   "or 1.0 for one");
+        case ParsedNumber::Status::OtherSign:
+            throw CLI::ValidationError(option,
+                                       "\"" + text + "\" has the decimal sign --decimal excludes");
         case ParsedNumber::Status::NotANumber:
             break;
     }
@@ -105,7 +118,8 @@ double Number(const std::string& text, const std::string& option,
 }
 
 struct Options {
-    std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv;
+    std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
+        decimal;
     std::vector<std::string> columns;  // NAME=HEADER
 };
 
@@ -148,6 +162,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
                                             const std::string& command) {
     korvela::table::BatchOptions options;
     options.tolerance = Tolerance(o);
+    options.decimal = korvela::table::DecimalSignNamed(o.decimal);
     for (const std::string& map : o.columns) {
         const auto equals = map.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
@@ -324,6 +339,13 @@ int Main(int argc, char** argv) {
                         "say (repeatable)")
             ->option_text("NAME=HEADER")
             ->needs(csv);
+        // A file's cells decide its decimal sign; this says it where they
+        // cannot, or overrides them.
+        sub->add_option("--decimal", o.decimal,
+                        "the decimal sign of the numbers, \",\" or \".\" (default: as the file's "
+                        "numbers decide)")
+            ->option_text("SIGN")
+            ->check(CLI::IsMember({",", ".", "comma", "point"}));
         return csv;
     };
 
@@ -391,7 +413,8 @@ int Main(int argc, char** argv) {
     for (const Command& c : commands) {
         for (CLI::Option* option : c.app->get_options()) {
             const bool file = option == c.csv || option->get_name() == "--column" ||
-                              option == cTolerance || option == c.app->get_help_ptr();
+                              option->get_name() == "--decimal" || option == cTolerance ||
+                              option == c.app->get_help_ptr();
             if (!file) {
                 option->excludes(c.csv);
             }
@@ -400,6 +423,16 @@ int Main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        switch (korvela::table::DecimalSignNamed(o.decimal)) {
+            case korvela::table::DecimalSign::Comma:
+                gOptionStyle = korvela::table::StyleOf(korvela::table::DecimalSign::Comma);
+                break;
+            case korvela::table::DecimalSign::Point:
+                gOptionStyle = korvela::table::StyleOf(korvela::table::DecimalSign::Point);
+                break;
+            case korvela::table::DecimalSign::Undecided:
+                break;
+        }
         for (const Command& c : commands) {
             if (!c.app->parsed()) {
                 continue;

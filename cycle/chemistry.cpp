@@ -499,7 +499,9 @@ ConductivityResult FromConductivity(const Measured& m) {
     };
     const double h = std::exp(SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
     return {PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(co2, kMolarMassCo2),
-            PpbFromMolar(acid, kMolarMassCl), -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
+            // Without a DCC the strong acids are not known, which is not none.
+            m.dccUsCm ? PpbFromMolar(acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
+            -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
 }
 
 }  // namespace korvela::cycle

@@ -156,7 +156,7 @@ DoseResult Dose(double targetPh, const Amounts& water, double temperatureC = kRe
                 TargetAt targetAt = TargetAt::SampleTemperature);
 
 // What an analyser panel measures, conductivities in µS/cm at 25 °C. Without a
-// DCC the strong acids are taken as absent.
+// DCC all of the CC is taken as carbon dioxide, and the chloride is not known.
 struct Measured {
     double scUsCm = 0;
     double ccUsCm = 0;
@@ -168,7 +168,8 @@ struct Measured {
 struct ConductivityResult {
     double nh3Ppb = 0;
     double co2Ppb = 0;
-    double clPpb = 0;       // the strong-acid anions as their equivalent of chloride
+    double clPpb = 0;       // the strong-acid anions as their equivalent of chloride;
+                            // NaN without a DCC: not measured, so not known
     double ph = 0;          // at 25 °C
     double phShortcut = 0;  // the analysers' display, NaN where it has none
 };

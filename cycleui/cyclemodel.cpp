@@ -74,6 +74,7 @@ std::optional<double> CycleModel::read(Input which, double fallback, bool requir
             m_problems.at(which) = tr("ambiguous: write 1000 or 1.5");
             return std::nullopt;
         case ParsedNumber::Status::NotANumber:
+        case ParsedNumber::Status::OtherSign:  // both signs are read here
             break;
     }
     m_problems.at(which) = tr("not a number");
@@ -302,7 +303,7 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
         m_results[Nh3FromConductivity] = Ppb(r.nh3Ppb);
         m_results[Co2FromConductivity] = Ppb(r.co2Ppb);
         // Without a DCC nothing is known of the strong acids.
-        m_results[ClFromConductivity] = dcc ? Ppb(r.clPpb) : QString();
+        m_results[ClFromConductivity] = dcc ? Ppb(r.clPpb) : tr("not measured");
         m_results[PhFromConductivity] = Text(FormatPh(r.ph));
         m_results[PhShortcut] = std::isnan(r.phShortcut) ? QString() : Text(FormatPh(r.phShortcut));
         if (!measuredPh || !m_problems.at(MeasuredPh).isEmpty()) {

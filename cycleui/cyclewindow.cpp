@@ -181,7 +181,9 @@ QString CycleWindow::summary() const {
         QString found = tr("NH3 %1 ppb, CO2 %2 ppb")
                             .arg(result(CycleModel::Nh3FromConductivity)->text(),
                                  result(CycleModel::Co2FromConductivity)->text());
-        if (!result(CycleModel::ClFromConductivity)->text().isEmpty()) {
+        if (input(CycleModel::MeasuredDcc)->text().trimmed().isEmpty()) {
+            found += tr(", Cl not measured");
+        } else if (!result(CycleModel::ClFromConductivity)->text().isEmpty()) {
             found += tr(", Cl %1 ppb").arg(result(CycleModel::ClFromConductivity)->text());
         }
         found += tr(", pH %1").arg(result(CycleModel::PhFromConductivity)->text());

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -154,21 +155,89 @@ py::tuple Check(std::size_t n, const std::array<Array, 6>& in, double tolerance)
     });
 }
 
-// Cells of text as the command reads a number it cannot tell the origin of,
-// as it does one typed on its command line: either decimal sign, and "1,000"
-// refused as ambiguous. Gives the values (NaN where there is none) and each
-// cell's status: 0 a number, 1 empty, 2 not a number, 3 ambiguous.
-py::tuple ReadNumbers(const std::vector<std::string>& cells) {
-    Array values(static_cast<py::ssize_t>(cells.size()));
-    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(cells.size()));
-    double* v = values.mutable_data();
-    std::int8_t* s = status.mutable_data();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const auto number = korvela::table::ParseNumber(cells[i], korvela::table::kOptionStyle);
-        v[i] = number.status == korvela::table::ParsedNumber::Status::Ok ? number.value : kNaN;
-        s[i] = static_cast<std::int8_t>(number.status);
+namespace table = korvela::table;
+
+table::DecimalSign SignNamed(const std::string& decimal) {
+    const table::DecimalSign sign = table::DecimalSignNamed(decimal);
+    if (sign == table::DecimalSign::Undecided && !decimal.empty()) {
+        throw py::value_error("decimal: \",\" or \".\", not \"" + decimal + "\"");
     }
-    return py::make_tuple(values, status);
+    return sign;
+}
+
+table::Calculation CalculationOf(const std::string& command) {
+    const auto calculation = table::CalculationNamed(command);
+    if (!calculation) {
+        throw py::value_error("no calculation " + command);
+    }
+    return *calculation;
+}
+
+// The columns a calculation reads, as (name, kind, fallback) with kind 0 a
+// column it needs, 1 one with a fallback, 2 a measurement that may be
+// absent; and the columns it writes.
+py::tuple Columns(const std::string& command, bool doseAt25) {
+    const table::Calculation calculation = CalculationOf(command);
+    py::list inputs;
+    for (const table::InputColumn& c : table::InputColumns(calculation, doseAt25)) {
+        inputs.append(py::make_tuple(std::string(c.name), static_cast<int>(c.kind), c.fallback));
+    }
+    py::list outputs;
+    for (const std::string_view name : table::OutputColumns(calculation, doseAt25)) {
+        outputs.append(std::string(name));
+    }
+    return py::make_tuple(inputs, outputs);
+}
+
+// The decimal sign that text cells decide, as a file's cells decide it: ","
+// or ".", or "" where nothing decides; ValueError where they decide both.
+std::string DecideDecimal(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& columns) {
+    table::DecimalVote vote;
+    for (const auto& [name, cells] : columns) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            vote.add(cells[i], name + ", row " + std::to_string(i));
+        }
+    }
+    if (vote.contradicted()) {
+        throw py::value_error("the numbers carry both decimal signs: " + vote.commaCell() +
+                              " and " + vote.pointCell() +
+                              "; say which with decimal=\",\" or decimal=\".\"");
+    }
+    const table::DecimalSign sign = vote.decided();
+    return sign == table::DecimalSign::Comma ? "," : sign == table::DecimalSign::Point ? "." : "";
+}
+
+// Text cells of one column as korvela-calc reads a file's: the values (NaN
+// where there is none), each cell's state (0 a value, 1 missing, 2 refused)
+// and the reasons of those not values, by index.
+py::tuple ReadCells(const std::string& name, int kind, double fallback,
+                    const std::vector<std::string>& cells, const std::string& decimal) {
+    const table::InputColumn column{name, fallback, static_cast<table::InputKind>(kind)};
+    const table::NumberStyle style = table::StyleOf(SignNamed(decimal));
+    Array values(static_cast<py::ssize_t>(cells.size()));
+    py::array_t<std::int8_t> states(static_cast<py::ssize_t>(cells.size()));
+    double* v = values.mutable_data();
+    std::int8_t* s = states.mutable_data();
+    std::vector<std::size_t> where;
+    std::vector<std::string> why;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        table::CellReading cell = table::ReadCell(column, cells[i], style, "decimal=");
+        v[i] = cell.state == table::CellReading::State::Value ? cell.value : kNaN;
+        s[i] = static_cast<std::int8_t>(cell.state);
+        if (cell.state != table::CellReading::State::Value) {
+            where.push_back(i);
+            why.push_back(std::move(cell.reason));
+        }
+    }
+    return py::make_tuple(values, states, where, why);
+}
+
+// korvela-calc's objection to a --column mapping, or "".
+std::string MappingProblem(const std::string& command,
+                           const std::map<std::string, std::string, std::less<>>& columns,
+                           const std::vector<std::string>& header) {
+    return table::MappingProblem(CalculationOf(command), columns, header);
 }
 
 }  // namespace
@@ -179,7 +248,12 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("sample", &Sample, py::arg("n"), py::arg("inputs"));
     m.def("dose", &Dose, py::arg("n"), py::arg("inputs"), py::arg("at25"));
     m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"));
-    m.def("read_numbers", &ReadNumbers, py::arg("cells"));
+    m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
+    m.def("decide_decimal", &DecideDecimal, py::arg("columns"));
+    m.def("read_cells", &ReadCells, py::arg("name"), py::arg("kind"), py::arg("fallback"),
+          py::arg("cells"), py::arg("decimal"));
+    m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
+          py::arg("header"));
     m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"));
     m.def("is_no_value", &korvela::table::IsNoValue, py::arg("text"),
           "A historian's state word or a spreadsheet's error marker, as korvela-calc reads "

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -22,19 +23,8 @@
 namespace korvela::table {
 namespace {
 
-// What becomes of an input without a value.
-enum class Kind {
-    Required,  // the header must have the column; a row without it is missing
-    Fallback,  // an empty cell or no column means the fallback; a state word
-               // leaves the row missing, never silently the fallback
-    Absent,    // a measurement that may not have been made: NaN, whatever the cell
-};
-
-struct Input {
-    std::string_view column;
-    double fallback;
-    Kind kind;
-};
+using Kind = InputKind;
+using Input = InputColumn;
 
 constexpr std::size_t kMaxColumns = 8;
 using Values = std::array<double, kMaxColumns>;
@@ -126,6 +116,20 @@ const Columns kCheck{
     CheckInputs(),
     {"nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_shortcut", "ph_deviation", "ph_check"},
     CheckRow};
+
+const Columns& LayoutOf(Calculation calculation, bool doseAt25) {
+    switch (calculation) {
+        case Calculation::Sample:
+            return kSample;
+        case Calculation::Dose:
+            return doseAt25 ? kDoseAt25 : kDose;
+        case Calculation::FromConductivity:
+            return kFromConductivity;
+        case Calculation::Check:
+            break;
+    }
+    return kCheck;
+}
 
 const char* NameOf(Calculation calculation) {
     switch (calculation) {
@@ -237,11 +241,14 @@ struct Tally {
 class RowWriter {
 public:
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
-              NumberStyle style, const csv::Dialect& dialect, std::size_t width, std::string label,
-              double tolerance)
+              DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
+              std::string label, double tolerance)
         : columns_(columns),
           positions_(std::move(positions)),
-          style_(style),
+          style_(StyleOf(decimal)),
+          // Figures go out with the file's own decimal sign, but never with
+          // a comma where the comma separates the fields.
+          decimalComma_(decimal == DecimalSign::Comma && dialect.delimiter != ','),
           dialect_(dialect),
           width_(width),
           label_(std::move(label)),
@@ -264,6 +271,7 @@ private:
     const Columns& columns_;
     std::vector<std::optional<std::size_t>> positions_;
     NumberStyle style_;
+    bool decimalComma_;
     csv::Dialect dialect_;
     std::size_t width_;
     std::string label_;
@@ -288,40 +296,15 @@ RowWriter::Verdict RowWriter::read(const csv::Record& record, Values& values) co
         return {error};
     }
     for (std::size_t i = 0; i < columns_.inputs.size(); ++i) {
-        const Input& input = columns_.inputs[i];
         const auto& column = positions_[i];
         const std::string_view text = column && *column < record.fields.size()
                                           ? std::string_view(record.fields[*column].value)
                                           : std::string_view();
-        const ParsedNumber number = ParseNumber(text, style_);
-        switch (number.status) {
-            case ParsedNumber::Status::Ok:
-                values[i] = number.value;
-                continue;
-            case ParsedNumber::Status::Empty:
-                if (input.kind == Kind::Required) {
-                    return {"missing: " + std::string(input.column), true};
-                }
-                values[i] = input.fallback;
-                continue;
-            case ParsedNumber::Status::Ambiguous:
-                return {std::string(input.column) +
-                        ": ambiguous: a thousands separator or a decimal sign?"};
-            case ParsedNumber::Status::NotANumber:
-                break;
+        CellReading cell = ReadCell(columns_.inputs[i], text, style_);
+        if (cell.state != CellReading::State::Value) {
+            return {std::move(cell.reason), cell.state == CellReading::State::Missing};
         }
-        if (!IsNoValue(text)) {
-            return {std::string(input.column) + ": not a number"};
-        }
-        if (input.kind == Kind::Absent) {
-            values[i] = input.fallback;
-            continue;
-        }
-        const auto a = text.find_first_not_of(" \t");
-        const auto b = text.find_last_not_of(" \t");
-        return {"missing: " + std::string(input.column) + " (" +
-                    std::string(text.substr(a, b - a + 1)) + ")",
-                true};
+        values[i] = cell.value;
     }
     return {};
 }
@@ -340,7 +323,7 @@ void RowWriter::appendFigure(std::string& out, std::string_view column, double v
     } else {
         AppendGeneral(out, value);
     }
-    if (dialect_.decimalComma) {
+    if (decimalComma_) {
         std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
     }
 }
@@ -440,7 +423,124 @@ const Columns& ColumnsOf(Calculation calculation, const csv::Record& header,
     return kCheck;
 }
 
+// Reads blocks of rows ahead into `ahead` until the cells of the columns read
+// decide the decimal sign, or the input ends, or enough rows said nothing;
+// the separator decides where the cells do not. Throws UndecidedDecimal for a
+// file whose numbers carry both signs, or read either way with nothing to
+// decide them.
+template <typename Ahead>
+DecimalSign DecideDecimal(csv::Reader& reader,
+                          const std::vector<std::optional<std::size_t>>& positions,
+                          const csv::Record& header, const std::string& label,
+                          std::size_t blockRows, std::deque<Ahead>& ahead) {
+    // A file's first thousand rows nearly always decide; a file of whole
+    // numbers decides nothing and needs nothing decided.
+    constexpr std::size_t kMostBlocks = 64;
+    const csv::Dialect& dialect = reader.dialect();
+    DecimalVote vote;
+    csv::Record record;
+    std::string where;
+    while (ahead.size() < kMostBlocks && vote.decided() == DecimalSign::Undecided &&
+           !vote.contradicted()) {
+        Ahead block;
+        if (!reader.nextBlock(block.text, block.firstLine, blockRows)) {
+            break;
+        }
+        block.offset = reader.offset();
+        csv::Reader rows(block.text, dialect, block.firstLine);
+        while (rows.next(record)) {
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                if (!positions[i] || *positions[i] >= record.fields.size()) {
+                    continue;
+                }
+                const std::string& cell = record.fields[*positions[i]].value;
+                if (cell.find_first_of(".,") == std::string::npos) {
+                    continue;
+                }
+                where.assign(Trimmed(header.fields[*positions[i]].value));
+                where += ", line " + std::to_string(record.line);
+                vote.add(cell, where);
+            }
+        }
+        ahead.push_back(std::move(block));
+    }
+    if (vote.contradicted()) {
+        throw UndecidedDecimal(
+            label + ": the numbers carry both decimal signs: " + vote.commaCell() + " and " +
+            vote.pointCell() + "; say which with --decimal , or --decimal .");
+    }
+    if (vote.decided() != DecimalSign::Undecided) {
+        return vote.decided();
+    }
+    if (dialect.delimiter == ';') {
+        return DecimalSign::Comma;
+    }
+    if (dialect.delimiter == ',') {
+        return DecimalSign::Point;
+    }
+    if (!vote.undecidable().empty()) {
+        throw UndecidedDecimal(label + ": " + vote.undecidable() +
+                               " reads with a decimal comma or a decimal point, and no number "
+                               "decides which; say which with --decimal , or --decimal .");
+    }
+    // Nothing read so far needed a decision; one that does later is refused.
+    return DecimalSign::Undecided;
+}
+
 }  // namespace
+
+std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25) {
+    return LayoutOf(calculation, doseAt25).inputs;
+}
+
+std::span<const std::string_view> OutputColumns(Calculation calculation, bool doseAt25) {
+    return LayoutOf(calculation, doseAt25).outputs;
+}
+
+CellReading ReadCell(const InputColumn& column, std::string_view text, NumberStyle style,
+                     std::string_view decimalHint) {
+    const std::string name(column.name);
+    const ParsedNumber number = ParseNumber(text, style);
+    const auto quoted = [text] {
+        const auto a = text.find_first_not_of(" \t");
+        const auto b = text.find_last_not_of(" \t");
+        return a == std::string_view::npos ? std::string() : std::string(text.substr(a, b - a + 1));
+    };
+    switch (number.status) {
+        case ParsedNumber::Status::Ok:
+            return {CellReading::State::Value, number.value, {}};
+        case ParsedNumber::Status::Empty:
+            if (column.kind == Kind::Required) {
+                return {CellReading::State::Missing, 0, "missing: " + name};
+            }
+            return {CellReading::State::Value, column.fallback, {}};
+        case ParsedNumber::Status::Ambiguous: {
+            std::string reason = name + ": ambiguous: a thousands separator or a decimal sign?";
+            // Where both signs are read, only the caller can tell which.
+            if (style.point && style.comma) {
+                reason +=
+                    " (\"" + quoted() + "\"; say which with " + std::string(decimalHint) + ")";
+            }
+            return {CellReading::State::Refused, 0, reason};
+        }
+        case ParsedNumber::Status::OtherSign: {
+            const bool comma = !style.comma;
+            return {CellReading::State::Refused, 0,
+                    name + ": \"" + quoted() + "\" carries a decimal " +
+                        (comma ? "comma" : "point") + " where the file's numbers carry a decimal " +
+                        (comma ? "point" : "comma")};
+        }
+        case ParsedNumber::Status::NotANumber:
+            break;
+    }
+    if (!IsNoValue(text)) {
+        return {CellReading::State::Refused, 0, name + ": not a number"};
+    }
+    if (column.kind == Kind::Absent) {
+        return {CellReading::State::Value, column.fallback, {}};
+    }
+    return {CellReading::State::Missing, 0, "missing: " + name + " (" + quoted() + ")"};
+}
 
 std::vector<std::string> ColumnNames(std::istream& in) {
     csv::Reader reader(in);
@@ -465,6 +565,35 @@ std::string_view PhVerdict(double deviation, double tolerance) {
     return deviation > tolerance ? "high" : deviation < -tolerance ? "low" : "ok";
 }
 
+std::string MappingProblem(Calculation calculation,
+                           const std::map<std::string, std::string, std::less<>>& columns,
+                           std::span<const std::string> header) {
+    for (const auto& [name, column] : columns) {
+        if (!ReadsColumn(calculation, name)) {
+            return std::string(CommandName(calculation)) + " reads no column " + name;
+        }
+        if (std::none_of(header.begin(), header.end(),
+                         [&](const std::string& cell) { return Trimmed(cell) == column; })) {
+            return "no column " + column + " to read " + name + " from";
+        }
+    }
+    return {};
+}
+
+std::string_view CommandName(Calculation calculation) {
+    return NameOf(calculation);
+}
+
+std::optional<Calculation> CalculationNamed(std::string_view name) {
+    for (const Calculation c : {Calculation::Sample, Calculation::Dose,
+                                Calculation::FromConductivity, Calculation::Check}) {
+        if (name == NameOf(c)) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
 bool ReadsColumn(Calculation calculation, std::string_view name) {
     std::vector<const Columns*> layouts{&kFromConductivity};
     switch (calculation) {
@@ -482,7 +611,7 @@ bool ReadsColumn(Calculation calculation, std::string_view name) {
     }
     return std::any_of(layouts.begin(), layouts.end(), [name](const Columns* c) {
         return std::any_of(c->inputs.begin(), c->inputs.end(),
-                           [name](const Input& input) { return input.column == name; });
+                           [name](const Input& input) { return input.name == name; });
     });
 }
 
@@ -517,11 +646,19 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         options.onHeader(names);
     }
 
+    std::vector<std::string> names;
+    for (const csv::Field& field : header.fields) {
+        names.emplace_back(Trimmed(field.value));
+    }
+    if (const std::string problem = MappingProblem(calculation, options.columns, names);
+        !problem.empty()) {
+        throw UsageError(label + ": " + problem);
+    }
     std::vector<std::optional<std::size_t>> positions;  // of each input in the header
     for (const Input& input : columns.inputs) {
-        const auto mapped = options.columns.find(input.column);
+        const auto mapped = options.columns.find(input.name);
         const std::string_view name =
-            mapped != options.columns.end() ? std::string_view(mapped->second) : input.column;
+            mapped != options.columns.end() ? std::string_view(mapped->second) : input.name;
         std::optional<std::size_t> found;
         for (std::size_t i = 0; i < header.fields.size(); ++i) {
             if (Trimmed(header.fields[i].value) != name) {
@@ -538,17 +675,23 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
                 label + ": " + NameOf(calculation) + " needs a column " + std::string(name) +
                 (calculation == Calculation::Dose ? " (or ph25 for a target at 25 °C)" : ""));
         }
-        if (!found && mapped != options.columns.end()) {
-            throw UsageError(label + ": no column " + mapped->second + " to read " +
-                             std::string(input.column) + " from");
-        }
         positions.push_back(found);
     }
 
-    const NumberStyle style = dialect.delimiter == ';'    ? kSemicolonFileStyle
-                              : dialect.delimiter == '\t' ? kTabFileStyle
-                                                          : kCommaFileStyle;
-    const RowWriter writer{columns, positions,        style, dialect, header.fields.size(),
+    // The first rows are read ahead until their numbers decide the decimal
+    // sign; they are computed first once it is known.
+    struct Ahead {
+        std::string text;
+        std::size_t firstLine = 0;
+        std::uint64_t offset = 0;
+    };
+    std::deque<Ahead> ahead;
+    constexpr std::size_t kChunkRows = 1024;
+    DecimalSign decimal = options.decimal;
+    if (decimal == DecimalSign::Undecided) {
+        decimal = DecideDecimal(reader, positions, header, label, kChunkRows, ahead);
+    }
+    const RowWriter writer{columns, positions,        decimal, dialect, header.fields.size(),
                            label,   options.tolerance};
 
     std::string heading;
@@ -580,7 +723,6 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         std::string diagnostics;
         Tally tally;
     };
-    constexpr std::size_t kChunkRows = 1024;
     const std::size_t tokens =
         4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
     // The last stage keeps the input order, so chunks leave in the order they
@@ -598,7 +740,18 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
             control.stop();
             return nullptr;
         }
-        if (writeFailed || !reader.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
+        if (writeFailed) {
+            control.stop();
+            return nullptr;
+        }
+        if (!ahead.empty()) {
+            chunk.text = std::move(ahead.front().text);
+            chunk.firstLine = ahead.front().firstLine;
+            chunk.offset = ahead.front().offset;
+            ahead.pop_front();
+            return &chunk;
+        }
+        if (!reader.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
             control.stop();
             return nullptr;
         }
@@ -646,6 +799,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
                     tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, compute) &
                     tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, write));
     out.flush();
+    summary.decimal = decimal;
     summary.checked = deviations.count();
     summary.medianDeviation = deviations.quantile(0.5);
     summary.deviation95 = deviations.quantile(0.95);

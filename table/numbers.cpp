@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace korvela::table {
 namespace {
@@ -77,22 +79,31 @@ ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
     if (text.empty() || !(IsDigit(text.front()) || text.front() == '.' || text.front() == ',')) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
-    // With the point as the only decimal sign fast_float's own rules suffice:
-    // it stops at a comma or a second point, which leaves text unread.
-    const bool onlyPoint = style.point && !style.comma && !style.pointAmbiguous;
+    // With the point as the only decimal sign fast_float's own rules suffice
+    // for a plain number; it stops at a comma or a second point, and then
+    // the text is looked at closely.
+    if (style.point && !style.comma && !style.pointAmbiguous) {
+        double value = 0;
+        const char* last = text.data() + text.size();
+        const auto [end, ec] = fast_float::from_chars(text.data(), last, value);
+        if (ec == std::errc() && end == last && std::isfinite(value)) {
+            return {ParsedNumber::Status::Ok, negative ? -value : value};
+        }
+    }
     std::size_t separators = 0;
     std::size_t at = 0;
-    for (std::size_t i = 0; i < text.size() && !onlyPoint; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '.' || text[i] == ',') {
             ++separators;
             at = i;
         }
     }
     const char sign = separators > 0 ? text[at] : '.';
-    if (separators > 1 || (sign == '.' && !style.point) || (sign == ',' && !style.comma)) {
+    if (separators > 1) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
-    const bool ambiguous = sign == ',' ? style.commaAmbiguous : style.pointAmbiguous;
+    const bool allowed = separators == 0 || (sign == ',' ? style.comma : style.point);
+    const bool ambiguous = !allowed || (sign == ',' ? style.commaAmbiguous : style.pointAmbiguous);
     if (separators == 1 && ambiguous && LooksLikeThousands(text, at)) {
         return {ParsedNumber::Status::Ambiguous, 0};
     }
@@ -103,7 +114,114 @@ ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
     if (ec != std::errc() || end != last || !std::isfinite(value)) {
         return {ParsedNumber::Status::NotANumber, 0};
     }
+    if (!allowed) {
+        return {ParsedNumber::Status::OtherSign, 0};
+    }
     return {ParsedNumber::Status::Ok, negative ? -value : value};
+}
+
+NumberStyle StyleOf(DecimalSign sign) {
+    switch (sign) {
+        case DecimalSign::Point:
+            return {true, false, false, false};
+        case DecimalSign::Comma:
+            return {false, true, false, false};
+        case DecimalSign::Undecided:
+            break;
+    }
+    return {true, true, true, true};
+}
+
+namespace {
+
+// The one separator of a number read with either sign, and how many digits
+// follow it before an exponent; nothing for a cell that is no such number.
+std::optional<std::pair<char, std::size_t>> Separator(std::string_view cell) {
+    if (ParseNumber(cell, {true, true, false, false}).status != ParsedNumber::Status::Ok) {
+        return std::nullopt;
+    }
+    const std::size_t at = cell.find_first_of(".,");
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::size_t digits = 0;
+    while (at + 1 + digits < cell.size() && IsDigit(cell[at + 1 + digits])) {
+        ++digits;
+    }
+    return std::pair(cell[at], digits);
+}
+
+std::string Quoted(std::string_view cell, std::string_view where) {
+    std::string text = "\"";
+    text += cell;
+    text += '"';
+    if (!where.empty()) {
+        text += " (";
+        text += where;
+        text += ')';
+    }
+    return text;
+}
+
+}  // namespace
+
+DecimalSign DecimalSignOf(std::string_view cell) {
+    const auto separator = Separator(cell);
+    if (!separator || separator->second == 3) {
+        return DecimalSign::Undecided;
+    }
+    return separator->first == ',' ? DecimalSign::Comma : DecimalSign::Point;
+}
+
+bool NeedsDecimalSign(std::string_view cell) {
+    const auto separator = Separator(cell);
+    if (!separator || separator->second != 3) {
+        return false;
+    }
+    // "0,125" and "0.125" are no thousands, whatever the sign.
+    return ParseNumber(cell, StyleOf(DecimalSign::Undecided)).status ==
+           ParsedNumber::Status::Ambiguous;
+}
+
+void DecimalVote::add(std::string_view cell, std::string_view where) {
+    // Most cells of a file are plain readings; the cheap test comes first.
+    if (cell.find_first_of(".,") == std::string_view::npos) {
+        return;
+    }
+    switch (DecimalSignOf(cell)) {
+        case DecimalSign::Point:
+            if (point_.empty()) {
+                point_ = Quoted(cell, where);
+            }
+            return;
+        case DecimalSign::Comma:
+            if (comma_.empty()) {
+                comma_ = Quoted(cell, where);
+            }
+            return;
+        case DecimalSign::Undecided:
+            break;
+    }
+    if (undecidable_.empty() && NeedsDecimalSign(cell)) {
+        undecidable_ = Quoted(cell, where);
+    }
+}
+
+DecimalSign DecimalVote::decided() const {
+    if (point_.empty() == comma_.empty()) {
+        return DecimalSign::Undecided;
+    }
+    return point_.empty() ? DecimalSign::Comma : DecimalSign::Point;
+}
+
+DecimalSign DecimalSignNamed(std::string_view option) {
+    if (option == "," || option == "comma") {
+        return DecimalSign::Comma;
+    }
+    if (option == "." || option == "point") {
+        return DecimalSign::Point;
+    }
+    return DecimalSign::Undecided;
 }
 
 void AppendFixed(std::string& out, double value, int decimals) {

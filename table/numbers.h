@@ -8,9 +8,11 @@
 // for people.
 namespace korvela::table {
 
-// Which decimal signs a number may carry. A sign that is not the text's usual
-// one, standing as a thousands separator would ("1,000", "25.000"), is refused
-// as ambiguous rather than read a thousand times too small.
+// Which decimal signs a number may carry. A separator standing as a
+// thousands separator would ("1,000", "25.000") is refused as ambiguous where
+// it is not the one decimal sign, rather than read a thousand times too small;
+// a number with a decimal sign not allowed is told apart from one that is no
+// number at all.
 struct NumberStyle {
     bool point = true;
     bool comma = false;
@@ -18,13 +20,18 @@ struct NumberStyle {
     bool commaAmbiguous = false;
 };
 
-inline constexpr NumberStyle kOptionStyle{true, true, false, true};       // command line
-inline constexpr NumberStyle kCommaFileStyle{true, false, false, false};  // "," files
-inline constexpr NumberStyle kSemicolonFileStyle{true, true, true, false};
-inline constexpr NumberStyle kTabFileStyle{true, true, false, true};
+// On a command line either sign is read, the point as the decimal sign.
+inline constexpr NumberStyle kOptionStyle{true, true, false, true};
+
+enum class DecimalSign { Undecided, Point, Comma };
+
+// How a file's numbers are read once its decimal sign is known. Undecided
+// reads either sign but refuses every "1,000" and "1.000".
+NumberStyle StyleOf(DecimalSign sign);
 
 struct ParsedNumber {
-    enum class Status { Ok, Empty, NotANumber, Ambiguous };
+    // OtherSign: a number, but with the decimal sign the style does not take.
+    enum class Status { Ok, Empty, NotANumber, Ambiguous, OtherSign };
     Status status = Status::Empty;
     double value = 0;
 };
@@ -32,6 +39,42 @@ struct ParsedNumber {
 // A decimal number with an optional sign and exponent, blanks around it
 // allowed. Infinities and NaN are not numbers here.
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style);
+
+// What a cell says of its file's decimal sign: a number whose one separator
+// is followed by other than three digits ("0,5584", "6,4", "1.5") can only
+// carry a decimal sign; "1,000", "1.000", a number without a separator and a
+// cell that is no number say nothing.
+DecimalSign DecimalSignOf(std::string_view cell);
+
+// A number that reads one way with a decimal comma and another with a decimal
+// point: one separator followed by exactly three digits ("6,449", "1.000").
+bool NeedsDecimalSign(std::string_view cell);
+
+// The decimal sign a file's cells decide, fed cell by cell. A cell of each
+// sign is a contradiction; then both are kept to be quoted.
+class DecimalVote {
+public:
+    // `where` names the cell for a message: its column and line, say.
+    void add(std::string_view cell, std::string_view where);
+
+    bool contradicted() const { return !point_.empty() && !comma_.empty(); }
+    DecimalSign decided() const;
+    // A cell that needs the decision, quoted with where it stands; empty when
+    // none was seen.
+    const std::string& undecidable() const { return undecidable_; }
+    // The first deciding cell of each sign, quoted with where it stands.
+    const std::string& pointCell() const { return point_; }
+    const std::string& commaCell() const { return comma_; }
+
+private:
+    std::string point_;
+    std::string comma_;
+    std::string undecidable_;
+};
+
+// The text `option` names a decimal sign by: "," or "." (also "comma" and
+// "point"); Undecided for any other.
+DecimalSign DecimalSignNamed(std::string_view option);
 
 // A cell that holds no value rather than a wrong one: a plant historian's
 // state ("Bad Input", "I/O Timeout", "No Data"), any such word (letters and

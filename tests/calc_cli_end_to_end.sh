@@ -112,13 +112,31 @@ expect 1 "$work/empty" "SO4 -1 ppb is outside 0 to 1E9 ppb" -- sample --nh3 1 --
 # Usage errors: exit 2 with a message.
 expect 2 - "--nh3" -- sample --co2 5
 expect 2 - "not a number" -- sample --nh3 lots
-expect 2 - "ambiguous" -- sample --nh3 1,000
+expect 2 - "ambiguous: write 1000 for one thousand" -- sample --nh3 1,000
+expect 2 - "--decimal" -- sample --nh3 1 --decimal semicolon
 expect 2 - "--cl.*ambiguous" -- dose --ph 9 --cl 2,500
 expect 2 - "--dcc.*not a number" -- from-conductivity --sc 6 --cc 0.5 --dcc high
 expect 2 - "excludes|Excludes" -- sample --nh3 5 --csv -
 expect 2 - "subcommand|not expected" -- frobnicate
 expect 2 - "subcommand" --
 expect 2 - "cannot open" -- sample --csv "$work/missing.csv"
+
+# The decimal sign a file's numbers decide. "0,5584" settles a tab file's
+# commas, so "6,449" is six and a half; where every comma stands before three
+# digits nothing does, and --decimal says which.
+printf 'sc_us_cm\tcc_us_cm\tdcc_us_cm\n6,449\t0,5584\t0,1377\n' >"$work/tab.csv"
+expect 0 - "1 row: 1 computed" -- check --csv "$work/tab.csv"
+grep -q $'^6,449\t0,5584\t0,1377\t1003,18\t200,029\t9,99811\t9,3263' "$work/out" || fail "tab file: $(cat "$work/out")"
+printf 'sc_us_cm\tcc_us_cm\n6,449\t0,558\n' >"$work/undecided.csv"
+expect 2 "$work/empty" '"6,449" \(sc_us_cm, line 2\).*--decimal , or --decimal \.' -- \
+    check --csv "$work/undecided.csv"
+expect 0 - "1 row: 1 computed" -- check --csv "$work/undecided.csv" --decimal ,
+grep -q $'^6,449\t0,558\t1015,34\t258,227\t\t9,3164' "$work/out" || fail "--decimal ,: $(cat "$work/out")"
+# With a decimal point a comma before three digits can only separate thousands.
+expect 1 - "csv:2: sc_us_cm: ambiguous" -- check --csv "$work/undecided.csv" --decimal .
+printf 'sc_us_cm;cc_us_cm\n6,4455;0,5584\n6.4;0.5\n' >"$work/both.csv"
+expect 2 "$work/empty" '"6,4455" \(sc_us_cm, line 2\) and "6.4" \(sc_us_cm, line 3\)' -- \
+    check --csv "$work/both.csv"
 
 # --help and --version answer on standard output and succeed.
 expect 0 - "" -- --help
@@ -163,7 +181,7 @@ expect 0 "$work/dose25.expected" "2 rows: 2 computed" -- dose --csv "$work/dose2
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb' '6.66007,0.0549836,,0,0' \
     '6.4455,0.5584,0.1377,50,0' '6.4455,0.5584,0.6,50,0' '0.01,0.5,,0,0' >"$work/from.csv"
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,nh3_ppb,co2_ppb,cl_ppb,ph,ph_shortcut,error' \
-    '6.66007,0.0549836,,0,0,1000,0,0,9.3862,9.3861,' \
+    '6.66007,0.0549836,,0,0,1000,0,,9.3862,9.3861,' \
     '6.4455,0.5584,0.1377,50,0,1000.01,200.029,9.99811,9.3261,9.3604,' \
     '6.4455,0.5584,0.6,50,0,,,,,,DCC 0.6 µS/cm is above the CC 0.5584 µS/cm: stripping the carbon dioxide cannot raise it' \
     '0.01,0.5,,0,0,,,,,,SC 0.01 µS/cm is below the 0.5 µS/cm of the sample without ammonia: not ammonia-conditioned water' \
@@ -196,7 +214,7 @@ printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY0
     printf '%s\r\n' \
         '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;' \
         '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;missing: sc_us_cm (Bad Input)' \
-        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;0;9,3161;9,3604;;;'
+        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;'
 } >"$work/historian.expected"
 expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -- check \
     --csv "$work/historian.csv" --column sc_us_cm=10LAB01CQ001 --column cc_us_cm=10LAB01CQ002 \

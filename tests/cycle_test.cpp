@@ -286,7 +286,7 @@ TEST(Cycle, FromConductivityWithDegassedConductivity) {
     const ConductivityResult blind = FromConductivity(6.4455, 0.5584, 50);
     ExpectShown(blind.nh3Ppb, 1012, 1, "NH3 without DCC");
     ExpectShown(blind.co2Ppb, 258.6, 0.1, "CO2 without DCC");
-    EXPECT_EQ(blind.clPpb, 0);
+    EXPECT_TRUE(std::isnan(blind.clPpb)) << "chloride without a DCC is not known";
     ExpectShown(blind.ph, 9.3161, 1e-4, "pH without DCC");
     // A DCC equal to the CC: all strong acid, no carbon dioxide.
     const SampleResult acid = Sample({1000, 0, 0, 0, 10});

@@ -306,7 +306,8 @@ private slots:
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
         set(In::MeasuredPh, QStringLiteral("9.45"));
         QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("258.6"));
-        QCOMPARE(shown(Out::ClFromConductivity), QString());
+        // Not measured is not none: no chloride figure, and no 0.
+        QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("not measured"));
         QVERIFY2(note->text().contains(QStringLiteral("Without a DCC")), qPrintable(note->text()));
 
         set(In::MeasuredDcc, QStringLiteral("0.1377"));

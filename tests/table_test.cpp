@@ -194,14 +194,17 @@ TEST(Table, Numbers) {
         {"1e999", table::kOptionStyle, S::NotANumber, 0},
         {"--5", table::kOptionStyle, S::NotANumber, 0},
         {"0x10", table::kOptionStyle, S::NotANumber, 0},
-        {"1,5", table::kCommaFileStyle, S::NotANumber, 0},
-        {"1.000", table::kCommaFileStyle, S::Ok, 1},
-        {"1,000", table::kSemicolonFileStyle, S::Ok, 1},
-        {"1.000", table::kSemicolonFileStyle, S::Ambiguous, 0},
-        {"2.5", table::kSemicolonFileStyle, S::Ok, 2.5},
-        {"1,000", table::kTabFileStyle, S::Ambiguous, 0},
-        {"1.000", table::kTabFileStyle, S::Ok, 1},
-        {"1,25", table::kTabFileStyle, S::Ok, 1.25},
+        // A file's decided sign: the other one is told apart from no number.
+        {"1,5", table::StyleOf(table::DecimalSign::Point), S::OtherSign, 0},
+        {"1.000", table::StyleOf(table::DecimalSign::Point), S::Ok, 1},
+        {"1,000", table::StyleOf(table::DecimalSign::Point), S::Ambiguous, 0},
+        {"1,000", table::StyleOf(table::DecimalSign::Comma), S::Ok, 1},
+        {"1.000", table::StyleOf(table::DecimalSign::Comma), S::Ambiguous, 0},
+        {"2.5", table::StyleOf(table::DecimalSign::Comma), S::OtherSign, 0},
+        {"1,000", table::StyleOf(table::DecimalSign::Undecided), S::Ambiguous, 0},
+        {"1.000", table::StyleOf(table::DecimalSign::Undecided), S::Ambiguous, 0},
+        {"0.125", table::StyleOf(table::DecimalSign::Undecided), S::Ok, 0.125},
+        {"1,25", table::StyleOf(table::DecimalSign::Undecided), S::Ok, 1.25},
     };
     for (const Case& c : cases) {
         const ParsedNumber n = table::ParseNumber(c.text, c.style);
@@ -293,12 +296,91 @@ TEST(Table, SemicolonFilesUseTheDecimalComma) {
     EXPECT_EQ(r.summary.failed, 1u);
 }
 
+// A file's decimal sign, decided by its numbers: a separator followed by other
+// than three digits decides; the separator decides where no number does.
+TEST(Table, DecimalSignDecidedPerFile) {
+    const std::string integers = [] {
+        std::string rows;
+        for (int i = 0; i < 3000; ++i) {
+            rows += "6\t1\n";
+        }
+        return rows;
+    }();
+    struct Case {
+        const char* name;
+        std::string input;
+        table::DecimalSign option;
+        const char* refusal;  // a part of the UndecidedDecimal message; none: run
+        const char* row;      // the start of the first row written
+    } cases[] = {
+        {"a tab file's 0,5584 decides", "sc_us_cm\tcc_us_cm\n6,449\t0,5584\n",
+         table::DecimalSign::Undecided, nullptr, "6,449\t0,5584\t1015,41\t"},
+        {"a tab file's 1.5 decides", "sc_us_cm\tcc_us_cm\n6.449\t0.5584\n",
+         table::DecimalSign::Undecided, nullptr, "6.449\t0.5584\t1015.41\t"},
+        {"nothing decides a tab file", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n",
+         table::DecimalSign::Undecided, "\"6,449\" (sc_us_cm, line 2) reads with a decimal comma",
+         nullptr},
+        {"--decimal , says", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n", table::DecimalSign::Comma,
+         nullptr, "6,449\t0,558\t1015,34\t"},
+        {"a ; file means commas", "sc_us_cm;cc_us_cm\n6,449;0,558\n", table::DecimalSign::Undecided,
+         nullptr, "6,449;0,558;1015,34;"},
+        {"a , file means points", "sc_us_cm,cc_us_cm\n6.449,0.558\n", table::DecimalSign::Undecided,
+         nullptr, "6.449,0.558,1015.34,"},
+        {"both signs", "sc_us_cm;cc_us_cm\n6,4455;0,5584\n6.4;0.5\n", table::DecimalSign::Undecided,
+         "both decimal signs: \"6,4455\" (sc_us_cm, line 2) and \"6.4\" (sc_us_cm, line 3)",
+         nullptr},
+        {"whole numbers need nothing decided", "sc_us_cm\tcc_us_cm\n" + integers,
+         table::DecimalSign::Undecided, nullptr, "6\t1\t"},
+        {"a late number decides",
+         "sc_us_cm\tcc_us_cm\n" + integers + "6,449\t0,5584\n6,449\t0,558\n",
+         table::DecimalSign::Undecided, nullptr, "6\t1\t"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        std::ostringstream diagnostics;
+        table::BatchOptions options;
+        options.decimal = c.option;
+        try {
+            const auto summary = table::RunCsv(Calculation::FromConductivity, in, out, diagnostics,
+                                               "plant.csv", options);
+            EXPECT_EQ(c.refusal, nullptr) << c.name << ": not refused";
+            const std::string text = out.str();
+            const std::string first = text.substr(text.find('\n') + 1);
+            EXPECT_EQ(first.rfind(c.row, 0), 0u) << c.name << ": " << first.substr(0, 80);
+            EXPECT_EQ(summary.failed, 0u) << c.name << ": " << diagnostics.str();
+        } catch (const table::UndecidedDecimal& e) {
+            ASSERT_NE(c.refusal, nullptr) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos)
+                << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("--decimal , or --decimal ."), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+// Cells of the other sign than the one decided are refused by name, not read.
+TEST(Table, TheOtherDecimalSignIsRefusedByName) {
+    std::string input = "sc_us_cm\tcc_us_cm\n6,4455\t0,5584\n";
+    for (int i = 0; i < 70 * 1024; ++i) {
+        input += "6\t0\n";
+    }
+    input += "6.4\t0.5584\n";
+    const BatchRun r = RunOn(Calculation::FromConductivity, input);
+    EXPECT_EQ(r.summary.decimal, table::DecimalSign::Comma);
+    EXPECT_NE(r.diagnostics.find(
+                  "sc_us_cm: \"6.4\" carries a decimal point where the file's numbers carry a "
+                  "decimal comma"),
+              std::string::npos)
+        << r.diagnostics.substr(0, 300);
+}
+
 TEST(Table, FromConductivityAndEmptyCells) {
     const BatchRun r = RunOn(Calculation::FromConductivity,
                              "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
     EXPECT_EQ(r.out,
               "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tcl_ppb\tph\tph_shortcut\terror\n"
-              "6.449\t0.4829\t50\t1000.06\t200.026\t0\t9.3295\t9.3624\t\n"
+              "6.449\t0.4829\t50\t1000.06\t200.026\t\t9.3295\t9.3624\t\n"
               "6.449\t\t\t\t\t\t\t\tmissing: cc_us_cm\n");
 }
 
@@ -343,7 +425,7 @@ TEST(Table, CheckOnAHistorianExport) {
                   "9,3604;0,1239;high;\r\n"
                   "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;missing: sc_us_cm (Bad "
                   "Input)\r\n"
-                  "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;0;9,3160;9,3604;"
+                  "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;;9,3160;9,3604;"
                   "-0,0160;ok;\r\n"
                   "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;missing: cc_us_cm\r\n"
                   "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;sc_us_cm: not a number\r\n"

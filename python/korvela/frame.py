@@ -10,8 +10,13 @@ Each function takes a DataFrame whose columns carry ``korvela-calc``'s names
 
 holds what ``korvela-calc sample --csv plant.csv`` writes, column for column.
 ``columns={"sc_us_cm": "10LAB01CQ001"}`` reads a quantity from a column named
-otherwise, a historian's tag say. As in a file, an empty (NaN) amount counts
-as 0, an empty temperature as 25 and an empty DCC as not measured. A row
+otherwise, a historian's tag say; a quantity the command does not read, or a
+header the frame lacks, raises KeyError with the command's words. Text cells
+(pandas keeps a column as text when one cell is "Bad Input") are read by the
+command's own code: their decimal sign is decided as a file's is, by the
+cells ("0,5584" means a decimal comma), or by ``decimal=","`` or ``"."``.
+As in a file, an empty (NaN) amount counts as 0, an empty temperature as 25
+and an empty DCC as not measured (``cl_ppb`` is then NaN: not known). A row
 without a value it needs (empty, or a historian's state word such as "Bad
 Input", or a spreadsheet marker such as "#NV") says ``missing: sc_us_cm (Bad
 Input)``; a cell that is not a number says so. Either is the row's ``error``. A
@@ -30,47 +35,50 @@ from korvela import _korvela
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "map_partitions"]
 
-_OPTIONAL = 0
-_REQUIRED = 1
+# How korvela-calc treats an input without a value, by its catalogue.
+_REQUIRED = 0  # the row is missing
+_FALLBACK = 1  # an empty cell takes the fallback
 _MEASURED = 2  # empty: not measured, passed on as NaN
 
 
-def _column(frame, name, columns, kind, fallback, error, command):
-    """The column ``name`` as float64, its empty cells filled with ``fallback``
-    and a reason in ``error`` for every cell that cannot be used."""
+def _is_text(cells):
+    return cells.dtype.kind not in "iufb" or isinstance(cells.dtype, pd.BooleanDtype)
+
+
+def _text(cells):
+    """A column's cells as the strings a file would hold; missing ones empty."""
+    return cells.astype(object).where(cells.notna(), "").astype(str).tolist()
+
+
+def _column(frame, name, kind, fallback, columns, error, decimal, texts, command):
+    """The column ``name`` as float64, read as ``korvela-calc`` reads the
+    file's column, and a reason in ``error`` for every cell that cannot be
+    used."""
     header = columns.get(name, name)
     if header not in frame.columns:
         if kind == _REQUIRED:
             raise KeyError(f"{command} needs a column {header}")
-        return np.full(len(frame), fallback if kind == _OPTIONAL else np.nan)
+        return np.full(len(frame), fallback if kind == _FALLBACK else np.nan)
     cells = frame[header]
-    empty = cells.isna().to_numpy()
-    if cells.dtype.kind in "iuf":
-        values = cells.to_numpy(dtype=np.float64, na_value=np.nan)
-        ambiguous = np.zeros(len(cells), dtype=bool)
-    else:
+    if header in texts:
         # Text, as pandas leaves a column with a state word in it, or a
-        # decimal comma it was not told of: read as the command reads it.
-        text = cells.astype(object).where(~empty, "").astype(str).tolist()
-        values, status = _korvela.read_numbers(text)
-        empty |= status == 1
-        ambiguous = status == 3
-    for i in np.flatnonzero(np.isnan(values) & ~empty):
-        cell = cells.iat[i]
-        if ambiguous[i]:
-            reason = f"{name}: ambiguous: a thousands separator or a decimal sign?"
-        elif not _korvela.is_no_value(str(cell)):
-            reason = f"{name}: not a number"
-        elif kind == _MEASURED:
-            continue
+        # decimal comma it was not told of: read cell by cell by the
+        # command's own code.
+        values, _, where, why = _korvela.read_cells(name, kind, fallback, texts[header], decimal)
+        for i, reason in zip(where, why):
+            if error[i] == "":
+                error[i] = reason
+        return values
+    values = cells.to_numpy(dtype=np.float64, na_value=np.nan)
+    empty = np.isnan(values)
+    if empty.any():
+        # An empty cell, read by the same code, gives the fallback or the
+        # reason the command gives.
+        filled, _, _, why = _korvela.read_cells(name, kind, fallback, [""], decimal or "")
+        if why:
+            _fill(error, empty, why[0])
         else:
-            reason = f"missing: {name} ({str(cell).strip()})"
-        if error[i] == "":
-            error[i] = reason
-    if kind == _REQUIRED:
-        _fill(error, empty, f"missing: {name}")
-    elif kind == _OPTIONAL:
-        values = np.where(empty, fallback, values)
+            values = np.where(empty, filled[0], values)
     return values
 
 
@@ -90,10 +98,25 @@ def _appended(frame, figures, error):
     return out
 
 
-def _run(frame, command, inputs, calculate, outputs, columns):
+def _run(frame, command, calculate, fields, columns, decimal, at25=False):
+    """Reads the inputs of ``command`` (korvela-calc's catalogue) from
+    ``frame``, runs ``calculate`` over them and appends its outputs, named as
+    the command names them, from the result's ``fields`` in order."""
     columns = dict(columns or {})
+    problem = _korvela.mapping_problem(command, columns, [str(c) for c in frame.columns])
+    if problem:
+        raise KeyError(problem)
+    inputs, outputs = _korvela.columns(command, at25)
+    texts = {}
+    for name, _, _ in inputs:
+        header = columns.get(name, name)
+        if header in frame.columns and _is_text(frame[header]):
+            texts[header] = _text(frame[header])
+    if decimal is None:
+        # The frame's text cells decide, as a file's cells do.
+        decimal = _korvela.decide_decimal([(h, cells) for h, cells in texts.items()])
     error = np.full(len(frame), "", dtype=object)
-    values = [_column(frame, name, columns, kind, fallback, error, command)
+    values = [_column(frame, name, kind, fallback, columns, error, decimal, texts, command)
               for name, kind, fallback in inputs]
     bad = error != ""
     # Rows already refused go through as NaN so that they are computed as
@@ -102,16 +125,11 @@ def _run(frame, command, inputs, calculate, outputs, columns):
     result = calculate(*values)
     computed = result.error
     error = np.where(bad, error, computed).astype(object)
-    figures = {name: getattr(result, field) for name, field in outputs}
+    figures = {name: getattr(result, field) for name, field in zip(outputs, fields)}
     return _appended(frame, figures, error)
 
 
-_AMOUNTS = [("n2h4_ppb", _OPTIONAL, 0.0), ("co2_ppb", _OPTIONAL, 0.0),
-            ("na_ppb", _OPTIONAL, 0.0), ("cl_ppb", _OPTIONAL, 0.0),
-            ("so4_ppb", _OPTIONAL, 0.0), ("temperature_c", _OPTIONAL, 25.0)]
-
-
-def sample(frame, columns=None):
+def sample(frame, columns=None, decimal=None):
     """``korvela-calc sample`` over a DataFrame: appends ``ph``, ``sc_us_cm``,
     ``cc_us_cm``, ``dcc_us_cm`` and ``error``.
 
@@ -121,13 +139,10 @@ def sample(frame, columns=None):
     >>> round(out.ph[0], 4), round(out.dcc_us_cm[0], 4)
     (9.3831, 0.1377)
     """
-    inputs = [("nh3_ppb", _OPTIONAL, 0.0)] + _AMOUNTS
-    return _run(frame, "sample", inputs, korvela.sample,
-                [("ph", "ph"), ("sc_us_cm", "sc"), ("cc_us_cm", "cc"), ("dcc_us_cm", "dcc")],
-                columns)
+    return _run(frame, "sample", korvela.sample, ["ph", "sc", "cc", "dcc"], columns, decimal)
 
 
-def dose(frame, columns=None):
+def dose(frame, columns=None, decimal=None):
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
     ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, for a ``ph25`` target ``ph``,
@@ -144,7 +159,7 @@ def dose(frame, columns=None):
         raise KeyError("dose takes its target from ph or from ph25 (at 25 °C), not from both")
     at25 = has["ph25"] and not has["ph"]
     target = "ph25" if at25 else "ph"
-    if not has[target]:
+    if not has[target] and not (target in columns or "ph25" in columns):
         raise KeyError(f"dose needs a column {columns.get('ph', 'ph')} "
                        "(or ph25 for a target at 25 °C)")
 
@@ -152,36 +167,25 @@ def dose(frame, columns=None):
         return korvela.dose(None if at25 else target_ph, *water,
                             ph25=target_ph if at25 else None)
 
-    outputs = [("nh3_ppb", "nh3"), ("sc_us_cm", "sc"), ("cc_us_cm", "cc"), ("dcc_us_cm", "dcc")]
-    if at25:
-        outputs.append(("ph", "ph"))
-    return _run(frame, "dose", [(target, _REQUIRED, 0.0)] + _AMOUNTS, calculate, outputs,
-                columns)
+    fields = ["nh3", "sc", "cc", "dcc"] + (["ph"] if at25 else [])
+    return _run(frame, "dose", calculate, fields, columns, decimal, at25=at25)
 
 
-# What from-conductivity and check read from an analyser panel.
-_READINGS = [("sc_us_cm", _REQUIRED, 0.0), ("cc_us_cm", _REQUIRED, 0.0),
-             ("dcc_us_cm", _MEASURED, np.nan), ("n2h4_ppb", _OPTIONAL, 0.0),
-             ("na_ppb", _OPTIONAL, 0.0)]
-
-
-def from_conductivity(frame, columns=None):
+def from_conductivity(frame, columns=None, decimal=None):
     """``korvela-calc from-conductivity`` over a DataFrame: appends
-    ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph``, ``ph_shortcut`` and
-    ``error``.
+    ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
+    ``ph``, ``ph_shortcut`` and ``error``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5]})
     >>> out = korvela.frame.from_conductivity(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC"})
-    >>> round(out.nh3_ppb[0]), out.error[1]
-    (1015, 'missing: sc_us_cm (Bad Input)')
+    >>> round(out.nh3_ppb[0]), out.cl_ppb[0], out.error[1]
+    (1015, nan, 'missing: sc_us_cm (Bad Input)')
     """
-    return _run(frame, "from-conductivity", _READINGS, korvela.from_conductivity,
-                [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"), ("ph", "ph"),
-                 ("ph_shortcut", "ph_shortcut")],
-                columns)
+    return _run(frame, "from-conductivity", korvela.from_conductivity,
+                ["nh3", "co2", "cl", "ph", "ph_shortcut"], columns, decimal)
 
 
-def check(frame, columns=None, tolerance=0.1):
+def check(frame, columns=None, tolerance=0.1, decimal=None):
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` and ``error``. The
@@ -196,16 +200,12 @@ def check(frame, columns=None, tolerance=0.1):
     >>> out.ph_check.tolist(), out.error[1]
     (['high', ''], 'missing: sc_us_cm (Bad Input)')
     """
-    inputs = _READINGS + [("ph", _MEASURED, np.nan)]
-
     def calculate(*values):
         return korvela.check(*values, tolerance=tolerance)
 
-    return _run(frame, "check", inputs, calculate,
-                [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"),
-                 ("ph_calc", "ph_calc"), ("ph_shortcut", "ph_shortcut"),
-                 ("ph_deviation", "ph_deviation"), ("ph_check", "ph_check")],
-                columns)
+    return _run(frame, "check", calculate,
+                ["nh3", "co2", "cl", "ph_calc", "ph_shortcut", "ph_deviation", "ph_check"],
+                columns, decimal)
 
 
 def map_partitions(function, ddf, **options):

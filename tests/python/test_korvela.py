@@ -280,6 +280,70 @@ class Frames(unittest.TestCase):
         self.assertEqual(round(out["nh3_ppb.1"][0]), 1260)
 
 
+class OneReading(unittest.TestCase):
+    """Text cells are read by korvela-calc's own code, so a frame and the
+    command give the same cell for the same file."""
+
+    # Three decimals everywhere in the SC column, which one "Bad Input" keeps
+    # as text: only the file's decimal sign tells 6,445 from six thousand.
+    EXPORT = ("Zeit;SC;CC;DCC;pH\n"
+              "25.10.2026 06:00;6,445;0,558;0,138;9,450\n"
+              "25.10.2026 06:01;Bad Input;0,558;0,138;9,450\n"
+              "25.10.2026 06:02;6,449;0,558;;9,300\n"
+              "25.10.2026 06:03;1.000;0,558;0,138;9,300\n")
+    TAGS = {"sc_us_cm": "SC", "cc_us_cm": "CC", "dcc_us_cm": "DCC", "ph": "pH"}
+
+    def test_a_german_export_as_the_command_reads_it(self):
+        frame = pd.read_csv(io.StringIO(self.EXPORT), sep=";", decimal=",")
+        self.assertEqual(frame["SC"].dtype, object)
+        ours = korvela.frame.check(frame, self.TAGS, decimal=",")
+        mapped = [f"--column={name}={tag}" for name, tag in self.TAGS.items()]
+        theirs = pd.read_csv(io.StringIO(calc("check", "--csv", "-", *mapped,
+                                              stdin=self.EXPORT)),
+                             sep=";", dtype=str, keep_default_na=False)
+        self.assertEqual(ours["error"].tolist(), theirs["error"].tolist())
+        self.assertEqual(ours["error"].tolist()[1:],
+                         ["missing: sc_us_cm (Bad Input)", "",
+                          "sc_us_cm: ambiguous: a thousands separator or a decimal sign?"])
+        for column in ("nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_deviation", "ph_check"):
+            want = theirs[column].tolist()
+            got = [v if isinstance(v, str) else shown(v, column).replace(".", ",")
+                   for v in ours[column]]
+            self.assertEqual(got, want, column)
+        # Missing is not zero: the row without a DCC has no chloride.
+        self.assertTrue(math.isnan(ours["cl_ppb"][2]))
+        self.assertEqual(theirs["cl_ppb"][2], "")
+
+    def test_the_cells_decide_or_the_reason_names_decimal(self):
+        undecided = pd.DataFrame({"sc_us_cm": ["6,445", "Bad Input"], "cc_us_cm": [0.558, 0.558]})
+        out = korvela.frame.from_conductivity(undecided)
+        self.assertRegex(out["error"][0], r'ambiguous.*"6,445".*decimal=')
+        decided = pd.DataFrame({"sc_us_cm": ["6,445", "6,4455"], "cc_us_cm": [0.558, 0.558]})
+        out = korvela.frame.from_conductivity(decided)
+        self.assertEqual(out["error"].tolist(), ["", ""])
+        self.assertAlmostEqual(out["nh3_ppb"][0], 1014.4, delta=0.1)
+        both = pd.DataFrame({"sc_us_cm": ["6,4455", "6.4"], "cc_us_cm": [0.558, 0.558]})
+        with self.assertRaisesRegex(ValueError, r'"6,4455" \(sc_us_cm, row 0\) and "6.4"'):
+            korvela.frame.from_conductivity(both)
+        self.assertEqual(korvela.frame.from_conductivity(both, decimal=".")["error"][0],
+                         'sc_us_cm: "6,4455" carries a decimal comma where the file\'s numbers '
+                         'carry a decimal point')
+
+    def test_a_mapping_the_frame_cannot_fit_is_refused_as_the_command_refuses_it(self):
+        frame = pd.read_csv(io.StringIO(self.EXPORT), sep=";", decimal=",")
+        for columns, pattern in (({"sc_us_cm": "SC", "cc_us_cm": "CC", "n2h4_ppb": "N2H4"},
+                                  "no column N2H4 to read n2h4_ppb from"),
+                                 ({"sc_us_cm": "SC", "cc_us_cm": "CC", "nh3_ppb": "pH"},
+                                  "check reads no column nh3_ppb")):
+            with self.assertRaisesRegex(KeyError, pattern):
+                korvela.frame.check(frame, columns, decimal=",")
+            mapped = [f"--column={name}={tag}" for name, tag in columns.items()]
+            done = subprocess.run([CALC, "check", "--csv", "-", *mapped], input=self.EXPORT,
+                                  capture_output=True, text=True, check=False)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(pattern, done.stderr)
+
+
 class DaskCluster(unittest.TestCase):
     def test_partitions_on_two_worker_processes_as_in_one(self):
         import dask.dataframe as dd
