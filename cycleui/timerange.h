@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimeZone>
 #include <limits>
 
 // The stretch of time the trend charts show, shared so that zooming or
@@ -29,6 +30,13 @@ public:
     void pan(double fraction);
     void showAll();
 
+    // The wall clock times are shown on.
+    const QTimeZone& zone() const { return m_zone; }
+    void setZone(const QTimeZone& zone) {
+        m_zone = zone;
+        emit viewChanged();
+    }
+
     // NaN when the pointer is over no chart.
     double hover() const { return m_hover; }
     void setHover(double time);
@@ -44,4 +52,5 @@ private:
     double m_from = 0;
     double m_to = 1;
     double m_hover = std::numeric_limits<double>::quiet_NaN();
+    QTimeZone m_zone = QTimeZone::utc();
 };

@@ -12,9 +12,13 @@ constexpr double kMinute = 60;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-QDateTime At(double time) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time * 1000)),
-                                          QTimeZone::utc());
+QDateTime At(double time, const QTimeZone& zone) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time * 1000)), zone);
+}
+
+// Seconds from UTC on the zone's wall clock at an instant.
+double OffsetAt(double time, const QTimeZone& zone) {
+    return zone.offsetFromUtc(At(time, QTimeZone::utc()));
 }
 
 double Seconds(const QDateTime& at) {
@@ -22,13 +26,13 @@ double Seconds(const QDateTime& at) {
 }
 
 // Calendar months, for spans where days are too many to mark.
-std::vector<TimeTick> MonthTicks(double from, double to, int months) {
+std::vector<TimeTick> MonthTicks(double from, double to, int months, const QTimeZone& zone) {
     std::vector<TimeTick> ticks;
-    const QDate first = At(from).date();
+    const QDate first = At(from, zone).date();
     QDate month(first.year(), 1 + (first.month() - 1) / months * months, 1);
     const QLocale locale;
-    for (; Seconds(month.startOfDay(QTimeZone::utc())) <= to; month = month.addMonths(months)) {
-        const double t = Seconds(month.startOfDay(QTimeZone::utc()));
+    for (; Seconds(month.startOfDay(zone)) <= to; month = month.addMonths(months)) {
+        const double t = Seconds(month.startOfDay(zone));
         if (t < from) {
             continue;
         }
@@ -41,7 +45,8 @@ std::vector<TimeTick> MonthTicks(double from, double to, int months) {
 
 }  // namespace
 
-std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel) {
+std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel,
+                                const QTimeZone& zone) {
     if (!(to > from) || !(pixels > 0)) {
         return {};
     }
@@ -66,17 +71,31 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
         } else {
             for (const int months : {1, 2, 3, 6, 12, 24, 60, 120}) {
                 if (months * 30.4 * kDay >= wanted || months == 120) {
-                    return MonthTicks(from, to, months);
+                    return MonthTicks(from, to, months, zone);
                 }
             }
         }
     }
     std::vector<TimeTick> ticks;
     const QLocale locale;
-    for (double t = std::ceil(from / step) * step; t <= to; t += step) {
-        const QDateTime at = At(t);
+    // Round times on the wall clock: stepped on it, each placed at its
+    // instant. Across a change of the clock the offset is asked again, and a
+    // mark that would fall behind the last (the hour repeated) is left out.
+    const double offset = OffsetAt(from, zone);
+    for (double local = std::ceil((from + offset) / step) * step;; local += step) {
+        double t = local - OffsetAt(local - offset, zone);
+        if (OffsetAt(t, zone) + t != local) {
+            t = local - offset;
+        }
+        if (t > to) {
+            break;
+        }
+        if (t < from || (!ticks.empty() && t <= ticks.back().time)) {
+            continue;
+        }
+        const QDateTime at = At(t, zone);
         QString label;
-        const bool midnight = std::fmod(t, kDay) == 0;
+        const bool midnight = std::fmod(local, kDay) == 0;
         if (step >= kDay || midnight || ticks.empty()) {
             label = locale.toString(at.date(), QStringLiteral("d MMM"));
             if (step < kDay && !midnight) {
@@ -92,8 +111,8 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     return ticks;
 }
 
-QString TimeText(double time) {
-    const QDateTime at = At(time);
-    return at.toString(std::fmod(time, 1.0) == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+QString TimeText(double time, const QTimeZone& zone) {
+    const QDateTime at = At(time, zone);
+    return at.toString(std::fmod(time, 1.0) == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss t")
+                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz t"));
 }

@@ -53,8 +53,10 @@ void TrendChart::setSeries(std::span<const double> times, std::vector<Line> line
     m_times = times;
     m_lines = std::move(lines);
     m_blocks.clear();
+    m_exactBlocks.clear();
     for (const Line& line : m_lines) {
         m_blocks.push_back(korvela::trend::SummariseBlocks(line.values));
+        m_exactBlocks.push_back(korvela::trend::SummariseBlocks(line.exact));
     }
     m_gapStep = gapStep;
     m_cachedWidth = -1;
@@ -163,8 +165,12 @@ void TrendChart::decimate() {
     const auto bounds = korvela::trend::ColumnBounds(
         m_times, from, to, static_cast<std::size_t>(std::max(1, p.width())));
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
         m_columns.push_back(
-            korvela::trend::Decimate(m_times, m_lines[i].values, bounds, m_gapStep, &m_blocks[i]));
+            line.exact.empty()
+                ? korvela::trend::Decimate(m_times, line.values, bounds, m_gapStep, &m_blocks[i])
+                : korvela::trend::Decimate(m_times, line.exact, bounds, m_gapStep,
+                                           &m_exactBlocks[i]));
         for (const PixelColumn& c : m_columns.back()) {
             if (c.count > 0) {
                 low = std::min(low, c.min);
@@ -250,9 +256,9 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     for (double v = std::ceil(m_low / m_tickStep) * m_tickStep; v <= m_high; v += m_tickStep) {
         painter.drawLine(QPointF(p.left(), yOf(v)), QPointF(p.right(), yOf(v)));
     }
-    const auto ticks =
-        TimeTicks(m_range->from(), m_range->to(), p.width(),
-                  fontMetrics().horizontalAdvance(QStringLiteral("00 Mmm 00:00")) + 24);
+    const auto ticks = TimeTicks(
+        m_range->from(), m_range->to(), p.width(),
+        fontMetrics().horizontalAdvance(QStringLiteral("00 Mmm 00:00")) + 24, m_range->zone());
     for (const TimeTick& tick : ticks) {
         painter.drawLine(QPointF(xOf(tick.time), p.top()), QPointF(xOf(tick.time), p.bottom()));
     }
@@ -264,10 +270,18 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, ValueText(v, m_tickStep));
     }
     if (m_timeLabels) {
+        // The zone the axis reads in, at its right end; marks that would run
+        // into it give way.
+        const QString zone = QString::fromUtf8(m_range->zone().id());
+        const int zoneWidth = fontMetrics().horizontalAdvance(zone);
+        const double timeBaseline = p.bottom() + 4 + fontMetrics().ascent();
+        painter.drawText(QPointF(width() - zoneWidth - 1.0, timeBaseline), zone);
         for (const TimeTick& tick : ticks) {
             const int w = fontMetrics().horizontalAdvance(tick.label);
             const double left = std::clamp(xOf(tick.time) - w / 2.0, 0.0, width() - w - 1.0);
-            painter.drawText(QPointF(left, p.bottom() + 4 + fontMetrics().ascent()), tick.label);
+            if (left + w + 8 < width() - zoneWidth) {
+                painter.drawText(QPointF(left, timeBaseline), tick.label);
+            }
         }
     }
 
@@ -350,7 +364,7 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         painter.drawLine(QPointF(xOf(hover), p.top()), QPointF(xOf(hover), p.bottom()));
         const std::size_t row = korvela::trend::NearestRow(m_times, hover);
         for (const Line& line : m_lines) {
-            const double v = line.values[row];
+            const double v = line.at(row);
             if (!std::isnan(v)) {
                 painter.setPen(QPen(isDark ? line.darkColor : line.color, 2));
                 painter.setBrush(pal.color(QPalette::Base));

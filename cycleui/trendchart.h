@@ -21,9 +21,12 @@ class TrendChart : public QWidget {
 public:
     struct Line {
         QString name;
-        std::span<const double> values;  // one a row, NaN where there is none
-        QColor color;                    // on a light background
-        QColor darkColor;                // on a dark one
+        std::span<const float> values;       // one a row, NaN where there is none
+        QColor color;                        // on a light background
+        QColor darkColor;                    // on a dark one
+        std::span<const double> exact = {};  // instead of `values`, where kept so
+
+        double at(std::size_t row) const { return exact.empty() ? values[row] : exact[row]; }
     };
 
     TrendChart(const QString& title, const QString& unit, TimeRange* range,
@@ -75,7 +78,8 @@ private:
     TimeRange* m_range;
     std::span<const double> m_times;
     std::vector<Line> m_lines;
-    std::vector<korvela::trend::BlockExtremes> m_blocks;  // one a line
+    std::vector<korvela::trend::Blocks<float>> m_blocks;        // one a line
+    std::vector<korvela::trend::Blocks<double>> m_exactBlocks;  // one a line kept exact
     double m_gapStep = 0;
     double m_band = 0;
     bool m_timeLabels = true;

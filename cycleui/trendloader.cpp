@@ -5,24 +5,74 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 
 #include "cycleui/vectorstate.h"
 #include "table/batch.h"
 
 namespace {
 
-struct Stamp {
-    qint64 size = -1;
-    QDateTime modified;
-    bool operator==(const Stamp&) const = default;
+// Takes what it is given and keeps none of it, for a check whose table is not
+// wanted.
+class Discard : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-Stamp StampOf(const QString& path) {
-    const QFileInfo info(path);
-    return {info.size(), info.lastModified()};
+korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
+    korvela::table::BatchOptions options;
+    options.columns = request.columns;
+    options.tolerance = request.tolerance;
+    options.decimal = request.decimal;
+    return options;
+}
+
+korvela::trend::Zone ZoneOf(const QString& name) {
+    if (!name.isEmpty()) {
+        if (auto zone = korvela::trend::Zone::Named(name.toStdString())) {
+            return *zone;
+        }
+    }
+    return korvela::trend::Zone::System();
 }
 
 }  // namespace
+
+TrendLoader::Stamp TrendLoader::StampOf(const QString& path) {
+    const QFileInfo info(path);
+    return {info.exists() ? info.size() : -1, info.lastModified()};
+}
+
+bool TrendLoader::WriteChecked(const Outcome& outcome, double tolerance, std::ostream& out,
+                               QString* problem) {
+    const QString& path = outcome.request.path;
+    if (!(StampOf(path) == outcome.stamp) || outcome.changed) {
+        *problem = tr("%1 has changed since it was read; open it again to export its table.")
+                       .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    if (!in) {
+        *problem = tr("%1 cannot be read.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    CleanVectorState();
+    korvela::table::BatchOptions options = OptionsOf(outcome.request);
+    options.tolerance = tolerance;
+    // The decimal sign the load found, so the table is read as it was.
+    options.decimal = outcome.series.summary.decimal;
+    std::ostream nowhere(nullptr);
+    try {
+        korvela::table::RunCsv(korvela::table::Calculation::Check, in, out, nowhere,
+                               QFileInfo(path).fileName().toStdString(), options);
+    } catch (const std::exception& e) {
+        *problem = QString::fromStdString(e.what());
+        return false;
+    }
+    return static_cast<bool>(out);
+}
 
 TrendLoader::TrendLoader(QObject* parent) : QObject(parent) {}
 
@@ -40,10 +90,6 @@ void TrendLoader::stop() {
 
 void TrendLoader::cancel() {
     m_cancel = true;
-}
-
-QString TrendLoader::checkedPath() const {
-    return m_checked ? m_checked->fileName() : QString();
 }
 
 std::vector<std::string> TrendLoader::ReadHeader(const QString& path, QString* problem) {
@@ -75,17 +121,8 @@ void TrendLoader::start(const Request& request) {
     m_cancel = false;
     m_running = true;
     const unsigned generation = ++m_generation;
-    m_pending = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                 QStringLiteral("/korvela-checked-XXXXXX.csv"));
-    if (!m_pending->open()) {
-        m_running = false;
-        emit failed(tr("No room for the checked table in %1.").arg(QDir::tempPath()));
-        return;
-    }
-    const std::string checkedPath = m_pending->fileName().toStdString();
-    m_pending->close();
 
-    m_worker = std::thread([this, request, generation, checkedPath] {
+    m_worker = std::thread([this, request, generation] {
         CleanVectorState();
         // Hands a result to the window's thread, unless a newer load or the
         // loader's end has made it moot.
@@ -103,16 +140,14 @@ void TrendLoader::start(const Request& request) {
         };
         const Stamp before = StampOf(request.path);
         std::ifstream in(request.path.toStdString(), std::ios::binary);
-        std::ofstream checked(checkedPath, std::ios::binary | std::ios::trunc);
-        if (!in || !checked) {
-            const QString message = !in ? tr("%1 cannot be read.").arg(request.path)
-                                        : tr("No room for the checked table.");
+        if (!in) {
+            const QString message = tr("%1 cannot be read.").arg(request.path);
             post([this, message] { emit failed(message); });
             return;
         }
-        korvela::table::BatchOptions options;
-        options.columns = request.columns;
-        options.tolerance = request.tolerance;
+        Discard discard;
+        std::ostream checked(&discard);
+        korvela::table::BatchOptions options = OptionsOf(request);
         options.cancel = &m_cancel;
         const double size = static_cast<double>(std::max<qint64>(1, before.size));
         int sent = -1;
@@ -134,22 +169,19 @@ void TrendLoader::start(const Request& request) {
         try {
             auto outcome = std::make_shared<Outcome>();
             outcome->tolerance = request.tolerance;
+            outcome->request = request;
+            outcome->stamp = before;
             const std::string name = QFileInfo(request.path).fileName().toStdString();
-            outcome->series =
-                korvela::trend::LoadCheck(in, checked, name, options, request.slashed);
-            checked.flush();
-            if (!checked) {
-                post([this] { emit failed(tr("The checked table could not be written.")); });
-                return;
-            }
+            outcome->series = korvela::trend::LoadCheck(in, checked, name, options, request.slashed,
+                                                        ZoneOf(request.zone));
             outcome->changed = !(StampOf(request.path) == before) || in.bad();
-            post([this, outcome] {
-                m_checked = std::move(m_pending);
-                emit loaded(outcome);
-            });
+            post([this, outcome] { emit loaded(outcome); });
         } catch (const korvela::trend::AmbiguousDates& e) {
             const QString message = QString::fromStdString(e.what());
             post([this, message] { emit ambiguousDates(message); });
+        } catch (const korvela::table::UndecidedDecimal& e) {
+            const QString message = QString::fromStdString(e.finding());
+            post([this, message] { emit undecidedDecimal(message); });
         } catch (const std::exception& e) {
             const QString message = QString::fromStdString(e.what());
             post([this, message] { emit failed(message); });

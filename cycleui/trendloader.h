@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTemporaryFile>
 #include <atomic>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,8 +14,9 @@
 #include "trend/checkseries.h"
 
 // Runs the analyser check over a whole file on a thread of its own, so the
-// window answers input while a year of rows is read, and keeps the checked
-// table, as korvela-calc check writes it, for export.
+// window answers input while a year of rows is read. The checked table is not
+// kept: an export checks the file again, which it does as fast as it copies,
+// leaves nothing behind however the program ends, and costs no memory.
 class TrendLoader : public QObject {
     Q_OBJECT
 
@@ -25,15 +27,34 @@ public:
         std::map<std::string, std::string, std::less<>> columns;
         double tolerance = 0.1;
         korvela::trend::DayOrder slashed = korvela::trend::DayOrder::Undecided;
+        korvela::table::DecimalSign decimal = korvela::table::DecimalSign::Undecided;
+        // The zone wall-clock times are read in; empty for the system's.
+        QString zone;
     };
+
+    // A file as it stood: a later change shows in its size or its time.
+    struct Stamp {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const QString& path);
 
     // What a load found. `changed` says the file was written to while it was
     // read, so the figures may be of neither version.
     struct Outcome {
         korvela::trend::CheckSeries series;
+        Request request;         // what was read, and how
+        Stamp stamp;             // the file as it was read
         double tolerance = 0.1;  // the verdicts' and the summary's
         bool changed = false;
     };
+
+    // The checked table of a load, as korvela-calc check writes it, checked
+    // again from the file with `tolerance`. False, with the reason, when the
+    // file is gone or has changed since.
+    static bool WriteChecked(const Outcome& outcome, double tolerance, std::ostream& out,
+                             QString* problem);
 
     explicit TrendLoader(QObject* parent = nullptr);
     ~TrendLoader() override;
@@ -43,9 +64,6 @@ public:
     // Stops reading: the rows read so far are still checked and shown.
     void cancel();
     bool running() const { return m_running; }
-
-    // The checked table of the last finished load; empty before one.
-    QString checkedPath() const;
 
     // The header of a file, its cells trimmed, or why it cannot be read as a
     // table: missing, empty, or not text at all.
@@ -57,6 +75,8 @@ signals:
     void failed(const QString& message);
     // Slashed dates that read both ways: start again with the order.
     void ambiguousDates(const QString& message);
+    // Numbers that read with either decimal sign: start again with one.
+    void undecidedDecimal(const QString& message);
 
 private:
     void stop();
@@ -65,6 +85,4 @@ private:
     std::atomic<bool> m_cancel{false};
     bool m_running = false;
     unsigned m_generation = 0;
-    std::unique_ptr<QTemporaryFile> m_pending;  // written by the load under way
-    std::unique_ptr<QTemporaryFile> m_checked;  // of the last finished one
 };

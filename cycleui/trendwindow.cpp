@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -19,9 +20,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <streambuf>
 
 #include "cycleui/text.h"
 #include "cycleui/timerange.h"
@@ -79,6 +83,86 @@ DayOrder RememberedDates(const std::vector<std::string>& header) {
            : dates == QLatin1String("month") ? DayOrder::MonthFirst
                                              : DayOrder::Undecided;
 }
+
+using korvela::table::DecimalSign;
+
+void RememberDecimal(const std::vector<std::string>& header, DecimalSign sign) {
+    QSettings().setValue(SettingsKey(header) + QStringLiteral("/decimal"),
+                         sign == DecimalSign::Comma ? QStringLiteral(",") : QStringLiteral("."));
+}
+
+DecimalSign RememberedDecimal(const std::vector<std::string>& header) {
+    return korvela::table::DecimalSignNamed(
+        QSettings()
+            .value(SettingsKey(header) + QStringLiteral("/decimal"))
+            .toString()
+            .toStdString());
+}
+
+void RememberZone(const std::vector<std::string>& header, const QString& zone) {
+    QSettings().setValue(SettingsKey(header) + QStringLiteral("/zone"), zone);
+}
+
+QString RememberedZone(const std::vector<std::string>& header) {
+    return QSettings().value(SettingsKey(header) + QStringLiteral("/zone")).toString();
+}
+
+DecimalSign AskDecimalSign(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Question, QObject::tr("Decimal sign"),
+                    message + QLatin1Char('.') + QLatin1Char('\n') +
+                        QObject::tr("Which decimal sign do the file's numbers carry?"),
+                    QMessageBox::Cancel, parent);
+    QPushButton* comma = box.addButton(QObject::tr("Decimal &comma (6,449 is six and a half)"),
+                                       QMessageBox::AcceptRole);
+    QPushButton* point = box.addButton(QObject::tr("Decimal &point (6.449 is six and a half)"),
+                                       QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == comma) {
+        return DecimalSign::Comma;
+    }
+    return box.clickedButton() == point ? DecimalSign::Point : DecimalSign::Undecided;
+}
+
+std::optional<QString> AskZone(QWidget* parent, const QString& current) {
+    QStringList zones;
+    zones << QObject::tr("System (%1)")
+                 .arg(QString::fromStdString(korvela::trend::Zone::System().name()));
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+        zones << QString::fromUtf8(id);
+    }
+    const qsizetype at = current.isEmpty() ? 0 : zones.indexOf(current);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        parent, QObject::tr("Time zone"),
+        QObject::tr("The zone the file's clock runs in (times without an offset are read in "
+                    "it, and every time is shown in it):"),
+        zones, static_cast<int>(std::max<qsizetype>(at, 0)), true, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return chosen == zones.front() ? QString() : chosen.trimmed();
+}
+
+// A stream's buffer that writes into a Qt device, a QSaveFile say.
+class DeviceBuffer : public std::streambuf {
+public:
+    explicit DeviceBuffer(QIODevice* device) : m_device(device) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char one = traits_type::to_char_type(c);
+        return m_device->write(&one, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* data, std::streamsize n) override {
+        return m_device->write(data, n) == n ? n : 0;
+    }
+
+private:
+    QIODevice* m_device;
+};
 
 QString Count(std::size_t n) {
     return QLocale().toString(static_cast<qulonglong>(n));
@@ -181,6 +265,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     connect(&m_loader, &TrendLoader::loaded, this, &TrendWindow::showLoaded);
     connect(&m_loader, &TrendLoader::failed, this, &TrendWindow::showProblem);
     connect(&m_loader, &TrendLoader::ambiguousDates, this, &TrendWindow::askDates);
+    connect(&m_loader, &TrendLoader::undecidedDecimal, this, &TrendWindow::askDecimal);
 
     m_askColumns = [this](const QString& fileName, const std::vector<std::string>& header,
                           const Mapping& guess) -> std::optional<Mapping> {
@@ -191,6 +276,8 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
         return dialog.mapping();
     };
     m_askDates = [this](const QString& message) { return AskDayOrder(this, message); };
+    m_askDecimal = [this](const QString& message) { return AskDecimalSign(this, message); };
+    m_askZone = [this](const QString& current) { return AskZone(this, current); };
     // At most the screen, which at twice the scale may be smaller than this.
     resize(QSize(1100, 820).boundedTo(screen()->availableSize()));
 }
@@ -220,6 +307,9 @@ void TrendWindow::buildMenus() {
     in->setShortcut(QKeySequence::ZoomIn);
     QAction* out = view->addAction(tr("Zoom &out"), this, [this] { m_range->zoom(2); });
     out->setShortcut(QKeySequence::ZoomOut);
+    view->addSeparator();
+    m_chooseZone = view->addAction(tr("Time &zone…"), this, &TrendWindow::chooseZone);
+    m_chooseZone->setEnabled(false);
     view->addSeparator();
     view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
 }
@@ -292,6 +382,11 @@ void TrendWindow::open(const QString& path) {
     m_request.path = path;
     m_request.columns = mapping;
     m_request.slashed = RememberedDates(header);
+    m_request.decimal = RememberedDecimal(header);
+    m_request.zone = RememberedZone(header);
+    if (!m_request.zone.isEmpty() && !korvela::trend::Zone::Named(m_request.zone.toStdString())) {
+        m_request.zone.clear();  // a zone the database no longer holds
+    }
     m_header = std::move(header);
     load();
 }
@@ -324,8 +419,44 @@ void TrendWindow::setTolerance(double tolerance) {
         return;  // the box's own change comes back here
     }
     m_request.tolerance = tolerance;
-    if (m_outcome || loading()) {
+    if (loading()) {
         load();
+        return;
+    }
+    // The deviations are kept, so another tolerance is a count over them,
+    // not a second reading of the file.
+    if (m_outcome) {
+        m_deviation->setBand(tolerance);
+        showSummary();
+    }
+}
+
+bool TrendWindow::setZone(const QString& name) {
+    if (!name.isEmpty() && !korvela::trend::Zone::Named(name.toStdString())) {
+        return false;
+    }
+    m_request.zone = name;
+    if (!m_header.empty()) {
+        RememberZone(m_header, name);
+    }
+    if (!m_path.isEmpty()) {
+        load();
+    }
+    return true;
+}
+
+void TrendWindow::chooseZone() {
+    const auto chosen = m_askZone(m_request.zone);
+    if (!chosen) {
+        return;
+    }
+    if (!setZone(*chosen)) {
+        QMessageBox::warning(
+            this, tr("Time zone"),
+            tr("There is no time zone \"%1\"; the times stay in %2.")
+                .arg(*chosen,
+                     QString::fromStdString(series() ? series()->zone
+                                                     : korvela::trend::Zone::System().name())));
     }
 }
 
@@ -333,6 +464,7 @@ void TrendWindow::setLoading(bool loading) {
     m_progressRow->setVisible(loading);
     m_cancel->setEnabled(loading);
     m_chooseColumns->setEnabled(!loading && !m_header.empty());
+    m_chooseZone->setEnabled(!loading && !m_header.empty());
     m_exportChecked->setEnabled(!loading && m_outcome != nullptr);
     m_exportCharts->setEnabled(!loading && m_outcome != nullptr);
 }
@@ -345,6 +477,17 @@ void TrendWindow::askDates(const QString& message) {
     }
     RememberDates(m_header, order);
     m_request.slashed = order;
+    load();
+}
+
+void TrendWindow::askDecimal(const QString& message) {
+    const DecimalSign sign = m_askDecimal(message);
+    if (sign == DecimalSign::Undecided) {
+        showProblem(message + tr("; not opened."));
+        return;
+    }
+    RememberDecimal(m_header, sign);
+    m_request.decimal = sign;
     load();
 }
 
@@ -363,7 +506,8 @@ void TrendWindow::setSummary(const QString& text) {
 void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome) {
     m_outcome = outcome;
     const CheckSeries& s = outcome->series;
-    const auto& sum = s.summary;
+    const QTimeZone zone(QByteArray::fromStdString(s.zone));
+    m_range->setZone(zone.isValid() ? zone : QTimeZone::utc());
     const double gap = korvela::trend::GapStep(s.times);
     const double first = s.times.empty() ? 0 : s.times.front();
     const double last = s.times.empty() ? 0 : s.times.back();
@@ -378,26 +522,60 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         gap);
     m_deviation->setSeries(
         s.times,
-        {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}}, gap);
-    m_deviation->setBand(outcome->tolerance);
+        {{tr("deviation"), {}, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), s.deviation}},
+        gap);
+    m_deviation->setBand(m_tolerance->value());
     m_species->setSeries(s.times,
                          {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
                           {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}},
                          gap);
+    showSummary();
+    setLoading(false);
+    updateReadOut();
+    emit finished();
+}
 
+void TrendWindow::showSummary() {
+    const TrendLoader::Outcome& outcome = *m_outcome;
+    const CheckSeries& s = outcome.series;
+    const auto& sum = s.summary;
+    const double tolerance = m_tolerance->value();
+    const korvela::trend::Zone zone =
+        korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc());
+    const QString zoneName = QString::fromStdString(s.zone);
     QStringList parts;
     parts << tr("%1: %2 rows read, %3 computed, %4 missing, %5 refused.")
-                 .arg(QFileInfo(m_path).fileName(), Count(sum.rows), Count(sum.computed()),
-                      Count(sum.missing), Count(sum.failed));
+                 .arg(QFileInfo(outcome.request.path).fileName(), Count(sum.rows),
+                      Count(sum.computed()), Count(sum.missing), Count(sum.failed));
+    if (!s.times.empty()) {
+        parts << tr("From %1 to %2 %3.")
+                     .arg(QString::fromStdString(zone.minutes(s.times.front())),
+                          QString::fromStdString(zone.minutes(s.times.back())), zoneName);
+    }
+    for (const korvela::trend::ClockChange& change : s.clockChanges) {
+        const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
+        const QString at = QString::fromStdString(zone.minutesAt(change));
+        parts << (change.by < 0 ? tr("The clock went back %1 h at %2 %3; the repeated hour is "
+                                     "drawn in the order it was written.")
+                                : tr("The clock went forward %1 h at %2 %3."))
+                     .arg(by, at, zoneName);
+    }
     if (sum.checked == 0) {
         parts << tr("No measured pH, so no deviation.");
     } else {
-        const std::size_t outside = sum.high + sum.low;
+        const korvela::trend::Outside outside =
+            tolerance == outcome.tolerance ? korvela::trend::Outside{sum.high, sum.low}
+                                           : korvela::trend::CountOutside(s.deviation, tolerance);
         parts << tr("Median deviation %1 pH (95th percentile %2).")
                      .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
         parts << tr("Outside ±%1 pH: %2 of %3 checked rows (%4 high, %5 low).")
-                     .arg(QString::number(outcome->tolerance), Count(outside), Count(sum.checked),
-                          Count(sum.high), Count(sum.low));
+                     .arg(QString::number(tolerance), Count(outside.high + outside.low),
+                          Count(sum.checked), Count(outside.high), Count(outside.low));
+    }
+    if (s.withoutDcc > 0) {
+        parts << tr("%1 rows have no DCC: their CC was taken as CO2 alone, and their chloride "
+                    "is not known.")
+                     .arg(Count(s.withoutDcc));
     }
     if (sum.failed > 0) {
         parts << tr("The checked table names why each refused row was refused.");
@@ -412,15 +590,12 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     if (sum.cancelled) {
         parts << tr("Cancelled: only the rows read until then are shown.");
     }
-    if (outcome->changed) {
+    if (outcome.changed) {
         parts << tr(
             "The file changed while it was read; open it again for the figures as they "
             "are now.");
     }
     setSummary(parts.join(QLatin1Char(' ')));
-    setLoading(false);
-    updateReadOut();
-    emit finished();
 }
 
 void TrendWindow::updateReadOut() {
@@ -437,13 +612,16 @@ void TrendWindow::updateReadOut() {
         return std::isnan(v) ? QStringLiteral("–") : Text(korvela::table::FormatPh(v));
     };
     const auto ppb = [](double v) { return std::isnan(v) ? QStringLiteral("–") : Ppb(v); };
+    // A row computed without a DCC has no chloride: not measured, not none.
+    const bool computed = !std::isnan(s->calculated[row]);
+    const QString cl = computed && std::isnan(s->cl[row]) ? tr("Cl not measured")
+                                                          : tr("Cl %1 ppb").arg(ppb(s->cl[row]));
     m_readOut->setText(
-        tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   Cl "
-           "%7 ppb")
-            .arg(TimeText(s->times[row]), ph(s->measured[row]), ph(s->calculated[row]),
-                 ph(s->shortcut[row]),
+        tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7")
+            .arg(TimeText(s->times[row], m_range->zone()), ph(s->measured[row]),
+                 ph(s->calculated[row]), ph(s->shortcut[row]),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
-                 ppb(s->co2[row]), ppb(s->cl[row])));
+                 ppb(s->co2[row]), cl));
 }
 
 bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
@@ -453,21 +631,25 @@ bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
         }
         return false;
     };
-    QFile source(m_loader.checkedPath());
-    if (!m_outcome || !source.open(QIODevice::ReadOnly)) {
+    if (!m_outcome) {
         return fail(tr("There is no checked table yet."));
     }
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly)) {
         return fail(target.errorString());
     }
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            return fail(target.errorString());
-        }
+    // The table of the file shown, with the tolerance shown, checked again
+    // straight into the file: the same rows, verdicts and summary as on
+    // screen, and no copy of it in memory.
+    DeviceBuffer buffer(&target);
+    std::ostream out(&buffer);
+    QString why;
+    if (!TrendLoader::WriteChecked(*m_outcome, m_tolerance->value(), out, &why)) {
+        target.cancelWriting();
+        return fail(why.isEmpty() ? target.errorString() : why);
     }
-    if (!target.commit()) {
+    out.flush();
+    if (!out || !target.commit()) {
         return fail(target.errorString());
     }
     return true;
@@ -497,7 +679,12 @@ bool TrendWindow::exportCharts(const QString& path) const {
 }
 
 void TrendWindow::exportCheckedDialog() {
-    const QString suggested = QFileInfo(m_path).completeBaseName() + QStringLiteral("-checked.csv");
+    if (!m_outcome) {
+        return;
+    }
+    // Named after the file whose table it is, the one shown.
+    const QString suggested =
+        QFileInfo(m_outcome->request.path).completeBaseName() + QStringLiteral("-checked.csv");
     const QString path = QFileDialog::getSaveFileName(this, tr("Export checked table"), suggested,
                                                       tr("CSV file (*.csv)"));
     if (path.isEmpty()) {

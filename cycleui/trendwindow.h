@@ -33,6 +33,12 @@ public:
         const QString& fileName, const std::vector<std::string>& header, const Mapping& guess)>;
     // Asked when slashed dates read both ways; Undecided means cancelled.
     using DateQuestion = std::function<korvela::trend::DayOrder(const QString& message)>;
+    // Asked when the numbers read with either decimal sign; Undecided means
+    // cancelled.
+    using DecimalQuestion = std::function<korvela::table::DecimalSign(const QString& message)>;
+    // Asked for the zone of the file's wall clock, given the current one;
+    // nothing means cancelled, an empty name the system's zone.
+    using ZoneQuestion = std::function<std::optional<QString>(const QString& current)>;
 
     explicit TrendWindow(QWidget* parent = nullptr);
     ~TrendWindow() override;
@@ -47,10 +53,18 @@ public:
     // How far the measured pH may be from the calculated one and still be
     // ok; checks the open file again.
     void setTolerance(double tolerance);
+    // Reads the file's wall-clock times in another zone (an IANA name; empty
+    // for the system's), remembered for files with the same header. False,
+    // with nothing changed, for a name the tz database does not hold.
+    bool setZone(const QString& name);
+    // Asks for the zone, and reads the file in it.
+    void chooseZone();
 
     // The dialogs, replaced by tests.
     void setColumnQuestion(ColumnQuestion question) { m_askColumns = std::move(question); }
     void setDateQuestion(DateQuestion question) { m_askDates = std::move(question); }
+    void setDecimalQuestion(DecimalQuestion question) { m_askDecimal = std::move(question); }
+    void setZoneQuestion(ZoneQuestion question) { m_askZone = std::move(question); }
 
     QString path() const { return m_path; }
     const TrendLoader* loader() const { return &m_loader; }
@@ -85,6 +99,8 @@ private:
     void showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome);
     void showProblem(const QString& message);
     void askDates(const QString& message);
+    void askDecimal(const QString& message);
+    void showSummary();
     void setSummary(const QString& text);
     void updateReadOut();
     void setLoading(bool loading);
@@ -104,6 +120,7 @@ private:
     QAction* m_exportChecked = nullptr;
     QAction* m_exportCharts = nullptr;
     QAction* m_chooseColumns = nullptr;
+    QAction* m_chooseZone = nullptr;
 
     QString m_path;
     std::vector<std::string> m_header;
@@ -111,4 +128,6 @@ private:
     std::shared_ptr<const TrendLoader::Outcome> m_outcome;
     ColumnQuestion m_askColumns;
     DateQuestion m_askDates;
+    DecimalQuestion m_askDecimal;
+    ZoneQuestion m_askZone;
 };

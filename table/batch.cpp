@@ -449,15 +449,15 @@ DecimalSign DecideDecimal(csv::Reader& reader,
         block.offset = reader.offset();
         csv::Reader rows(block.text, dialect, block.firstLine);
         while (rows.next(record)) {
-            for (std::size_t i = 0; i < positions.size(); ++i) {
-                if (!positions[i] || *positions[i] >= record.fields.size()) {
+            for (const std::optional<std::size_t>& position : positions) {
+                if (!position || *position >= record.fields.size()) {
                     continue;
                 }
-                const std::string& cell = record.fields[*positions[i]].value;
+                const std::string& cell = record.fields[*position].value;
                 if (cell.find_first_of(".,") == std::string::npos) {
                     continue;
                 }
-                where.assign(Trimmed(header.fields[*positions[i]].value));
+                where.assign(Trimmed(header.fields[*position].value));
                 where += ", line " + std::to_string(record.line);
                 vote.add(cell, where);
             }
@@ -465,9 +465,8 @@ DecimalSign DecideDecimal(csv::Reader& reader,
         ahead.push_back(std::move(block));
     }
     if (vote.contradicted()) {
-        throw UndecidedDecimal(
-            label + ": the numbers carry both decimal signs: " + vote.commaCell() + " and " +
-            vote.pointCell() + "; say which with --decimal , or --decimal .");
+        throw UndecidedDecimal(label, "the numbers carry both decimal signs: " + vote.commaCell() +
+                                          " and " + vote.pointCell());
     }
     if (vote.decided() != DecimalSign::Undecided) {
         return vote.decided();
@@ -479,9 +478,9 @@ DecimalSign DecideDecimal(csv::Reader& reader,
         return DecimalSign::Point;
     }
     if (!vote.undecidable().empty()) {
-        throw UndecidedDecimal(label + ": " + vote.undecidable() +
-                               " reads with a decimal comma or a decimal point, and no number "
-                               "decides which; say which with --decimal , or --decimal .");
+        throw UndecidedDecimal(label, vote.undecidable() +
+                                          " reads with a decimal comma or a decimal point, and "
+                                          "no number decides which");
     }
     // Nothing read so far needed a decision; one that does later is refused.
     return DecimalSign::Undecided;
@@ -568,13 +567,23 @@ std::string_view PhVerdict(double deviation, double tolerance) {
 std::string MappingProblem(Calculation calculation,
                            const std::map<std::string, std::string, std::less<>>& columns,
                            std::span<const std::string> header) {
-    for (const auto& [name, column] : columns) {
+    for (const auto& entry : columns) {
+        const std::string& name = entry.first;
+        const std::string& column = entry.second;
         if (!ReadsColumn(calculation, name)) {
-            return std::string(CommandName(calculation)) + " reads no column " + name;
+            std::string problem(CommandName(calculation));
+            problem += " reads no column ";
+            problem += name;
+            return problem;
         }
         if (std::none_of(header.begin(), header.end(),
-                         [&](const std::string& cell) { return Trimmed(cell) == column; })) {
-            return "no column " + column + " to read " + name + " from";
+                         [&column](const std::string& cell) { return Trimmed(cell) == column; })) {
+            std::string problem = "no column ";
+            problem += column;
+            problem += " to read ";
+            problem += name;
+            problem += " from";
+            return problem;
         }
     }
     return {};

@@ -34,7 +34,15 @@ public:
 // cells tell both); the caller says which, in BatchOptions::decimal.
 class UndecidedDecimal : public UsageError {
 public:
-    using UsageError::UsageError;
+    // `finding` says what the cells showed; the message adds how the command
+    // is told.
+    UndecidedDecimal(const std::string& label, std::string finding)
+        : UsageError(label + ": " + finding + "; say which with --decimal , or --decimal ."),
+          finding_(std::move(finding)) {}
+    const std::string& finding() const { return finding_; }
+
+private:
+    std::string finding_;
 };
 
 // What becomes of an input without a value.

@@ -53,6 +53,21 @@ TEST(Timestamps, TheFormsHistoriansWrite) {
         {"1000", DayOrder::Undecided, std::nullopt},
         {"Bad Input", DayOrder::Undecided, std::nullopt},
         {"", DayOrder::Undecided, std::nullopt},
+        // PI, with English months and two- or four-digit years.
+        {"15-Dec-26 08:00:00", DayOrder::Undecided, kDay + 8 * 3600},
+        {"15-dec-2026 08:00:00.250", DayOrder::Undecided, kDay + 8 * 3600 + 0.25},
+        {"15-Dez-2026 08:00:00", DayOrder::Undecided, std::nullopt},
+        {"15-Dec-226 08:00", DayOrder::Undecided, std::nullopt},
+        // American, with a 12-hour clock: 12 AM is midnight, 12 PM noon.
+        {"12/15/2026 8:00:00 AM", DayOrder::MonthFirst, kDay + 8 * 3600},
+        {"12/15/2026 2:30:00 PM", DayOrder::MonthFirst, kDay + 14.5 * 3600},
+        {"12/15/2026 12:00 AM", DayOrder::MonthFirst, kDay},
+        {"12/15/2026 12:05 pm", DayOrder::MonthFirst, kDay + 12 * 3600 + 300},
+        {"12/15/2026 13:00 PM", DayOrder::MonthFirst, std::nullopt},
+        {"12/15/2026 0:00 AM", DayOrder::MonthFirst, std::nullopt},
+        // German, two-digit years in this century.
+        {"15.12.26 08:00", DayOrder::Undecided, kDay + 8 * 3600},
+        {"15.12.026 08:00", DayOrder::Undecided, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto got = ParseTimestamp(c.text, c.slashed);
@@ -61,6 +76,29 @@ TEST(Timestamps, TheFormsHistoriansWrite) {
             EXPECT_DOUBLE_EQ(*got, *c.seconds) << '"' << c.text << '"';
         }
     }
+}
+
+TEST(Timestamps, TimesOfDayAndNumbersNamedAsTimes) {
+    EXPECT_EQ(ReadTimeOfDay("08:00"), 8 * 3600.0);
+    EXPECT_EQ(ReadTimeOfDay("8:00:30 PM"), 20 * 3600.0 + 30);
+    EXPECT_EQ(ReadTimeOfDay("15.12.2026"), std::nullopt);
+    EXPECT_EQ(ReadTimeOfDay("6,4455"), std::nullopt);
+    // 46371.3333... is 2026-12-15 08:00 on the wall clock; Unix seconds are UTC.
+    const auto excel = ReadTimeNumber("46371,333333333", TimeNumber::Excel);
+    ASSERT_TRUE(excel);
+    EXPECT_NEAR(excel->seconds, kDay + 8 * 3600, 1e-3);
+    EXPECT_FALSE(excel->absolute);
+    const auto unix = ReadTimeNumber("1797321600", TimeNumber::Unix);
+    ASSERT_TRUE(unix);
+    EXPECT_EQ(unix->seconds, kDay + 8 * 3600);
+    EXPECT_TRUE(unix->absolute);
+    EXPECT_EQ(TimeNumberOf("6.4455"), TimeNumber::None);  // no plausible time
+    EXPECT_EQ(TimeNumberOf("46371.5"), TimeNumber::Excel);
+    EXPECT_EQ(TimeNumberOf("1797321600"), TimeNumber::Unix);
+    for (const char* header : {"Time", "Zeitstempel", "Datum", "DATE", "timestamp"}) {
+        EXPECT_TRUE(NamesTime(header)) << header;
+    }
+    EXPECT_FALSE(NamesTime("10LAB01CQ001"));
 }
 
 TEST(Timestamps, TheDataDecideTheOrderOfASlashedDate) {
@@ -75,9 +113,9 @@ TEST(Timestamps, TheDataDecideTheOrderOfASlashedDate) {
 }
 
 // Brute force over the same rows: what each pixel column holds.
-std::vector<std::vector<double>> ByColumn(const std::vector<double>& t,
-                                          const std::vector<double>& v, double from, double to,
-                                          std::size_t width) {
+template <typename Value>
+std::vector<std::vector<double>> ByColumn(const std::vector<double>& t, const std::vector<Value>& v,
+                                          double from, double to, std::size_t width) {
     std::vector<std::vector<double>> columns(width);
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i] < from || t[i] >= to || std::isnan(v[i])) {
@@ -91,23 +129,11 @@ std::vector<std::vector<double>> ByColumn(const std::vector<double>& t,
     return columns;
 }
 
-TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
-    std::mt19937_64 random(20261215);
-    std::normal_distribution<double> noise(0, 0.05);
-    std::vector<double> t;
-    std::vector<double> v;
-    std::uniform_real_distribution<double> jitter(0, 30);
-    double time = 0;
-    for (int i = 0; i < 100000; ++i) {
-        // An uneven clock: repeated times, jitter, and a day's outage now and
-        // then, so no column can be told from its neighbour's row count.
-        time += (i % 13 == 0 ? 0 : 45 + jitter(random)) + (i % 10007 == 0 ? 86400 : 0);
-        t.push_back(time);
-        // Rare spikes, and runs of missing figures that start anywhere in a
-        // block of rows, some longer than a block.
-        v.push_back(i % 5003 < i % 7 * 40 ? NAN : 9.3 + noise(random) + (i % 7919 == 0 ? 1.5 : 0));
-    }
-    const BlockExtremes blocks = SummariseBlocks(v);
+// Every column of the decimation holds the extremes of its rows, with the
+// blocks' shortcut or without.
+template <typename Value>
+void ExpectColumnExtremes(const std::vector<double>& t, const std::vector<Value>& v) {
+    const auto blocks = SummariseBlocks(std::span<const Value>(v));
     for (const auto& [from, to, width] :
          {std::tuple{0.0, 6e6, std::size_t{800}}, std::tuple{1234.5, 98765.0, std::size_t{300}},
           std::tuple{-1e5, 1e7, std::size_t{1}},
@@ -134,6 +160,28 @@ TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
             EXPECT_EQ(columns[c].last, expected[c].back());
         }
     }
+}
+
+TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
+    std::mt19937_64 random(20261215);
+    std::normal_distribution<double> noise(0, 0.05);
+    std::vector<double> t;
+    std::vector<float> v;
+    std::uniform_real_distribution<double> jitter(0, 30);
+    double time = 0;
+    for (int i = 0; i < 100000; ++i) {
+        // An uneven clock: repeated times, jitter, and a day's outage now and
+        // then, so no column can be told from its neighbour's row count.
+        time += (i % 13 == 0 ? 0 : 45 + jitter(random)) + (i % 10007 == 0 ? 86400 : 0);
+        t.push_back(time);
+        // Rare spikes, and runs of missing figures that start anywhere in a
+        // block of rows, some longer than a block.
+        v.push_back(static_cast<float>(
+            i % 5003 < i % 7 * 40 ? NAN : 9.3 + noise(random) + (i % 7919 == 0 ? 1.5 : 0)));
+    }
+    // Figures drawn as floats, and the deviation kept exact as doubles.
+    ExpectColumnExtremes(t, v);
+    ExpectColumnExtremes(t, std::vector<double>(v.begin(), v.end()));
 }
 
 TEST(Decimate, GapsStayGaps) {
@@ -246,11 +294,136 @@ TEST(CheckSeries, RowsOutOfOrderAreSortedAndFilesWithoutDatesRefused) {
     ASSERT_EQ(s.times.size(), 3u);
     EXPECT_TRUE(std::is_sorted(s.times.begin(), s.times.end()));
     // Repeated times keep their order; each figure moved with its time.
-    EXPECT_DOUBLE_EQ(s.measured[0], 9.2);
-    EXPECT_DOUBLE_EQ(s.measured[1], 9.3);
-    EXPECT_DOUBLE_EQ(s.measured[2], 9.1);
+    EXPECT_FLOAT_EQ(s.measured[0], 9.2F);
+    EXPECT_FLOAT_EQ(s.measured[1], 9.3F);
+    EXPECT_FLOAT_EQ(s.measured[2], 9.1F);
     EXPECT_THROW(Load("id,sc_us_cm,cc_us_cm\n1,6.4455,0.5584\n"), table::UsageError);
     EXPECT_THROW(Load("t,sc_us_cm,cc_us_cm\r\n"), table::UsageError);
+}
+
+// The plant's clock as each export writes it, read in its zone: each file's
+// rows as instants (UTC), the changes of the clock between them, and the
+// rows' order.
+TEST(CheckSeries, WallClocksInTheirZones) {
+    const auto zone = [](const char* name) {
+        const auto z = Zone::Named(name);
+        EXPECT_TRUE(z) << name;
+        return z.value_or(Zone::Utc());
+    };
+    // 2026-10-25 00:00 UTC.
+    constexpr double kOct25 = 20751.0 * 86400;
+    constexpr double kMar29 = 20541.0 * 86400;
+    constexpr double kNov1 = 20758.0 * 86400;
+    struct Case {
+        const char* name;
+        const char* zone;
+        std::string rows;  // time,sc_us_cm,cc_us_cm
+        std::vector<double> times;
+        std::vector<double> changes;  // by, in hours
+        bool reordered;
+    } cases[] = {
+        {"autumn in Berlin: the hour twice, in file order",
+         "Europe/Berlin",
+         "25.10.2026 01:30\n25.10.2026 02:00\n25.10.2026 02:30\n25.10.2026 02:00\n"
+         "25.10.2026 02:30\n25.10.2026 03:00\n",
+         {kOct25 - 1800, kOct25, kOct25 + 1800, kOct25 + 3600, kOct25 + 5400, kOct25 + 7200},
+         {-1},
+         false},
+        {"spring in Berlin: no hour missing",
+         "Europe/Berlin",
+         "29.03.2026 01:30\n29.03.2026 03:00\n29.03.2026 03:30\n",
+         {kMar29 + 1800, kMar29 + 3600, kMar29 + 5400},
+         {1},
+         false},
+        {"autumn in New York",
+         "America/New_York",
+         "11/01/2026 1:30 AM\n11/01/2026 1:00 AM\n11/01/2026 1:30 AM\n11/01/2026 2:00 AM\n"
+         "11/13/2026 2:00 AM\n",
+         {kNov1 + 5.5 * 3600, kNov1 + 6 * 3600, kNov1 + 6.5 * 3600, kNov1 + 7 * 3600,
+          kNov1 + 12 * 86400 + 7 * 3600},
+         {-1},
+         false},
+        {"an offset is an instant, in any zone",
+         "Europe/Berlin",
+         "2026-10-25T02:30:00+02:00\n2026-10-25T02:30:00+01:00\n2026-10-25T02:00:00Z\n",
+         {kOct25 + 1800, kOct25 + 5400, kOct25 + 7200},
+         {-1},
+         false},
+        {"a step back that is no change is sorted",
+         "Europe/Berlin",
+         "15.12.2026 08:30\n15.12.2026 08:00\n",
+         {kOct25 + 51 * 86400 + 7 * 3600, kOct25 + 51 * 86400 + 7.5 * 3600},
+         {},
+         true},
+        {"the hour twice where no clock changes is sorted",
+         "UTC",
+         "25.10.2026 02:00\n25.10.2026 02:30\n25.10.2026 02:00\n25.10.2026 02:30\n",
+         {kOct25 + 7200, kOct25 + 7200, kOct25 + 9000, kOct25 + 9000},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        std::string text = "time,sc_us_cm,cc_us_cm\n";
+        std::istringstream lines(c.rows);
+        for (std::string line; std::getline(lines, line);) {
+            text += "\"" + line + "\",6.4455,0.5584\n";
+        }
+        std::istringstream in(text);
+        std::ostringstream out;
+        const CheckSeries s =
+            LoadCheck(in, out, "export.csv", {}, DayOrder::MonthFirst, zone(c.zone));
+        EXPECT_EQ(s.zone, c.zone) << c.name;
+        ASSERT_EQ(s.times.size(), c.times.size()) << c.name;
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            EXPECT_EQ(s.times[i], c.times[i]) << c.name << ", row " << i;
+        }
+        ASSERT_EQ(s.clockChanges.size(), c.changes.size()) << c.name;
+        for (std::size_t i = 0; i < c.changes.size(); ++i) {
+            EXPECT_EQ(s.clockChanges[i].by, c.changes[i] * 3600) << c.name;
+        }
+        EXPECT_EQ(s.reordered, c.reordered) << c.name;
+    }
+    const Zone berlin = zone("Europe/Berlin");
+    EXPECT_EQ(berlin.minutes(kOct25 + 3600), "2026-10-25 02:00");
+    EXPECT_EQ(berlin.minutesAt({kOct25 + 3600, -3600}), "2026-10-25 03:00");
+    EXPECT_EQ(berlin.minutesAt({kMar29 + 3600, 3600}), "2026-03-29 02:00");
+    EXPECT_FALSE(Zone::Named("Europe/Atlantis"));
+}
+
+// Where a file keeps its time: a date column and a time column beside it, a
+// spreadsheet's day numbers or Unix seconds under a header that names a time,
+// and never a plain number column.
+TEST(CheckSeries, TimeColumnsOfEveryKind) {
+    const auto first = [](const std::string& text) { return Load(text).times.at(0); };
+    constexpr double k8 = kDay + 8 * 3600;
+    EXPECT_EQ(first("Datum;Uhrzeit;sc_us_cm;cc_us_cm\n15.12.2026;08:00:00;6,4455;0,5584\n"), k8);
+    EXPECT_EQ(Load("Date,Time,sc_us_cm,cc_us_cm\n15.12.2026,8:00 AM,6.4455,0.5584\n").timeColumn,
+              "Date Time");
+    EXPECT_NEAR(first("Zeit;sc_us_cm;cc_us_cm\n46371,333333333;6,4455;0,5584\n"), k8, 1e-3);
+    EXPECT_EQ(first("timestamp,sc_us_cm,cc_us_cm\n1797321600,6.4455,0.5584\n"), k8);
+    EXPECT_EQ(first("x,Time,sc_us_cm,cc_us_cm\n1,15-Dec-26 08:00:00,6.4455,0.5584\n"), k8);
+    // A number column not named as a time is never one.
+    try {
+        Load("Messzeit,t0,sc_us_cm,cc_us_cm\nt0,46371.5,6.4455,0.5584\n");
+        ADD_FAILURE() << "a file without dates opened";
+    } catch (const table::UsageError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("no column holds dates: \"Messzeit\" holds \"t0\"; dates are read as "
+                            "2026-10-25 06:00, 25.10.2026 06:00"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find("25-Oct-2026 06:00, 10/25/2026 6:00 AM"), std::string::npos) << what;
+    }
+    // One unreadable time among good ones: kept out, counted.
+    const CheckSeries some = Load(
+        "Zeit;sc_us_cm;cc_us_cm\n15.12.2026 08:00;6,4455;0,5584\nBad Input;6,4455;0,5584\n"
+        "2026-12-15T08:02;6,4455;0,5584\n");
+    EXPECT_EQ(some.times.size(), 2u);
+    EXPECT_EQ(some.undated, 1u);
+    EXPECT_EQ(some.times[1] - some.times[0], 120);
+    // Rows computed without a DCC are counted, and have no chloride.
+    EXPECT_EQ(some.withoutDcc, 2u);
+    EXPECT_TRUE(std::isnan(some.cl[0]));
 }
 
 }  // namespace

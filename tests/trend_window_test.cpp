@@ -150,7 +150,7 @@ private slots:
         std::mt19937 random(20261215);
         std::uniform_real_distribution<double> reach(0.1, 0.6);
         std::vector<double> times;
-        std::vector<double> values;
+        std::vector<float> values;
         std::vector<double> high(static_cast<std::size_t>(width));
         std::vector<double> low(static_cast<std::size_t>(width));
         for (int c = 0; c < width; ++c) {
@@ -163,7 +163,10 @@ private slots:
             for (int r = 0; r < 10; ++r) {
                 times.push_back(c * 10 + r + 0.5);
                 const bool missing = c >= 100 && c < 140;
-                values.push_back(missing ? NAN : r == 3 ? high[c] : r == 6 ? low[c] : base);
+                values.push_back(static_cast<float>(missing  ? NAN
+                                                    : r == 3 ? high[c]
+                                                    : r == 6 ? low[c]
+                                                             : base));
             }
         }
         range.setFull(0, width * 10.0, 1);
@@ -242,17 +245,20 @@ private slots:
         QVERIFY(marked > 0);
         QCOMPARE(deviation->markedColumns(), marked);
 
-        // A wider tolerance checks the file again: the stretch 0.15 high is
-        // then within it, and so is everything else.
-        QSignalSpy again(m_window.get(), &TrendWindow::finished);
+        // A wider tolerance is counted from the kept deviations at once, no
+        // second reading of the file: the stretch 0.15 high is then within
+        // it, and so is everything else; and back.
         m_window->setTolerance(0.2);
-        QVERIFY(again.wait(60000));
+        QVERIFY(!m_window->loading());
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("Outside ±0.2 pH: 0 of 598")),
                  qPrintable(m_window->summaryText()));
         m_window->repaint();
         QCOMPARE(m_window->deviationChart()->markedColumns(), 0);
+        m_window->setTolerance(0.14);
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("(100 high, 0 low)")),
+                 qPrintable(m_window->summaryText()));
         m_window->setTolerance(0.1);
-        QVERIFY(again.wait(60000));
+        QCOMPARE(m_window->summaryText(), summary);
 
         // Remembered for the header; asked again only on request, with the
         // present choice offered.

@@ -12,32 +12,96 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Slashed dates are kept as text until the whole column has told their order.
-bool Slashed(std::string_view cell) {
-    return cell.find('/') != std::string_view::npos;
+// Where a file keeps its times: one column of dates (with a neighbouring
+// column of times of day, where the date stands alone), or numbers in a
+// column whose header names a time.
+struct TimeColumn {
+    std::size_t date = 0;
+    std::optional<std::size_t> timeOfDay;
+    TimeNumber number = TimeNumber::None;
+    bool slashed = false;  // slashed dates are kept as text until their order is known
+};
+
+// The first column that holds a date in a row; failing that, the first
+// column named as a time that holds a plausible time number.
+std::optional<TimeColumn> FindTimeColumn(const std::vector<std::string>& header,
+                                         const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!LooksLikeDate(cells[i])) {
+            continue;
+        }
+        TimeColumn column{i, std::nullopt, TimeNumber::None,
+                          cells[i].find('/') != std::string::npos};
+        const auto read = ReadTimestamp(cells[i], DayOrder::DayFirst);
+        const auto either = read ? read : ReadTimestamp(cells[i], DayOrder::MonthFirst);
+        if (either && either->dateOnly && i + 1 < cells.size() && ReadTimeOfDay(cells[i + 1])) {
+            column.timeOfDay = i + 1;
+        }
+        return column;
+    }
+    for (std::size_t i = 0; i < cells.size() && i < header.size(); ++i) {
+        const TimeNumber number = TimeNumberOf(cells[i]);
+        if (number != TimeNumber::None && NamesTime(header[i])) {
+            return TimeColumn{i, std::nullopt, number, false};
+        }
+    }
+    return std::nullopt;
 }
 
-std::vector<std::vector<double>*> AllSeries(CheckSeries& s) {
-    return {&s.times, &s.measured, &s.calculated, &s.shortcut, &s.deviation, &s.co2, &s.cl};
+// The row's time as text: the date, and the time of day after it.
+std::string TimeText(const std::vector<std::string>& cells, const TimeColumn& column) {
+    std::string text = column.date < cells.size() ? cells[column.date] : std::string();
+    if (column.timeOfDay && *column.timeOfDay < cells.size()) {
+        text += ' ';
+        text += cells[*column.timeOfDay];
+    }
+    return text;
+}
+
+std::optional<Timestamp> ReadTime(std::string_view text, const TimeColumn& column,
+                                  DayOrder slashed) {
+    if (column.number != TimeNumber::None) {
+        return ReadTimeNumber(text, column.number);
+    }
+    return ReadTimestamp(text, slashed);
+}
+
+double InstantOf(const Timestamp& t, WallClock& clock) {
+    if (t.absolute) {
+        clock.absolute(t.seconds);
+        return t.seconds;
+    }
+    return clock.instant(t.seconds);
+}
+
+template <typename F>
+void EachSeries(CheckSeries& s, F f) {
+    f(s.times);
+    f(s.measured);
+    f(s.calculated);
+    f(s.shortcut);
+    f(s.deviation);
+    f(s.co2);
+    f(s.cl);
 }
 
 // Rows whose slashed date turned out impossible in the order the column
 // decided: left out, and counted.
 void DropUndated(CheckSeries& s) {
-    std::size_t kept = 0;
+    std::vector<bool> keep(s.times.size());
     for (std::size_t i = 0; i < s.times.size(); ++i) {
-        if (std::isnan(s.times[i])) {
-            ++s.undated;
-            continue;
-        }
-        for (std::vector<double>* series : AllSeries(s)) {
-            (*series)[kept] = (*series)[i];
-        }
-        ++kept;
+        keep[i] = !std::isnan(s.times[i]);
     }
-    for (std::vector<double>* series : AllSeries(s)) {
-        series->resize(kept);
-    }
+    s.undated += static_cast<std::size_t>(std::count(keep.begin(), keep.end(), false));
+    EachSeries(s, [&keep](auto& series) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            if (keep[i]) {
+                series[kept++] = series[i];
+            }
+        }
+        series.resize(kept);
+    });
 }
 
 void SortByTime(CheckSeries& s) {
@@ -45,24 +109,42 @@ void SortByTime(CheckSeries& s) {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&s](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
-    for (std::vector<double>* series : AllSeries(s)) {
-        std::vector<double> sorted(series->size());
+    EachSeries(s, [&order](auto& series) {
+        std::remove_reference_t<decltype(series)> sorted(series.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = (*series)[order[i]];
+            sorted[i] = series[order[i]];
         }
-        *series = std::move(sorted);
-    }
+        series = std::move(sorted);
+    });
+}
+
+float Kept(double value) {
+    return static_cast<float>(value);
 }
 
 }  // namespace
 
+Outside CountOutside(std::span<const double> deviation, double tolerance) {
+    Outside outside;
+    for (const double d : deviation) {
+        outside.high += d > tolerance ? 1 : 0;
+        outside.low += d < -tolerance ? 1 : 0;
+    }
+    return outside;
+}
+
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
-                      const table::BatchOptions& options, DayOrder slashed) {
+                      const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone) {
     CheckSeries s;
+    s.zone = wallZone.name();
+    // A copy, so its cache of the last offset is this thread's alone.
+    const Zone zone = wallZone;  // NOLINT(performance-unnecessary-copy-initialization)
+    WallClock clock(zone);
     std::vector<std::string> header;
-    std::optional<std::size_t> timeIndex;
-    bool slashedDates = false;
+    std::optional<TimeColumn> timeColumn;
+    std::string firstCell;                  // of the first column, for a message
     std::vector<std::string> slashedCells;  // while their order is unknown
+    std::string text;
 
     table::BatchOptions run = options;
     run.onHeader = [&header, &options](const std::vector<std::string>& names) {
@@ -76,40 +158,42 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
             options.onRow(row);
         }
         const std::vector<std::string>& cells = *row.cells;
-        if (!timeIndex) {
-            // The first column that holds a date, in the first row that has one.
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (LooksLikeDate(cells[i])) {
-                    timeIndex = i;
-                    slashedDates = Slashed(cells[i]);
-                    break;
-                }
-            }
+        if (firstCell.empty() && !cells.empty()) {
+            firstCell = cells.front();
         }
-        const std::string_view cell =
-            timeIndex && *timeIndex < cells.size() ? std::string_view(cells[*timeIndex]) : "";
+        if (!timeColumn) {
+            timeColumn = FindTimeColumn(header, cells);
+        }
+        if (!timeColumn) {
+            ++s.undated;
+            return;
+        }
+        text = TimeText(cells, *timeColumn);
         double time = kNaN;
-        if (slashedDates && slashed == DayOrder::Undecided) {
-            if (!LooksLikeDate(cell)) {
+        if (timeColumn->slashed && slashed == DayOrder::Undecided) {
+            if (!LooksLikeDate(text)) {
                 ++s.undated;
                 return;
             }
-            slashedCells.emplace_back(cell);
+            slashedCells.push_back(text);
         } else {
-            const auto parsed = ParseTimestamp(cell, slashed);
-            if (!parsed) {
+            const auto read = ReadTime(text, *timeColumn, slashed);
+            if (!read) {
                 ++s.undated;
                 return;
             }
-            time = *parsed;
+            time = InstantOf(*read, clock);
+        }
+        if (row.outcome == table::RowOutcome::Computed && std::isnan(row.inputs[2])) {
+            ++s.withoutDcc;
         }
         s.times.push_back(time);
-        s.measured.push_back(row.inputs[5]);
-        s.calculated.push_back(row.results[3]);
-        s.shortcut.push_back(row.results[4]);
+        s.measured.push_back(Kept(row.inputs[5]));
+        s.calculated.push_back(Kept(row.results[3]));
+        s.shortcut.push_back(Kept(row.results[4]));
         s.deviation.push_back(row.results[5]);
-        s.co2.push_back(row.results[1]);
-        s.cl.push_back(row.results[2]);
+        s.co2.push_back(Kept(row.results[1]));
+        s.cl.push_back(Kept(row.results[2]));
     };
     // The refused rows are named in the checked table's error column; a list
     // of them on the side would grow with the file.
@@ -121,12 +205,18 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
         }
         throw table::UsageError(std::string(sourceName) + ": no rows under the header");
     }
-    if (!timeIndex) {
-        throw table::UsageError(std::string(sourceName) + ": no column holds dates");
+    if (!timeColumn) {
+        const std::string column = header.empty() ? std::string() : header.front();
+        throw table::UsageError(std::string(sourceName) + ": no column holds dates: \"" + column +
+                                "\" holds \"" + firstCell + "\"; dates are read as " +
+                                std::string(TimeForms()));
     }
-    s.timeColumn = timeIndex < header.size() ? header[*timeIndex] : std::string();
+    s.timeColumn = timeColumn->date < header.size() ? header[timeColumn->date] : std::string();
+    if (timeColumn->timeOfDay && *timeColumn->timeOfDay < header.size()) {
+        s.timeColumn += " " + header[*timeColumn->timeOfDay];
+    }
     s.order = slashed;
-    if (slashedDates && slashed == DayOrder::Undecided) {
+    if (timeColumn->slashed && slashed == DayOrder::Undecided) {
         const std::vector<std::string_view> views(slashedCells.begin(), slashedCells.end());
         s.order = SlashedOrder(views);
         if (s.order == DayOrder::Undecided) {
@@ -134,7 +224,8 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
                                  " read as day/month and as month/day");
         }
         for (std::size_t i = 0; i < slashedCells.size(); ++i) {
-            s.times[i] = ParseTimestamp(slashedCells[i], s.order).value_or(kNaN);
+            const auto read = ReadTimestamp(slashedCells[i], s.order);
+            s.times[i] = read ? InstantOf(*read, clock) : kNaN;
         }
     }
     DropUndated(s);
@@ -142,6 +233,15 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
         s.reordered = true;
         SortByTime(s);
     }
+    for (std::size_t i = 1; i < s.times.size(); ++i) {
+        if (zone.offset(s.times[i - 1]) != zone.offset(s.times[i])) {
+            if (const auto change = zone.changeBetween(s.times[i - 1], s.times[i])) {
+                s.clockChanges.push_back(*change);
+            }
+        }
+    }
+    // What the vectors grew by while rows came is given back.
+    EachSeries(s, [](auto& series) { series.shrink_to_fit(); });
     return s;
 }
 

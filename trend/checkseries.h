@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "table/batch.h"
 #include "trend/timestamps.h"
+#include "trend/zone.h"
 
 // The analyser check over a whole historian export, kept as series over time
 // for a trend view: what korvela-calc check computes, row by row, with each
@@ -22,30 +24,46 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A row's figures as they are kept: drawn figures as float, seven digits
+// being far finer than a pixel; the deviation exact, as the verdicts are
+// counted from it again for another tolerance. Some 40 bytes a row.
 struct CheckSeries {
-    std::vector<double> times;  // seconds since 1970, ascending
+    std::vector<double> times;  // seconds since 1970 UTC, ascending
     // NaN where a row has no such figure (not computed, or nothing measured).
-    std::vector<double> measured;          // pH at 25 °C
-    std::vector<double> calculated;        // pH from the conductivities
-    std::vector<double> shortcut;          // the analysers' pH
-    std::vector<double> deviation;         // measured - calculated
-    std::vector<double> co2;               // ppb
-    std::vector<double> cl;                // ppb
-    std::string timeColumn;                // the header of the column read as the time
-    DayOrder order = DayOrder::Undecided;  // of slashed dates, as read
+    std::vector<float> measured;            // pH at 25 °C
+    std::vector<float> calculated;          // pH from the conductivities
+    std::vector<float> shortcut;            // the analysers' pH
+    std::vector<double> deviation;          // measured - calculated
+    std::vector<float> co2;                 // ppb
+    std::vector<float> cl;                  // ppb; NaN without a DCC: not known
+    std::string timeColumn;                 // the header of the column read as the time
+    DayOrder order = DayOrder::Undecided;   // of slashed dates, as read
+    std::string zone;                       // the zone wall-clock times were read in
+    std::vector<ClockChange> clockChanges;  // between rows, in time order
     table::BatchSummary summary;
-    std::size_t undated = 0;  // rows whose time is not a date, left out of the series
-    bool reordered = false;   // rows were out of time order and are sorted now
+    std::size_t undated = 0;     // rows whose time is not a date, left out of the series
+    std::size_t withoutDcc = 0;  // rows computed without a DCC: all of the CC taken as CO2
+    bool reordered = false;      // rows were out of time order and are sorted now
 };
 
-// Computes the check on every row of `in` (in parallel, as korvela-calc does),
-// writes the checked table to `checked` as korvela-calc check writes it, and
-// keeps the figures against the time of the first column that holds dates.
-// Throws table::UsageError for a file that does not fit the check or has no
-// dates, and AmbiguousDates when slashed dates could be read two ways and
-// `slashed` does not say which.
+// Rows whose deviation is beyond the tolerance, high and low, as
+// korvela-calc check counts them.
+struct Outside {
+    std::size_t high = 0;
+    std::size_t low = 0;
+};
+Outside CountOutside(std::span<const double> deviation, double tolerance);
+
+// Computes the check on every row of `in` (in parallel, as korvela-calc does)
+// and keeps the figures against the time of the first column that holds
+// dates (a date column followed by a time column are one time), read in
+// `zone` where they carry no offset. Writes the checked table to `checked`
+// as korvela-calc check writes it. Throws table::UsageError for a file that
+// does not fit the check or has no dates, table::UndecidedDecimal where the
+// decimal sign is not known, and AmbiguousDates when slashed dates could be
+// read two ways and `slashed` does not say which.
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
                       const table::BatchOptions& options = {},
-                      DayOrder slashed = DayOrder::Undecided);
+                      DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc());
 
 }  // namespace korvela::trend

@@ -8,13 +8,14 @@ namespace korvela::trend {
 
 namespace {
 
+template <typename Value>
 struct Extent {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
+    Value low = std::numeric_limits<Value>::infinity();
+    Value high = -std::numeric_limits<Value>::infinity();
     std::size_t count = 0;
 
-    void add(std::span<const double> values) {
-        for (const double v : values) {
+    void add(std::span<const Value> values) {
+        for (const Value v : values) {
             low = v < low ? v : low;
             high = v > high ? v : high;
             count += v == v ? 1 : 0;
@@ -22,22 +23,31 @@ struct Extent {
     }
 };
 
-}  // namespace
-
-BlockExtremes SummariseBlocks(std::span<const double> values) {
-    BlockExtremes blocks;
+template <typename Value>
+Blocks<Value> Summarise(std::span<const Value> values) {
+    Blocks<Value> blocks;
     const std::size_t n = (values.size() + BlockExtremes::kRows - 1) / BlockExtremes::kRows;
     blocks.min.reserve(n);
     blocks.max.reserve(n);
     blocks.count.reserve(n);
     for (std::size_t i = 0; i < values.size(); i += BlockExtremes::kRows) {
-        Extent e;
+        Extent<Value> e;
         e.add(values.subspan(i, std::min(BlockExtremes::kRows, values.size() - i)));
         blocks.min.push_back(e.low);
         blocks.max.push_back(e.high);
-        blocks.count.push_back(static_cast<std::uint32_t>(e.count));
+        blocks.count.push_back(static_cast<std::uint8_t>(e.count));
     }
     return blocks;
+}
+
+}  // namespace
+
+Blocks<float> SummariseBlocks(std::span<const float> values) {
+    return Summarise(values);
+}
+
+Blocks<double> SummariseBlocks(std::span<const double> values) {
+    return Summarise(values);
 }
 
 std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
@@ -89,9 +99,12 @@ std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from
     return bounds;
 }
 
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  std::span<const std::size_t> bounds, double maxStep,
-                                  const BlockExtremes* blocks) {
+namespace {
+
+template <typename Value>
+std::vector<PixelColumn> DecimateRows(std::span<const double> times, std::span<const Value> values,
+                                      std::span<const std::size_t> bounds, double maxStep,
+                                      const Blocks<Value>* blocks) {
     const std::size_t width = bounds.empty() ? 0 : bounds.size() - 1;
     std::vector<PixelColumn> columns(width);
     if (times.size() != values.size()) {
@@ -102,8 +115,8 @@ std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const
         const std::size_t e = bounds[c + 1];
         // Only the least, the greatest and the count per row, with no branch
         // a missing figure (NaN, which no comparison is true for) could take.
-        Extent extent;
-        constexpr std::size_t kRows = BlockExtremes::kRows;
+        Extent<Value> extent;
+        constexpr std::size_t kRows = Blocks<Value>::kRows;
         if (blocks != nullptr && e - b >= 2 * kRows) {
             const std::size_t firstBlock = (b + kRows - 1) / kRows;
             const std::size_t endBlock = e / kRows;
@@ -132,18 +145,50 @@ std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const
         // near enough in time; a gap inside the column shows as the column's
         // own vertical extent.
         const bool gap = f == 0 || std::isnan(values[f - 1]) || times[f] - times[f - 1] >= maxStep;
-        columns[c] = {extent.low, extent.high, values[f], values[l], extent.count, gap};
+        columns[c] = {extent.low,
+                      extent.high,
+                      static_cast<double>(values[f]),
+                      static_cast<double>(values[l]),
+                      extent.count,
+                      gap};
     }
     return columns;
 }
 
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  double from, double to, std::size_t width, double maxStep,
-                                  const BlockExtremes* blocks) {
+template <typename Value>
+std::vector<PixelColumn> DecimateRange(std::span<const double> times, std::span<const Value> values,
+                                       double from, double to, std::size_t width, double maxStep,
+                                       const Blocks<Value>* blocks) {
     if (width == 0 || !(to > from) || times.size() != values.size()) {
         return std::vector<PixelColumn>(width);
     }
-    return Decimate(times, values, ColumnBounds(times, from, to, width), maxStep, blocks);
+    return DecimateRows(times, values, ColumnBounds(times, from, to, width), maxStep, blocks);
+}
+
+}  // namespace
+
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
+                                  std::span<const std::size_t> bounds, double maxStep,
+                                  const BlockExtremes* blocks) {
+    return DecimateRows(times, values, bounds, maxStep, blocks);
+}
+
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  std::span<const std::size_t> bounds, double maxStep,
+                                  const Blocks<double>* blocks) {
+    return DecimateRows(times, values, bounds, maxStep, blocks);
+}
+
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
+                                  double from, double to, std::size_t width, double maxStep,
+                                  const BlockExtremes* blocks) {
+    return DecimateRange(times, values, from, to, width, maxStep, blocks);
+}
+
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  double from, double to, std::size_t width, double maxStep,
+                                  const Blocks<double>* blocks) {
+    return DecimateRange(times, values, from, to, width, maxStep, blocks);
 }
 
 std::size_t NearestRow(std::span<const double> times, double time) {

@@ -7,7 +7,9 @@
 
 // Time series of millions of rows drawn at the speed of one frame: each pixel
 // column shows the least and the greatest value of the rows under it, so no
-// spike is lost, and the work is one pass over the rows in view.
+// spike is lost, and the work is one pass over the rows in view. Figures are
+// kept as float: seven digits are far finer than a pixel, and a year of rows
+// takes half the memory.
 namespace korvela::trend {
 
 struct PixelColumn {
@@ -25,30 +27,39 @@ struct PixelColumn {
 // kRows rows of a series, made once, so that a column over millions of rows
 // reads its blocks rather than its rows: a whole year redraws from a few
 // few megabytes instead of tens.
-struct BlockExtremes {
-    static constexpr std::size_t kRows = 16;
-    std::vector<double> min;  // +inf for a block without figures
-    std::vector<double> max;  // -inf for one
-    std::vector<std::uint32_t> count;
+template <typename Value>
+struct Blocks {
+    static constexpr std::size_t kRows = 32;
+    std::vector<Value> min;  // +inf for a block without figures
+    std::vector<Value> max;  // -inf for one
+    std::vector<std::uint8_t> count;
 };
+using BlockExtremes = Blocks<float>;
 
-BlockExtremes SummariseBlocks(std::span<const double> values);
+Blocks<float> SummariseBlocks(std::span<const float> values);
+Blocks<double> SummariseBlocks(std::span<const double> values);
 
 // The rows of a series (times ascending, NaN for a missing value) that fall in
 // [from, to), spread over `width` columns. Rows `maxStep` or more apart are
 // not joined. `blocks`, the series' own, makes it faster and changes nothing.
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
                                   double from, double to, std::size_t width, double maxStep,
                                   const BlockExtremes* blocks = nullptr);
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  double from, double to, std::size_t width, double maxStep,
+                                  const Blocks<double>* blocks = nullptr);
 
 // The same in two steps, for lines that share their times: where each of
 // `width` columns over [from, to) begins, and the last one ends (width + 1
 // row indices), then each line over those columns.
 std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
                                       std::size_t width);
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
                                   std::span<const std::size_t> bounds, double maxStep,
                                   const BlockExtremes* blocks = nullptr);
+std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
+                                  std::span<const std::size_t> bounds, double maxStep,
+                                  const Blocks<double>* blocks = nullptr);
 
 // The row whose time is nearest to `time`, the later of two as near; the
 // series must not be empty.

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+
+#include "table/numbers.h"
 
 namespace korvela::trend {
 namespace {
@@ -38,7 +41,23 @@ public:
             text_.remove_prefix(1);
             ++digits;
         }
+        digits_ = digits;
         return digits >= least ? std::optional(value) : std::nullopt;
+    }
+
+    // How many digits the last number had.
+    std::size_t digits() const { return digits_; }
+
+    // A word of ASCII letters, as written.
+    std::string_view word() {
+        std::size_t n = 0;
+        while (n < text_.size() &&
+               ((text_[n] >= 'A' && text_[n] <= 'Z') || (text_[n] >= 'a' && text_[n] <= 'z'))) {
+            ++n;
+        }
+        const std::string_view taken = text_.substr(0, n);
+        text_.remove_prefix(n);
+        return taken;
     }
 
     // Fractions of a second after a point or comma.
@@ -55,7 +74,42 @@ public:
 
 private:
     std::string_view text_;
+    std::size_t digits_ = 0;
 };
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "Oct" or "oct": the month of an English abbreviation; 0 for none.
+int MonthNamed(std::string_view word) {
+    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+    for (int m = 0; m < 12; ++m) {
+        if (SameLetters(word, kMonths[m])) {
+            return m + 1;
+        }
+    }
+    return 0;
+}
+
+// A year of four digits, or of two in this century ("26" is 2026).
+std::optional<int> Year(Scanner& s) {
+    const auto year = s.number(2, 4);
+    if (!year || s.digits() == 3) {
+        return std::nullopt;
+    }
+    return s.digits() == 2 ? 2000 + *year : *year;
+}
 
 struct Date {
     int year, month, day;
@@ -71,17 +125,9 @@ std::optional<double> DaySeconds(const Date& d) {
     return static_cast<double>(sys_days{ymd}.time_since_epoch().count()) * 86400.0;
 }
 
-// The time of day after the date: "[ |T]HH:MM[:SS[.fff]]", and an offset after
-// an ISO one. Nothing at all is midnight.
-std::optional<double> TimeOfDay(Scanner& s, bool iso) {
-    if (s.done()) {
-        return 0.0;
-    }
-    if (!(s.take(' ') || (iso && s.take('T')))) {
-        return std::nullopt;
-    }
-    while (s.take(' ')) {
-    }
+// "HH:MM[:SS[.fff]]" with an optional " AM" or " PM" (12 AM is midnight,
+// 12 PM noon), as seconds into the day.
+std::optional<double> Clock(Scanner& s) {
     const auto hour = s.number(1, 2);
     if (!hour || !s.take(':')) {
         return std::nullopt;
@@ -101,10 +147,40 @@ std::optional<double> TimeOfDay(Scanner& s, bool iso) {
             seconds += s.fraction();
         }
     }
-    if (*hour > 23 || *minute > 59) {
+    int h = *hour;
+    if (s.peek() == ' ') {
+        while (s.take(' ')) {
+        }
+        const std::string_view half = s.word();
+        const bool am = SameLetters(half, "AM");
+        if (!(am || SameLetters(half, "PM")) || h < 1 || h > 12) {
+            return std::nullopt;
+        }
+        h = h % 12 + (am ? 0 : 12);
+    }
+    if (h > 23 || *minute > 59) {
+        return std::nullopt;
+    }
+    return h * 3600.0 + *minute * 60.0 + seconds;
+}
+
+// The time of day after the date: "[ |T]HH:MM[:SS[.fff]]", and an offset after
+// an ISO one. Nothing at all is midnight.
+std::optional<Timestamp> TimeOfDay(Scanner& s, bool iso) {
+    if (s.done()) {
+        return Timestamp{0, false, true};
+    }
+    if (!(s.take(' ') || (iso && s.take('T')))) {
+        return std::nullopt;
+    }
+    while (s.take(' ')) {
+    }
+    const auto clock = Clock(s);
+    if (!clock) {
         return std::nullopt;
     }
     double offset = 0;
+    bool absolute = false;
     if (iso && (s.peek() == '+' || s.peek() == '-')) {
         double sign = 1;
         if (s.take('-')) {
@@ -119,13 +195,14 @@ std::optional<double> TimeOfDay(Scanner& s, bool iso) {
             return std::nullopt;
         }
         offset = sign * (*h * 3600.0 + *m * 60.0);
-    } else if (iso) {
-        s.take('Z');
+        absolute = true;
+    } else if (iso && s.take('Z')) {
+        absolute = true;
     }
     if (!s.done()) {
         return std::nullopt;
     }
-    return *hour * 3600.0 + *minute * 60.0 + seconds - offset;
+    return Timestamp{*clock - offset, absolute, false};
 }
 
 // The two leading numbers of a slashed date, without deciding their order.
@@ -144,31 +221,45 @@ std::optional<std::pair<int, int>> SlashedFields(std::string_view text) {
 
 }  // namespace
 
-std::optional<double> ParseTimestamp(std::string_view text, DayOrder slashed) {
+std::optional<Timestamp> ReadTimestamp(std::string_view text, DayOrder slashed) {
     Scanner s(text);
     const auto first = s.number(1, 4);
     if (!first) {
         return std::nullopt;
     }
+    const std::size_t firstDigits = s.digits();
     Date date{};
     bool iso = false;
     if (s.take('-')) {
-        const auto month = s.number(2, 2);
-        if (*first < 1000 || !month || !s.take('-')) {
-            return std::nullopt;
+        if (firstDigits <= 2) {
+            // "25-Oct-2026" and "25-Oct-26", as PI writes them.
+            const int month = MonthNamed(s.word());
+            if (month == 0 || !s.take('-')) {
+                return std::nullopt;
+            }
+            const auto year = Year(s);
+            if (!year) {
+                return std::nullopt;
+            }
+            date = {*year, month, *first};
+        } else {
+            const auto month = s.number(2, 2);
+            if (*first < 1000 || !month || !s.take('-')) {
+                return std::nullopt;
+            }
+            const auto day = s.number(2, 2);
+            if (!day) {
+                return std::nullopt;
+            }
+            date = {*first, *month, *day};
+            iso = true;
         }
-        const auto day = s.number(2, 2);
-        if (!day) {
-            return std::nullopt;
-        }
-        date = {*first, *month, *day};
-        iso = true;
     } else if (s.take('.')) {
         const auto month = s.number(1, 2);
         if (*first > 31 || !month || !s.take('.')) {
             return std::nullopt;
         }
-        const auto year = s.number(4, 4);
+        const auto year = Year(s);
         if (!year) {
             return std::nullopt;
         }
@@ -192,7 +283,70 @@ std::optional<double> ParseTimestamp(std::string_view text, DayOrder slashed) {
     if (!day || !time) {
         return std::nullopt;
     }
-    return *day + *time;
+    return Timestamp{*day + time->seconds, time->absolute, time->dateOnly};
+}
+
+std::optional<double> ParseTimestamp(std::string_view text, DayOrder slashed) {
+    const auto read = ReadTimestamp(text, slashed);
+    return read ? std::optional(read->seconds) : std::nullopt;
+}
+
+std::optional<double> ReadTimeOfDay(std::string_view text) {
+    Scanner s(text);
+    const auto clock = Clock(s);
+    return clock && s.done() ? clock : std::nullopt;
+}
+
+std::optional<Timestamp> ReadTimeNumber(std::string_view text, TimeNumber kind) {
+    const table::ParsedNumber n = table::ParseNumber(text, {true, true, false, false});
+    if (n.status != table::ParsedNumber::Status::Ok) {
+        return std::nullopt;
+    }
+    // Days since 30 Dec 1899, as spreadsheets count them past February 1900
+    // (they hold 1900 a leap year), and seconds since 1970 UTC; a plant's
+    // data lie between 1990 and 2100.
+    constexpr double kExcel1990 = 32874;
+    constexpr double kExcel2100 = 73051;
+    constexpr double kUnix1990 = 631152000;
+    constexpr double kUnix2100 = 4102444800;
+    constexpr double kExcelEpoch = -25569;  // 1899-12-30, in days since 1970
+    switch (kind) {
+        case TimeNumber::Excel:
+            if (n.value >= kExcel1990 && n.value < kExcel2100) {
+                return Timestamp{(n.value + kExcelEpoch) * 86400.0, false, false};
+            }
+            break;
+        case TimeNumber::Unix:
+            if (n.value >= kUnix1990 && n.value < kUnix2100) {
+                return Timestamp{n.value, true, false};
+            }
+            break;
+        case TimeNumber::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+TimeNumber TimeNumberOf(std::string_view text) {
+    for (const TimeNumber kind : {TimeNumber::Excel, TimeNumber::Unix}) {
+        if (ReadTimeNumber(text, kind)) {
+            return kind;
+        }
+    }
+    return TimeNumber::None;
+}
+
+bool NamesTime(std::string_view header) {
+    std::string lower;
+    for (const char c : header) {
+        lower += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    for (const std::string_view word : {"time", "zeit", "datum", "date", "stamp"}) {
+        if (lower.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 DayOrder SlashedOrder(const std::vector<std::string_view>& cells) {
@@ -213,8 +367,14 @@ DayOrder SlashedOrder(const std::vector<std::string_view>& cells) {
 }
 
 bool LooksLikeDate(std::string_view text) {
-    return ParseTimestamp(text, DayOrder::DayFirst).has_value() ||
-           ParseTimestamp(text, DayOrder::MonthFirst).has_value();
+    return ReadTimestamp(text, DayOrder::DayFirst).has_value() ||
+           ReadTimestamp(text, DayOrder::MonthFirst).has_value();
+}
+
+std::string_view TimeForms() {
+    return "2026-10-25 06:00, 25.10.2026 06:00, 25.10.26 06:00, 25-Oct-2026 06:00, "
+           "10/25/2026 6:00 AM, a date and a time in two columns, and spreadsheet day numbers "
+           "or Unix seconds in a column named as a time";
 }
 
 }  // namespace korvela::trend

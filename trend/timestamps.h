@@ -12,11 +12,41 @@ namespace korvela::trend {
 
 enum class DayOrder { Undecided, DayFirst, MonthFirst };
 
-// Seconds since 1970-01-01 00:00, the time taken as it stands (a plant's own
-// clock) unless it carries an offset. Nothing for a text that is not such a
-// timestamp or names no real date or time ("31.02.2026", "24:30"). A slashed
-// date is read only in a decided order.
+// A time as a file gives it: seconds since 1970-01-01 00:00, on the plant's
+// wall clock unless `absolute` (an offset or "Z" was given, or Unix seconds),
+// then UTC.
+struct Timestamp {
+    double seconds = 0;
+    bool absolute = false;
+    bool dateOnly = false;  // a date without a time of day
+};
+
+// Also "25-Oct-2026 06:00:00[.fff]" and "25-Oct-26 06:00" (English months),
+// "25.10.26 06:00" (two-digit years are 20xx) and "10/25/2026 2:30:00 PM".
+// Nothing for a text that is not such a timestamp or names no real date or
+// time ("31.02.2026", "24:30", "13:00 PM"). A slashed date is read only in a
+// decided order.
+std::optional<Timestamp> ReadTimestamp(std::string_view text,
+                                       DayOrder slashed = DayOrder::Undecided);
+
+// ReadTimestamp's seconds, the offset applied.
 std::optional<double> ParseTimestamp(std::string_view text, DayOrder slashed = DayOrder::Undecided);
+
+// A time of day alone, "06:00", "06:00:00.5" or "6:00 AM", as seconds into
+// the day: the second of a date column and a time column.
+std::optional<double> ReadTimeOfDay(std::string_view text);
+
+// Numbers that are times, in a column whose header says it holds times:
+// spreadsheet serial days (1900 date system, on the wall clock) and Unix
+// seconds (UTC), each only within 1990 to 2100.
+enum class TimeNumber { None, Excel, Unix };
+std::optional<Timestamp> ReadTimeNumber(std::string_view text, TimeNumber kind);
+TimeNumber TimeNumberOf(std::string_view text);
+// "Zeit", "Timestamp", "Datum", "date", ...
+bool NamesTime(std::string_view header);
+
+// The forms read, for a message to someone whose file has none of them.
+std::string_view TimeForms();
 
 // The order a column's slashed dates can only have: day first if a first
 // number is above 12, month first if a second one is; Undecided when every

@@ -1,0 +1,141 @@
+#include "trend/zone.h"
+
+#include <date/tz.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+namespace korvela::trend {
+namespace {
+
+date::sys_seconds SysAt(double utc) {
+    return date::sys_seconds(std::chrono::seconds(static_cast<long long>(std::floor(utc))));
+}
+
+double Count(date::sys_seconds at) {
+    return static_cast<double>(at.time_since_epoch().count());
+}
+
+}  // namespace
+
+Zone Zone::Utc() {
+    return Zone(nullptr, "UTC");
+}
+
+std::optional<Zone> Zone::Named(std::string_view name) {
+    if (name == "UTC" || name == "Etc/UTC") {
+        return Utc();
+    }
+    try {
+        const date::time_zone* zone = date::locate_zone(name);
+        return Zone(zone, std::string(zone->name()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Zone Zone::System() {
+    // A TZ of ":Europe/Berlin" names the same zone; a POSIX rule such as
+    // "CET-1CEST" is no name the database holds, and is left to the system's.
+    if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
+        std::string_view name(tz);
+        if (name.front() == ':') {
+            name.remove_prefix(1);
+        }
+        if (auto zone = Named(name)) {
+            return *zone;
+        }
+    }
+    try {
+        const date::time_zone* zone = date::current_zone();
+        return Zone(zone, std::string(zone->name()));
+    } catch (const std::exception&) {
+        return Utc();
+    }
+}
+
+double Zone::offset(double utc) const {
+    if (zone_ == nullptr) {
+        return 0;
+    }
+    if (!(utc >= begin_ && utc < end_)) {
+        const date::sys_info info = zone_->get_info(SysAt(utc));
+        begin_ = Count(info.begin);
+        end_ = Count(info.end);
+        offset_ = static_cast<double>(info.offset.count());
+    }
+    return offset_;
+}
+
+Zone::Instants Zone::fromLocal(double local) const {
+    if (zone_ == nullptr) {
+        return {local, local};
+    }
+    // Away from a change the offset of the time read with the last offset
+    // holds; only near one is the database asked about the wall clock.
+    constexpr double kNear = 2 * 86400;
+    const double guess = local - offset_;
+    if (guess >= begin_ + kNear && guess < end_ - kNear) {
+        return {guess, guess};
+    }
+    const date::local_seconds at(std::chrono::seconds(static_cast<long long>(std::floor(local))));
+    const date::local_info info = zone_->get_info(at);
+    const double first = local - static_cast<double>(info.first.offset.count());
+    switch (info.result) {
+        case date::local_info::unique:
+            offset(first);
+            return {first, first};
+        case date::local_info::ambiguous:
+            return {first, local - static_cast<double>(info.second.offset.count())};
+        case date::local_info::nonexistent:
+            break;
+    }
+    return {first, first};
+}
+
+std::optional<ClockChange> Zone::changeBetween(double from, double to) const {
+    if (zone_ == nullptr || !(to > from)) {
+        return std::nullopt;
+    }
+    const date::sys_info info = zone_->get_info(SysAt(from));
+    const double end = Count(info.end);
+    if (!(end <= to)) {
+        return std::nullopt;
+    }
+    const date::sys_info next = zone_->get_info(info.end);
+    const double by = static_cast<double>((next.offset - info.offset).count());
+    if (by == 0) {
+        return std::nullopt;  // only the abbreviation or the rule changed
+    }
+    return ClockChange{end, by};
+}
+
+std::string WallMinutes(double local) {
+    const auto at =
+        date::sys_seconds(std::chrono::seconds(static_cast<long long>(std::floor(local))));
+    return date::format("%Y-%m-%d %H:%M", std::chrono::time_point_cast<std::chrono::minutes>(at));
+}
+
+double WallClock::instant(double local) {
+    const Zone::Instants at = zone_.fromLocal(local);
+    double chosen = at.first;
+    if (at.second != at.first) {
+        // In the repeated hour: a step back that the second reading makes a
+        // step forward is the clock going back; the hour's later rows then
+        // keep the second reading.
+        if (!secondPass_ && local < previousLocal_ && at.first <= previous_ &&
+            at.second > previous_) {
+            secondPass_ = true;
+        }
+        chosen = secondPass_ ? at.second : at.first;
+    } else {
+        secondPass_ = false;
+    }
+    previous_ = chosen;
+    previousLocal_ = local;
+    return chosen;
+}
+
+}  // namespace korvela::trend

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace date {
+class time_zone;
+}
+
+// The time zone a plant's wall clock runs in, from the tz database: local
+// times without an offset are read in it, and every time is shown in it.
+namespace korvela::trend {
+
+// A change of the zone's offset from UTC, a clock going forward or back.
+struct ClockChange {
+    double at = 0;  // the instant, seconds since 1970 UTC
+    double by = 0;  // seconds; negative when the clock goes back
+};
+
+// "2026-10-25 06:00" for seconds since 1970 on a wall clock.
+std::string WallMinutes(double local);
+
+class Zone {
+public:
+    // The system's zone: TZ if it names one, else /etc/localtime; UTC where
+    // neither does.
+    static Zone System();
+    // Nothing for a name the database does not hold.
+    static std::optional<Zone> Named(std::string_view name);
+    static Zone Utc();
+
+    // Its IANA name, "Europe/Berlin".
+    const std::string& name() const { return name_; }
+
+    // Seconds from UTC at an instant.
+    double offset(double utc) const;
+    // The wall-clock time of an instant, as seconds since 1970 on that clock.
+    double toLocal(double utc) const { return utc + offset(utc); }
+
+    // The instants a wall-clock time stands for: one where it is unique; in
+    // the hour a clock repeats, the first pass (summer time) and the second.
+    // A time the clock skipped is read with the offset before the change.
+    struct Instants {
+        double first = 0;
+        double second = 0;
+    };
+    Instants fromLocal(double local) const;
+
+    // The first change of the offset after `from` up to `to`, if any.
+    std::optional<ClockChange> changeBetween(double from, double to) const;
+
+    // "2026-10-25 06:00": the wall-clock time of an instant to the minute.
+    std::string minutes(double utc) const { return WallMinutes(toLocal(utc)); }
+    // The wall clock at a change, as it read up to it: "2026-10-25 03:00"
+    // when summer time ends.
+    std::string minutesAt(const ClockChange& change) const {
+        return WallMinutes(change.at + offset(change.at - 1));
+    }
+
+private:
+    Zone(const date::time_zone* zone, std::string name) : zone_(zone), name_(std::move(name)) {}
+
+    const date::time_zone* zone_ = nullptr;  // none for UTC
+    std::string name_;
+    // The last answer of offset() and the span it holds for: rows come in
+    // time order, so nearly every question falls in it.
+    mutable double begin_ = 1;
+    mutable double end_ = 0;
+    mutable double offset_ = 0;
+};
+
+// Reads a file's wall-clock times in order into instants. At the autumn
+// change a clock repeats an hour: a step back into that hour that the second
+// reading of the hour turns into a step forward is the clock going back, so
+// the rows keep their order, the first pass read as summer time and the
+// second as winter time.
+class WallClock {
+public:
+    explicit WallClock(const Zone& zone) : zone_(zone) {}
+
+    double instant(double local);
+    // A time with its own offset, or otherwise absolute, in its place.
+    void absolute(double utc) {
+        previous_ = utc;
+        previousLocal_ = std::numeric_limits<double>::quiet_NaN();
+    }
+
+private:
+    const Zone& zone_;
+    double previous_ = std::numeric_limits<double>::quiet_NaN();
+    double previousLocal_ = std::numeric_limits<double>::quiet_NaN();
+    bool secondPass_ = false;
+};
+
+}  // namespace korvela::trend
