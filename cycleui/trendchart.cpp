@@ -69,6 +69,17 @@ void TrendChart::setSeries(std::span<const double> times, std::vector<Line> line
     update();
 }
 
+std::size_t TrendChart::bytesKept() const {
+    std::size_t bytes = 0;
+    const auto add = [&bytes](const auto& blocks) {
+        bytes += blocks.min.capacity() * sizeof(blocks.min[0]) +
+                 blocks.max.capacity() * sizeof(blocks.max[0]) + blocks.count.capacity();
+    };
+    std::for_each(m_blocks.begin(), m_blocks.end(), add);
+    std::for_each(m_exactBlocks.begin(), m_exactBlocks.end(), add);
+    return bytes;
+}
+
 void TrendChart::clearSeries() {
     setSeries({}, {}, 0);
 }

@@ -50,6 +50,8 @@ public:
     // marked outside the band.
     const std::vector<korvela::trend::PixelColumn>& columns(int line) const;
     int markedColumns() const { return m_marked; }
+    // The memory its block extremes take.
+    std::size_t bytesKept() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

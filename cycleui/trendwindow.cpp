@@ -318,6 +318,19 @@ const CheckSeries* TrendWindow::series() const {
     return m_outcome ? &m_outcome->series : nullptr;
 }
 
+std::size_t TrendWindow::bytesKept() const {
+    const CheckSeries* s = series();
+    if (s == nullptr) {
+        return 0;
+    }
+    std::size_t bytes =
+        s->times.capacity() * sizeof(double) + s->deviation.capacity() * sizeof(double);
+    for (const auto* figures : {&s->measured, &s->calculated, &s->shortcut, &s->co2, &s->cl}) {
+        bytes += figures->capacity() * sizeof(float);
+    }
+    return bytes + m_ph->bytesKept() + m_deviation->bytesKept() + m_species->bytesKept();
+}
+
 bool TrendWindow::loading() const {
     return m_loader.running();
 }

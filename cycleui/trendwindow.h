@@ -74,6 +74,9 @@ public:
     TrendChart* phChart() const { return m_ph; }
     TrendChart* deviationChart() const { return m_deviation; }
     TrendChart* speciesChart() const { return m_species; }
+    // The memory the shown file's series and the charts' summaries of them
+    // take.
+    std::size_t bytesKept() const;
     // The series drawn; null before a file is loaded.
     const korvela::trend::CheckSeries* series() const;
 

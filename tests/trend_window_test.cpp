@@ -70,6 +70,38 @@ QByteArray HistorianExport(int rows) {
     return text;
 }
 
+// A night of minute rows as a German historian writes it, on the wall clock
+// of Europe/Berlin without an offset: in autumn 02:00 to 02:59 twice (first
+// summer time, then winter time), in spring no 02:xx at all. The SC rises
+// row by row, so the calculated pH rises in file order: read in any other
+// order it would jump up and down.
+QByteArray ClockNight(bool autumn) {
+    QByteArray text = "Zeit;sc_us_cm;cc_us_cm;dcc_us_cm;ph\r\n";
+    const QDate day = autumn ? QDate(2026, 10, 25) : QDate(2026, 3, 29);
+    std::vector<QTime> times;
+    for (int minute = 0; minute < 300; ++minute) {
+        const QTime t = QTime(0, 0).addSecs(60 * minute);
+        if (t.hour() == 2 && !autumn) {
+            continue;
+        }
+        times.push_back(t);
+        if (autumn && t == QTime(2, 59)) {
+            for (int again = 0; again < 60; ++again) {
+                times.push_back(QTime(2, again));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double sc = 6.0 + static_cast<double>(i) / static_cast<double>(times.size());
+        text += QStringLiteral("%1 %2;%3;0,5584;0,1377;9,35\r\n")
+                    .arg(day.toString(QStringLiteral("dd.MM.yyyy")),
+                         times[i].toString(QStringLiteral("HH:mm")),
+                         QString::number(sc, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(',')))
+                    .toUtf8();
+    }
+    return text;
+}
+
 }  // namespace
 
 class TrendWindowTest : public QObject {
@@ -131,6 +163,7 @@ private slots:
     }
 
     void cleanup() {
+        qunsetenv("TZ");
         m_window.reset();
         QVERIFY2(m_modals->unexpected().isEmpty(), qPrintable(m_modals->unexpected().join("; ")));
         m_modals.reset();
@@ -504,6 +537,135 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!trend->loading(), 30000);
         QVERIFY2(trend->summaryText().contains(QStringLiteral("1 high")),
                  qPrintable(trend->summaryText()));
+    }
+
+    // The autumn night in Berlin: the repeated hour in the order it was
+    // written, both passes on the axis and in the read-out, the change named.
+    void autumnNightKeepsItsOrder() {
+        qputenv("TZ", "Europe/Berlin");
+        QVERIFY(openAndWait(write(QStringLiteral("autumn.csv"), ClockNight(true))));
+        const QString summary = m_window->summaryText();
+        for (const char* said : {"360 rows read, 360 computed",
+                                 "From 2026-10-25 00:00 to 2026-10-25 04:59 Europe/Berlin",
+                                 "The clock went back 1 h at 2026-10-25 03:00 Europe/Berlin"}) {
+            QVERIFY2(summary.contains(QLatin1String(said)), qPrintable(summary));
+        }
+        QVERIFY2(!summary.contains(QStringLiteral("not in time order")), qPrintable(summary));
+        const auto* s = m_window->series();
+        QCOMPARE(s->times.size(), std::size_t{360});
+        for (std::size_t i = 1; i < s->times.size(); ++i) {
+            QCOMPARE(s->times[i] - s->times[i - 1], 60.0);
+            QVERIFY2(s->calculated[i] > s->calculated[i - 1], "the pH jumps: rows out of order");
+        }
+        // Every row is reached by the pointer, each pass of 02:30 told apart.
+        QStringList seen;
+        for (const double t : s->times) {
+            m_window->range()->setHover(t);
+            seen << m_window->readOut().section(QStringLiteral("   "), 0, 0);
+        }
+        seen.removeDuplicates();
+        QCOMPARE(seen.size(), 360);
+        QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CEST")), qPrintable(seen[150]));
+        QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CET")), qPrintable(seen[210]));
+    }
+
+    // The spring night: the hour that never was is no outage.
+    void springNightHasNoGap() {
+        qputenv("TZ", "Europe/Berlin");
+        QVERIFY(openAndWait(write(QStringLiteral("spring.csv"), ClockNight(false))));
+        const QString summary = m_window->summaryText();
+        QVERIFY2(summary.contains(QStringLiteral("240 rows read")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral(
+                     "The clock went forward 1 h at 2026-03-29 02:00 Europe/Berlin")),
+                 qPrintable(summary));
+        m_window->repaint();
+        const auto& columns = m_window->phChart()->columns(1);
+        QVERIFY(!columns.empty());
+        for (std::size_t c = 1; c < columns.size(); ++c) {
+            QVERIFY2(columns[c].count == 0 || !columns[c].gapBefore,
+                     qPrintable(QStringLiteral("a gap before column %1").arg(c)));
+        }
+    }
+
+    // A zone chosen for the file is remembered with its header; one the
+    // database does not hold changes nothing.
+    void zoneChosenAndRemembered() {
+        const QString path = write(QStringLiteral("autumn.csv"), ClockNight(true));
+        QVERIFY(openAndWait(path));
+        QVERIFY(!m_window->setZone(QStringLiteral("Europe/Atlantis")));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        QVERIFY(m_window->setZone(QStringLiteral("America/New_York")));
+        QVERIFY(done.wait(60000));
+        QVERIFY2(m_window->summaryText().contains(
+                     QStringLiteral("From 2026-10-25 00:00 to 2026-10-25 04:59 America/New_York")),
+                 qPrintable(m_window->summaryText()));
+        // New York's clock did not change that night: the hour read twice
+        // is out of order there, and said so.
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("not in time order")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("America/New_York")),
+                 qPrintable(m_window->summaryText()));
+    }
+
+    // Numbers that read either way are asked about once for their header.
+    void decimalSignAskedOnce() {
+        int asked = 0;
+        m_window->setDecimalQuestion([&asked](const QString& message) {
+            ++asked;
+            return message.contains(QStringLiteral("\"6,449\""))
+                       ? korvela::table::DecimalSign::Comma
+                       : korvela::table::DecimalSign::Undecided;
+        });
+        const QString path = write(QStringLiteral("tab.csv"),
+                                   "time\tsc_us_cm\tcc_us_cm\n2026-12-15 08:00\t6,449\t0,558\n");
+        QVERIFY(openAndWait(path));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->series() != nullptr && !m_window->loading(), 60000);
+        QCOMPARE(asked, 1);
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("1 computed")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY(openAndWait(path));
+        QCOMPARE(asked, 1);
+    }
+
+    // The table exported is the shown file's, checked with the shown
+    // tolerance; after a file failed to open, still the shown one's; and
+    // never of a file that has changed since it was read.
+    void exportIsTheShownTable() {
+        const QString good = write(QStringLiteral("export.csv"), HistorianExport(300));
+        QVERIFY(openAndWait(good));
+        QVERIFY(openAndWait(write(QStringLiteral("bad.csv"), "time,x\n")));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Could not open")),
+                 qPrintable(m_window->summaryText()));
+        m_window->setTolerance(0.2);
+        const QString out = m_dir->filePath(QStringLiteral("out.csv"));
+        QVERIFY(m_window->exportChecked(out));
+        std::ifstream in(good.toStdString(), std::ios::binary);
+        std::ostringstream expected;
+        std::ostringstream diagnostics;
+        korvela::table::BatchOptions options;
+        options.columns = {kTags.begin(), kTags.end()};
+        options.tolerance = 0.2;
+        korvela::table::RunCsv(korvela::table::Calculation::Check, in, expected, diagnostics,
+                               "export.csv", options);
+        QFile exported(out);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll().toStdString(), expected.str());
+
+        write(QStringLiteral("export.csv"), HistorianExport(301));
+        QString problem;
+        QVERIFY(!m_window->exportChecked(out, &problem));
+        QVERIFY2(problem.contains(QStringLiteral("changed since it was read")),
+                 qPrintable(problem));
+    }
+
+    // What the window keeps of a file: some 40 bytes a row, whatever its
+    // length (times, figures, the charts' block extremes).
+    void bytesKeptPerRow() {
+        QVERIFY(openAndWait(write(QStringLiteral("export.csv"), HistorianExport(100000))));
+        const double perRow = static_cast<double>(m_window->bytesKept()) / 100000;
+        qInfo("%.1f bytes a row", perRow);
+        QVERIFY2(perRow <= 40, qPrintable(QString::number(perRow)));
     }
 };
 
