@@ -78,21 +78,7 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     }
     std::vector<TimeTick> ticks;
     const QLocale locale;
-    // Round times on the wall clock: stepped on it, each placed at its
-    // instant. Across a change of the clock the offset is asked again, and a
-    // mark that would fall behind the last (the hour repeated) is left out.
-    const double offset = OffsetAt(from, zone);
-    for (double local = std::ceil((from + offset) / step) * step;; local += step) {
-        double t = local - OffsetAt(local - offset, zone);
-        if (OffsetAt(t, zone) + t != local) {
-            t = local - offset;
-        }
-        if (t > to) {
-            break;
-        }
-        if (t < from || (!ticks.empty() && t <= ticks.back().time)) {
-            continue;
-        }
+    const auto mark = [&](double t, double local) {
         const QDateTime at = At(t, zone);
         QString label;
         const bool midnight = std::fmod(local, kDay) == 0;
@@ -107,6 +93,39 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
             label = at.toString(QStringLiteral("HH:mm"));
         }
         ticks.push_back({t, label});
+    };
+    // Round times on the wall clock. Up to an hour apart the marks step in
+    // real time, so an hour the clock repeats is marked twice and one it
+    // skips not at all; a change by a part of the step puts them back on
+    // round times. Longer steps are taken on the wall clock.
+    const double offset = OffsetAt(from, zone);
+    if (step <= kHour) {
+        for (double t = std::ceil((from + offset) / step) * step - offset; t <= to;) {
+            const double local = t + OffsetAt(t, zone);
+            const double stray = local - std::floor(local / step) * step;
+            if (stray != 0) {
+                t += step - stray;
+                continue;
+            }
+            if (t >= from) {
+                mark(t, local);
+            }
+            t += step;
+        }
+        return ticks;
+    }
+    for (double local = std::ceil((from + offset) / step) * step;; local += step) {
+        double t = local - OffsetAt(local - offset, zone);
+        if (OffsetAt(t, zone) + t != local) {
+            t = local - offset;
+        }
+        if (t > to) {
+            break;
+        }
+        if (t < from || (!ticks.empty() && t <= ticks.back().time)) {
+            continue;
+        }
+        mark(t, local);
     }
     return ticks;
 }

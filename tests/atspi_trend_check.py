@@ -3,7 +3,9 @@ it after a historian export was opened: the summary by its name, with the rows
 read, missing and refused, the median deviation and the rows outside the
 tolerance; the three charts by their names; the summary's change announced
 when the check finishes. Exits 1 on any failure. Run with /usr/bin/python3.
-Usage: atspi_trend_check.py EXPECTED_HIGH
+Usage: atspi_trend_check.py EXPECTED_HIGH|- [--small] [--says TEXT]... [--never TEXT]...
+(- when the file has no rows high to count; --small for a file checked before
+this script can listen, so the announcement is not waited for)
 """
 
 import re
@@ -29,6 +31,8 @@ def find(app, name, seconds=60):
 
 def main():
     expected_high = sys.argv[1]
+    says = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == "--says"]
+    never = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == "--never"]
     app = find_application("korvela-cycle")
     check(app is not None, "korvela-cycle is on the accessibility bus")
     if app is None:
@@ -51,11 +55,17 @@ def main():
           "it gives the rows read, computed, missing and refused")
     check(re.search(r"Median deviation [+-]?\d\.\d{3} pH", said) is not None,
           "it gives the median deviation")
-    check(f"({expected_high} high, 0 low)" in re.sub(r"(?<=\d),(?=\d{3})", "", said),
-          f"it counts the {expected_high} rows that read high")
-    check(any(kind.startswith("object:property-change:accessible-description") and name == "Trend summary"
-              for kind, _, name, _ in events),
-          "the finished summary is announced")
+    if expected_high != "-":
+        check(f"({expected_high} high, 0 low)" in re.sub(r"(?<=\d),(?=\d{3})", "", said),
+              f"it counts the {expected_high} rows that read high")
+    for text in says:
+        check(text in said, f"it says {text!r}")
+    for text in never:
+        check(text not in said, f"it never says {text!r}")
+    if "--small" not in sys.argv:
+        check(any(kind.startswith("object:property-change:accessible-description")
+                  and name == "Trend summary" for kind, _, name, _ in events),
+              "the finished summary is announced")
 
     for name in CHARTS:
         found = find(app, name, 5)

@@ -36,9 +36,11 @@ trap 'kill $launcher 2>/dev/null || true; rm -rf "$work"' EXIT
 high=$(sed -nE 's/.* ([0-9]+) high.*/\1/p' "$work/calc.err" | head -n 1)
 [ -n "$high" ] || { echo "korvela-calc check said: $(cat "$work/calc.err")"; exit 1; }
 
-# start ENV... : runs korvela-cycle on the file; sets pid.
+# start FILE ENV... : runs korvela-cycle on the file; sets pid.
 start() {
-    env "$@" "$cycle" "$work/year.csv" &
+    local file=$1
+    shift
+    env "$@" "$cycle" "$file" &
     pid=$!
 }
 
@@ -47,7 +49,7 @@ stop() {
     wait "$pid" 2>/dev/null || true
 }
 
-start QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start "$work/year.csv" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 dialog=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "Columns of year.csv" |
     head -n 1)
 xdotool windowfocus --sync "$dialog"
@@ -70,12 +72,48 @@ for theme in light dark; do
     for scale in 1 2; do
         settings=(QT_SCALE_FACTOR=$scale)
         [ "$theme" = dark ] && settings+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
-        start "${settings[@]}"
+        start "$work/year.csv" "${settings[@]}"
         window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "year.csv.*Trend$" |
             head -n 1)
         sleep 6
         import -window "$window" "$artifacts/korvela-trend-$theme-${scale}x.png"
         stop
     done
+done
+# The clock-change nights of a Berlin plant, its clock read in TZ's zone: the
+# repeated autumn hour kept in the order written and the change named, the
+# spring hour no outage. Ended by SIGTERM, the window leaves nothing in the
+# temporary folder.
+mkdir -p "$work/tmp"
+for night in autumn spring; do
+    /usr/bin/python3 "$here/clock_night.py" "$night" >"$work/$night.csv"
+    start "$work/$night.csv" TMPDIR="$work/tmp" TZ=Europe/Berlin QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    if [ "$night" = autumn ]; then
+        says=(--says "360 rows read, 360 computed"
+            --says "From 2026-10-25 00:00 to 2026-10-25 04:59 Europe/Berlin"
+            --says "clock went back 1 h at 2026-10-25 03:00 Europe/Berlin")
+    else
+        says=(--says "240 rows read, 240 computed"
+            --says "clock went forward 1 h at 2026-03-29 02:00 Europe/Berlin")
+    fi
+    status=0
+    /usr/bin/python3 "$here/atspi_trend_check.py" - --small "${says[@]}" --never "not in time order" ||
+        status=$?
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    [ "$status" -eq 0 ] || exit "$status"
+    left=$(find "$work/tmp" -mindepth 1)
+    [ -z "$left" ] || { echo "left behind after SIGTERM: $left"; exit 1; }
+done
+# The autumn night, light and dark, for a look at the repeated hour.
+for theme in light dark; do
+    settings=(TZ=Europe/Berlin)
+    [ "$theme" = dark ] && settings+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
+    start "$work/autumn.csv" "${settings[@]}"
+    window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "autumn.csv.*Trend$" |
+        head -n 1)
+    sleep 3
+    import -window "$window" "$artifacts/korvela-trend-autumn-$theme.png"
+    stop
 done
 echo "korvela-cycle trend end to end: passed"
