@@ -3,7 +3,10 @@
 // same whole or cut into blocks; every calculation must give one output row
 // per input row, each as wide as the header plus the computed and error cells;
 // and no row may fail for any reason but its input (never for want of
-// convergence). The analyser check runs also with its columns mapped.
+// convergence). The analyser check runs also with its columns mapped, with
+// each decimal sign told, and as the trend window loads it: times of every
+// form read in a zone with clock changes, in ascending order, one a row kept.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "table/batch.h"
 #include "table/csv.h"
 #include "table/numbers.h"
+#include "trend/checkseries.h"
 
 namespace {
 
@@ -147,6 +151,34 @@ void CheckCalculation(korvela::table::Calculation calculation, const std::string
     }
 }
 
+void CheckTrend(const std::string& text, korvela::trend::DayOrder order) {
+    static const korvela::trend::Zone kBerlin =
+        korvela::trend::Zone::Named("Europe/Berlin").value_or(korvela::trend::Zone::Utc());
+    std::istringstream in(text);
+    std::ostringstream out;
+    korvela::trend::CheckSeries s;
+    try {
+        s = korvela::trend::LoadCheck(in, out, "fuzz", {}, order, kBerlin);
+    } catch (const korvela::table::UsageError&) {
+        return;
+    } catch (const korvela::trend::AmbiguousDates&) {
+        return;
+    }
+    const std::size_t n = s.times.size();
+    if (s.measured.size() != n || s.calculated.size() != n || s.deviation.size() != n ||
+        s.cl.size() != n || n + s.undated != s.summary.rows || s.withoutDcc > n) {
+        std::fprintf(stderr, "%zu times, %zu undated of %zu rows\n", n, s.undated, s.summary.rows);
+        std::abort();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(s.times[i]) || (i > 0 && s.times[i] < s.times[i - 1])) {
+            std::fprintf(stderr, "time %zu is %f after %f\n", i, s.times[i],
+                         i > 0 ? s.times[i - 1] : 0.0);
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -175,5 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.tolerance = 0.05;
         CheckCalculation(korvela::table::Calculation::Check, text, options);
     }
+    // --decimal , and --decimal . override whatever the cells decide.
+    for (const auto sign : {korvela::table::DecimalSign::Comma, korvela::table::DecimalSign::Point}) {
+        korvela::table::BatchOptions options;
+        options.decimal = sign;
+        CheckCalculation(korvela::table::Calculation::Check, text, options);
+    }
+    CheckTrend(text, korvela::trend::DayOrder::Undecided);
+    CheckTrend(text, korvela::trend::DayOrder::MonthFirst);
     return 0;
 }
