@@ -60,9 +60,9 @@ QByteArray HistorianExport(int rows) {
                            .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), sc, cc,
                                 QString::number(s.dccUsCm, 'f', 4), QString::number(ph, 'f', 3));
         // Decimal commas in the figures, not in the date.
-        for (qsizetype at = line.indexOf(QLatin1Char(';')); at < line.size(); ++at) {
-            if (line[at] == QLatin1Char('.')) {
-                line[at] = QLatin1Char(',');
+        for (qsizetype pos = line.indexOf(QLatin1Char(';')); pos < line.size(); ++pos) {
+            if (line[pos] == QLatin1Char('.')) {
+                line[pos] = QLatin1Char(',');
             }
         }
         text += line.toUtf8();
@@ -140,6 +140,9 @@ private slots:
     }
 
     void init() {
+        // Times without an offset are read in TZ's zone; the tests' own unless
+        // one says otherwise.
+        qputenv("TZ", "UTC");
         QSettings().clear();
         m_dir = std::make_unique<QTemporaryDir>();
         m_modals = std::make_unique<ModalWatch>();
@@ -565,8 +568,10 @@ private slots:
         }
         seen.removeDuplicates();
         QCOMPARE(seen.size(), 360);
-        QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CEST")), qPrintable(seen[150]));
-        QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CET")), qPrintable(seen[210]));
+        QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CEST Europe/Berlin")),
+                 qPrintable(seen[150]));
+        QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CET Europe/Berlin")),
+                 qPrintable(seen[210]));
     }
 
     // The spring night: the hour that never was is no outage.
