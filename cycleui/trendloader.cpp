@@ -172,8 +172,9 @@ void TrendLoader::start(const Request& request) {
             outcome->request = request;
             outcome->stamp = before;
             const std::string name = QFileInfo(request.path).fileName().toStdString();
-            outcome->series = korvela::trend::LoadCheck(in, checked, name, options, request.slashed,
-                                                        ZoneOf(request.zone));
+            outcome->series = korvela::trend::LoadCheck(
+                in, checked, name, options, request.slashed, ZoneOf(request.zone),
+                static_cast<std::uint64_t>(std::max<qint64>(0, before.size)));
             outcome->changed = !(StampOf(request.path) == before) || in.bad();
             post([this, outcome] { emit loaded(outcome); });
         } catch (const korvela::trend::AmbiguousDates& e) {

@@ -632,8 +632,8 @@ void TrendWindow::updateReadOut() {
     m_readOut->setText(
         tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7")
             .arg(TimeText(s->times[row], m_range->zone()) + QLatin1Char(' ') +
-                     QString::fromUtf8(m_range->zone().id()), ph(s->measured[row]),
-                 ph(s->calculated[row]), ph(s->shortcut[row]),
+                     QString::fromUtf8(m_range->zone().id()),
+                 ph(s->measured[row]), ph(s->calculated[row]), ph(s->shortcut[row]),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
                  ppb(s->co2[row]), cl));
 }

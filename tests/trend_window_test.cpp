@@ -87,7 +87,7 @@ QByteArray ClockNight(bool autumn) {
         times.push_back(t);
         if (autumn && t == QTime(2, 59)) {
             for (int again = 0; again < 60; ++again) {
-                times.push_back(QTime(2, again));
+                times.emplace_back(2, again);
             }
         }
     }
@@ -129,6 +129,7 @@ private:
     std::unique_ptr<ModalWatch> m_modals;
     int m_columnQuestions = 0;
     int m_dateQuestions = 0;
+    int m_decimalQuestions = 0;
     TrendWindow::Mapping m_lastGuess;
     DayOrder m_dateAnswer = DayOrder::DayFirst;
 
@@ -149,6 +150,7 @@ private slots:
         m_window = std::make_unique<TrendWindow>();
         m_columnQuestions = 0;
         m_dateQuestions = 0;
+        m_decimalQuestions = 0;
         m_dateAnswer = DayOrder::DayFirst;
         m_window->setColumnQuestion([this](const QString&, const std::vector<std::string>&,
                                            const TrendWindow::Mapping& guess) {
@@ -615,9 +617,8 @@ private slots:
 
     // Numbers that read either way are asked about once for their header.
     void decimalSignAskedOnce() {
-        int asked = 0;
-        m_window->setDecimalQuestion([&asked](const QString& message) {
-            ++asked;
+        m_window->setDecimalQuestion([this](const QString& message) {
+            ++m_decimalQuestions;
             return message.contains(QStringLiteral("\"6,449\""))
                        ? korvela::table::DecimalSign::Comma
                        : korvela::table::DecimalSign::Undecided;
@@ -626,11 +627,11 @@ private slots:
                                    "time\tsc_us_cm\tcc_us_cm\n2026-12-15 08:00\t6,449\t0,558\n");
         QVERIFY(openAndWait(path));
         QTRY_VERIFY_WITH_TIMEOUT(m_window->series() != nullptr && !m_window->loading(), 60000);
-        QCOMPARE(asked, 1);
+        QCOMPARE(m_decimalQuestions, 1);
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("1 computed")),
                  qPrintable(m_window->summaryText()));
         QVERIFY(openAndWait(path));
-        QCOMPARE(asked, 1);
+        QCOMPARE(m_decimalQuestions, 1);
     }
 
     // The table exported is the shown file's, checked with the shown

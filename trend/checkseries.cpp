@@ -134,7 +134,8 @@ Outside CountOutside(std::span<const double> deviation, double tolerance) {
 }
 
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
-                      const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone) {
+                      const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone,
+                      std::uint64_t inputBytes) {
     CheckSeries s;
     s.zone = wallZone.name();
     // A copy, so its cache of the last offset is this thread's alone.
@@ -145,6 +146,10 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
     std::string firstCell;                  // of the first column, for a message
     std::vector<std::string> slashedCells;  // while their order is unknown
     std::string text;
+    // The text of the first rows, for how many rows the input holds.
+    constexpr std::size_t kSampleRows = 1 << 14;
+    std::uint64_t sampledBytes = 0;
+    std::size_t sampledRows = 0;
 
     table::BatchOptions run = options;
     run.onHeader = [&header, &options](const std::vector<std::string>& names) {
@@ -160,6 +165,17 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
         const std::vector<std::string>& cells = *row.cells;
         if (firstCell.empty() && !cells.empty()) {
             firstCell = cells.front();
+        }
+        if (inputBytes > 0 && sampledRows < kSampleRows) {
+            for (const std::string& cell : cells) {
+                sampledBytes += cell.size() + 1;
+            }
+            if (++sampledRows == kSampleRows) {
+                const double rows = static_cast<double>(inputBytes) * kSampleRows /
+                                    static_cast<double>(std::max<std::uint64_t>(sampledBytes, 1));
+                const auto expected = static_cast<std::size_t>(rows * 1.02) + 1024;
+                EachSeries(s, [expected](auto& series) { series.reserve(expected); });
+            }
         }
         if (!timeColumn) {
             timeColumn = FindTimeColumn(header, cells);
@@ -240,8 +256,13 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
             }
         }
     }
-    // What the vectors grew by while rows came is given back.
-    EachSeries(s, [](auto& series) { series.shrink_to_fit(); });
+    // What the vectors grew by while rows came is given back, unless it is
+    // little: giving it back copies them, and the copy would be the peak.
+    EachSeries(s, [](auto& series) {
+        if (series.capacity() - series.size() > series.size() / 16) {
+            series.shrink_to_fit();
+        }
+    });
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <stdexcept>
@@ -58,12 +59,16 @@ Outside CountOutside(std::span<const double> deviation, double tolerance);
 // and keeps the figures against the time of the first column that holds
 // dates (a date column followed by a time column are one time), read in
 // `zone` where they carry no offset. Writes the checked table to `checked`
-// as korvela-calc check writes it. Throws table::UsageError for a file that
+// as korvela-calc check writes it. `inputBytes`, the length of the input if
+// known, lets the series be sized once rather than grown by doubling, which
+// for millions of rows would hold twice the memory at its peak. Throws
+// table::UsageError for a file that
 // does not fit the check or has no dates, table::UndecidedDecimal where the
 // decimal sign is not known, and AmbiguousDates when slashed dates could be
 // read two ways and `slashed` does not say which.
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
                       const table::BatchOptions& options = {},
-                      DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc());
+                      DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc(),
+                      std::uint64_t inputBytes = 0);
 
 }  // namespace korvela::trend

@@ -208,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckCalculation(korvela::table::Calculation::Check, text, options);
     }
     // --decimal , and --decimal . override whatever the cells decide.
-    for (const auto sign : {korvela::table::DecimalSign::Comma, korvela::table::DecimalSign::Point}) {
+    for (const auto sign :
+         {korvela::table::DecimalSign::Comma, korvela::table::DecimalSign::Point}) {
         korvela::table::BatchOptions options;
         options.decimal = sign;
         CheckCalculation(korvela::table::Calculation::Check, text, options);
