@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QSvgGenerator>
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -31,6 +33,7 @@
 #include "cycleui/timerange.h"
 #include "cycleui/timeticks.h"
 #include "cycleui/trendchart.h"
+#include "cycleui/vectorstate.h"
 #include "table/numbers.h"
 
 using korvela::trend::CheckSeries;
@@ -163,6 +166,29 @@ protected:
 private:
     QIODevice* m_device;
 };
+
+// Writes the table of the file shown, with the tolerance shown, checked again
+// straight into the file: the same rows, verdicts and summary as on screen,
+// and no copy of it in memory. Empty when written; else why not.
+QString WriteCheckedTable(const TrendLoader::Outcome& outcome, double tolerance,
+                          const QString& path) {
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly)) {
+        return target.errorString();
+    }
+    DeviceBuffer buffer(&target);
+    std::ostream out(&buffer);
+    QString why;
+    if (!TrendLoader::WriteChecked(outcome, tolerance, out, &why)) {
+        target.cancelWriting();
+        return why.isEmpty() ? target.errorString() : why;
+    }
+    out.flush();
+    if (!out || !target.commit()) {
+        return target.errorString();
+    }
+    return {};
+}
 
 QString Count(std::size_t n) {
     return QLocale().toString(static_cast<qulonglong>(n));
@@ -474,11 +500,11 @@ void TrendWindow::chooseZone() {
 }
 
 void TrendWindow::setLoading(bool loading) {
-    m_progressRow->setVisible(loading);
+    m_progressRow->setVisible(loading || m_exporting);
     m_cancel->setEnabled(loading);
     m_chooseColumns->setEnabled(!loading && !m_header.empty());
     m_chooseZone->setEnabled(!loading && !m_header.empty());
-    m_exportChecked->setEnabled(!loading && m_outcome != nullptr);
+    m_exportChecked->setEnabled(!loading && !m_exporting && m_outcome != nullptr);
     m_exportCharts->setEnabled(!loading && m_outcome != nullptr);
 }
 
@@ -639,34 +665,12 @@ void TrendWindow::updateReadOut() {
 }
 
 bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
-    const auto fail = [problem](const QString& why) {
-        if (problem != nullptr) {
-            *problem = why;
-        }
-        return false;
-    };
-    if (!m_outcome) {
-        return fail(tr("There is no checked table yet."));
+    const QString why = m_outcome ? WriteCheckedTable(*m_outcome, m_tolerance->value(), path)
+                                  : tr("There is no checked table yet.");
+    if (problem != nullptr) {
+        *problem = why;
     }
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) {
-        return fail(target.errorString());
-    }
-    // The table of the file shown, with the tolerance shown, checked again
-    // straight into the file: the same rows, verdicts and summary as on
-    // screen, and no copy of it in memory.
-    DeviceBuffer buffer(&target);
-    std::ostream out(&buffer);
-    QString why;
-    if (!TrendLoader::WriteChecked(*m_outcome, m_tolerance->value(), out, &why)) {
-        target.cancelWriting();
-        return fail(why.isEmpty() ? target.errorString() : why);
-    }
-    out.flush();
-    if (!out || !target.commit()) {
-        return fail(target.errorString());
-    }
-    return true;
+    return why.isEmpty();
 }
 
 bool TrendWindow::exportCharts(const QString& path) const {
@@ -704,10 +708,31 @@ void TrendWindow::exportCheckedDialog() {
     if (path.isEmpty()) {
         return;
     }
-    QString problem;
-    if (!exportChecked(path, &problem)) {
-        QMessageBox::warning(this, windowTitle(), tr("Could not write %1: %2").arg(path, problem));
-    }
+    // Checking a year of rows again takes seconds: on a thread of the pool,
+    // with the window answering and the outcome kept alive for it.
+    m_exportChecked->setEnabled(false);
+    m_exporting = true;
+    m_progressRow->show();
+    m_progress->setRange(0, 0);
+    m_cancel->hide();
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        m_exporting = false;
+        m_progress->setRange(0, 1000);
+        m_cancel->show();
+        setLoading(loading());
+        const QString problem = watcher->result();
+        if (!problem.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("Could not write %1: %2").arg(path, problem));
+        }
+    });
+    watcher->setFuture(
+        QtConcurrent::run([outcome = m_outcome, tolerance = m_tolerance->value(), path] {
+            CleanVectorState();
+            return WriteCheckedTable(*outcome, tolerance, path);
+        }));
 }
 
 void TrendWindow::exportChartsDialog() {

@@ -124,6 +124,7 @@ private:
     QAction* m_exportCharts = nullptr;
     QAction* m_chooseColumns = nullptr;
     QAction* m_chooseZone = nullptr;
+    bool m_exporting = false;  // a checked table is being written
 
     QString m_path;
     std::vector<std::string> m_header;
