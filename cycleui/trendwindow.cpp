@@ -591,13 +591,24 @@ void TrendWindow::showSummary() {
                      .arg(QString::fromStdString(zone.minutes(s.times.front())),
                           QString::fromStdString(zone.minutes(s.times.back())), zoneName);
     }
-    for (const korvela::trend::ClockChange& change : s.clockChanges) {
-        const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
-        const QString at = QString::fromStdString(zone.minutesAt(change));
-        parts << (change.by < 0 ? tr("The clock went back %1 h at %2 %3; the repeated hour is "
-                                     "drawn in the order it was written.")
-                                : tr("The clock went forward %1 h at %2 %3."))
-                     .arg(by, at, zoneName);
+    // A night or two names its changes; years of rows would read out two a
+    // year, so they are counted instead.
+    const std::vector<korvela::trend::ClockChange>& changes = s.clockChanges;
+    if (changes.size() > 2) {
+        const auto back =
+            std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.by < 0; });
+        parts << tr("The clock changed %1 times in %2, %3 of them back; each repeated hour is "
+                    "drawn in the order it was written.")
+                     .arg(Count(changes.size()), zoneName, Count(static_cast<std::size_t>(back)));
+    } else {
+        for (const korvela::trend::ClockChange& change : changes) {
+            const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
+            const QString at = QString::fromStdString(zone.minutesAt(change));
+            parts << (change.by < 0 ? tr("The clock went back %1 h at %2 %3; the repeated hour "
+                                         "is drawn in the order it was written.")
+                                    : tr("The clock went forward %1 h at %2 %3."))
+                         .arg(by, at, zoneName);
+        }
     }
     if (sum.checked == 0) {
         parts << tr("No measured pH, so no deviation.");

@@ -594,6 +594,23 @@ private slots:
         }
     }
 
+    // Years of a plant's clock: the changes are counted, not read out two a
+    // year.
+    void manyClockChangesAreCounted() {
+        qputenv("TZ", "Europe/Berlin");
+        QByteArray text = "time,sc_us_cm,cc_us_cm\n";
+        for (int month = 0; month <= 13; ++month) {
+            text += QDate(2026, 3, 1).addMonths(month).toString(Qt::ISODate).toUtf8() +
+                    " 12:00,6.4455,0.5584\n";
+        }
+        QVERIFY(openAndWait(write(QStringLiteral("months.csv"), text)));
+        QVERIFY2(m_window->summaryText().contains(
+                     QStringLiteral("The clock changed 3 times in Europe/Berlin, 1 of them back")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY2(!m_window->summaryText().contains(QStringLiteral("went forward")),
+                 qPrintable(m_window->summaryText()));
+    }
+
     // A zone chosen for the file is remembered with its header; one the
     // database does not hold changes nothing.
     void zoneChosenAndRemembered() {
