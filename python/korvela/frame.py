@@ -42,7 +42,8 @@ _MEASURED = 2  # empty: not measured, passed on as NaN
 
 
 def _is_text(cells):
-    return cells.dtype.kind not in "iufb" or isinstance(cells.dtype, pd.BooleanDtype)
+    """Whether pandas kept the column as something other than numbers."""
+    return cells.dtype.kind not in "iuf"
 
 
 def _text(cells):
