@@ -73,15 +73,25 @@ ColumnMappingDialog::Mapping RememberedColumns(const std::vector<std::string>& h
     return ColumnMappingDialog::Fits(mapping, header) ? mapping : ColumnMappingDialog::Mapping();
 }
 
+// One plain answer remembered for files with the header: "dates", "decimal"
+// or "zone".
+void Remember(const std::vector<std::string>& header, const char* what, const QString& value) {
+    QSettings().setValue(SettingsKey(header) + QLatin1Char('/') + QLatin1String(what), value);
+}
+
+QString Remembered(const std::vector<std::string>& header, const char* what) {
+    return QSettings()
+        .value(SettingsKey(header) + QLatin1Char('/') + QLatin1String(what))
+        .toString();
+}
+
 void RememberDates(const std::vector<std::string>& header, DayOrder order) {
-    QSettings().setValue(
-        SettingsKey(header) + QStringLiteral("/dates"),
-        order == DayOrder::DayFirst ? QStringLiteral("day") : QStringLiteral("month"));
+    Remember(header, "dates",
+             order == DayOrder::DayFirst ? QStringLiteral("day") : QStringLiteral("month"));
 }
 
 DayOrder RememberedDates(const std::vector<std::string>& header) {
-    const QString dates =
-        QSettings().value(SettingsKey(header) + QStringLiteral("/dates")).toString();
+    const QString dates = Remembered(header, "dates");
     return dates == QLatin1String("day")     ? DayOrder::DayFirst
            : dates == QLatin1String("month") ? DayOrder::MonthFirst
                                              : DayOrder::Undecided;
@@ -90,24 +100,12 @@ DayOrder RememberedDates(const std::vector<std::string>& header) {
 using korvela::table::DecimalSign;
 
 void RememberDecimal(const std::vector<std::string>& header, DecimalSign sign) {
-    QSettings().setValue(SettingsKey(header) + QStringLiteral("/decimal"),
-                         sign == DecimalSign::Comma ? QStringLiteral(",") : QStringLiteral("."));
+    Remember(header, "decimal",
+             sign == DecimalSign::Comma ? QStringLiteral(",") : QStringLiteral("."));
 }
 
 DecimalSign RememberedDecimal(const std::vector<std::string>& header) {
-    return korvela::table::DecimalSignNamed(
-        QSettings()
-            .value(SettingsKey(header) + QStringLiteral("/decimal"))
-            .toString()
-            .toStdString());
-}
-
-void RememberZone(const std::vector<std::string>& header, const QString& zone) {
-    QSettings().setValue(SettingsKey(header) + QStringLiteral("/zone"), zone);
-}
-
-QString RememberedZone(const std::vector<std::string>& header) {
-    return QSettings().value(SettingsKey(header) + QStringLiteral("/zone")).toString();
+    return korvela::table::DecimalSignNamed(Remembered(header, "decimal").toStdString());
 }
 
 DecimalSign AskDecimalSign(QWidget* parent, const QString& message) {
@@ -422,7 +420,7 @@ void TrendWindow::open(const QString& path) {
     m_request.columns = mapping;
     m_request.slashed = RememberedDates(header);
     m_request.decimal = RememberedDecimal(header);
-    m_request.zone = RememberedZone(header);
+    m_request.zone = Remembered(header, "zone");
     if (!m_request.zone.isEmpty() && !korvela::trend::Zone::Named(m_request.zone.toStdString())) {
         m_request.zone.clear();  // a zone the database no longer holds
     }
@@ -476,7 +474,7 @@ bool TrendWindow::setZone(const QString& name) {
     }
     m_request.zone = name;
     if (!m_header.empty()) {
-        RememberZone(m_header, name);
+        Remember(m_header, "zone", name);
     }
     if (!m_path.isEmpty()) {
         load();

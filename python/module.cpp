@@ -255,7 +255,4 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
           py::arg("header"));
     m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"));
-    m.def("is_no_value", &korvela::table::IsNoValue, py::arg("text"),
-          "A historian's state word or a spreadsheet's error marker, as korvela-calc reads "
-          "them.");
 }

@@ -428,7 +428,13 @@ const Columns& ColumnsOf(Calculation calculation, const csv::Record& header,
 // the separator decides where the cells do not. Throws UndecidedDecimal for a
 // file whose numbers carry both signs, or read either way with nothing to
 // decide them.
-template <typename Ahead>
+// A block of rows read ahead of the pipeline, cut as nextBlock cuts them.
+struct Ahead {
+    std::string text;
+    std::size_t firstLine = 0;
+    std::uint64_t offset = 0;  // of the input, after the block
+};
+
 DecimalSign DecideDecimal(csv::Reader& reader,
                           const std::vector<std::optional<std::size_t>>& positions,
                           const csv::Record& header, const std::string& label,
@@ -689,11 +695,6 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
 
     // The first rows are read ahead until their numbers decide the decimal
     // sign; they are computed first once it is known.
-    struct Ahead {
-        std::string text;
-        std::size_t firstLine = 0;
-        std::uint64_t offset = 0;
-    };
     std::deque<Ahead> ahead;
     constexpr std::size_t kChunkRows = 1024;
     DecimalSign decimal = options.decimal;

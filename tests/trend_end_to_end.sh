@@ -49,6 +49,22 @@ stop() {
     wait "$pid" 2>/dev/null || true
 }
 
+# photograph FILE PICTURE THEME SECONDS ENV... : opens the file in a light or
+# dark theme, waits for the check, and takes the window into the artifacts.
+photograph() {
+    local file=$1 picture=$2 theme=$3 seconds=$4
+    shift 4
+    local settings=("$@")
+    [ "$theme" = dark ] && settings+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
+    start "$file" "${settings[@]}"
+    local window
+    window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" \
+        --name "$(basename "$file").*Trend$" | head -n 1)
+    sleep "$seconds"
+    import -window "$window" "$artifacts/$picture.png"
+    stop
+}
+
 start "$work/year.csv" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 dialog=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "Columns of year.csv" |
     head -n 1)
@@ -70,14 +86,7 @@ grep -q '10LAB01CQ005' "$work/config/korvela/korvela-cycle.conf" ||
     { echo "the columns were not remembered"; exit 1; }
 for theme in light dark; do
     for scale in 1 2; do
-        settings=(QT_SCALE_FACTOR=$scale)
-        [ "$theme" = dark ] && settings+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
-        start "$work/year.csv" "${settings[@]}"
-        window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "year.csv.*Trend$" |
-            head -n 1)
-        sleep 6
-        import -window "$window" "$artifacts/korvela-trend-$theme-${scale}x.png"
-        stop
+        photograph "$work/year.csv" "korvela-trend-$theme-${scale}x" "$theme" 6 QT_SCALE_FACTOR=$scale
     done
 done
 # The clock-change nights of a Berlin plant, its clock read in TZ's zone: the
@@ -107,13 +116,6 @@ for night in autumn spring; do
 done
 # The autumn night, light and dark, for a look at the repeated hour.
 for theme in light dark; do
-    settings=(TZ=Europe/Berlin)
-    [ "$theme" = dark ] && settings+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
-    start "$work/autumn.csv" "${settings[@]}"
-    window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "autumn.csv.*Trend$" |
-        head -n 1)
-    sleep 3
-    import -window "$window" "$artifacts/korvela-trend-autumn-$theme.png"
-    stop
+    photograph "$work/autumn.csv" "korvela-trend-autumn-$theme" "$theme" 3 TZ=Europe/Berlin
 done
 echo "korvela-cycle trend end to end: passed"
