@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "cycle/chemistry.h"
-#include "cycleui/timerange.h"
-#include "cycleui/trendchart.h"
-#include "cycleui/trendwindow.h"
+#include "trendui/timerange.h"
+#include "trendui/trendchart.h"
+#include "trendui/trendwindow.h"
 
 namespace {
 

@@ -15,17 +15,18 @@
 
 #include "cycle/chemistry.h"
 #include "table/batch.h"
-#include "table/numbers.h"
+#include "csv/numbers.h"
 
 namespace {
 
 using korvela::table::Calculation;
-using korvela::table::FormatGeneral;
-using korvela::table::FormatPh;
-using korvela::table::FormatSignificant;
+using korvela::csv::FormatGeneral;
+using korvela::csv::FormatPh;
+using korvela::csv::FormatSignificant;
 
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
+constexpr int kInternal = 3;
 
 constexpr const char* kFooter =
     R"(Amounts are in ppb (µg/L), conductivities in µS/cm at 25 °C and the
@@ -62,7 +63,8 @@ and low against --tolerance.
 
 Exit status: 0 when every row was computed or missing, 1 when a value was
 refused (each such row is named on standard error; the other rows are
-computed), 2 for a usage error.
+computed), 2 for a usage error, 3 when a calculation failed on values it
+accepted: an internal error, reported with its inputs.
 )";
 
 std::size_t DisplayWidth(std::string_view text) {
@@ -88,13 +90,13 @@ std::string At(double temperatureC) {
 
 // How option values are read: either decimal sign, the point as the decimal
 // sign, unless --decimal says which one.
-korvela::table::NumberStyle gOptionStyle = korvela::table::kOptionStyle;
+korvela::csv::NumberStyle gOptionStyle = korvela::csv::kOptionStyle;
 
 // An option's number, decimal point or comma; anything else is a usage error.
 double Number(const std::string& text, const std::string& option,
               std::optional<double> fallback = std::nullopt) {
-    using korvela::table::ParsedNumber;
-    const ParsedNumber parsed = korvela::table::ParseNumber(text, gOptionStyle);
+    using korvela::csv::ParsedNumber;
+    const ParsedNumber parsed = korvela::csv::ParseNumber(text, gOptionStyle);
     switch (parsed.status) {
         case ParsedNumber::Status::Ok:
             return parsed.value;
@@ -124,7 +126,7 @@ struct Options {
 };
 
 double Tolerance(const Options& o) {
-    const double tolerance = Number(o.tolerance, "--tolerance", 0.1);
+    const double tolerance = Number(o.tolerance, "--tolerance", korvela::table::kPhTolerance);
     if (!(tolerance >= 0)) {
         throw CLI::ValidationError("--tolerance", "a pH difference of 0 or more is needed");
     }
@@ -162,7 +164,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
                                             const std::string& command) {
     korvela::table::BatchOptions options;
     options.tolerance = Tolerance(o);
-    options.decimal = korvela::table::DecimalSignNamed(o.decimal);
+    options.decimal = korvela::csv::DecimalSignNamed(o.decimal);
     for (const std::string& map : o.columns) {
         const auto equals = map.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
@@ -185,7 +187,11 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
 void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s,
                   double tolerance) {
     std::cerr << "korvela-calc: " << s.rows << (s.rows == 1 ? " row: " : " rows: ") << s.computed()
-              << " computed, " << s.missing << " missing, " << s.failed << " refused\n";
+              << " computed, " << s.missing << " missing, " << s.failed << " refused";
+    if (s.unsolved > 0) {
+        std::cerr << ", " << s.unsolved << " not solved (an internal error: please report it)";
+    }
+    std::cerr << '\n';
     if (calculation != Calculation::Check) {
         return;
     }
@@ -220,7 +226,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         return kRefused;
     }
     PrintSummary(calculation, summary, options.tolerance);
-    return summary.failed > 0 ? kRefused : 0;
+    return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 
 int RunOne(Calculation calculation, const Options& o) {
@@ -423,14 +429,14 @@ int Main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-        switch (korvela::table::DecimalSignNamed(o.decimal)) {
-            case korvela::table::DecimalSign::Comma:
-                gOptionStyle = korvela::table::StyleOf(korvela::table::DecimalSign::Comma);
+        switch (korvela::csv::DecimalSignNamed(o.decimal)) {
+            case korvela::csv::DecimalSign::Comma:
+                gOptionStyle = korvela::csv::StyleOf(korvela::csv::DecimalSign::Comma);
                 break;
-            case korvela::table::DecimalSign::Point:
-                gOptionStyle = korvela::table::StyleOf(korvela::table::DecimalSign::Point);
+            case korvela::csv::DecimalSign::Point:
+                gOptionStyle = korvela::csv::StyleOf(korvela::csv::DecimalSign::Point);
                 break;
-            case korvela::table::DecimalSign::Undecided:
+            case korvela::csv::DecimalSign::Undecided:
                 break;
         }
         for (const Command& c : commands) {
@@ -467,6 +473,9 @@ int Main(int argc, char** argv) {
     } catch (const korvela::cycle::InputError& e) {
         std::cerr << "korvela-calc: " << e.what() << '\n';
         return kRefused;
+    } catch (const korvela::cycle::SolveError& e) {
+        std::cerr << "korvela-calc: internal error: " << e.what() << "; please report it\n";
+        return kInternal;
     } catch (const std::exception& e) {
         std::cerr << "korvela-calc: " << e.what() << '\n';
         return kRefused;

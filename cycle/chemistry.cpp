@@ -1,6 +1,8 @@
 #include "cycle/chemistry.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <boost/math/tools/roots.hpp>
 #include <charconv>
@@ -71,15 +73,38 @@ std::string Show(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-double CheckedAmount(double ppb, const char* name, double limit, const char* limitText) {
+Result<double> CheckedAmount(double ppb, const char* name, double limit, const char* limitText) {
     if (std::isnan(ppb)) {
-        throw InputError(std::string(name) + " is not a number");
+        return Refused(std::string(name) + " is not a number");
     }
     if (ppb < 0 || ppb > limit) {
-        throw InputError(std::string(name) + " " + Show(ppb) + " ppb is outside 0 to " + limitText +
-                         " ppb");
+        return Refused(std::string(name) + " " + Show(ppb) + " ppb is outside 0 to " + limitText +
+                       " ppb");
     }
     return ppb;
+}
+
+// The most steps a solve may take; tests lower it to make one fail.
+std::atomic<std::uintmax_t> gSolveSteps{kMaxIterations};
+
+template <typename T>
+struct ResultOf {
+    using type = Result<T>;
+};
+template <typename T>
+struct ResultOf<Result<T>> {
+    using type = Result<T>;
+};
+
+// Runs a calculation on inputs already accepted: a solve that fails is the
+// program's own, and is told as such.
+template <typename F>
+auto Solving(F calculate) -> typename ResultOf<decltype(calculate())>::type {
+    try {
+        return calculate();
+    } catch (const SolveError& e) {
+        return Refusal{Refusal::Kind::Solve, e.what()};
+    }
 }
 
 // Fractions of each substance that are ionised at [H+] = h.
@@ -211,11 +236,12 @@ double SolveBracketed(F g, double lo, double hi) {
     if ((glo < 0) == (ghi < 0) || glo == 0 || ghi == 0) {
         return std::fabs(glo) < std::fabs(ghi) ? lo : hi;
     }
-    std::uintmax_t iterations = kMaxIterations;
+    const std::uintmax_t limit = gSolveSteps.load(std::memory_order_relaxed);
+    std::uintmax_t iterations = limit;
     const auto [a, b] = boost::math::tools::toms748_solve(
         g, lo, hi, glo, ghi, boost::math::tools::eps_tolerance<double>(46), iterations);
-    if (iterations >= kMaxIterations) {
-        throw std::runtime_error("the calculation did not converge");
+    if (iterations >= limit) {
+        throw SolveError("the conductivity calculation did not converge");
     }
     return (a + b) / 2;
 }
@@ -229,11 +255,19 @@ double MolarFromPpb(double ppb, double molarMass) {
 
 }  // namespace
 
+void SetSolveStepLimit(std::uintmax_t steps) {
+    gSolveSteps.store(steps == 0 ? kMaxIterations : steps, std::memory_order_relaxed);
+}
+
 Constants ConstantsAt(double temperatureC) {
+    return TryConstantsAt(temperatureC).value();
+}
+
+Result<Constants> TryConstantsAt(double temperatureC) {
     if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
-        throw InputError(std::isnan(temperatureC)
-                             ? std::string("temperature is not a number")
-                             : "temperature " + Show(temperatureC) + " °C is outside 0 to 100 °C");
+        return Refused(std::isnan(temperatureC)
+                           ? std::string("temperature is not a number")
+                           : "temperature " + Show(temperatureC) + " °C is outside 0 to 100 °C");
     }
     if (temperatureC == kReferenceTemperatureC) {
         return kAt25;
@@ -258,15 +292,33 @@ Constants ConstantsAt(double temperatureC) {
 }
 
 Totals ToTotals(const Amounts& amounts) {
-    const auto molar = [](double ppb, const char* name, double molarMass) {
-        return MolarFromPpb(CheckedAmount(ppb, name, kMaxAmountPpb, "1E9"), molarMass);
+    return TotalsOf(amounts).value();
+}
+
+Result<Totals> TotalsOf(const Amounts& amounts) {
+    struct Amount {
+        double ppb;
+        const char* name;
+        double molarMass;
     };
-    return {MolarFromPpb(CheckedAmount(amounts.nh3Ppb, "NH3", kMaxNh3Ppb, "2.5E8"), kMolarMassNh3),
-            molar(amounts.n2h4Ppb, "N2H4", kMolarMassN2h4),
-            molar(amounts.co2Ppb, "CO2", kMolarMassCo2),
-            molar(amounts.naPpb, "Na", kMolarMassNa),
-            molar(amounts.clPpb, "Cl", kMolarMassCl),
-            molar(amounts.so4Ppb, "SO4", kMolarMassSo4)};
+    const std::array<Amount, 6> all{{{amounts.nh3Ppb, "NH3", kMolarMassNh3},
+                                     {amounts.n2h4Ppb, "N2H4", kMolarMassN2h4},
+                                     {amounts.co2Ppb, "CO2", kMolarMassCo2},
+                                     {amounts.naPpb, "Na", kMolarMassNa},
+                                     {amounts.clPpb, "Cl", kMolarMassCl},
+                                     {amounts.so4Ppb, "SO4", kMolarMassSo4}}};
+    std::array<double, 6> molar{};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool ammonia = i == 0;
+        const Result<double> ppb =
+            CheckedAmount(all[i].ppb, all[i].name, ammonia ? kMaxNh3Ppb : kMaxAmountPpb,
+                          ammonia ? "2.5E8" : "1E9");
+        if (!ppb) {
+            return ppb.refusal();
+        }
+        molar[i] = MolarFromPpb(*ppb, all[i].molarMass);
+    }
+    return Totals{molar[0], molar[1], molar[2], molar[3], molar[4], molar[5]};
 }
 
 Species Speciate(const Totals& totals, const Constants& k, double guess) {
@@ -287,11 +339,12 @@ Species Speciate(const Totals& totals, const Constants& k, double guess) {
     if (!(start > lo && start < hi)) {
         start = (lo + hi) / 2;
     }
-    std::uintmax_t iterations = kMaxIterations;
+    const std::uintmax_t limit = gSolveSteps.load(std::memory_order_relaxed);
+    std::uintmax_t iterations = limit;
     const double x = boost::math::tools::newton_raphson_iterate(ChargeBalance{totals, k, strong},
                                                                 start, lo, hi, kDigits, iterations);
-    if (iterations >= kMaxIterations) {
-        throw std::runtime_error("the pH calculation did not converge");
+    if (iterations >= limit) {
+        throw SolveError("the pH calculation did not converge");
     }
     return SpeciesAt(std::exp(x), totals, k);
 }
@@ -321,8 +374,7 @@ double DegassedConductivity(const Totals& t) {
     return ConductivityOf(StrongAcidAlone(t.cl, t.so4, kAt25));
 }
 
-SampleResult SampleOf(const Totals& totals, double temperatureC) {
-    const Constants k = ConstantsAt(temperatureC);
+SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants& k) {
     SampleResult r;
     r.totals = totals;
     r.species = Speciate(totals, k);
@@ -363,39 +415,67 @@ double ShortcutPh(double scUsCm, double ccUsCm) {
 }
 
 SampleResult Sample(const Amounts& amounts, double temperatureC) {
-    return SampleOf(ToTotals(amounts), temperatureC);
+    return TrySample(amounts, temperatureC).value();
+}
+
+Result<SampleResult> TrySample(const Amounts& amounts, double temperatureC) {
+    const Result<Totals> totals = TotalsOf(amounts);
+    if (!totals) {
+        return totals.refusal();
+    }
+    const Result<Constants> k = TryConstantsAt(temperatureC);
+    if (!k) {
+        return k.refusal();
+    }
+    return Solving([&] { return SampleOf(*totals, temperatureC, *k); });
 }
 
 DoseResult Dose(double targetPh, const Amounts& water, double temperatureC, TargetAt targetAt) {
+    return TryDose(targetPh, water, temperatureC, targetAt).value();
+}
+
+Result<DoseResult> TryDose(double targetPh, const Amounts& water, double temperatureC,
+                           TargetAt targetAt) {
     if (!std::isfinite(targetPh)) {
-        throw InputError("target pH is not a number");
+        return Refused("target pH is not a number");
     }
     Amounts without = water;
     without.nh3Ppb = 0;
-    Totals totals = ToTotals(without);
+    const Result<Totals> water0 = TotalsOf(without);
+    if (!water0) {
+        return water0.refusal();
+    }
+    const Result<Constants> k = TryConstantsAt(temperatureC);
+    if (!k) {
+        return k.refusal();
+    }
     const bool at25 = targetAt == TargetAt::Reference;
-    const Constants k = ConstantsAt(temperatureC);
+    Totals totals = *water0;
     // The dose follows from the target directly, no root finding needed.
-    const double nh3 = AmmoniaAt(std::pow(10.0, -targetPh), totals, at25 ? kAt25 : k);
+    const double nh3 = AmmoniaAt(std::pow(10.0, -targetPh), totals, at25 ? kAt25 : *k);
     const double ppb = PpbFromMolar(nh3, kMolarMassNh3);
     if (!(ppb <= kMaxNh3Ppb)) {
-        throw InputError("pH " + Show(targetPh) + (at25 ? " at 25 °C" : "") +
-                         " is not reached with up to 2.5E8 ppb NH3");
+        return Refused("pH " + Show(targetPh) + (at25 ? " at 25 °C" : "") +
+                       " is not reached with up to 2.5E8 ppb NH3");
     }
     totals.nh3 = nh3;
-    const SampleResult dosed = SampleOf(totals, temperatureC);
-    return {ppb, dosed.ph, dosed.ph25, dosed.scUsCm, dosed.ccUsCm, dosed.dccUsCm};
+    return Solving([&] {
+        const SampleResult dosed = SampleOf(totals, temperatureC, *k);
+        return DoseResult{ppb, dosed.ph, dosed.ph25, dosed.scUsCm, dosed.ccUsCm, dosed.dccUsCm};
+    });
 }
 
 namespace {
 
-void CheckConductivity(double value, const char* name) {
+// What is wrong with a conductivity reading; empty when nothing is.
+std::string ConductivityProblem(double value, const char* name) {
     if (std::isnan(value)) {
-        throw InputError(std::string(name) + " is not a number");
+        return std::string(name) + " is not a number";
     }
     if (!(value >= 0 && value < std::numeric_limits<double>::infinity())) {
-        throw InputError(std::string(name) + " " + Show(value) + " µS/cm is not a conductivity");
+        return std::string(name) + " " + Show(value) + " µS/cm is not a conductivity";
     }
+    return {};
 }
 
 // Equal to the last digits counts as equal: two figures may come from
@@ -417,10 +497,11 @@ double StrongAcidFromConductivity(double dcc, const Constants& k) {
 
 }  // namespace
 
-ConductivityResult FromConductivity(const Measured& m) {
-    CheckConductivity(m.scUsCm, "SC");
-    CheckConductivity(m.ccUsCm, "CC");
-    const Totals given = ToTotals({0, m.n2h4Ppb, 0, m.naPpb});
+namespace {
+
+// The readings' answer, their values checked one by one; what contradicts
+// what is refused.
+Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given) {
     const Constants& k = kAt25;
     const double pure = PureWaterConductivity();
 
@@ -428,18 +509,17 @@ ConductivityResult FromConductivity(const Measured& m) {
     double acid = 0;
     if (m.dccUsCm) {
         const double dcc = *m.dccUsCm;
-        CheckConductivity(dcc, "DCC");
         if (Below(dcc, pure)) {
-            throw InputError("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
+            return Refused("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
                              " µS/cm of pure water");
         }
         if (Below(m.ccUsCm, dcc)) {
-            throw InputError("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
+            return Refused("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
                              " µS/cm: stripping the carbon dioxide cannot raise it");
         }
         const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
         if (dcc > ConductivityOf(StrongAcidAlone(clMost, 0, k))) {
-            throw InputError("DCC " + Show(dcc) + " µS/cm is beyond what 1E9 ppb Cl gives");
+            return Refused("DCC " + Show(dcc) + " µS/cm is beyond what 1E9 ppb Cl gives");
         }
         acid = std::min(StrongAcidFromConductivity(dcc, k), clMost);
     }
@@ -461,7 +541,7 @@ ConductivityResult FromConductivity(const Measured& m) {
         const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
         const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
         if (m.ccUsCm > ConductivityOf(most)) {
-            throw InputError("CC " + Show(m.ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
+            return Refused("CC " + Show(m.ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
         }
         co2 = std::min(
             co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))),
@@ -470,7 +550,7 @@ ConductivityResult FromConductivity(const Measured& m) {
 
     const double naAlone = ConductivityOf(Species{.na = given.na});
     if (m.scUsCm < naAlone) {
-        throw InputError("Na " + Show(m.naPpb) + " ppb alone gives " + Show(naAlone) +
+        return Refused("Na " + Show(m.naPpb) + " ppb alone gives " + Show(naAlone) +
                          " µS/cm, more than the SC " + Show(m.scUsCm) + " µS/cm");
     }
 
@@ -481,14 +561,14 @@ ConductivityResult FromConductivity(const Measured& m) {
     const Species base = Speciate(without, k);
     const double scWithout = ConductivityOf(base);
     if (Below(m.scUsCm, scWithout)) {
-        throw InputError("SC " + Show(m.scUsCm) + " µS/cm is below the " + Show(scWithout) +
+        return Refused("SC " + Show(m.scUsCm) + " µS/cm is below the " + Show(scWithout) +
                          " µS/cm of the sample without ammonia: not ammonia-conditioned water");
     }
     Totals most = without;
     most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);
     const Species richest = Speciate(most, k);
     if (m.scUsCm > ConductivityOf(richest)) {
-        throw InputError("SC " + Show(m.scUsCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives");
+        return Refused("SC " + Show(m.scUsCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives");
     }
     const auto nh3At = [&](double h) { return AmmoniaAt(h, without, k); };
     const auto excess = [&](double x) {
@@ -498,10 +578,35 @@ ConductivityResult FromConductivity(const Measured& m) {
         return ConductivityOf(SpeciesAt(h, t, k)) - m.scUsCm;
     };
     const double h = std::exp(SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
-    return {PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(co2, kMolarMassCo2),
-            // Without a DCC the strong acids are not known, which is not none.
-            m.dccUsCm ? PpbFromMolar(acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
-            -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
+    return ConductivityResult{
+        PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(co2, kMolarMassCo2),
+        // Without a DCC the strong acids are not known, which is not none.
+        m.dccUsCm ? PpbFromMolar(acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
+        -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
+}
+
+}  // namespace
+
+ConductivityResult FromConductivity(const Measured& measured) {
+    return TryFromConductivity(measured).value();
+}
+
+Result<ConductivityResult> TryFromConductivity(const Measured& m) {
+    for (const auto& [value, name] : {std::pair{m.scUsCm, "SC"}, std::pair{m.ccUsCm, "CC"}}) {
+        if (std::string problem = ConductivityProblem(value, name); !problem.empty()) {
+            return Refused(std::move(problem));
+        }
+    }
+    if (m.dccUsCm) {
+        if (std::string problem = ConductivityProblem(*m.dccUsCm, "DCC"); !problem.empty()) {
+            return Refused(std::move(problem));
+        }
+    }
+    const Result<Totals> given = TotalsOf({0, m.n2h4Ppb, 0, m.naPpb});
+    if (!given) {
+        return given.refusal();
+    }
+    return Solving([&] { return ConductivityAnswer(m, *given); });
 }
 
 }  // namespace korvela::cycle

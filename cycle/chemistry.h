@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "cycle/result.h"
 
 // The chemistry of ammonia, hydrazine and carbon dioxide in water as a plant
 // chemist uses it, with the sodium, chloride and sulfate a leak or a polisher
@@ -10,13 +13,6 @@
 // activities), amounts in ppb taken as µg/L, the equilibrium constants at a
 // temperature from 0 to 100 °C and the conductivities referred to 25 °C.
 namespace korvela::cycle {
-
-// A value the chemistry refuses: not a number, out of range, or a result that
-// no allowed amount gives. The message says which and why, for the user.
-class InputError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
 
 inline constexpr double kReferenceTemperatureC = 25.0;
 inline constexpr double kMinTemperatureC = 0.0;
@@ -47,6 +43,7 @@ struct Constants {
 // by the temperature dependence of the PHREEQC expressions elsewhere. Throws
 // InputError outside 0 to 100 °C or for a value that is not a number.
 Constants ConstantsAt(double temperatureC);
+Result<Constants> TryConstantsAt(double temperatureC);
 
 // Amounts in ppb (µg/L); sodium, chloride and sulfate as the ions.
 struct Amounts {
@@ -75,6 +72,7 @@ struct Totals {
 // Throws InputError for an amount that is not a number, negative or beyond
 // its limit.
 Totals ToTotals(const Amounts& amounts);
+Result<Totals> TotalsOf(const Amounts& amounts);
 
 // The ions of a solution, in mol/L.
 struct Species {
@@ -134,6 +132,8 @@ struct SampleResult {
 
 // The pH of a sample at its temperature, and its conductivities at 25 °C.
 SampleResult Sample(const Amounts& amounts, double temperatureC = kReferenceTemperatureC);
+Result<SampleResult> TrySample(const Amounts& amounts,
+                               double temperatureC = kReferenceTemperatureC);
 
 // Where a dose's target pH holds: at the sample's temperature, or at 25 °C as
 // plant guidelines state their targets.
@@ -154,6 +154,9 @@ struct DoseResult {
 // target that no amount up to kMaxNh3Ppb reaches.
 DoseResult Dose(double targetPh, const Amounts& water, double temperatureC = kReferenceTemperatureC,
                 TargetAt targetAt = TargetAt::SampleTemperature);
+Result<DoseResult> TryDose(double targetPh, const Amounts& water,
+                           double temperatureC = kReferenceTemperatureC,
+                           TargetAt targetAt = TargetAt::SampleTemperature);
 
 // What an analyser panel measures, conductivities in µS/cm at 25 °C. Without a
 // DCC all of the CC is taken as carbon dioxide, and the chloride is not known.
@@ -180,9 +183,16 @@ struct ConductivityResult {
 // sodium whose ions alone conduct more than the SC, or an SC below what the
 // sample gives without ammonia.
 ConductivityResult FromConductivity(const Measured& measured);
+Result<ConductivityResult> TryFromConductivity(const Measured& measured);
 
 inline ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb = 0) {
     return FromConductivity(Measured{scUsCm, ccUsCm, std::nullopt, n2h4Ppb, 0});
 }
+
+// The calculations above throw, and the Try ones return, InputError's reasons
+// for values they refuse and SolveError's for a solve that did not converge.
+// This sets the most steps a solve may take, so a test can make one fail; 0
+// restores the default.
+void SetSolveStepLimit(std::uintmax_t steps);
 
 }  // namespace korvela::cycle

@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "cycleui/text.h"
-#include "cycleui/vectorstate.h"
-#include "table/numbers.h"
+#include "qtshared/text.h"
+#include "qtshared/vectorstate.h"
+#include "csv/numbers.h"
 
 namespace cycle = korvela::cycle;
-using korvela::cycleui::Degrees;
-using korvela::cycleui::Ppb;
-using korvela::cycleui::Text;
-using korvela::table::FormatPh;
-using korvela::table::FormatSignificant;
+using korvela::qtshared::Degrees;
+using korvela::qtshared::Ppb;
+using korvela::qtshared::Text;
+using korvela::csv::FormatPh;
+using korvela::csv::FormatSignificant;
 
 namespace {
 
@@ -56,10 +56,10 @@ void CycleModel::setStale(bool stale) {
 }
 
 std::optional<double> CycleModel::read(Input which, double fallback, bool required) {
-    using korvela::table::ParsedNumber;
+    using korvela::csv::ParsedNumber;
     const QString& text = m_inputs.at(which);
     const ParsedNumber n =
-        korvela::table::ParseNumber(text.toStdString(), korvela::table::kOptionStyle);
+        korvela::csv::ParseNumber(text.toStdString(), korvela::csv::kOptionStyle);
     switch (n.status) {
         case ParsedNumber::Status::Ok:
             m_problems.at(which).clear();
@@ -83,7 +83,7 @@ std::optional<double> CycleModel::read(Input which, double fallback, bool requir
 
 void CycleModel::recompute() {
     // The window's thread may have its vector state left dirty by a library.
-    CleanVectorState();
+    korvela::qtshared::CleanVectorState();
     struct Range {
         double low, high;
         const char* text;

@@ -24,15 +24,15 @@
 #include "cycleui/resultspanel.h"
 #include "cycleui/samplepanel.h"
 #include "cycleui/speciespanel.h"
-#include "cycleui/text.h"
-#include "cycleui/trendwindow.h"
-#include "table/csv.h"
-#include "table/numbers.h"
+#include "qtshared/text.h"
+#include "trendui/trendwindow.h"
+#include "csv/csv.h"
+#include "csv/numbers.h"
 
 namespace cycle = korvela::cycle;
-using korvela::cycleui::Degrees;
-using korvela::cycleui::Ppb;
-using korvela::table::FormatPh;
+using korvela::qtshared::Degrees;
+using korvela::qtshared::Ppb;
+using korvela::csv::FormatPh;
 
 CycleWindow::CycleWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CycleWindow"));
@@ -225,7 +225,7 @@ bool CycleWindow::exportResults(const QString& path) const {
     std::string row =
         "nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,"
         "dcc_us_cm,error\n";
-    using korvela::table::FormatGeneral;
+    using korvela::csv::FormatGeneral;
     for (const double v :
          {a.nh3Ppb, a.n2h4Ppb, a.co2Ppb, a.naPpb, a.clPpb, a.so4Ppb, m_model.temperature()}) {
         row += FormatGeneral(v) + ',';

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cycleui/text.h"
+#include "qtshared/text.h"
 
 DoseCurveView::DoseCurveView(const CycleModel& model, QWidget* parent)
     : QChartView(new QChart, parent),
@@ -75,7 +75,7 @@ void DoseCurveView::refresh() {
     m_phCurve->replace(curve.ph);
     m_ph25Curve->replace(curve.ph25);
     m_scCurve->replace(curve.sc);
-    const QString phName = tr("pH at %1").arg(korvela::cycleui::Degrees(m_model.temperature()));
+    const QString phName = tr("pH at %1").arg(korvela::qtshared::Degrees(m_model.temperature()));
     if (m_phCurve->name() != phName) {
         m_phCurve->setName(phName);
     }
@@ -169,7 +169,7 @@ void DoseCurveView::fitLegend() {
     // curve's at its longest ("pH at 100 °C"): an elided "pH a..." would not
     // tell the two pH curves apart.
     const QFontMetrics metrics(chart()->legend()->font());
-    int width = metrics.horizontalAdvance(tr("pH at %1").arg(korvela::cycleui::Degrees(100)));
+    int width = metrics.horizontalAdvance(tr("pH at %1").arg(korvela::qtshared::Degrees(100)));
     for (const QAbstractSeries* series : chart()->series()) {
         if (series != m_phCurve) {
             width += metrics.horizontalAdvance(series->name());

@@ -3,7 +3,7 @@
 #include <QFormLayout>
 #include <QLabel>
 
-#include "cycleui/text.h"
+#include "qtshared/text.h"
 
 DosePanel::DosePanel(const CycleModel& model, Fields& fields, QWidget* parent)
     : QGroupBox(tr("Dose"), parent), m_model(model), m_note(new QLabel) {
@@ -26,6 +26,6 @@ DosePanel::DosePanel(const CycleModel& model, Fields& fields, QWidget* parent)
 }
 
 void DosePanel::refresh() {
-    m_phCaption->setText(tr("pH then at %1").arg(korvela::cycleui::Degrees(m_model.temperature())));
+    m_phCaption->setText(tr("pH then at %1").arg(korvela::qtshared::Degrees(m_model.temperature())));
     m_note->setText(m_model.doseNote());
 }

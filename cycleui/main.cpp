@@ -3,16 +3,16 @@
 #include <QIcon>
 
 #include "cycleui/cyclewindow.h"
-#include "ui/display_check.h"
+#include "qtshared/display_check.h"
 
 namespace {
 constexpr char kProgram[] = "korvela-cycle";
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    korvela::ui::PreviousHandler() = qInstallMessageHandler(korvela::ui::StartupMessages<kProgram>);
+    korvela::qtshared::PreviousHandler() = qInstallMessageHandler(korvela::qtshared::StartupMessages<kProgram>);
     QApplication app(argc, argv);
-    qInstallMessageHandler(korvela::ui::PreviousHandler());
+    qInstallMessageHandler(korvela::qtshared::PreviousHandler());
     QCoreApplication::setOrganizationName(QStringLiteral("korvela"));
     QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELA_VERSION));

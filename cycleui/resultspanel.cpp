@@ -3,7 +3,7 @@
 #include <QFormLayout>
 #include <QLabel>
 
-#include "cycleui/text.h"
+#include "qtshared/text.h"
 
 ResultsPanel::ResultsPanel(const CycleModel& model, Fields& fields, QWidget* parent)
     : QGroupBox(tr("Results"), parent), m_model(model), m_staleNote(new QLabel) {
@@ -25,7 +25,7 @@ ResultsPanel::ResultsPanel(const CycleModel& model, Fields& fields, QWidget* par
 }
 
 void ResultsPanel::refresh() {
-    m_phCaption->setText(tr("pH at %1").arg(korvela::cycleui::Degrees(m_model.temperature())));
+    m_phCaption->setText(tr("pH at %1").arg(korvela::qtshared::Degrees(m_model.temperature())));
     m_staleNote->setText(m_model.staleNote());
     m_staleNote->setVisible(m_model.sampleStale());
 }

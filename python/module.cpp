@@ -22,7 +22,7 @@
 
 #include "cycle/chemistry.h"
 #include "table/batch.h"
-#include "table/numbers.h"
+#include "csv/numbers.h"
 
 namespace py = pybind11;
 namespace cycle = korvela::cycle;
@@ -147,8 +147,9 @@ py::tuple Check(std::size_t n, const std::array<Array, 6>& in, double tolerance)
         const double deviation = measured - r.ph;
         double verdict = kNaN;
         if (!std::isnan(deviation)) {
-            const std::string_view said = korvela::table::PhVerdict(deviation, tolerance);
-            verdict = said == "high" ? 1 : said == "low" ? -1 : 0;
+            using korvela::table::Verdict;
+            const Verdict said = korvela::table::VerdictOf(deviation, tolerance);
+            verdict = said == Verdict::High ? 1 : said == Verdict::Low ? -1 : 0;
         }
         return std::array<double, 7>{r.nh3Ppb,     r.co2Ppb,  r.clPpb, r.ph,
                                      r.phShortcut, deviation, verdict};
@@ -156,10 +157,11 @@ py::tuple Check(std::size_t n, const std::array<Array, 6>& in, double tolerance)
 }
 
 namespace table = korvela::table;
+namespace csv = korvela::csv;
 
-table::DecimalSign SignNamed(const std::string& decimal) {
-    const table::DecimalSign sign = table::DecimalSignNamed(decimal);
-    if (sign == table::DecimalSign::Undecided && !decimal.empty()) {
+csv::DecimalSign SignNamed(const std::string& decimal) {
+    const csv::DecimalSign sign = csv::DecimalSignNamed(decimal);
+    if (sign == csv::DecimalSign::Undecided && !decimal.empty()) {
         throw py::value_error("decimal: \",\" or \".\", not \"" + decimal + "\"");
     }
     return sign;
@@ -183,8 +185,8 @@ py::tuple Columns(const std::string& command, bool doseAt25) {
         inputs.append(py::make_tuple(std::string(c.name), static_cast<int>(c.kind), c.fallback));
     }
     py::list outputs;
-    for (const std::string_view name : table::OutputColumns(calculation, doseAt25)) {
-        outputs.append(std::string(name));
+    for (const table::OutputColumn& column : table::OutputColumns(calculation, doseAt25)) {
+        outputs.append(std::string(column.name));
     }
     return py::make_tuple(inputs, outputs);
 }
@@ -193,7 +195,7 @@ py::tuple Columns(const std::string& command, bool doseAt25) {
 // or ".", or "" where nothing decides; ValueError where they decide both.
 std::string DecideDecimal(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& columns) {
-    table::DecimalVote vote;
+    csv::DecimalVote vote;
     for (const auto& [name, cells] : columns) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             vote.add(cells[i], name + ", row " + std::to_string(i));
@@ -204,8 +206,8 @@ std::string DecideDecimal(
                               " and " + vote.pointCell() +
                               "; say which with decimal=\",\" or decimal=\".\"");
     }
-    const table::DecimalSign sign = vote.decided();
-    return sign == table::DecimalSign::Comma ? "," : sign == table::DecimalSign::Point ? "." : "";
+    const csv::DecimalSign sign = vote.decided();
+    return sign == csv::DecimalSign::Comma ? "," : sign == csv::DecimalSign::Point ? "." : "";
 }
 
 // Text cells of one column as korvela-calc reads a file's: the values (NaN
@@ -214,7 +216,7 @@ std::string DecideDecimal(
 py::tuple ReadCells(const std::string& name, int kind, double fallback,
                     const std::vector<std::string>& cells, const std::string& decimal) {
     const table::InputColumn column{name, fallback, static_cast<table::InputKind>(kind)};
-    const table::NumberStyle style = table::StyleOf(SignNamed(decimal));
+    const csv::NumberStyle style = csv::StyleOf(SignNamed(decimal));
     Array values(static_cast<py::ssize_t>(cells.size()));
     py::array_t<std::int8_t> states(static_cast<py::ssize_t>(cells.size()));
     double* v = values.mutable_data();

@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "table/batch.h"
-#include "table/csv.h"
-#include "table/numbers.h"
+#include "csv/csv.h"
+#include "csv/numbers.h"
 
 namespace korvela {
 namespace {
 
 using table::Calculation;
-using table::ParsedNumber;
+using csv::ParsedNumber;
 
 std::vector<csv::Record> ReadAll(const std::string& text, csv::Dialect* dialect = nullptr) {
     std::istringstream in(text);
@@ -166,48 +166,48 @@ TEST(Csv, BlocksReadAsTheWholeDoes) {
 TEST(Table, Numbers) {
     struct Case {
         const char* text;
-        table::NumberStyle style;
+        csv::NumberStyle style;
         ParsedNumber::Status status;
         double value;
     };
     using S = ParsedNumber::Status;
     const Case cases[] = {
-        {"1000", table::kOptionStyle, S::Ok, 1000},
-        {" 12.5 ", table::kOptionStyle, S::Ok, 12.5},
-        {"12,5", table::kOptionStyle, S::Ok, 12.5},
-        {"+2.5E8", table::kOptionStyle, S::Ok, 2.5e8},
-        {"-0,125", table::kOptionStyle, S::Ok, -0.125},
-        {".5", table::kOptionStyle, S::Ok, 0.5},
-        {"1,000", table::kOptionStyle, S::Ambiguous, 0},
-        {"250,000", table::kOptionStyle, S::Ambiguous, 0},
-        {"0,125", table::kOptionStyle, S::Ok, 0.125},
-        {"1000,5", table::kOptionStyle, S::Ok, 1000.5},
-        {"1.000", table::kOptionStyle, S::Ok, 1},
-        {"", table::kOptionStyle, S::Empty, 0},
-        {"   ", table::kOptionStyle, S::Empty, 0},
-        {"abc", table::kOptionStyle, S::NotANumber, 0},
-        {"12abc", table::kOptionStyle, S::NotANumber, 0},
-        {"1.2.3", table::kOptionStyle, S::NotANumber, 0},
-        {"1.2,3", table::kOptionStyle, S::NotANumber, 0},
-        {"inf", table::kOptionStyle, S::NotANumber, 0},
-        {"nan", table::kOptionStyle, S::NotANumber, 0},
-        {"1e999", table::kOptionStyle, S::NotANumber, 0},
-        {"--5", table::kOptionStyle, S::NotANumber, 0},
-        {"0x10", table::kOptionStyle, S::NotANumber, 0},
+        {"1000", csv::kOptionStyle, S::Ok, 1000},
+        {" 12.5 ", csv::kOptionStyle, S::Ok, 12.5},
+        {"12,5", csv::kOptionStyle, S::Ok, 12.5},
+        {"+2.5E8", csv::kOptionStyle, S::Ok, 2.5e8},
+        {"-0,125", csv::kOptionStyle, S::Ok, -0.125},
+        {".5", csv::kOptionStyle, S::Ok, 0.5},
+        {"1,000", csv::kOptionStyle, S::Ambiguous, 0},
+        {"250,000", csv::kOptionStyle, S::Ambiguous, 0},
+        {"0,125", csv::kOptionStyle, S::Ok, 0.125},
+        {"1000,5", csv::kOptionStyle, S::Ok, 1000.5},
+        {"1.000", csv::kOptionStyle, S::Ok, 1},
+        {"", csv::kOptionStyle, S::Empty, 0},
+        {"   ", csv::kOptionStyle, S::Empty, 0},
+        {"abc", csv::kOptionStyle, S::NotANumber, 0},
+        {"12abc", csv::kOptionStyle, S::NotANumber, 0},
+        {"1.2.3", csv::kOptionStyle, S::NotANumber, 0},
+        {"1.2,3", csv::kOptionStyle, S::NotANumber, 0},
+        {"inf", csv::kOptionStyle, S::NotANumber, 0},
+        {"nan", csv::kOptionStyle, S::NotANumber, 0},
+        {"1e999", csv::kOptionStyle, S::NotANumber, 0},
+        {"--5", csv::kOptionStyle, S::NotANumber, 0},
+        {"0x10", csv::kOptionStyle, S::NotANumber, 0},
         // A file's decided sign: the other one is told apart from no number.
-        {"1,5", table::StyleOf(table::DecimalSign::Point), S::OtherSign, 0},
-        {"1.000", table::StyleOf(table::DecimalSign::Point), S::Ok, 1},
-        {"1,000", table::StyleOf(table::DecimalSign::Point), S::Ambiguous, 0},
-        {"1,000", table::StyleOf(table::DecimalSign::Comma), S::Ok, 1},
-        {"1.000", table::StyleOf(table::DecimalSign::Comma), S::Ambiguous, 0},
-        {"2.5", table::StyleOf(table::DecimalSign::Comma), S::OtherSign, 0},
-        {"1,000", table::StyleOf(table::DecimalSign::Undecided), S::Ambiguous, 0},
-        {"1.000", table::StyleOf(table::DecimalSign::Undecided), S::Ambiguous, 0},
-        {"0.125", table::StyleOf(table::DecimalSign::Undecided), S::Ok, 0.125},
-        {"1,25", table::StyleOf(table::DecimalSign::Undecided), S::Ok, 1.25},
+        {"1,5", csv::StyleOf(csv::DecimalSign::Point), S::OtherSign, 0},
+        {"1.000", csv::StyleOf(csv::DecimalSign::Point), S::Ok, 1},
+        {"1,000", csv::StyleOf(csv::DecimalSign::Point), S::Ambiguous, 0},
+        {"1,000", csv::StyleOf(csv::DecimalSign::Comma), S::Ok, 1},
+        {"1.000", csv::StyleOf(csv::DecimalSign::Comma), S::Ambiguous, 0},
+        {"2.5", csv::StyleOf(csv::DecimalSign::Comma), S::OtherSign, 0},
+        {"1,000", csv::StyleOf(csv::DecimalSign::Undecided), S::Ambiguous, 0},
+        {"1.000", csv::StyleOf(csv::DecimalSign::Undecided), S::Ambiguous, 0},
+        {"0.125", csv::StyleOf(csv::DecimalSign::Undecided), S::Ok, 0.125},
+        {"1,25", csv::StyleOf(csv::DecimalSign::Undecided), S::Ok, 1.25},
     };
     for (const Case& c : cases) {
-        const ParsedNumber n = table::ParseNumber(c.text, c.style);
+        const ParsedNumber n = csv::ParseNumber(c.text, c.style);
         EXPECT_EQ(n.status, c.status) << '"' << c.text << '"';
         if (c.status == S::Ok) {
             EXPECT_EQ(n.value, c.value) << '"' << c.text << '"';
@@ -216,9 +216,9 @@ TEST(Table, Numbers) {
 }
 
 TEST(Table, Formatting) {
-    EXPECT_EQ(table::FormatPh(9.329516236587503), "9.3295");
-    EXPECT_EQ(table::FormatPh(6.99995), "7.0000");
-    EXPECT_EQ(table::FormatPh(12.25), "12.2500");
+    EXPECT_EQ(csv::FormatPh(9.329516236587503), "9.3295");
+    EXPECT_EQ(csv::FormatPh(6.99995), "7.0000");
+    EXPECT_EQ(csv::FormatPh(12.25), "12.2500");
     struct Case {
         double value;
         const char* general;
@@ -238,8 +238,8 @@ TEST(Table, Formatting) {
         {-1.5, "-1.5", "-1.500"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(table::FormatGeneral(c.value), c.general) << c.value;
-        EXPECT_EQ(table::FormatSignificant(c.value, 4), c.significant4) << c.value;
+        EXPECT_EQ(csv::FormatGeneral(c.value), c.general) << c.value;
+        EXPECT_EQ(csv::FormatSignificant(c.value, 4), c.significant4) << c.value;
     }
 }
 
@@ -309,31 +309,31 @@ TEST(Table, DecimalSignDecidedPerFile) {
     struct Case {
         const char* name;
         std::string input;
-        table::DecimalSign option;
+        csv::DecimalSign option;
         const char* refusal;  // a part of the UndecidedDecimal message; none: run
         const char* row;      // the start of the first row written
     } cases[] = {
         {"a tab file's 0,5584 decides", "sc_us_cm\tcc_us_cm\n6,449\t0,5584\n",
-         table::DecimalSign::Undecided, nullptr, "6,449\t0,5584\t1015,41\t"},
+         csv::DecimalSign::Undecided, nullptr, "6,449\t0,5584\t1015,41\t"},
         {"a tab file's 1.5 decides", "sc_us_cm\tcc_us_cm\n6.449\t0.5584\n",
-         table::DecimalSign::Undecided, nullptr, "6.449\t0.5584\t1015.41\t"},
+         csv::DecimalSign::Undecided, nullptr, "6.449\t0.5584\t1015.41\t"},
         {"nothing decides a tab file", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n",
-         table::DecimalSign::Undecided, "\"6,449\" (sc_us_cm, line 2) reads with a decimal comma",
+         csv::DecimalSign::Undecided, "\"6,449\" (sc_us_cm, line 2) reads with a decimal comma",
          nullptr},
-        {"--decimal , says", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n", table::DecimalSign::Comma,
+        {"--decimal , says", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n", csv::DecimalSign::Comma,
          nullptr, "6,449\t0,558\t1015,34\t"},
-        {"a ; file means commas", "sc_us_cm;cc_us_cm\n6,449;0,558\n", table::DecimalSign::Undecided,
+        {"a ; file means commas", "sc_us_cm;cc_us_cm\n6,449;0,558\n", csv::DecimalSign::Undecided,
          nullptr, "6,449;0,558;1015,34;"},
-        {"a , file means points", "sc_us_cm,cc_us_cm\n6.449,0.558\n", table::DecimalSign::Undecided,
+        {"a , file means points", "sc_us_cm,cc_us_cm\n6.449,0.558\n", csv::DecimalSign::Undecided,
          nullptr, "6.449,0.558,1015.34,"},
-        {"both signs", "sc_us_cm;cc_us_cm\n6,4455;0,5584\n6.4;0.5\n", table::DecimalSign::Undecided,
+        {"both signs", "sc_us_cm;cc_us_cm\n6,4455;0,5584\n6.4;0.5\n", csv::DecimalSign::Undecided,
          "both decimal signs: \"6,4455\" (sc_us_cm, line 2) and \"6.4\" (sc_us_cm, line 3)",
          nullptr},
         {"whole numbers need nothing decided", "sc_us_cm\tcc_us_cm\n" + integers,
-         table::DecimalSign::Undecided, nullptr, "6\t1\t"},
+         csv::DecimalSign::Undecided, nullptr, "6\t1\t"},
         {"a late number decides",
          "sc_us_cm\tcc_us_cm\n" + integers + "6,449\t0,5584\n6,449\t0,558\n",
-         table::DecimalSign::Undecided, nullptr, "6\t1\t"},
+         csv::DecimalSign::Undecided, nullptr, "6\t1\t"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);
@@ -367,7 +367,7 @@ TEST(Table, TheOtherDecimalSignIsRefusedByName) {
     }
     input += "6.4\t0.5584\n";
     const BatchRun r = RunOn(Calculation::FromConductivity, input);
-    EXPECT_EQ(r.summary.decimal, table::DecimalSign::Comma);
+    EXPECT_EQ(r.summary.decimal, csv::DecimalSign::Comma);
     EXPECT_NE(r.diagnostics.find(
                   "sc_us_cm: \"6.4\" carries a decimal point where the file's numbers carry a "
                   "decimal comma"),
@@ -388,10 +388,10 @@ TEST(Table, WhatHoldsNoValue) {
     for (const char* text :
          {"Bad Input", "I/O Timeout", "No Data", "Shutdown", "Calc Failed", "Pt Created",
           "Over Range", "#NV", "#N/A", "#DIV/0!", " #WERT! ", "oops", "n/a", "Störung"}) {
-        EXPECT_TRUE(table::IsNoValue(text)) << text;
+        EXPECT_TRUE(csv::IsNoValue(text)) << text;
     }
     for (const char* text : {"", "  ", "1,000", "12abc", "2O0", "1e5", "-", ".", "--5", "0x10"}) {
-        EXPECT_FALSE(table::IsNoValue(text)) << text;
+        EXPECT_FALSE(csv::IsNoValue(text)) << text;
     }
 }
 

@@ -25,11 +25,11 @@
 #include <sstream>
 
 #include "cycle/chemistry.h"
-#include "cycleui/columnmappingdialog.h"
+#include "trendui/columnmappingdialog.h"
 #include "cycleui/cyclewindow.h"
-#include "cycleui/timerange.h"
-#include "cycleui/trendchart.h"
-#include "cycleui/trendwindow.h"
+#include "trendui/timerange.h"
+#include "trendui/trendchart.h"
+#include "trendui/trendwindow.h"
 #include "modal_watch.h"
 #include "table/batch.h"
 
@@ -637,8 +637,8 @@ private slots:
         m_window->setDecimalQuestion([this](const QString& message) {
             ++m_decimalQuestions;
             return message.contains(QStringLiteral("\"6,449\""))
-                       ? korvela::table::DecimalSign::Comma
-                       : korvela::table::DecimalSign::Undecided;
+                       ? korvela::csv::DecimalSign::Comma
+                       : korvela::csv::DecimalSign::Undecided;
         });
         const QString path = write(QStringLiteral("tab.csv"),
                                    "time\tsc_us_cm\tcc_us_cm\n2026-12-15 08:00\t6,449\t0,558\n");

@@ -127,8 +127,9 @@ float Kept(double value) {
 Outside CountOutside(std::span<const double> deviation, double tolerance) {
     Outside outside;
     for (const double d : deviation) {
-        outside.high += d > tolerance ? 1 : 0;
-        outside.low += d < -tolerance ? 1 : 0;
+        const table::Verdict verdict = table::VerdictOf(d, tolerance);
+        outside.high += verdict == table::Verdict::High ? 1 : 0;
+        outside.low += verdict == table::Verdict::Low ? 1 : 0;
     }
     return outside;
 }
@@ -200,16 +201,18 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
             }
             time = InstantOf(*read, clock);
         }
-        if (row.outcome == table::RowOutcome::Computed && std::isnan(row.inputs[2])) {
+        using In = table::CheckIn;
+        using Out = table::CheckOut;
+        if (row.outcome == table::RowOutcome::Computed && std::isnan(row.input(In::Dcc))) {
             ++s.withoutDcc;
         }
         s.times.push_back(time);
-        s.measured.push_back(Kept(row.inputs[5]));
-        s.calculated.push_back(Kept(row.results[3]));
-        s.shortcut.push_back(Kept(row.results[4]));
-        s.deviation.push_back(row.results[5]);
-        s.co2.push_back(Kept(row.results[1]));
-        s.cl.push_back(Kept(row.results[2]));
+        s.measured.push_back(Kept(row.input(In::MeasuredPh)));
+        s.calculated.push_back(Kept(row.result(Out::PhCalc)));
+        s.shortcut.push_back(Kept(row.result(Out::PhShortcut)));
+        s.deviation.push_back(row.result(Out::PhDeviation));
+        s.co2.push_back(Kept(row.result(Out::Co2)));
+        s.cl.push_back(Kept(row.result(Out::Cl)));
     };
     // The refused rows are named in the checked table's error column; a list
     // of them on the side would grow with the file.

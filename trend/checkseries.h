@@ -42,16 +42,16 @@ struct CheckSeries {
     std::string zone;                       // the zone wall-clock times were read in
     std::vector<ClockChange> clockChanges;  // between rows, in time order
     table::BatchSummary summary;
-    std::size_t undated = 0;     // rows whose time is not a date, left out of the series
-    std::size_t withoutDcc = 0;  // rows computed without a DCC: all of the CC taken as CO2
+    std::uint64_t undated = 0;     // rows whose time is not a date, left out of the series
+    std::uint64_t withoutDcc = 0;  // rows computed without a DCC: all of the CC taken as CO2
     bool reordered = false;      // rows were out of time order and are sorted now
 };
 
 // Rows whose deviation is beyond the tolerance, high and low, as
 // korvela-calc check counts them.
 struct Outside {
-    std::size_t high = 0;
-    std::size_t low = 0;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
 };
 Outside CountOutside(std::span<const double> deviation, double tolerance);
 

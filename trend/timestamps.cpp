@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "table/numbers.h"
+#include "csv/numbers.h"
 
 namespace korvela::trend {
 namespace {
@@ -298,8 +298,8 @@ std::optional<double> ReadTimeOfDay(std::string_view text) {
 }
 
 std::optional<Timestamp> ReadTimeNumber(std::string_view text, TimeNumber kind) {
-    const table::ParsedNumber n = table::ParseNumber(text, {true, true, false, false});
-    if (n.status != table::ParsedNumber::Status::Ok) {
+    const csv::ParsedNumber n = csv::ParseNumber(text, {true, true, false, false});
+    if (n.status != csv::ParsedNumber::Status::Ok) {
         return std::nullopt;
     }
     // Days since 30 Dec 1899, as spreadsheets count them past February 1900

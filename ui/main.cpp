@@ -2,7 +2,7 @@
 #include <QIcon>
 
 #include "calc/sample.h"
-#include "ui/display_check.h"
+#include "qtshared/display_check.h"
 #include "ui/korvela.h"
 
 namespace {
@@ -10,9 +10,9 @@ constexpr char kProgram[] = "korvela";
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    korvela::ui::PreviousHandler() = qInstallMessageHandler(korvela::ui::StartupMessages<kProgram>);
+    korvela::qtshared::PreviousHandler() = qInstallMessageHandler(korvela::qtshared::StartupMessages<kProgram>);
     QApplication app(argc, argv);
-    qInstallMessageHandler(korvela::ui::PreviousHandler());
+    qInstallMessageHandler(korvela::qtshared::PreviousHandler());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvela"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/korvela.png")));
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "table/batch.h"
-#include "table/csv.h"
-#include "table/numbers.h"
+#include "csv/csv.h"
+#include "csv/numbers.h"
 #include "trend/checkseries.h"
 
 namespace {
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // --decimal , and --decimal . override whatever the cells decide.
     for (const auto sign :
-         {korvela::table::DecimalSign::Comma, korvela::table::DecimalSign::Point}) {
+         {korvela::csv::DecimalSign::Comma, korvela::csv::DecimalSign::Point}) {
         korvela::table::BatchOptions options;
         options.decimal = sign;
         CheckCalculation(korvela::table::Calculation::Check, text, options);

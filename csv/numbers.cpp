@@ -1,4 +1,4 @@
-#include "table/numbers.h"
+#include "csv/numbers.h"
 
 #include <fast_float/fast_float.h>
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace korvela::table {
+namespace korvela::csv {
 namespace {
 
 bool IsDigit(char c) {
@@ -315,4 +315,4 @@ std::string FormatSignificant(double value, int digits) {
     return text;
 }
 
-}  // namespace korvela::table
+}  // namespace korvela::csv

@@ -1,4 +1,4 @@
-#include "cycleui/trendchart.h"
+#include "trendui/trendchart.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cycleui/timerange.h"
-#include "cycleui/timeticks.h"
+#include "trendui/timerange.h"
+#include "trendui/timeticks.h"
 
 using korvela::trend::PixelColumn;
 
@@ -39,13 +39,13 @@ QString ValueText(double value, double step) {
 }  // namespace
 
 TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* range, QWidget* parent)
-    : QWidget(parent), m_title(title), m_unit(unit), m_range(range) {
+    : QWidget(parent), m_title(title), m_unit(unit), m_range(range), m_navigator(range) {
     setObjectName(title);
     setAccessibleName(title);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_range, &TimeRange::viewChanged, this, qOverload<>(&QWidget::update));
+    connect(m_range, &TimeRange::viewChanged, this, &TrendChart::invalidate);
     connect(m_range, &TimeRange::hoverChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -66,7 +66,7 @@ void TrendChart::setSeries(std::span<const double> times, std::vector<Line> line
     }
     setAccessibleDescription(
         tr("%1 over %2 rows").arg(names.join(QStringLiteral(", "))).arg(times.size()));
-    update();
+    invalidate();
 }
 
 std::size_t TrendChart::bytesKept() const {
@@ -87,14 +87,14 @@ void TrendChart::clearSeries() {
 void TrendChart::setBand(double halfWidth) {
     m_band = halfWidth;
     m_cachedWidth = -1;
-    update();
+    invalidate();
 }
 
 void TrendChart::setTimeLabels(bool shown) {
     m_timeLabels = shown;
     layOut();
     updateGeometry();
-    update();
+    invalidate();
 }
 
 int TrendChart::topMargin() const {
@@ -112,7 +112,9 @@ QRect TrendChart::plotRect() const {
 void TrendChart::layOut() {
     const int left = fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
     m_plot = QRect(QPoint(left, topMargin()), QPoint(width() - 12, height() - 1 - bottomMargin()));
+    m_navigator.setPlot(m_plot);
     m_cachedWidth = -1;
+    m_pictureValid = false;
 }
 
 void TrendChart::resizeEvent(QResizeEvent* event) {
@@ -124,6 +126,9 @@ void TrendChart::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         layOut();
     }
+    if (event->type() == QEvent::PaletteChange) {
+        m_pictureValid = false;
+    }
     QWidget::changeEvent(event);
 }
 
@@ -133,8 +138,7 @@ double TrendChart::xOf(double time) const {
 }
 
 double TrendChart::timeAt(double x) const {
-    const QRect& p = m_plot;
-    return m_range->from() + (x - p.left()) * (m_range->to() - m_range->from()) / p.width();
+    return m_navigator.timeAt(x);
 }
 
 double TrendChart::yOf(double value) const {
@@ -216,22 +220,19 @@ void TrendChart::decimate() {
     }
 }
 
-void TrendChart::paintEvent(QPaintEvent* /*event*/) {
-    decimate();
-    QPainter painter(this);
-    const QPalette pal = palette();
-    const bool isDark = dark();
-    painter.fillRect(rect(), pal.color(QPalette::Base));
-    const QRect p = plotRect();
-    const QColor text = pal.color(QPalette::Text);
-    QColor grid = isDark ? text : pal.color(QPalette::Mid);
-    grid.setAlpha(isDark ? 45 : 70);
+void TrendChart::invalidate() {
+    m_pictureValid = false;
+    update();
+}
 
-    // The title and the legend on one line above the plot.
+// The title and the legend on one line above the plot.
+void TrendChart::drawHeading(QPainter& painter) const {
+    const QRect p = plotRect();
+    const bool isDark = dark();
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
-    painter.setPen(text);
+    painter.setPen(palette().color(QPalette::Text));
     const int baseline = fontMetrics().ascent() + 3;
     QString heading = m_title;
     if (!m_unit.isEmpty()) {
@@ -253,14 +254,15 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(x, baseline - swatch, swatch, swatch, QColor(40, 170, 90, 90));
         painter.drawText(x + swatch + 5, baseline, band);
     }
+}
 
-    if (m_times.empty()) {
-        painter.setPen(pal.color(QPalette::PlaceholderText));
-        painter.drawText(p, Qt::AlignCenter, tr("No rows to draw"));
-        return;
-    }
-
-    // The value axis, the grid and the time axis.
+// The value axis, the grid and the time axis with the zone it reads in.
+void TrendChart::drawAxes(QPainter& painter) const {
+    const QRect p = plotRect();
+    const bool isDark = dark();
+    const QColor text = palette().color(QPalette::Text);
+    QColor grid = isDark ? text : palette().color(QPalette::Mid);
+    grid.setAlpha(isDark ? 45 : 70);
     painter.setPen(grid);
     painter.drawRect(p.adjusted(0, 0, -1, -1));
     painter.setClipRect(p);
@@ -280,44 +282,47 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
                            fontMetrics().height());
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, ValueText(v, m_tickStep));
     }
-    if (m_timeLabels) {
-        // The zone the axis reads in, at its right end; marks that would run
-        // into it give way.
-        const QString zone = QString::fromUtf8(m_range->zone().id());
-        const int zoneWidth = fontMetrics().horizontalAdvance(zone);
-        const double timeBaseline = p.bottom() + 4 + fontMetrics().ascent();
-        painter.drawText(QPointF(width() - zoneWidth - 1.0, timeBaseline), zone);
-        for (const TimeTick& tick : ticks) {
-            const int w = fontMetrics().horizontalAdvance(tick.label);
-            const double left = std::clamp(xOf(tick.time) - w / 2.0, 0.0, width() - w - 1.0);
-            if (left + w + 8 < width() - zoneWidth) {
-                painter.drawText(QPointF(left, timeBaseline), tick.label);
-            }
+    if (!m_timeLabels) {
+        return;
+    }
+    // The zone at the axis's right end; marks that would run into it give way.
+    const QString zone = QString::fromUtf8(m_range->zone().id());
+    const int zoneWidth = fontMetrics().horizontalAdvance(zone);
+    const double timeBaseline = p.bottom() + 4 + fontMetrics().ascent();
+    painter.drawText(QPointF(width() - zoneWidth - 1.0, timeBaseline), zone);
+    for (const TimeTick& tick : ticks) {
+        const int w = fontMetrics().horizontalAdvance(tick.label);
+        const double left = std::clamp(xOf(tick.time) - w / 2.0, 0.0, width() - w - 1.0);
+        if (left + w + 8 < width() - zoneWidth) {
+            painter.drawText(QPointF(left, timeBaseline), tick.label);
         }
     }
+}
 
-    painter.setClipRect(p);
-    if (m_band > 0) {
-        const QRectF band(QPointF(p.left(), yOf(m_band)), QPointF(p.right(), yOf(-m_band)));
-        painter.fillRect(band, QColor(40, 170, 90, isDark ? 38 : 45));
-        QPen edge(QColor(40, 170, 90), 1, Qt::DashLine);
-        painter.setPen(edge);
-        painter.drawLine(band.topLeft(), band.topRight());
-        painter.drawLine(band.bottomLeft(), band.bottomRight());
+void TrendChart::drawBand(QPainter& painter) const {
+    if (m_band <= 0) {
+        return;
     }
+    const QRect p = plotRect();
+    const QRectF band(QPointF(p.left(), yOf(m_band)), QPointF(p.right(), yOf(-m_band)));
+    painter.fillRect(band, QColor(40, 170, 90, dark() ? 38 : 45));
+    painter.setPen(QPen(QColor(40, 170, 90), 1, Qt::DashLine));
+    painter.drawLine(band.topLeft(), band.topRight());
+    painter.drawLine(band.bottomLeft(), band.bottomRight());
+}
 
-    // Each pixel column's extent, and the join from the column before when
-    // no gap lies between them: the rows in between are the ones drawn.
-    // Each pixel column's extent, as the rows of pixels its figures fall in,
-    // and the join from the column before when no gap lies between them.
+// Each pixel column's extent, as the rows of pixels its figures fall in, and
+// the join from the column before when no gap lies between them.
+void TrendChart::drawLines(QPainter& painter) const {
+    const QRect p = plotRect();
     std::vector<QLineF> joins;
     std::vector<QRect> extents;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         joins.clear();
         extents.clear();
-        const auto& columns = m_columns[i];
         double previousX = kNaN;
         double previousY = kNaN;
+        const auto& columns = m_columns[i];
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const PixelColumn& column = columns[c];
             if (column.count == 0) {
@@ -333,7 +338,7 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
             previousX = cx;
             previousY = yOf(column.last);
         }
-        const QColor color = isDark ? m_lines[i].darkColor : m_lines[i].color;
+        const QColor color = dark() ? m_lines[i].darkColor : m_lines[i].color;
         QPen pen(color, 1);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
@@ -343,41 +348,68 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         painter.drawRects(extents.data(), static_cast<int>(extents.size()));
         painter.setBrush(Qt::NoBrush);
     }
+}
 
-    // Rows outside the band, marked where they are.
-    if (m_band > 0) {
-        const QColor mark = isDark ? QColor(255, 110, 100) : QColor(200, 30, 30);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mark);
-        for (const auto& columns : m_columns) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const PixelColumn& column = columns[c];
-                if (column.count == 0) {
-                    continue;
-                }
-                const double cx = p.left() + static_cast<double>(c) + 0.5;
-                if (column.max > m_band) {
-                    painter.drawRect(QRectF(cx - 1, yOf(column.max) - 4, 2, 3));
-                }
-                if (column.min < -m_band) {
-                    painter.drawRect(QRectF(cx - 1, yOf(column.min) + 1, 2, 3));
-                }
+// Rows outside the band, marked where they are.
+void TrendChart::drawMarks(QPainter& painter) const {
+    if (m_band <= 0) {
+        return;
+    }
+    const QRect p = plotRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark() ? QColor(255, 110, 100) : QColor(200, 30, 30));
+    for (const auto& columns : m_columns) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const PixelColumn& column = columns[c];
+            if (column.count == 0) {
+                continue;
+            }
+            const double cx = p.left() + static_cast<double>(c) + 0.5;
+            if (column.max > m_band) {
+                painter.drawRect(QRectF(cx - 1, yOf(column.max) - 4, 2, 3));
+            }
+            if (column.min < -m_band) {
+                painter.drawRect(QRectF(cx - 1, yOf(column.min) + 1, 2, 3));
             }
         }
-        painter.setBrush(Qt::NoBrush);
     }
+    painter.setBrush(Qt::NoBrush);
+}
 
-    // The time under the pointer, and each line's figure there.
+// Everything but the pointer's marks.
+void TrendChart::drawPicture(QPainter& painter) {
+    decimate();
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    drawHeading(painter);
+    if (m_times.empty()) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(plotRect(), Qt::AlignCenter, tr("No rows to draw"));
+        return;
+    }
+    drawAxes(painter);
+    painter.setClipRect(plotRect());
+    drawBand(painter);
+    drawLines(painter);
+    drawMarks(painter);
+    painter.setClipping(false);
+}
+
+// The time under the pointer and each line's figure there, the stretch a
+// drag marks, and the focus.
+void TrendChart::drawPointer(QPainter& painter) const {
+    const QRect p = plotRect();
+    const QPalette pal = palette();
+    painter.setClipRect(p);
     const double hover = m_range->hover();
     if (!std::isnan(hover) && !m_times.empty()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(text, 1, Qt::DotLine));
+        painter.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
         painter.drawLine(QPointF(xOf(hover), p.top()), QPointF(xOf(hover), p.bottom()));
         const std::size_t row = korvela::trend::NearestRow(m_times, hover);
         for (const Line& line : m_lines) {
             const double v = line.at(row);
             if (!std::isnan(v)) {
-                painter.setPen(QPen(isDark ? line.darkColor : line.color, 2));
+                painter.setPen(QPen(dark() ? line.darkColor : line.color, 2));
                 painter.setBrush(pal.color(QPalette::Base));
                 painter.drawEllipse(QPointF(xOf(m_times[row]), yOf(v)), 3.5, 3.5);
             }
@@ -385,109 +417,75 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
         painter.setBrush(Qt::NoBrush);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
-
-    if (m_drag == Drag::Zoom) {
-        QColor band = pal.color(QPalette::Highlight);
-        band.setAlpha(60);
-        painter.fillRect(QRectF(QPointF(std::min(m_pressX, m_dragX), p.top()),
-                                QPointF(std::max(m_pressX, m_dragX), p.bottom())),
-                         band);
+    if (const auto band = m_navigator.zoomBand()) {
+        QColor shade = pal.color(QPalette::Highlight);
+        shade.setAlpha(60);
+        painter.fillRect(QRectF(QPointF(band->first, p.top()), QPointF(band->second, p.bottom())),
+                         shade);
     }
+    painter.setClipping(false);
     if (hasFocus()) {
-        painter.setClipping(false);
         painter.setPen(QPen(pal.color(QPalette::Highlight), 1));
         painter.drawRect(p.adjusted(0, 0, -1, -1));
     }
 }
 
-void TrendChart::mousePressEvent(QMouseEvent* event) {
-    const bool pan =
-        event->button() == Qt::MiddleButton ||
-        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) != 0);
-    if (pan) {
-        m_drag = Drag::Pan;
-    } else if (event->button() == Qt::LeftButton) {
-        m_drag = Drag::Zoom;
-    } else {
-        QWidget::mousePressEvent(event);
+void TrendChart::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    // Rendered into an export (a PNG at twice the pixels, an SVG) the chart
+    // is drawn afresh, so it stays sharp or stays vector.
+    if (painter.device() != this) {
+        drawPicture(painter);
         return;
     }
-    m_pressX = m_dragX = event->position().x();
-    m_pressFrom = m_range->from();
-    m_pressTo = m_range->to();
+    const qreal ratio = devicePixelRatioF();
+    if (!m_pictureValid || m_picture.size() != size() * ratio) {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        QPainter picture(&m_picture);
+        drawPicture(picture);
+        m_pictureValid = true;
+        ++m_pictureDraws;
+    }
+    painter.drawPixmap(0, 0, m_picture);
+    drawPointer(painter);
+}
+
+void TrendChart::mousePressEvent(QMouseEvent* event) {
+    if (!m_navigator.press(*event)) {
+        QWidget::mousePressEvent(event);
+    }
 }
 
 void TrendChart::mouseMoveEvent(QMouseEvent* event) {
-    const double x = event->position().x();
-    const QRect p = plotRect();
-    if (m_drag == Drag::Pan) {
-        const double shift = (m_pressX - x) * (m_pressTo - m_pressFrom) / p.width();
-        m_range->setView(m_pressFrom + shift, m_pressTo + shift);
-    } else if (m_drag == Drag::Zoom) {
-        m_dragX = std::clamp(x, static_cast<double>(p.left()), static_cast<double>(p.right()));
+    m_navigator.move(*event);
+    if (m_navigator.zoomBand()) {
         update();
     }
-    m_range->setHover(x >= p.left() && x <= p.right() ? timeAt(x) : kNaN);
 }
 
 void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_drag == Drag::Zoom && std::abs(m_dragX - m_pressX) > 3) {
-        m_range->setView(timeAt(std::min(m_pressX, m_dragX)), timeAt(std::max(m_pressX, m_dragX)));
-    }
-    m_drag = Drag::None;
+    m_navigator.release();
     update();
     QWidget::mouseReleaseEvent(event);
 }
 
 void TrendChart::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
-    m_range->showAll();
+    m_navigator.doubleClick();
 }
 
 void TrendChart::wheelEvent(QWheelEvent* event) {
-    const QPoint delta = event->angleDelta();
-    const double steps = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
-    const bool sideways = delta.y() == 0 || (event->modifiers() & Qt::ShiftModifier) != 0;
-    if (sideways) {
-        m_range->pan(-0.1 * steps);
-    } else {
-        m_range->zoom(std::pow(0.8, steps), timeAt(event->position().x()));
-    }
+    m_navigator.wheel(*event);
     event->accept();
 }
 
 void TrendChart::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Left:
-            m_range->pan(-0.1);
-            break;
-        case Qt::Key_Right:
-            m_range->pan(0.1);
-            break;
-        case Qt::Key_PageUp:
-            m_range->pan(-1);
-            break;
-        case Qt::Key_PageDown:
-            m_range->pan(1);
-            break;
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:
-        case Qt::Key_Up:
-            m_range->zoom(0.5);
-            break;
-        case Qt::Key_Minus:
-        case Qt::Key_Down:
-            m_range->zoom(2);
-            break;
-        case Qt::Key_Home:
-        case Qt::Key_0:
-            m_range->showAll();
-            break;
-        default:
-            QWidget::keyPressEvent(event);
+    if (!m_navigator.key(*event)) {
+        QWidget::keyPressEvent(event);
     }
 }
 
 void TrendChart::leaveEvent(QEvent* event) {
-    m_range->setHover(kNaN);
+    m_navigator.leave();
     QWidget::leaveEvent(event);
 }

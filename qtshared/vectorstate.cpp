@@ -1,4 +1,4 @@
-#include "cycleui/vectorstate.h"
+#include "qtshared/vectorstate.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -11,11 +11,19 @@ __attribute__((target("avx"))) void ClearUpperHalves() {
 
 }  // namespace
 
+namespace korvela::qtshared {
+
 void CleanVectorState() {
     if (__builtin_cpu_supports("avx")) {
         ClearUpperHalves();
     }
 }
+
+}  // namespace korvela::qtshared
 #else
+namespace korvela::qtshared {
+
 void CleanVectorState() {}
+
+}  // namespace korvela::qtshared
 #endif

@@ -8,7 +8,7 @@
 // Without a display Qt prints its platform plugin's diagnostics and aborts; a
 // person starting a program needs one line that says what is wrong. Install
 // before the QApplication is made, and put the previous handler back after.
-namespace korvela::ui {
+namespace korvela::qtshared {
 
 inline QtMessageHandler& PreviousHandler() {
     static QtMessageHandler handler = nullptr;
@@ -35,4 +35,4 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     PreviousHandler()(type, context, message);
 }
 
-}  // namespace korvela::ui
+}  // namespace korvela::qtshared

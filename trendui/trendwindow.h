@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cycleui/columnmappingdialog.h"
-#include "cycleui/trendloader.h"
+#include "trendui/columnmappingdialog.h"
+#include "trendui/trendloader.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -35,7 +35,7 @@ public:
     using DateQuestion = std::function<korvela::trend::DayOrder(const QString& message)>;
     // Asked when the numbers read with either decimal sign; Undecided means
     // cancelled.
-    using DecimalQuestion = std::function<korvela::table::DecimalSign(const QString& message)>;
+    using DecimalQuestion = std::function<korvela::csv::DecimalSign(const QString& message)>;
     // Asked for the zone of the file's wall clock, given the current one;
     // nothing means cancelled, an empty name the system's zone.
     using ZoneQuestion = std::function<std::optional<QString>(const QString& current)>;

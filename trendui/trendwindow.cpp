@@ -1,4 +1,4 @@
-#include "cycleui/trendwindow.h"
+#include "trendui/trendwindow.h"
 
 #include <QCloseEvent>
 #include <QCryptographicHash>
@@ -29,12 +29,13 @@
 #include <ostream>
 #include <streambuf>
 
-#include "cycleui/text.h"
-#include "cycleui/timerange.h"
-#include "cycleui/timeticks.h"
-#include "cycleui/trendchart.h"
-#include "cycleui/vectorstate.h"
-#include "table/numbers.h"
+#include "qtshared/text.h"
+#include "trendui/timerange.h"
+#include "trendui/timeticks.h"
+#include "trendui/trendchart.h"
+#include "qtshared/savefile.h"
+#include "qtshared/vectorstate.h"
+#include "csv/numbers.h"
 
 using korvela::trend::CheckSeries;
 using korvela::trend::DayOrder;
@@ -97,7 +98,7 @@ DayOrder RememberedDates(const std::vector<std::string>& header) {
                                              : DayOrder::Undecided;
 }
 
-using korvela::table::DecimalSign;
+using korvela::csv::DecimalSign;
 
 void RememberDecimal(const std::vector<std::string>& header, DecimalSign sign) {
     Remember(header, "decimal",
@@ -105,7 +106,7 @@ void RememberDecimal(const std::vector<std::string>& header, DecimalSign sign) {
 }
 
 DecimalSign RememberedDecimal(const std::vector<std::string>& header) {
-    return korvela::table::DecimalSignNamed(Remembered(header, "decimal").toStdString());
+    return korvela::csv::DecimalSignNamed(Remembered(header, "decimal").toStdString());
 }
 
 DecimalSign AskDecimalSign(QWidget* parent, const QString& message) {
@@ -144,48 +145,18 @@ std::optional<QString> AskZone(QWidget* parent, const QString& current) {
     return chosen == zones.front() ? QString() : chosen.trimmed();
 }
 
-// A stream's buffer that writes into a Qt device, a QSaveFile say.
-class DeviceBuffer : public std::streambuf {
-public:
-    explicit DeviceBuffer(QIODevice* device) : m_device(device) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::not_eof(c);
-        }
-        const char one = traits_type::to_char_type(c);
-        return m_device->write(&one, 1) == 1 ? c : traits_type::eof();
-    }
-    std::streamsize xsputn(const char* data, std::streamsize n) override {
-        return m_device->write(data, n) == n ? n : 0;
-    }
-
-private:
-    QIODevice* m_device;
-};
-
 // Writes the table of the file shown, with the tolerance shown, checked again
 // straight into the file: the same rows, verdicts and summary as on screen,
 // and no copy of it in memory. Empty when written; else why not.
 QString WriteCheckedTable(const TrendLoader::Outcome& outcome, double tolerance,
                           const QString& path) {
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) {
-        return target.errorString();
-    }
-    DeviceBuffer buffer(&target);
-    std::ostream out(&buffer);
-    QString why;
-    if (!TrendLoader::WriteChecked(outcome, tolerance, out, &why)) {
-        target.cancelWriting();
-        return why.isEmpty() ? target.errorString() : why;
-    }
-    out.flush();
-    if (!out || !target.commit()) {
-        return target.errorString();
-    }
-    return {};
+    return korvela::qtshared::SaveAtomically(path, [&](std::ostream& out) {
+        // A failed write leaves `why` empty and the stream failed, which
+        // the file's own error then explains.
+        QString why;
+        TrendLoader::WriteChecked(outcome, tolerance, out, &why);
+        return why;
+    });
 }
 
 QString Count(std::size_t n) {
@@ -541,6 +512,11 @@ void TrendWindow::setSummary(const QString& text) {
 }
 
 void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome) {
+    // The charts point into the series shown: they let go of it before it
+    // goes.
+    for (TrendChart* chart : {m_ph, m_deviation, m_species}) {
+        chart->clearSeries();
+    }
     m_outcome = outcome;
     const CheckSeries& s = outcome->series;
     const QTimeZone zone(QByteArray::fromStdString(s.zone));
@@ -654,10 +630,10 @@ void TrendWindow::updateReadOut() {
         return;
     }
     const std::size_t row = korvela::trend::NearestRow(s->times, hover);
-    using korvela::cycleui::Ppb;
-    using korvela::cycleui::Text;
+    using korvela::qtshared::Ppb;
+    using korvela::qtshared::Text;
     const auto ph = [](double v) {
-        return std::isnan(v) ? QStringLiteral("–") : Text(korvela::table::FormatPh(v));
+        return std::isnan(v) ? QStringLiteral("–") : Text(korvela::csv::FormatPh(v));
     };
     const auto ppb = [](double v) { return std::isnan(v) ? QStringLiteral("–") : Ppb(v); };
     // A row computed without a DCC has no chloride: not measured, not none.
@@ -739,7 +715,7 @@ void TrendWindow::exportCheckedDialog() {
     });
     watcher->setFuture(
         QtConcurrent::run([outcome = m_outcome, tolerance = m_tolerance->value(), path] {
-            CleanVectorState();
+            korvela::qtshared::CleanVectorState();
             return WriteCheckedTable(*outcome, tolerance, path);
         }));
 }

@@ -5,4 +5,8 @@
 // plain SSE instruction then waits on them, so the chemistry ran three times
 // slower in the windows than in korvela-calc. Call this on a thread before
 // heavy arithmetic, and before it starts other threads.
+namespace korvela::qtshared {
+
 void CleanVectorState();
+
+}  // namespace korvela::qtshared

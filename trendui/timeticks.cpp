@@ -1,4 +1,4 @@
-#include "cycleui/timeticks.h"
+#include "trendui/timeticks.h"
 
 #include <QDateTime>
 #include <QLocale>

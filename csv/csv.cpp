@@ -1,4 +1,4 @@
-#include "table/csv.h"
+#include "csv/csv.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // Numbers as plant data carry them: read with either decimal sign, refusing
 // what could be a thousands separator; written with a point, for files and
 // for people.
-namespace korvela::table {
+namespace korvela::csv {
 
 // Which decimal signs a number may carry. A separator standing as a
 // thousands separator would ("1,000", "25.000") is refused as ambiguous where
@@ -98,4 +98,4 @@ void AppendFixed(std::string& out, double value, int decimals);
 // Appends FormatGeneral's text.
 void AppendGeneral(std::string& out, double value);
 
-}  // namespace korvela::table
+}  // namespace korvela::csv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -8,13 +9,14 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "trend/checkseries.h"
 
-// Runs the analyser check over a whole file on a thread of its own, so the
-// window answers input while a year of rows is read. The checked table is not
+// Runs the analyser check over a whole file on a thread of Qt's pool, so the
+// window answers input while a year of rows is read. Nothing waits for a load
+// on the window's thread: a load that is replaced or cancelled is told to
+// stop and its answer, when it comes, is dropped. The checked table is not
 // kept: an export checks the file again, which it does as fast as it copies,
 // leaves nothing behind however the program ends, and costs no memory.
 class TrendLoader : public QObject {
@@ -25,9 +27,9 @@ public:
         QString path;
         // Which of the file's columns each quantity is read from, by name.
         std::map<std::string, std::string, std::less<>> columns;
-        double tolerance = 0.1;
+        double tolerance = korvela::table::kPhTolerance;
         korvela::trend::DayOrder slashed = korvela::trend::DayOrder::Undecided;
-        korvela::table::DecimalSign decimal = korvela::table::DecimalSign::Undecided;
+        korvela::csv::DecimalSign decimal = korvela::csv::DecimalSign::Undecided;
         // The zone wall-clock times are read in; empty for the system's.
         QString zone;
     };
@@ -46,7 +48,7 @@ public:
         korvela::trend::CheckSeries series;
         Request request;         // what was read, and how
         Stamp stamp;             // the file as it was read
-        double tolerance = 0.1;  // the verdicts' and the summary's
+        double tolerance = korvela::table::kPhTolerance;  // the verdicts' and the summary's
         bool changed = false;
     };
 
@@ -56,6 +58,14 @@ public:
     static bool WriteChecked(const Outcome& outcome, double tolerance, std::ostream& out,
                              QString* problem);
 
+    // What a load's task hands back to the window's thread.
+    struct Answer {
+        enum class Kind { Loaded, Failed, AmbiguousDates, UndecidedDecimal };
+        Kind kind = Kind::Failed;
+        std::shared_ptr<const Outcome> outcome;
+        QString message;
+    };
+
     explicit TrendLoader(QObject* parent = nullptr);
     ~TrendLoader() override;
 
@@ -63,7 +73,7 @@ public:
     void start(const Request& request);
     // Stops reading: the rows read so far are still checked and shown.
     void cancel();
-    bool running() const { return m_running; }
+    bool running() const { return m_watcher != nullptr; }
 
     // The header of a file, its cells trimmed, or why it cannot be read as a
     // table: missing, empty, or not text at all.
@@ -79,10 +89,10 @@ signals:
     void undecidedDecimal(const QString& message);
 
 private:
+    void deliver(const Answer& answer);
     void stop();
 
-    std::thread m_worker;
-    std::atomic<bool> m_cancel{false};
-    bool m_running = false;
-    unsigned m_generation = 0;
+    QFutureWatcher<Answer>* m_watcher = nullptr;
+    // The load under way's own flag: a replaced load still reads it.
+    std::shared_ptr<std::atomic<bool>> m_cancel;
 };

@@ -1,4 +1,4 @@
-#include "cycleui/timerange.h"
+#include "trendui/timerange.h"
 
 #include <algorithm>
 #include <cmath>

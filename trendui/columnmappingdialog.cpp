@@ -1,4 +1,4 @@
-#include "cycleui/columnmappingdialog.h"
+#include "trendui/columnmappingdialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

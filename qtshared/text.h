@@ -3,10 +3,10 @@
 #include <QString>
 #include <string>
 
-#include "table/numbers.h"
+#include "csv/numbers.h"
 
 // Figures as korvela-cycle shows them, in korvela-calc's formats.
-namespace korvela::cycleui {
+namespace korvela::qtshared {
 
 inline QString Text(const std::string& s) {
     return QString::fromStdString(s);
@@ -14,11 +14,11 @@ inline QString Text(const std::string& s) {
 
 // Four significant digits, as the amounts and conductivities are shown.
 inline QString Ppb(double value) {
-    return Text(table::FormatSignificant(value, 4));
+    return Text(csv::FormatSignificant(value, 4));
 }
 
 inline QString Degrees(double temperature) {
-    return Text(table::FormatGeneral(temperature)) + QStringLiteral(" °C");
+    return Text(csv::FormatGeneral(temperature)) + QStringLiteral(" °C");
 }
 
-}  // namespace korvela::cycleui
+}  // namespace korvela::qtshared

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <span>
 #include <vector>
 
 #include "trend/decimate.h"
+#include "trendui/chartnavigator.h"
 
 class TimeRange;
 
@@ -15,6 +17,10 @@ class TimeRange;
 // rows draw as fast as a screenful and no spike is lost. Rows a gap apart, or
 // with a missing figure between them, are not joined. Wheel, drag and keys
 // zoom and pan the time range it shares with the other charts.
+//
+// The columns are computed when the data, the view or the size change, and
+// drawn once into a picture; a paint shows the picture and draws the time
+// under the pointer over it, so moving the pointer costs no redraw.
 class TrendChart : public QWidget {
     Q_OBJECT
 
@@ -52,6 +58,8 @@ public:
     int markedColumns() const { return m_marked; }
     // The memory its block extremes take.
     std::size_t bytesKept() const;
+    // How often the picture under the pointer's marks was drawn anew.
+    int pictureDraws() const { return m_pictureDraws; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -71,6 +79,15 @@ protected:
 private:
     void decimate();
     void layOut();
+    // The picture is drawn again at the next paint.
+    void invalidate();
+    void drawPicture(QPainter& painter);
+    void drawHeading(QPainter& painter) const;
+    void drawAxes(QPainter& painter) const;
+    void drawBand(QPainter& painter) const;
+    void drawLines(QPainter& painter) const;
+    void drawMarks(QPainter& painter) const;
+    void drawPointer(QPainter& painter) const;
     bool dark() const;
     int topMargin() const;
     int bottomMargin() const;
@@ -99,10 +116,9 @@ private:
     double m_tickStep = 0.1;
     int m_marked = 0;
 
-    enum class Drag { None, Zoom, Pan };
-    Drag m_drag = Drag::None;
-    double m_pressX = 0;
-    double m_dragX = 0;
-    double m_pressFrom = 0;
-    double m_pressTo = 0;
+    QPixmap m_picture;
+    bool m_pictureValid = false;
+    int m_pictureDraws = 0;
+
+    ChartNavigator m_navigator;
 };

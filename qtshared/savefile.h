@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <iosfwd>
+
+namespace korvela::qtshared {
+
+// Writes a file whole or not at all: `write` fills a stream that goes into a
+// QSaveFile, which replaces `path` only once everything is written, so a full
+// disk or a failed write leaves the file that was there. `write` returns an
+// empty text when it wrote everything, else why it stopped. Empty when the
+// file is written; else why not.
+QString SaveAtomically(const QString& path, const std::function<QString(std::ostream&)>& write);
+
+}  // namespace korvela::qtshared

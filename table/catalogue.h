@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "csv/numbers.h"
+
+// What the calculations over tables read and write, column by column: the
+// names korvela-calc's files carry, their units and formats, how a cell of
+// plant data is taken, and the check's verdict. The command, both windows and
+// Python take them from here, so they never disagree.
+namespace korvela::table {
+
+// Check is the analyser check: from-conductivity's figures against a measured
+// pH.
+enum class Calculation { Sample, Dose, FromConductivity, Check };
+
+// Input the command cannot work with at all (a header without a needed
+// column, say); the command exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Neither the cells nor the separator tell the file's decimal sign (or the
+// cells tell both); the caller says which, in BatchOptions::decimal.
+class UndecidedDecimal : public UsageError {
+public:
+    // `finding` says what the cells showed; the message adds how the command
+    // is told.
+    UndecidedDecimal(const std::string& label, std::string finding)
+        : UsageError(label + ": " + finding + "; say which with --decimal , or --decimal ."),
+          finding_(std::move(finding)) {}
+    const std::string& finding() const { return finding_; }
+
+private:
+    std::string finding_;
+};
+
+// What becomes of an input without a value.
+enum class InputKind {
+    Required,  // the header must have the column; a row without it is missing
+    Fallback,  // an empty cell or no column means the fallback; a state word
+               // leaves the row missing, never silently the fallback
+    Absent,    // a measurement that may not have been made: NaN, whatever the cell
+};
+
+// How a figure is written: pH to four decimals, the verdict of a check as a
+// word, every other figure to as many digits as it has.
+enum class Format { Ph, General, Verdict };
+
+// One column a calculation reads.
+struct InputColumn {
+    std::string_view name;
+    double fallback;
+    InputKind kind;
+    std::string_view unit = {};  // as people write it, "µS/cm" say; empty for pH
+};
+
+// One column a calculation writes.
+struct OutputColumn {
+    std::string_view name;
+    std::string_view unit;
+    Format format;
+};
+
+// The columns a calculation reads and writes, in order. A dose whose target
+// is `ph25` (at 25 °C) writes the pH at the temperature too.
+std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25 = false);
+std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt25 = false);
+
+// The places of each calculation's columns in the spans above and in
+// RowResult's, so that a caller names a figure rather than counts to it.
+enum class SampleIn { Nh3, N2h4, Co2, Na, Cl, So4, Temperature };
+enum class SampleOut { Ph, Sc, Cc, Dcc };
+enum class DoseIn { Target, N2h4, Co2, Na, Cl, So4, Temperature };
+enum class DoseOut { Nh3, Sc, Cc, Dcc, Ph };  // Ph only with a target at 25 °C
+enum class ConductivityIn { Sc, Cc, Dcc, N2h4, Na };
+enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut };
+enum class CheckIn { Sc, Cc, Dcc, N2h4, Na, MeasuredPh };
+enum class CheckOut { Nh3, Co2, Cl, PhCalc, PhShortcut, PhDeviation, PhCheck };
+
+template <typename Column>
+constexpr std::size_t PlaceOf(Column column) {
+    return static_cast<std::size_t>(column);
+}
+
+// One cell of an input column, as every reader of plant data takes it: a
+// value, missing (empty where a value is needed, a historian's state word, a
+// spreadsheet's marker) or refused, with the reason the row's error cell
+// gives. `decimalHint` is how the caller says which decimal sign a file has
+// ("--decimal" for the command), named where a cell needs it.
+struct CellReading {
+    enum class State { Value, Missing, Refused };
+    State state = State::Value;
+    double value = 0;
+    std::string reason;
+};
+CellReading ReadCell(const InputColumn& column, std::string_view text, csv::NumberStyle style,
+                     std::string_view decimalHint = "--decimal");
+
+// A header cell as the name of a column: without the blanks around it.
+std::string_view ColumnName(std::string_view cell);
+
+// A measured pH as the check takes it: NaN (none measured) or 0 to 14.
+// Throws cycle::InputError for any other.
+double CheckedMeasuredPh(double ph);
+// Why the check refuses a measured pH; empty when it takes it.
+std::string MeasuredPhProblem(double ph);
+
+// How far a measured pH may be from the calculated one and still be ok,
+// unless the user says otherwise: the command, both windows and Python start
+// from it.
+inline constexpr double kPhTolerance = 0.1;
+
+// How measured - calculated pH stands against the tolerance.
+enum class Verdict { Ok, High, Low };
+Verdict VerdictOf(double deviation, double tolerance = kPhTolerance);
+// The verdict as the check writes it: "ok", "high" or "low".
+std::string_view VerdictName(Verdict verdict);
+std::string_view PhVerdict(double deviation, double tolerance = kPhTolerance);
+
+// The names of the columns a calculation reads, for checking a mapping.
+bool ReadsColumn(Calculation calculation, std::string_view name);
+
+// What is wrong with reading `columns` (quantity to header) from a table
+// whose columns are `header`: a quantity the calculation does not read, or a
+// header the table lacks; empty when nothing is.
+std::string MappingProblem(Calculation calculation,
+                           const std::map<std::string, std::string, std::less<>>& columns,
+                           std::span<const std::string> header);
+
+// The calculation's name as korvela-calc's subcommand, "from-conductivity"
+// say; nothing for a name that is none.
+std::string_view CommandName(Calculation calculation);
+std::optional<Calculation> CalculationNamed(std::string_view name);
+
+
+}  // namespace korvela::table
