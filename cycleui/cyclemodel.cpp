@@ -6,24 +6,15 @@
 #include <string>
 #include <utility>
 
+#include "csv/numbers.h"
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
-#include "csv/numbers.h"
+#include "table/catalogue.h"
 
 namespace cycle = korvela::cycle;
-using korvela::qtshared::Degrees;
 using korvela::qtshared::Ppb;
 using korvela::qtshared::Text;
 using korvela::csv::FormatPh;
-using korvela::csv::FormatSignificant;
-
-namespace {
-
-// A pH that is off by more than this from what the conductivities imply is
-// worth a look at the instruments.
-constexpr double kPhTolerance = 0.1;
-
-}  // namespace
 
 const std::array<const char*, CycleModel::kSpeciesCount> CycleModel::kSpeciesNames{
     "H+", "OH-", "NH4+", "N2H5+", "HCO3-", "CO3 2-", "Na+", "Cl-", "SO4 2-"};
@@ -31,7 +22,15 @@ const std::array<const char*, 3> CycleModel::kIonisedNames{"NH3 ionised", "N2H4 
                                                            "CO2 ionised"};
 
 CycleModel::CycleModel(QObject* parent) : QObject(parent) {
+    m_species.fill(std::numeric_limits<double>::quiet_NaN());
     recompute();
+}
+
+void CycleModel::clearFigures(std::initializer_list<Result> which) {
+    for (const Result r : which) {
+        m_figures.at(r).value = std::numeric_limits<double>::quiet_NaN();
+        m_figures.at(r).notMeasured = false;
+    }
 }
 
 void CycleModel::setInput(Input which, const QString& text) {
@@ -49,13 +48,21 @@ void CycleModel::setInputs(const std::array<QString, kInputCount>& texts) {
 
 void CycleModel::setStale(bool stale) {
     m_sampleStale = stale;
-    m_stale.fill(stale);
+    for (Figure& figure : m_figures) {
+        figure.stale = stale;
+    }
     m_staleNote = stale ? tr("These results are for the last valid input; fix the marked one to "
                              "update them.")
                         : QString();
 }
 
 std::optional<double> CycleModel::read(Input which, double fallback, bool required) {
+    std::optional<double> v = parse(which, fallback, required);
+    m_values.at(which) = v;
+    return v;
+}
+
+std::optional<double> CycleModel::parse(Input which, double fallback, bool required) {
     using korvela::csv::ParsedNumber;
     const QString& text = m_inputs.at(which);
     const ParsedNumber n =
@@ -129,23 +136,24 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
     m_sample = r;
     m_amounts = amounts;
     m_temperature = temperature;
-    m_results[Ph] = Text(FormatPh(r.ph));
-    m_results[Ph25] = Text(FormatPh(r.ph25));
-    m_results[Sc] = Text(FormatSignificant(r.scUsCm, 4));
-    m_results[Cc] = Text(FormatSignificant(r.ccUsCm, 4));
-    m_results[Dcc] = Text(FormatSignificant(r.dccUsCm, 4));
-    m_species.clear();
+    setFigure(Ph, r.ph);
+    setFigure(Ph25, r.ph25);
+    setFigure(Sc, r.scUsCm);
+    setFigure(Cc, r.ccUsCm);
+    setFigure(Dcc, r.dccUsCm);
     const cycle::Species& s = r.species;
-    const double ions[] = {s.h, s.oh, s.nh4, s.n2h5, s.hco3, s.co3, s.na, s.cl, s.so4};
-    for (const double molar : ions) {
-        m_species << Text(FormatSignificant(molar * 1e6, 4));
-    }
-    const double ionised[] = {r.totals.nh3 > 0 ? 100 * s.nh4 / r.totals.nh3 : 0,
-                              r.totals.n2h4 > 0 ? 100 * s.n2h5 / r.totals.n2h4 : 0,
-                              r.totals.co2 > 0 ? 100 * (s.hco3 + s.co3) / r.totals.co2 : 0};
-    for (const double percent : ionised) {
-        m_species << Text(FormatSignificant(percent, 3));
-    }
+    m_species = {s.h * 1e6,
+                 s.oh * 1e6,
+                 s.nh4 * 1e6,
+                 s.n2h5 * 1e6,
+                 s.hco3 * 1e6,
+                 s.co3 * 1e6,
+                 s.na * 1e6,
+                 s.cl * 1e6,
+                 s.so4 * 1e6,
+                 r.totals.nh3 > 0 ? 100 * s.nh4 / r.totals.nh3 : 0,
+                 r.totals.n2h4 > 0 ? 100 * s.n2h5 / r.totals.n2h4 : 0,
+                 r.totals.co2 > 0 ? 100 * (s.hco3 + s.co3) / r.totals.co2 : 0};
 }
 
 void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) {
@@ -214,19 +222,15 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
     if (!target && !m_problems[TargetPh].isEmpty()) {
         // A bad target keeps the last dose on show, marked as stale.
         for (const Result which : doseResults) {
-            m_stale[which] = true;
+            m_figures.at(which).stale = true;
         }
         return;
     }
     for (const Result which : doseResults) {
-        m_stale[which] = false;
+        m_figures.at(which).stale = false;
     }
     m_curve.dose.reset();
-    const auto clear = [this, &doseResults] {
-        for (const Result which : doseResults) {
-            m_results[which].clear();
-        }
-    };
+    const auto clear = [this] { clearFigures({Nh3Dose, DosePh, DoseSc}); };
     m_curve.target = target;
     if (!target) {
         clear();
@@ -238,9 +242,9 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
     try {
         const cycle::DoseResult r =
             cycle::Dose(*target, amounts, temperature, cycle::TargetAt::Reference);
-        m_results[Nh3Dose] = Ppb(r.nh3Ppb);
-        m_results[DosePh] = Text(FormatPh(r.ph));
-        m_results[DoseSc] = Text(FormatSignificant(r.scUsCm, 4));
+        setFigure(Nh3Dose, r.nh3Ppb);
+        setFigure(DosePh, r.ph);
+        setFigure(DoseSc, r.scUsCm);
         m_doseNote = r.nh3Ppb == 0 ? tr("The water reaches pH %1 at 25 °C without ammonia.")
                                          .arg(Text(FormatPh(*target)))
                                    : QString();
@@ -278,15 +282,14 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     const bool bad = !m_problems.at(MeasuredSc).isEmpty() || !m_problems.at(MeasuredCc).isEmpty() ||
                      !m_problems.at(MeasuredDcc).isEmpty() || !m_problems.at(MeasuredNa).isEmpty();
     for (const Result which : checked) {
-        m_stale[which] = bad;
+        m_figures.at(which).stale = bad;
     }
     if (bad) {
         return;  // the last figures stay, marked as stale
     }
-    const auto clear = [this, &checked] {
-        for (const Result which : checked) {
-            m_results[which].clear();
-        }
+    const auto clear = [this] {
+        clearFigures({Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
+                      PhFromConductivity, PhShortcut});
     };
     const auto note = [this](const QString& text, bool alarm) {
         m_checkNote = text;
@@ -300,27 +303,28 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     const cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
     try {
         const cycle::ConductivityResult r = cycle::FromConductivity(measured);
-        m_results[Nh3FromConductivity] = Ppb(r.nh3Ppb);
-        m_results[Co2FromConductivity] = Ppb(r.co2Ppb);
+        setFigure(Nh3FromConductivity, r.nh3Ppb);
+        setFigure(Co2FromConductivity, r.co2Ppb);
         // Without a DCC nothing is known of the strong acids.
-        m_results[ClFromConductivity] = dcc ? Ppb(r.clPpb) : tr("not measured");
-        m_results[PhFromConductivity] = Text(FormatPh(r.ph));
-        m_results[PhShortcut] = std::isnan(r.phShortcut) ? QString() : Text(FormatPh(r.phShortcut));
+        setFigure(ClFromConductivity, r.clPpb);
+        m_figures.at(ClFromConductivity).notMeasured = !dcc;
+        setFigure(PhFromConductivity, r.ph);
+        setFigure(PhShortcut, r.phShortcut);
         if (!measuredPh || !m_problems.at(MeasuredPh).isEmpty()) {
             note(QString(), false);
             return;
         }
         const double difference = *measuredPh - r.ph;
-        const QString signedDifference = (difference >= 0 ? QStringLiteral("+") : QString()) +
-                                         QString::number(difference, 'f', 2);
-        if (std::fabs(difference) > kPhTolerance) {
+        const QString signedDifference = korvela::qtshared::Signed(difference, 2);
+        if (korvela::table::VerdictOf(difference) != korvela::table::Verdict::Ok) {
             note(tr("Measured pH %1 against the conductivities' pH: the pH meter or a "
                     "conductivity analyser needs a look, or the water holds more than the figures "
                     "here. %2")
                      .arg(signedDifference, checkExplanation(measured, r)),
                  true);
         } else {
-            note(tr("Measured pH %1: within ±0.1 of the conductivities' pH.").arg(signedDifference),
+            note(tr("Measured pH %1: within ±%2 of the conductivities' pH.")
+                     .arg(signedDifference, QString::number(korvela::table::kPhTolerance)),
                  false);
         }
     } catch (const cycle::InputError& e) {

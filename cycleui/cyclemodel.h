@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "cycle/chemistry.h"
@@ -13,8 +15,9 @@
 // The inputs of korvela-cycle as typed and every figure they give: the sample,
 // its species, the analyser check, the dose and the dose curve. Each input
 // is read as the user types it; what is wrong with it is kept beside it, and
-// figures that an input no longer supports stay, marked as stale. The panels
-// of the window show it and tell it what is typed.
+// figures that an input no longer supports stay, marked as stale. It holds
+// numbers, never text made for a widget: the panels format them, and the
+// summary is written from them, so what is copied is what was computed.
 class CycleModel : public QObject {
     Q_OBJECT
 
@@ -84,15 +87,27 @@ public:
     void setInput(Input which, const QString& text);
     void setInputs(const std::array<QString, kInputCount>& texts);
 
+    // A figure: NaN where there is none; `notMeasured` where the readings
+    // cannot give it (chloride without a DCC); stale while it is that of an
+    // earlier, valid input.
+    struct Figure {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        bool notMeasured = false;
+        bool stale = false;
+        bool known() const { return !std::isnan(value); }
+    };
+
     const QString& input(Input which) const { return m_inputs.at(which); }
+    // The number an input holds: nothing when it is empty or wrong.
+    std::optional<double> value(Input which) const { return m_values.at(which); }
     // What is wrong with an input, empty when it is fine.
     const QString& problem(Input which) const { return m_problems.at(which); }
-    const QString& result(Result which) const { return m_results.at(which); }
-    // True while the figure is that of an earlier, valid input.
-    bool stale(Result which) const { return m_stale.at(which); }
+    const Figure& figure(Result which) const { return m_figures.at(which); }
+    bool stale(Result which) const { return m_figures.at(which).stale; }
     bool sampleStale() const { return m_sampleStale; }
 
-    const QStringList& species() const { return m_species; }
+    // The ions in µmol/L, then the percentages ionised; NaN before a sample.
+    const std::array<double, kSpeciesCount + 3>& species() const { return m_species; }
     const QString& staleNote() const { return m_staleNote; }
     const QString& checkNote() const { return m_checkNote; }
     // The check note asks for attention: the measured pH is off.
@@ -111,6 +126,7 @@ signals:
 private:
     void recompute();
     std::optional<double> read(Input which, double fallback, bool required);
+    std::optional<double> parse(Input which, double fallback, bool required);
     void setStale(bool stale);
     void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
@@ -119,12 +135,15 @@ private:
     QString checkExplanation(const korvela::cycle::Measured& measured,
                              const korvela::cycle::ConductivityResult& r) const;
 
+    void setFigure(Result which, double value) { m_figures.at(which).value = value; }
+    void clearFigures(std::initializer_list<Result> which);
+
     std::array<QString, kInputCount> m_inputs;
+    std::array<std::optional<double>, kInputCount> m_values;
     std::array<QString, kInputCount> m_problems;
-    std::array<QString, kResultCount> m_results;
-    std::array<bool, kResultCount> m_stale{};
+    std::array<Figure, kResultCount> m_figures;
     bool m_sampleStale = false;
-    QStringList m_species;
+    std::array<double, kSpeciesCount + 3> m_species;
     QString m_staleNote;
     QString m_checkNote;
     bool m_checkAlarm = false;

@@ -21,6 +21,7 @@
 #include "cycleui/checkpanel.h"
 #include "cycleui/dosecurveview.h"
 #include "cycleui/dosepanel.h"
+#include "cycleui/figuretext.h"
 #include "cycleui/resultspanel.h"
 #include "cycleui/samplepanel.h"
 #include "cycleui/speciespanel.h"
@@ -93,7 +94,8 @@ void CycleWindow::refresh() {
     }
     for (std::size_t i = 0; i < m_fields.results.size(); ++i) {
         const auto which = static_cast<Result>(i);
-        m_fields.results.at(i)->show(m_model.result(which), m_model.stale(which));
+        m_fields.results.at(i)->show(FigureText(which, m_model.figure(which)),
+                                     m_model.stale(which));
     }
 }
 
@@ -137,7 +139,60 @@ void CycleWindow::buildMenus() {
     help->addAction(tr("&About korvela-cycle"), this, &CycleWindow::about);
 }
 
+namespace {
+
+// A figure of the model for the summary, as its box shows it.
+QString Shown(const CycleModel& model, CycleModel::Result which) {
+    return FigureText(which, model.figure(which));
+}
+
+// An input as a number, with the window's decimal point whatever sign was
+// typed, so one copied line carries one decimal sign.
+QString Typed(const CycleModel& model, CycleModel::Input which) {
+    const std::optional<double> value = model.value(which);
+    return value ? korvela::qtshared::Text(korvela::csv::FormatGeneral(*value)) : QString();
+}
+
+QString SpeciesLine(const CycleModel& model) {
+    QStringList species;
+    for (int row = 0; row < CycleModel::kSpeciesCount; ++row) {
+        species << QString::fromLatin1(CycleModel::kSpeciesNames.at(row)) + QLatin1Char(' ') +
+                       SpeciesText(row, model.species().at(row));
+    }
+    return species.join(QStringLiteral(", "));
+}
+
+// The analyser check's line: what was measured, and what it comes to.
+QString CheckLine(const CycleModel& model) {
+    using M = CycleModel;
+    QString measured = CycleWindow::tr("SC %1 µS/cm, CC %2 µS/cm")
+                           .arg(Typed(model, M::MeasuredSc), Typed(model, M::MeasuredCc));
+    if (model.value(M::MeasuredDcc)) {
+        measured += CycleWindow::tr(", DCC %1 µS/cm").arg(Typed(model, M::MeasuredDcc));
+    }
+    if (model.value(M::MeasuredNa)) {
+        measured += CycleWindow::tr(", Na %1 ppb").arg(Typed(model, M::MeasuredNa));
+    }
+    QString found = CycleWindow::tr("NH3 %1 ppb, CO2 %2 ppb")
+                        .arg(Shown(model, M::Nh3FromConductivity),
+                             Shown(model, M::Co2FromConductivity));
+    const M::Figure& cl = model.figure(M::ClFromConductivity);
+    if (cl.notMeasured) {
+        found += CycleWindow::tr(", Cl not measured");
+    } else if (cl.known()) {
+        found += CycleWindow::tr(", Cl %1 ppb").arg(Shown(model, M::ClFromConductivity));
+    }
+    found += CycleWindow::tr(", pH %1").arg(Shown(model, M::PhFromConductivity));
+    if (model.figure(M::PhShortcut).known()) {
+        found += CycleWindow::tr(" (analyser shortcut %1)").arg(Shown(model, M::PhShortcut));
+    }
+    return CycleWindow::tr("Analyser check: %1 -> %2").arg(measured, found);
+}
+
+}  // namespace
+
 QString CycleWindow::summary() const {
+    using M = CycleModel;
     QStringList lines;
     lines << QStringLiteral("korvela-cycle");
     const auto& sample = m_model.sample();
@@ -152,55 +207,28 @@ QString CycleWindow::summary() const {
                  .arg(Ppb(a.nh3Ppb), Ppb(a.n2h4Ppb), Ppb(a.co2Ppb), Ppb(a.naPpb), Ppb(a.clPpb),
                       Ppb(a.so4Ppb), Degrees(t),
                       m_model.sampleStale() ? tr(" (stale)") : QString());
-    lines << tr("pH at %1: %2").arg(Degrees(t), result(CycleModel::Ph)->text());
-    lines << tr("pH at 25 °C: %1").arg(result(CycleModel::Ph25)->text());
-    lines << tr("SC at 25 °C: %1 µS/cm").arg(result(CycleModel::Sc)->text());
-    lines << tr("CC at 25 °C: %1 µS/cm").arg(result(CycleModel::Cc)->text());
-    lines << tr("DCC at 25 °C: %1 µS/cm").arg(result(CycleModel::Dcc)->text());
-    QStringList species;
-    const QStringList& figures = m_model.species();
-    for (int row = 0; row < CycleModel::kSpeciesCount; ++row) {
-        species << QString::fromLatin1(CycleModel::kSpeciesNames.at(row)) + QLatin1Char(' ') +
-                       figures.value(row);
-    }
-    lines << tr("Species at %1, µmol/L: %2").arg(Degrees(t), species.join(", "));
+    lines << tr("pH at %1: %2").arg(Degrees(t), Shown(m_model, M::Ph));
+    lines << tr("pH at 25 °C: %1").arg(Shown(m_model, M::Ph25));
+    lines << tr("SC at 25 °C: %1 µS/cm").arg(Shown(m_model, M::Sc));
+    lines << tr("CC at 25 °C: %1 µS/cm").arg(Shown(m_model, M::Cc));
+    lines << tr("DCC at 25 °C: %1 µS/cm").arg(Shown(m_model, M::Dcc));
+    lines << tr("Species at %1, µmol/L: %2").arg(Degrees(t), SpeciesLine(m_model));
+    const auto& species = m_model.species();
     lines << tr("Ionised: NH3 %1 %, N2H4 %2 %, CO2 %3 %")
-                 .arg(figures.value(CycleModel::kSpeciesCount),
-                      figures.value(CycleModel::kSpeciesCount + 1),
-                      figures.value(CycleModel::kSpeciesCount + 2));
-    if (!result(CycleModel::PhFromConductivity)->text().isEmpty()) {
-        QString measured =
-            tr("SC %1 µS/cm, CC %2 µS/cm")
-                .arg(input(CycleModel::MeasuredSc)->text(), input(CycleModel::MeasuredCc)->text());
-        if (!input(CycleModel::MeasuredDcc)->text().trimmed().isEmpty()) {
-            measured += tr(", DCC %1 µS/cm").arg(input(CycleModel::MeasuredDcc)->text());
-        }
-        if (!input(CycleModel::MeasuredNa)->text().trimmed().isEmpty()) {
-            measured += tr(", Na %1 ppb").arg(input(CycleModel::MeasuredNa)->text());
-        }
-        QString found = tr("NH3 %1 ppb, CO2 %2 ppb")
-                            .arg(result(CycleModel::Nh3FromConductivity)->text(),
-                                 result(CycleModel::Co2FromConductivity)->text());
-        if (input(CycleModel::MeasuredDcc)->text().trimmed().isEmpty()) {
-            found += tr(", Cl not measured");
-        } else if (!result(CycleModel::ClFromConductivity)->text().isEmpty()) {
-            found += tr(", Cl %1 ppb").arg(result(CycleModel::ClFromConductivity)->text());
-        }
-        found += tr(", pH %1").arg(result(CycleModel::PhFromConductivity)->text());
-        if (!result(CycleModel::PhShortcut)->text().isEmpty()) {
-            found += tr(" (analyser shortcut %1)").arg(result(CycleModel::PhShortcut)->text());
-        }
-        lines << tr("Analyser check: %1 -> %2").arg(measured, found);
+                 .arg(SpeciesText(M::kSpeciesCount, species.at(M::kSpeciesCount)),
+                      SpeciesText(M::kSpeciesCount + 1, species.at(M::kSpeciesCount + 1)),
+                      SpeciesText(M::kSpeciesCount + 2, species.at(M::kSpeciesCount + 2)));
+    const bool checked = m_model.figure(M::PhFromConductivity).known();
+    if (checked) {
+        lines << CheckLine(m_model);
     }
-    if (!m_model.checkNote().isEmpty() &&
-        !result(CycleModel::PhFromConductivity)->text().isEmpty()) {
+    if (!m_model.checkNote().isEmpty() && checked) {
         lines << m_model.checkNote();
     }
-    if (!result(CycleModel::Nh3Dose)->text().isEmpty()) {
+    if (m_model.figure(M::Nh3Dose).known()) {
         lines << tr("Dose for pH %1 at 25 °C: NH3 %2 ppb, pH then at %3: %4, SC %5 µS/cm")
-                     .arg(input(CycleModel::TargetPh)->text(), result(CycleModel::Nh3Dose)->text(),
-                          Degrees(t), result(CycleModel::DosePh)->text(),
-                          result(CycleModel::DoseSc)->text());
+                     .arg(Typed(m_model, M::TargetPh), Shown(m_model, M::Nh3Dose), Degrees(t),
+                          Shown(m_model, M::DosePh), Shown(m_model, M::DoseSc));
     } else if (!m_model.doseNote().isEmpty()) {
         lines << tr("Dose: %1").arg(m_model.doseNote());
     }

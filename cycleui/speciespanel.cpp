@@ -1,5 +1,7 @@
 #include "cycleui/speciespanel.h"
 
+#include "cycleui/figuretext.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,9 +50,9 @@ SpeciesPanel::SpeciesPanel(const CycleModel& model, QWidget* parent)
 }
 
 void SpeciesPanel::refresh() {
-    const QStringList& figures = m_model.species();
-    for (int row = 0; row < figures.size() && row < m_table->rowCount(); ++row) {
-        m_table->item(row, 0)->setText(figures.at(row));
+    const auto& figures = m_model.species();
+    for (int row = 0; row < static_cast<int>(figures.size()) && row < m_table->rowCount(); ++row) {
+        m_table->item(row, 0)->setText(SpeciesText(row, figures.at(static_cast<std::size_t>(row))));
     }
     m_table->setEnabled(!m_model.sampleStale());
 }

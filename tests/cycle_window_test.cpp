@@ -313,7 +313,7 @@ private slots:
         set(In::MeasuredDcc, QStringLiteral("0.1377"));
         QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
         QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("200.0"));
-        QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("9.998"));
+        QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("10.0"));
         QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3261"));
         QCOMPARE(shown(Out::PhShortcut), QStringLiteral("9.3604"));
         QVERIFY2(note->text().contains(QStringLiteral("+0.12")), qPrintable(note->text()));

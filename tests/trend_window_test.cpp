@@ -430,7 +430,7 @@ private slots:
             << "drawn in time order" << 0;
         QTest::newRow("some cells not dates")
             << header + "2026-12-15 08:00,6.4455,0.5584,9.4\nlater,6.4455,0.5584,9.4\n"
-            << "1 rows without a date in time are not drawn" << 0;
+            << "1 row without a date in time is not drawn" << 0;
         QTest::newRow("slashed both ways")
             << header + "05/06/2026 08:00,6.4455,0.5584,9.4\n06/06/2026 08:00,6.4455,0.5584,9.4\n"
             << "2 rows read" << 1;

@@ -159,12 +159,25 @@ QString WriteCheckedTable(const TrendLoader::Outcome& outcome, double tolerance,
     });
 }
 
-QString Count(std::size_t n) {
+QString Count(std::uint64_t n) {
     return QLocale().toString(static_cast<qulonglong>(n));
 }
 
-QString Signed(double value, int decimals) {
-    return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', decimals);
+using korvela::qtshared::Signed;
+
+// "1 row", "2 rows": a screen reader reads the summary out.
+QString Rows(std::uint64_t n) {
+    return n == 1 ? QObject::tr("1 row") : QObject::tr("%1 rows").arg(Count(n));
+}
+
+// A measured pH with the digits its meter gave, not those a float keeps: the
+// trailing zeros of four decimals go, down to the two every meter has.
+QString MeasuredPh(double ph) {
+    QString text = QString::number(ph, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3) {
+        text.chop(1);
+    }
+    return text;
 }
 
 DayOrder AskDayOrder(QWidget* parent, const QString& message) {
@@ -557,9 +570,14 @@ void TrendWindow::showSummary() {
         korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc());
     const QString zoneName = QString::fromStdString(s.zone);
     QStringList parts;
-    parts << tr("%1: %2 rows read, %3 computed, %4 missing, %5 refused.")
-                 .arg(QFileInfo(outcome.request.path).fileName(), Count(sum.rows),
+    parts << tr("%1: %2 read, %3 computed, %4 missing, %5 refused.")
+                 .arg(QFileInfo(outcome.request.path).fileName(), Rows(sum.rows),
                       Count(sum.computed()), Count(sum.missing), Count(sum.failed));
+    if (sum.unsolved > 0) {
+        parts << tr("%1 could not be solved: an internal error, named in the checked table; "
+                    "please report it.")
+                     .arg(Rows(sum.unsolved));
+    }
     if (!s.times.empty()) {
         parts << tr("From %1 to %2 %3.")
                      .arg(QString::fromStdString(zone.minutes(s.times.front())),
@@ -592,21 +610,27 @@ void TrendWindow::showSummary() {
                                            : korvela::trend::CountOutside(s.deviation, tolerance);
         parts << tr("Median deviation %1 pH (95th percentile %2).")
                      .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
-        parts << tr("Outside ±%1 pH: %2 of %3 checked rows (%4 high, %5 low).")
-                     .arg(QString::number(tolerance), Count(outside.high + outside.low),
-                          Count(sum.checked), Count(outside.high), Count(outside.low));
+        const QString checked = sum.checked == 1 ? tr("1 checked row")
+                                                 : tr("%1 checked rows").arg(Count(sum.checked));
+        parts << tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
+                     .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
+                          Count(outside.high), Count(outside.low));
     }
     if (s.withoutDcc > 0) {
-        parts << tr("%1 rows have no DCC: their CC was taken as CO2 alone, and their chloride "
-                    "is not known.")
-                     .arg(Count(s.withoutDcc));
+        parts << (s.withoutDcc == 1 ? tr("1 row has no DCC: its CC was taken as CO2 alone, and "
+                                         "its chloride is not known.")
+                                      : tr("%1 rows have no DCC: their CC was taken as CO2 alone, "
+                                           "and their chloride is not known.")
+                                            .arg(Count(s.withoutDcc)));
     }
     if (sum.failed > 0) {
         parts << tr("The checked table names why each refused row was refused.");
     }
     if (s.undated > 0) {
-        parts << tr("%1 rows without a date in %2 are not drawn.")
-                     .arg(Count(s.undated), QString::fromStdString(s.timeColumn));
+        const QString column = QString::fromStdString(s.timeColumn);
+        parts << (s.undated == 1 ? tr("1 row without a date in %1 is not drawn.").arg(column)
+                                 : tr("%1 rows without a date in %2 are not drawn.")
+                                       .arg(Count(s.undated), column));
     }
     if (s.reordered) {
         parts << tr("The rows were not in time order; they are drawn in time order.");
@@ -635,7 +659,9 @@ void TrendWindow::updateReadOut() {
     const auto ph = [](double v) {
         return std::isnan(v) ? QStringLiteral("–") : Text(korvela::csv::FormatPh(v));
     };
-    const auto ppb = [](double v) { return std::isnan(v) ? QStringLiteral("–") : Ppb(v); };
+    const auto ppb = [](double v) {
+        return std::isnan(v) ? QStringLiteral("–") : korvela::qtshared::PpbFromConductivity(v);
+    };
     // A row computed without a DCC has no chloride: not measured, not none.
     const bool computed = !std::isnan(s->calculated[row]);
     const QString cl = computed && std::isnan(s->cl[row]) ? tr("Cl not measured")
@@ -644,7 +670,8 @@ void TrendWindow::updateReadOut() {
         tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7")
             .arg(TimeText(s->times[row], m_range->zone()) + QLatin1Char(' ') +
                      QString::fromUtf8(m_range->zone().id()),
-                 ph(s->measured[row]), ph(s->calculated[row]), ph(s->shortcut[row]),
+                 std::isnan(s->measured[row]) ? QStringLiteral("–") : MeasuredPh(s->measured[row]),
+                 ph(s->calculated[row]), ph(s->shortcut[row]),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
                  ppb(s->co2[row]), cl));
 }

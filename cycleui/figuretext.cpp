@@ -1,0 +1,43 @@
+#include "cycleui/figuretext.h"
+
+#include <QCoreApplication>
+
+#include "csv/numbers.h"
+#include "qtshared/text.h"
+
+using korvela::qtshared::Text;
+
+QString FigureText(CycleModel::Result which, const CycleModel::Figure& figure) {
+    if (figure.notMeasured) {
+        return QCoreApplication::translate("CycleModel", "not measured");
+    }
+    if (!figure.known()) {
+        return {};
+    }
+    switch (which) {
+        case CycleModel::Ph:
+        case CycleModel::Ph25:
+        case CycleModel::PhFromConductivity:
+        case CycleModel::PhShortcut:
+        case CycleModel::DosePh:
+            return Text(korvela::csv::FormatPh(figure.value));
+        case CycleModel::Co2FromConductivity:
+        case CycleModel::ClFromConductivity:
+            return korvela::qtshared::PpbFromConductivity(figure.value);
+        case CycleModel::Sc:
+        case CycleModel::Cc:
+        case CycleModel::Dcc:
+        case CycleModel::DoseSc:
+        case CycleModel::Nh3FromConductivity:
+        case CycleModel::Nh3Dose:
+            break;
+    }
+    return korvela::qtshared::Ppb(figure.value);
+}
+
+QString SpeciesText(int row, double value) {
+    if (std::isnan(value)) {
+        return {};
+    }
+    return Text(korvela::csv::FormatSignificant(value, row < CycleModel::kSpeciesCount ? 4 : 3));
+}
