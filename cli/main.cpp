@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "table/batch.h"
-#include "csv/numbers.h"
 
 namespace {
 
-using korvela::table::Calculation;
 using korvela::csv::FormatGeneral;
 using korvela::csv::FormatPh;
 using korvela::csv::FormatSignificant;
+using korvela::table::Calculation;
 
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;

@@ -511,11 +511,11 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
         const double dcc = *m.dccUsCm;
         if (Below(dcc, pure)) {
             return Refused("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
-                             " µS/cm of pure water");
+                           " µS/cm of pure water");
         }
         if (Below(m.ccUsCm, dcc)) {
             return Refused("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
-                             " µS/cm: stripping the carbon dioxide cannot raise it");
+                           " µS/cm: stripping the carbon dioxide cannot raise it");
         }
         const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
         if (dcc > ConductivityOf(StrongAcidAlone(clMost, 0, k))) {
@@ -551,7 +551,7 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     const double naAlone = ConductivityOf(Species{.na = given.na});
     if (m.scUsCm < naAlone) {
         return Refused("Na " + Show(m.naPpb) + " ppb alone gives " + Show(naAlone) +
-                         " µS/cm, more than the SC " + Show(m.scUsCm) + " µS/cm");
+                       " µS/cm, more than the SC " + Show(m.scUsCm) + " µS/cm");
     }
 
     // Ammonia lowers [H+] from its value without ammonia (h0). SC first dips as
@@ -562,7 +562,7 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     const double scWithout = ConductivityOf(base);
     if (Below(m.scUsCm, scWithout)) {
         return Refused("SC " + Show(m.scUsCm) + " µS/cm is below the " + Show(scWithout) +
-                         " µS/cm of the sample without ammonia: not ammonia-conditioned water");
+                       " µS/cm of the sample without ammonia: not ammonia-conditioned water");
     }
     Totals most = without;
     most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);

@@ -42,7 +42,7 @@ inline Refusal Refused(std::string reason) {
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : m_held(std::move(value)) {}           // NOLINT(google-explicit-constructor)
+    Result(T value) : m_held(std::move(value)) {}            // NOLINT(google-explicit-constructor)
     Result(Refusal refusal) : m_held(std::move(refusal)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return std::holds_alternative<T>(m_held); }

@@ -12,9 +12,9 @@
 #include "table/catalogue.h"
 
 namespace cycle = korvela::cycle;
+using korvela::csv::FormatPh;
 using korvela::qtshared::Ppb;
 using korvela::qtshared::Text;
-using korvela::csv::FormatPh;
 
 const std::array<const char*, CycleModel::kSpeciesCount> CycleModel::kSpeciesNames{
     "H+", "OH-", "NH4+", "N2H5+", "HCO3-", "CO3 2-", "Na+", "Cl-", "SO4 2-"};

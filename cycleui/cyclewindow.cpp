@@ -18,6 +18,8 @@
 #include <array>
 #include <string>
 
+#include "csv/csv.h"
+#include "csv/numbers.h"
 #include "cycleui/checkpanel.h"
 #include "cycleui/dosecurveview.h"
 #include "cycleui/dosepanel.h"
@@ -27,13 +29,11 @@
 #include "cycleui/speciespanel.h"
 #include "qtshared/text.h"
 #include "trendui/trendwindow.h"
-#include "csv/csv.h"
-#include "csv/numbers.h"
 
 namespace cycle = korvela::cycle;
+using korvela::csv::FormatPh;
 using korvela::qtshared::Degrees;
 using korvela::qtshared::Ppb;
-using korvela::csv::FormatPh;
 
 CycleWindow::CycleWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CycleWindow"));
@@ -173,9 +173,9 @@ QString CheckLine(const CycleModel& model) {
     if (model.value(M::MeasuredNa)) {
         measured += CycleWindow::tr(", Na %1 ppb").arg(Typed(model, M::MeasuredNa));
     }
-    QString found = CycleWindow::tr("NH3 %1 ppb, CO2 %2 ppb")
-                        .arg(Shown(model, M::Nh3FromConductivity),
-                             Shown(model, M::Co2FromConductivity));
+    QString found =
+        CycleWindow::tr("NH3 %1 ppb, CO2 %2 ppb")
+            .arg(Shown(model, M::Nh3FromConductivity), Shown(model, M::Co2FromConductivity));
     const M::Figure& cl = model.figure(M::ClFromConductivity);
     if (cl.notMeasured) {
         found += CycleWindow::tr(", Cl not measured");

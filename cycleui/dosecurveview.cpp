@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "qtshared/text.h"
+#include "qtshared/theme.h"
 
 DoseCurveView::DoseCurveView(const CycleModel& model, QWidget* parent)
     : QChartView(new QChart, parent),
@@ -142,7 +143,7 @@ void DoseCurveView::setAxes(const CycleModel::Curve& curve) {
 
 void DoseCurveView::applyTheme() {
     QChart* c = chart();
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = korvela::qtshared::IsDark(this);
     c->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     c->setBackgroundBrush(palette().brush(QPalette::Window));
     QPen target(palette().color(QPalette::WindowText), 1, Qt::DashLine);

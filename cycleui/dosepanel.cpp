@@ -26,6 +26,7 @@ DosePanel::DosePanel(const CycleModel& model, Fields& fields, QWidget* parent)
 }
 
 void DosePanel::refresh() {
-    m_phCaption->setText(tr("pH then at %1").arg(korvela::qtshared::Degrees(m_model.temperature())));
+    m_phCaption->setText(
+        tr("pH then at %1").arg(korvela::qtshared::Degrees(m_model.temperature())));
     m_note->setText(m_model.doseNote());
 }

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "qtshared/theme.h"
+
 InputField::InputField(const QString& name, const QString& placeholder, QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit), m_problem(new QLabel) {
     auto* column = new QVBoxLayout(this);
@@ -16,6 +18,14 @@ InputField::InputField(const QString& name, const QString& placeholder, QWidget*
     QFont small = m_problem->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_problem->setFont(small);
+    // The reason's line is kept from the start and never widens the form, so
+    // a wrong key does not move the panels under the pointer; a reason too
+    // long for the box is cut there, and whole in the tooltip and the box's
+    // description.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    m_problem->setSizePolicy(policy);
+    m_problem->setMinimumHeight(m_problem->fontMetrics().height());
     m_problem->setVisible(false);
     column->addWidget(m_edit);
     column->addWidget(m_problem);
@@ -30,11 +40,11 @@ void InputField::showProblem(const QString& problem) {
         return;
     }
     m_problem->setText(problem);
+    m_problem->setToolTip(problem);
     m_problem->setVisible(!problem.isEmpty());
     QPalette p = m_problem->palette();
-    p.setColor(QPalette::WindowText, palette().color(QPalette::Window).lightness() < 128
-                                         ? QColor(0xff, 0x80, 0x80)
-                                         : QColor(0xb0, 0x00, 0x00));
+    p.setColor(QPalette::WindowText, korvela::qtshared::IsDark(this) ? QColor(0xff, 0x80, 0x80)
+                                                                     : QColor(0xb0, 0x00, 0x00));
     m_problem->setPalette(p);
     // The reason travels with the box, so a screen reader says it there.
     m_edit->setAccessibleDescription(problem);

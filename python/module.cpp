@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "table/batch.h"
-#include "csv/numbers.h"
 
 namespace py = pybind11;
 namespace cycle = korvela::cycle;

@@ -16,9 +16,9 @@
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
-#include "cycle/chemistry.h"
 #include "csv/csv.h"
 #include "csv/numbers.h"
+#include "cycle/chemistry.h"
 #include "table/deviations.h"
 
 namespace korvela::table {
@@ -82,8 +82,8 @@ template <cycle::TargetAt target>
 Row DoseRow(const Values& in) {
     using I = DoseIn;
     using O = DoseOut;
-    const cycle::Amounts water{0,           In(in, I::N2h4), In(in, I::Co2),
-                               In(in, I::Na), In(in, I::Cl),   In(in, I::So4)};
+    const cycle::Amounts water{
+        0, In(in, I::N2h4), In(in, I::Co2), In(in, I::Na), In(in, I::Cl), In(in, I::So4)};
     return Rowed(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
                  [](const cycle::DoseResult& r) {
                      Figures<O> out;
@@ -239,8 +239,7 @@ public:
           width_(width),
           label_(std::move(label)),
           tolerance_(tolerance),
-          checks_(!columns.outputs.empty() &&
-                  columns.outputs.back().format == Format::Verdict) {}
+          checks_(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict) {}
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
     // it was refused or could not be solved, and what became of it to
@@ -446,8 +445,7 @@ Columns ColumnsOf(Calculation calculation, const csv::Record& header, const Batc
         throw UsageError(label +
                          ": dose takes its target from ph or from ph25 (at 25 °C), not from both");
     }
-    return ColumnsFor(calculation,
-                      calculation == Calculation::Dose && !has("ph") && has("ph25"));
+    return ColumnsFor(calculation, calculation == Calculation::Dose && !has("ph") && has("ph25"));
 }
 
 // Reads blocks of rows ahead into `ahead` until the cells of the columns read
@@ -537,8 +535,7 @@ namespace {
 
 // Where each of the calculation's inputs stands in the header; nothing for a
 // column the header lacks, which only a required one may not.
-std::vector<std::optional<std::size_t>> PositionsOf(Calculation calculation,
-                                                    const Columns& columns,
+std::vector<std::optional<std::size_t>> PositionsOf(Calculation calculation, const Columns& columns,
                                                     const csv::Record& header,
                                                     const BatchOptions& options,
                                                     const std::string& label) {
@@ -764,8 +761,9 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     if (decimal == DecimalSign::Undecided) {
         decimal = DecideDecimal(reader, positions, header, label, kChunkRows, ahead);
     }
-    const RowWriter writer{columns, positions,        decimal, reader.dialect(),
-                           header.fields.size(), label, options.tolerance};
+    const RowWriter writer{
+        columns, positions,        decimal, reader.dialect(), header.fields.size(),
+        label,   options.tolerance};
     const std::string heading = HeadingOf(header, columns, reader.dialect());
     out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
 

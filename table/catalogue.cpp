@@ -179,7 +179,9 @@ double CheckedMeasuredPh(double ph) {
 }
 
 Verdict VerdictOf(double deviation, double tolerance) {
-    return deviation > tolerance ? Verdict::High : deviation < -tolerance ? Verdict::Low : Verdict::Ok;
+    return deviation > tolerance    ? Verdict::High
+           : deviation < -tolerance ? Verdict::Low
+                                    : Verdict::Ok;
 }
 
 std::string_view VerdictName(Verdict verdict) {
@@ -210,8 +212,9 @@ std::string MappingProblem(Calculation calculation,
             problem += name;
             return problem;
         }
-        if (std::none_of(header.begin(), header.end(),
-                         [&column](const std::string& cell) { return ColumnName(cell) == column; })) {
+        if (std::none_of(header.begin(), header.end(), [&column](const std::string& cell) {
+                return ColumnName(cell) == column;
+            })) {
             std::string problem = "no column ";
             problem += column;
             problem += " to read ";

@@ -141,5 +141,4 @@ std::string MappingProblem(Calculation calculation,
 std::string_view CommandName(Calculation calculation);
 std::optional<Calculation> CalculationNamed(std::string_view name);
 
-
 }  // namespace korvela::table

@@ -55,6 +55,27 @@ private slots:
     void cleanup() { m_window.reset(); }
 
     // The calculation issue's table, as the window shows it.
+    // Typing must not move the panels under the pointer: the window keeps
+    // its height from the first key to a wrong value and back.
+    void typingKeepsTheLayout_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a value") << "1";
+        QTest::newRow("not a number") << "1x";
+        QTest::newRow("out of range") << "-5";
+    }
+    void typingKeepsTheLayout() {
+        QFETCH(QString, typed);
+        QApplication::processEvents();
+        const int before = m_window->sizeHint().height();
+        const QPoint panel = m_window->input(In::MeasuredSc)->mapTo(m_window.get(), QPoint());
+        for (const In which : {In::Nh3, In::MeasuredSc, In::TargetPh}) {
+            set(which, typed);
+            QApplication::processEvents();
+            QCOMPARE(m_window->sizeHint().height(), before);
+            QCOMPARE(m_window->input(In::MeasuredSc)->mapTo(m_window.get(), QPoint()), panel);
+        }
+    }
+
     void figures_data() {
         QTest::addColumn<QString>("nh3");
         QTest::addColumn<QString>("n2h4");

@@ -7,15 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "table/batch.h"
 #include "csv/csv.h"
 #include "csv/numbers.h"
+#include "cycle/chemistry.h"
+#include "table/batch.h"
+#include "table/deviations.h"
 
 namespace korvela {
 namespace {
 
-using table::Calculation;
 using csv::ParsedNumber;
+using table::Calculation;
 
 std::vector<csv::Record> ReadAll(const std::string& text, csv::Dialect* dialect = nullptr) {
     std::istringstream in(text);
@@ -320,8 +322,8 @@ TEST(Table, DecimalSignDecidedPerFile) {
         {"nothing decides a tab file", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n",
          csv::DecimalSign::Undecided, "\"6,449\" (sc_us_cm, line 2) reads with a decimal comma",
          nullptr},
-        {"--decimal , says", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n", csv::DecimalSign::Comma,
-         nullptr, "6,449\t0,558\t1015,34\t"},
+        {"--decimal , says", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n", csv::DecimalSign::Comma, nullptr,
+         "6,449\t0,558\t1015,34\t"},
         {"a ; file means commas", "sc_us_cm;cc_us_cm\n6,449;0,558\n", csv::DecimalSign::Undecided,
          nullptr, "6,449;0,558;1015,34;"},
         {"a , file means points", "sc_us_cm,cc_us_cm\n6.449,0.558\n", csv::DecimalSign::Undecided,
@@ -600,6 +602,49 @@ TEST(Table, HeadersThatDoNotFit) {
     EXPECT_EQ(RunOn(Calculation::FromConductivity, "nh3_ppb,sc_us_cm,cc_us_cm,nh3_ppb\n1,0,0,2\n")
                   .out.substr(0, 44),
               "nh3_ppb,sc_us_cm,cc_us_cm,nh3_ppb,nh3_ppb,co");
+}
+
+// A solve that fails on values the chemistry accepted is the program's
+// fault: named as an internal error with the row's inputs, counted apart from
+// the refused rows, and the rows around it still computed.
+TEST(Table, AFailedSolveIsAnInternalErrorNotABadRow) {
+    struct Restore {
+        ~Restore() { cycle::SetSolveStepLimit(0); }
+    } restore;
+    cycle::SetSolveStepLimit(1);
+    const BatchRun r = RunOn(Calculation::Sample, "nh3_ppb,co2_ppb\n1000,200\n-3,0\n");
+    EXPECT_EQ(r.summary.rows, 2u);
+    EXPECT_EQ(r.summary.unsolved, 1u);
+    EXPECT_EQ(r.summary.failed, 1u);
+    EXPECT_EQ(r.summary.computed(), 0u);
+    const std::string unsolved =
+        "internal error: the pH calculation did not converge for nh3_ppb=1000, n2h4_ppb=0, "
+        "co2_ppb=200, na_ppb=0, cl_ppb=0, so4_ppb=0, temperature_c=25; please report it";
+    EXPECT_NE(r.out.find("1000,200,,,,,\"" + unsolved + "\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.diagnostics.find("plant.csv:2: " + unsolved), std::string::npos);
+    // The bad value is still the user's.
+    EXPECT_NE(r.out.find("-3,0,,,,,NH3 -3 ppb is outside"), std::string::npos) << r.out;
+
+    const auto solved = cycle::TrySample({1000, 0, 200});
+    ASSERT_FALSE(solved);
+    EXPECT_EQ(solved.refusal().kind, cycle::Refusal::Kind::Solve);
+    EXPECT_THROW(cycle::Sample({1000, 0, 200}), cycle::SolveError);
+    cycle::SetSolveStepLimit(0);
+    EXPECT_TRUE(cycle::TrySample({1000, 0, 200}));
+    EXPECT_EQ(cycle::TrySample({-1}).refusal().kind, cycle::Refusal::Kind::Input);
+}
+
+// Years of one-second rows pass 2^32; a count that wrapped would say four
+// billion rows were a handful.
+TEST(Table, CountsPast32Bits) {
+    table::Deviations deviations;
+    const std::uint64_t many = (std::uint64_t{1} << 32) + 5;
+    deviations.add(0.25, many);
+    deviations.add(-0.5, 3);
+    EXPECT_EQ(deviations.count(), many + 3);
+    EXPECT_DOUBLE_EQ(deviations.quantile(0.5), 0.25);
+    EXPECT_DOUBLE_EQ(deviations.quantile(0.0), -0.5);
+    static_assert(sizeof(table::BatchSummary::rows) == 8 && sizeof(table::RowResult::line) == 8);
 }
 
 }  // namespace

@@ -16,22 +16,25 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include "cycle/chemistry.h"
-#include "trendui/columnmappingdialog.h"
 #include "cycleui/cyclewindow.h"
-#include "trendui/timerange.h"
-#include "trendui/trendchart.h"
-#include "trendui/trendwindow.h"
 #include "modal_watch.h"
 #include "table/batch.h"
+#include "trendui/columnmappingdialog.h"
+#include "trendui/timerange.h"
+#include "trendui/timeticks.h"
+#include "trendui/trendchart.h"
+#include "trendui/trendwindow.h"
 
 using korvela::trend::DayOrder;
 
@@ -371,6 +374,57 @@ private slots:
         QVERIFY2(readOut.contains(QStringLiteral("CO2 200")), qPrintable(readOut));
     }
 
+    // The picture of a chart is drawn again when what it shows changes (the
+    // data, the view, the size) and not when only the pointer moves.
+    void chartPictureFollowsWhatItShows() {
+        QVERIFY(openAndWait(write(QStringLiteral("export.csv"), HistorianExport(600))));
+        TrendChart* chart = m_window->deviationChart();
+        const auto drawnAfter = [chart](const std::function<void()>& change) {
+            QApplication::processEvents();
+            chart->repaint();
+            const int before = chart->pictureDraws();
+            change();
+            chart->repaint();
+            return chart->pictureDraws() - before;
+        };
+        const QPoint middle = chart->plotRect().center();
+        QCOMPARE(drawnAfter([&] { QTest::mouseMove(chart, middle); }), 0);
+        QCOMPARE(drawnAfter([&] { QTest::mouseMove(chart, middle + QPoint(20, 0)); }), 0);
+        QCOMPARE(drawnAfter([&] { m_window->range()->zoom(0.5); }), 1);
+        QCOMPARE(drawnAfter([&] { chart->resize(chart->width() - 40, chart->height()); }), 1);
+        QCOMPARE(drawnAfter([&] { m_window->setTolerance(0.2); }), 1);
+        QCOMPARE(drawnAfter([&] { chart->clearSeries(); }), 1);
+    }
+
+    // Days on an axis that spans a new year say the year where it is new.
+    void timeLabelsKeepTheYear_data() {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QStringList>("withYear");
+        const auto at = [](int y, int m, int d) {
+            return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone::utc());
+        };
+        QTest::newRow("across new year")
+            << at(2026, 12, 20) << at(2027, 1, 10) << QStringList{"2026", "2027"};
+        QTest::newRow("within a year") << at(2026, 11, 1) << at(2026, 11, 20) << QStringList{};
+    }
+    void timeLabelsKeepTheYear() {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QStringList, withYear);
+        QStringList years;
+        for (const TimeTick& tick :
+             TimeTicks(static_cast<double>(from.toSecsSinceEpoch()),
+                       static_cast<double>(to.toSecsSinceEpoch()), 900, 90)) {
+            for (const QString year : {QStringLiteral("2026"), QStringLiteral("2027")}) {
+                if (tick.label.contains(year)) {
+                    years << year;
+                }
+            }
+        }
+        QCOMPARE(years, withYear);
+    }
+
     // The checked table is korvela-calc check's; the charts go to PNG and
     // SVG; a place that cannot be written says so.
     void exports() {
@@ -397,7 +451,14 @@ private slots:
         QVERIFY(m_window->exportCharts(svg));
         QFile drawing(svg);
         QVERIFY(drawing.open(QIODevice::ReadOnly));
-        QVERIFY(drawing.readAll().contains("<svg"));
+        const QByteArray drawn = drawing.readAll();
+        QVERIFY(drawn.contains("<svg"));
+        // Whose charts and when, the year and the zone with them.
+        const QString title = m_window->chartsTitle();
+        QCOMPARE(title, QStringLiteral("export.csv: 2026-12-01 00:00 to 2026-12-01 04:59 UTC"));
+        QVERIFY(drawn.contains(title.toUtf8()));
+        QVERIFY(image.height() >
+                m_window->findChild<QWidget*>(QStringLiteral("charts"))->height() * 2);
 
         QString problem;
         QVERIFY(!m_window->exportChecked(m_dir->filePath(QStringLiteral("no/such/dir/x.csv")),
@@ -494,6 +555,31 @@ private slots:
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("Cancelled")),
                  qPrintable(m_window->summaryText()));
         QVERIFY(m_window->series()->summary.rows < 400000);
+    }
+
+    // A load replaced while it runs is told to stop and never waited for: its
+    // answer, when it comes, is dropped, and the later file is the one shown.
+    // A window closed while loading leaves nothing running behind it.
+    void loadsReplacedOrLeftWhileRunning() {
+        const QString big = write(QStringLiteral("big.csv"), HistorianExport(400000));
+        const QString small = write(QStringLiteral("small.csv"), HistorianExport(300));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        m_window->open(big);
+        QVERIFY(m_window->loading());
+        m_window->open(small);
+        QVERIFY(done.wait(30000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QApplication::processEvents();
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(m_window->path(), small);
+        QVERIFY2(m_window->summaryText().startsWith(QStringLiteral("small.csv: 300 rows read")),
+                 qPrintable(m_window->summaryText()));
+
+        m_window->open(big);
+        QVERIFY(m_window->loading());
+        m_window.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QApplication::processEvents();
     }
 
     // A file written to while it is read is drawn as read, and says so.

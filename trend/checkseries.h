@@ -44,7 +44,7 @@ struct CheckSeries {
     table::BatchSummary summary;
     std::uint64_t undated = 0;     // rows whose time is not a date, left out of the series
     std::uint64_t withoutDcc = 0;  // rows computed without a DCC: all of the CC taken as CO2
-    bool reordered = false;      // rows were out of time order and are sorted now
+    bool reordered = false;        // rows were out of time order and are sorted now
 };
 
 // Rows whose deviation is beyond the tolerance, high and low, as

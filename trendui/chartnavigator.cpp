@@ -34,11 +34,12 @@ bool ChartNavigator::press(const QMouseEvent& event) {
 void ChartNavigator::move(const QMouseEvent& event) {
     const double x = event.position().x();
     if (m_drag == Drag::Pan) {
-        const double shift = (m_pressX - x) * (m_pressTo - m_pressFrom) / std::max(1, m_plot.width());
+        const double shift =
+            (m_pressX - x) * (m_pressTo - m_pressFrom) / std::max(1, m_plot.width());
         m_range->setView(m_pressFrom + shift, m_pressTo + shift);
     } else if (m_drag == Drag::Zoom) {
-        m_dragX = std::clamp(x, static_cast<double>(m_plot.left()),
-                             static_cast<double>(m_plot.right()));
+        m_dragX =
+            std::clamp(x, static_cast<double>(m_plot.left()), static_cast<double>(m_plot.right()));
     }
     m_range->setHover(x >= m_plot.left() && x <= m_plot.right()
                           ? timeAt(x)

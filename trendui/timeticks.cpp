@@ -78,12 +78,19 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     }
     std::vector<TimeTick> ticks;
     const QLocale locale;
+    // Where the view spans a new year, a date says its year where the year
+    // is new to the axis, so no one reads December as of the later year.
+    const bool years = At(from, zone).date().year() != At(to, zone).date().year();
+    int labelledYear = 0;
     const auto mark = [&](double t, double local) {
         const QDateTime at = At(t, zone);
         QString label;
         const bool midnight = std::fmod(local, kDay) == 0;
         if (step >= kDay || midnight || ticks.empty()) {
-            label = locale.toString(at.date(), QStringLiteral("d MMM"));
+            const bool newYear = years && at.date().year() != labelledYear;
+            labelledYear = at.date().year();
+            label = locale.toString(
+                at.date(), newYear ? QStringLiteral("d MMM yyyy") : QStringLiteral("d MMM"));
             if (step < kDay && !midnight) {
                 label += QLatin1Char(' ') + at.toString(QStringLiteral("HH:mm"));
             }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qtshared/theme.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 
@@ -159,7 +160,7 @@ QSize TrendChart::minimumSizeHint() const {
 }
 
 bool TrendChart::dark() const {
-    return palette().color(QPalette::Base).lightness() < 128;
+    return korvela::qtshared::IsDark(this, QPalette::Base);
 }
 
 // Decimates every line over the view, one column a pixel, and fits the value

@@ -7,8 +7,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 
@@ -139,7 +139,8 @@ Answer Load(QPromise<Answer>& promise, const TrendLoader::Request& request,
     const TrendLoader::Stamp before = TrendLoader::StampOf(request.path);
     std::ifstream in(request.path.toStdString(), std::ios::binary);
     if (!in) {
-        return {Answer::Kind::Failed, nullptr, TrendLoader::tr("%1 cannot be read.").arg(request.path)};
+        return {Answer::Kind::Failed, nullptr,
+                TrendLoader::tr("%1 cannot be read.").arg(request.path)};
     }
     Discard discard;
     std::ostream checked(&discard);
@@ -189,11 +190,10 @@ void TrendLoader::start(const Request& request) {
         m_watcher = nullptr;
         deliver(answer);
     });
-    watcher->setFuture(QtConcurrent::run(
-        [request, cancel = m_cancel](QPromise<Answer>& promise) {
-            promise.setProgressRange(0, 1000);
-            promise.addResult(Load(promise, request, cancel));
-        }));
+    watcher->setFuture(QtConcurrent::run([request, cancel = m_cancel](QPromise<Answer>& promise) {
+        promise.setProgressRange(0, 1000);
+        promise.addResult(Load(promise, request, cancel));
+    }));
 }
 
 void TrendLoader::deliver(const Answer& answer) {

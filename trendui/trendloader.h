@@ -46,8 +46,8 @@ public:
     // read, so the figures may be of neither version.
     struct Outcome {
         korvela::trend::CheckSeries series;
-        Request request;         // what was read, and how
-        Stamp stamp;             // the file as it was read
+        Request request;                                  // what was read, and how
+        Stamp stamp;                                      // the file as it was read
         double tolerance = korvela::table::kPhTolerance;  // the verdicts' and the summary's
         bool changed = false;
     };

@@ -29,13 +29,13 @@
 #include <ostream>
 #include <streambuf>
 
+#include "csv/numbers.h"
+#include "qtshared/savefile.h"
 #include "qtshared/text.h"
+#include "qtshared/vectorstate.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 #include "trendui/trendchart.h"
-#include "qtshared/savefile.h"
-#include "qtshared/vectorstate.h"
-#include "csv/numbers.h"
 
 using korvela::trend::CheckSeries;
 using korvela::trend::DayOrder;
@@ -246,6 +246,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     layout->addWidget(m_progressRow);
 
     m_charts = new QWidget;
+    m_charts->setObjectName(QStringLiteral("charts"));
     auto* charts = new QVBoxLayout(m_charts);
     charts->setContentsMargins(0, 0, 0, 0);
     charts->setSpacing(2);
@@ -610,8 +611,8 @@ void TrendWindow::showSummary() {
                                            : korvela::trend::CountOutside(s.deviation, tolerance);
         parts << tr("Median deviation %1 pH (95th percentile %2).")
                      .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
-        const QString checked = sum.checked == 1 ? tr("1 checked row")
-                                                 : tr("%1 checked rows").arg(Count(sum.checked));
+        const QString checked =
+            sum.checked == 1 ? tr("1 checked row") : tr("%1 checked rows").arg(Count(sum.checked));
         parts << tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
                      .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
                           Count(outside.high), Count(outside.low));
@@ -619,9 +620,9 @@ void TrendWindow::showSummary() {
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1 ? tr("1 row has no DCC: its CC was taken as CO2 alone, and "
                                          "its chloride is not known.")
-                                      : tr("%1 rows have no DCC: their CC was taken as CO2 alone, "
-                                           "and their chloride is not known.")
-                                            .arg(Count(s.withoutDcc)));
+                                    : tr("%1 rows have no DCC: their CC was taken as CO2 alone, "
+                                         "and their chloride is not known.")
+                                          .arg(Count(s.withoutDcc)));
     }
     if (sum.failed > 0) {
         parts << tr("The checked table names why each refused row was refused.");
@@ -685,26 +686,55 @@ bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
     return why.isEmpty();
 }
 
+QString TrendWindow::chartsTitle() const {
+    const QTimeZone& zone = m_range->zone();
+    const auto at = [&zone](double time) {
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time * 1000)), zone)
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
+    return tr("%1: %2 to %3 %4")
+        .arg(QFileInfo(m_path).fileName(), at(m_range->from()), at(m_range->to()),
+             QString::fromUtf8(zone.id()));
+}
+
+// The three charts under a title line that says whose they are and when, so
+// a picture pasted into a report still tells.
+void TrendWindow::paintCharts(QPainter& painter, int titleHeight) const {
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(8, 0, m_charts->width() - 16, titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, chartsTitle());
+    m_charts->render(&painter, QPoint(0, titleHeight));
+}
+
 bool TrendWindow::exportCharts(const QString& path) const {
+    const int titleHeight = fontMetrics().height() * 2;
+    const QSize size(m_charts->width(), m_charts->height() + titleHeight);
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setFileName(path);
-        svg.setSize(m_charts->size());
-        svg.setViewBox(QRect(QPoint(0, 0), m_charts->size()));
-        svg.setTitle(windowTitle());
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(chartsTitle());
         QPainter painter;
         if (!painter.begin(&svg)) {
             return false;
         }
-        m_charts->render(&painter);
+        painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
+        paintCharts(painter, titleHeight);
         return painter.end();
     }
     // Twice the screen's pixels, so the picture stays sharp in a report.
     const qreal scale = 2;
-    QImage image(m_charts->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(palette().color(QPalette::Base));
-    m_charts->render(&image);
+    {
+        QPainter painter(&image);
+        paintCharts(painter, titleHeight);
+    }
     return image.save(path);
 }
 

@@ -13,6 +13,7 @@
 
 class QDoubleSpinBox;
 class QLabel;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class TimeRange;
@@ -85,6 +86,9 @@ public:
     // `problem`, when it cannot be written.
     bool exportChecked(const QString& path, QString* problem = nullptr) const;
     bool exportCharts(const QString& path) const;
+    // The exported charts' title: the file, the period shown with its year,
+    // and the zone.
+    QString chartsTitle() const;
 
 signals:
     // A load ended: drawn, refused, or cancelled.
@@ -95,6 +99,7 @@ protected:
 
 private:
     void buildMenus();
+    void paintCharts(QPainter& painter, int titleHeight) const;
     void openDialog();
     void exportCheckedDialog();
     void exportChartsDialog();

@@ -10,7 +10,8 @@ constexpr char kProgram[] = "korvela";
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    korvela::qtshared::PreviousHandler() = qInstallMessageHandler(korvela::qtshared::StartupMessages<kProgram>);
+    korvela::qtshared::PreviousHandler() =
+        qInstallMessageHandler(korvela::qtshared::StartupMessages<kProgram>);
     QApplication app(argc, argv);
     qInstallMessageHandler(korvela::qtshared::PreviousHandler());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvela"));

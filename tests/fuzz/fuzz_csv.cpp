@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "table/batch.h"
 #include "csv/csv.h"
 #include "csv/numbers.h"
+#include "table/batch.h"
 #include "trend/checkseries.h"
 
 namespace {
@@ -208,8 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckCalculation(korvela::table::Calculation::Check, text, options);
     }
     // --decimal , and --decimal . override whatever the cells decide.
-    for (const auto sign :
-         {korvela::csv::DecimalSign::Comma, korvela::csv::DecimalSign::Point}) {
+    for (const auto sign : {korvela::csv::DecimalSign::Comma, korvela::csv::DecimalSign::Point}) {
         korvela::table::BatchOptions options;
         options.decimal = sign;
         CheckCalculation(korvela::table::Calculation::Check, text, options);
