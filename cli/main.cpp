@@ -1,6 +1,7 @@
 // korvela-calc: the cycle chemistry for scripts and spreadsheets.
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -229,55 +230,52 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 
-int RunOne(Calculation calculation, const Options& o) {
+int RunSample(const Options& o) {
     namespace cycle = korvela::cycle;
-    switch (calculation) {
-        case Calculation::Sample: {
-            const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
-            const cycle::Amounts amounts = Water(o, o.nh3);
-            const auto r = cycle::Sample(amounts, t);
-            std::cout << "NH3 " << FormatGeneral(amounts.nh3Ppb) << " ppb, N2H4 "
-                      << FormatGeneral(amounts.n2h4Ppb) << " ppb, CO2 "
-                      << FormatGeneral(amounts.co2Ppb) << " ppb" << Salts(amounts) << ' ' << At(t)
-                      << '\n';
-            Line("pH " + At(t), FormatPh(r.ph));
-            if (t != cycle::kReferenceTemperatureC) {
-                Line("pH at 25 °C", FormatPh(r.ph25));
-            }
-            Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
-            Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
-            Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
-            return 0;
-        }
-        case Calculation::Dose: {
-            const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
-            const bool at25 = !o.ph25.empty();
-            const double ph = at25 ? Number(o.ph25, "--ph25") : Number(o.ph, "--ph");
-            const cycle::Amounts water = Water(o, {});
-            const auto r =
-                cycle::Dose(ph, water, t,
-                            at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature);
-            std::cout << "pH " << FormatGeneral(ph) << ' '
-                      << At(at25 ? cycle::kReferenceTemperatureC : t) << " with N2H4 "
-                      << FormatGeneral(water.n2h4Ppb) << " ppb, CO2 " << FormatGeneral(water.co2Ppb)
-                      << " ppb" << Salts(water);
-            if (at25 && t != cycle::kReferenceTemperatureC) {
-                std::cout << ", sample " << At(t);
-            }
-            std::cout << '\n';
-            Line("NH3 dose", FormatSignificant(r.nh3Ppb, 4), "ppb");
-            if (at25 && t != cycle::kReferenceTemperatureC) {
-                Line("pH " + At(t), FormatPh(r.ph));
-            }
-            Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
-            Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
-            Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
-            return 0;
-        }
-        case Calculation::FromConductivity:
-        case Calculation::Check:
-            break;
+    const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
+    const cycle::Amounts amounts = Water(o, o.nh3);
+    const auto r = cycle::Sample(amounts, t);
+    std::cout << "NH3 " << FormatGeneral(amounts.nh3Ppb) << " ppb, N2H4 "
+              << FormatGeneral(amounts.n2h4Ppb) << " ppb, CO2 " << FormatGeneral(amounts.co2Ppb)
+              << " ppb" << Salts(amounts) << ' ' << At(t) << '\n';
+    Line("pH " + At(t), FormatPh(r.ph));
+    if (t != cycle::kReferenceTemperatureC) {
+        Line("pH at 25 °C", FormatPh(r.ph25));
     }
+    Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
+    Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+    Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
+    return 0;
+}
+
+int RunDose(const Options& o) {
+    namespace cycle = korvela::cycle;
+    const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
+    const bool at25 = !o.ph25.empty();
+    const double ph = at25 ? Number(o.ph25, "--ph25") : Number(o.ph, "--ph");
+    const cycle::Amounts water = Water(o, {});
+    const auto r = cycle::Dose(
+        ph, water, t, at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature);
+    std::cout << "pH " << FormatGeneral(ph) << ' ' << At(at25 ? cycle::kReferenceTemperatureC : t)
+              << " with N2H4 " << FormatGeneral(water.n2h4Ppb) << " ppb, CO2 "
+              << FormatGeneral(water.co2Ppb) << " ppb" << Salts(water);
+    if (at25 && t != cycle::kReferenceTemperatureC) {
+        std::cout << ", sample " << At(t);
+    }
+    std::cout << '\n';
+    Line("NH3 dose", FormatSignificant(r.nh3Ppb, 4), "ppb");
+    if (at25 && t != cycle::kReferenceTemperatureC) {
+        Line("pH " + At(t), FormatPh(r.ph));
+    }
+    Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
+    Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+    Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
+    return 0;
+}
+
+// From-conductivity, and the check when a measured pH is given.
+int RunFromConductivity(Calculation calculation, const Options& o) {
+    namespace cycle = korvela::cycle;
     cycle::Measured m{Number(o.sc, "--sc"), Number(o.cc, "--cc"), std::nullopt,
                       Number(o.n2h4, "--n2h4", 0.0), Number(o.na, "--na", 0.0)};
     if (!o.dcc.empty()) {
@@ -317,6 +315,145 @@ int RunOne(Calculation calculation, const Options& o) {
     return 0;
 }
 
+int RunOne(Calculation calculation, const Options& o) {
+    switch (calculation) {
+        case Calculation::Sample:
+            return RunSample(o);
+        case Calculation::Dose:
+            return RunDose(o);
+        case Calculation::FromConductivity:
+        case Calculation::Check:
+            break;
+    }
+    return RunFromConductivity(calculation, o);
+}
+
+// A subcommand, and the options it cannot run without unless it reads a file.
+struct Command {
+    CLI::App* app;
+    Calculation calculation;
+    CLI::Option* csv;
+    std::array<CLI::Option*, 2> required;
+    bool eitherRequired = false;  // one of the two is enough
+};
+
+CLI::Option* AddCsv(CLI::App* sub, Options& o) {
+    auto* csv = sub->add_option("--csv", o.csv, "compute every row of FILE (- for standard input)")
+                    ->option_text("FILE");
+    sub->add_option("--column", o.columns,
+                    "read the column NAME from the file's column HEADER, a historian's tag "
+                    "say (repeatable)")
+        ->option_text("NAME=HEADER")
+        ->needs(csv);
+    // A file's cells decide its decimal sign; this says it where they
+    // cannot, or overrides them.
+    sub->add_option("--decimal", o.decimal,
+                    "the decimal sign of the numbers, \",\" or \".\" (default: as the file's "
+                    "numbers decide)")
+        ->option_text("SIGN")
+        ->check(CLI::IsMember({",", ".", "comma", "point"}));
+    return csv;
+}
+
+void AddSalts(CLI::App* sub, Options& o) {
+    sub->add_option("--na", o.na, "sodium, ppb of the ion (default 0)")->option_text("PPB");
+    sub->add_option("--cl", o.cl, "chloride, ppb of the ion (default 0)")->option_text("PPB");
+    sub->add_option("--so4", o.so4, "sulfate, ppb of the ion (default 0)")->option_text("PPB");
+}
+
+Command AddSample(CLI::App& app, Options& o) {
+    auto* sample =
+        app.add_subcommand("sample", "pH at the sample's temperature; SC, CC and DCC at 25 °C");
+    auto* nh3 = sample->add_option("--nh3", o.nh3, "ammonia, ppb")->option_text("PPB");
+    sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
+    AddSalts(sample, o);
+    sample->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
+    return {sample, Calculation::Sample, AddCsv(sample, o), {nh3, nullptr}};
+}
+
+Command AddDose(CLI::App& app, Options& o) {
+    auto* dose =
+        app.add_subcommand("dose", "NH3 for a target pH; SC, CC and DCC of the dosed water");
+    auto* ph = dose->add_option("--ph", o.ph, "target pH at the temperature")->option_text("PH");
+    auto* ph25 = dose->add_option("--ph25", o.ph25,
+                                  "target pH at 25 °C, as guidelines state it; the pH at the "
+                                  "temperature is then a result")
+                     ->option_text("PH");
+    ph->excludes(ph25);
+    dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
+    AddSalts(dose, o);
+    dose->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
+    return {dose, Calculation::Dose, AddCsv(dose, o), {ph, ph25}, true};
+}
+
+// From-conductivity's options, which the check shares.
+Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
+    auto* sc =
+        sub->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")->option_text("US_CM");
+    auto* cc =
+        sub->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")->option_text("US_CM");
+    sub->add_option("--dcc", o.dcc,
+                    "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
+        ->option_text("US_CM");
+    sub->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
+    sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
+    return {sub, calculation, AddCsv(sub, o), {sc, cc}};
+}
+
+// The options a file run takes besides --csv; every other one is for a single
+// calculation.
+void FileOptionsOnly(const std::vector<Command>& commands, const CLI::Option* tolerance) {
+    for (const Command& c : commands) {
+        for (CLI::Option* option : c.app->get_options()) {
+            const bool file = option == c.csv || option->get_name() == "--column" ||
+                              option->get_name() == "--decimal" || option == tolerance ||
+                              option == c.app->get_help_ptr();
+            if (!file) {
+                option->excludes(c.csv);
+            }
+        }
+    }
+}
+
+void RequireValues(const Command& c) {
+    if (c.eitherRequired) {
+        if (c.required[0]->count() == 0 && c.required[1]->count() == 0) {
+            throw CLI::RequiredError(c.required[0]->get_name() + " or " +
+                                         c.required[1]->get_name() +
+                                         " is required (or --csv FILE)",
+                                     CLI::ExitCodes::RequiredError);
+        }
+        return;
+    }
+    for (CLI::Option* option : c.required) {
+        if (option != nullptr && option->count() == 0) {
+            throw CLI::RequiredError(option->get_name() + " is required (or --csv FILE)",
+                                     CLI::ExitCodes::RequiredError);
+        }
+    }
+}
+
+// Runs the subcommand given, once parsed.
+int RunParsed(const std::vector<Command>& commands, const Options& o) {
+    const korvela::csv::DecimalSign sign = korvela::csv::DecimalSignNamed(o.decimal);
+    if (sign != korvela::csv::DecimalSign::Undecided) {
+        gOptionStyle = korvela::csv::StyleOf(sign);
+    }
+    for (const Command& c : commands) {
+        if (!c.app->parsed()) {
+            continue;
+        }
+        if (c.csv->count() > 0) {
+            return RunCsvFile(c.calculation, o, c.app->get_name());
+        }
+        RequireValues(c);
+        return RunOne(c.calculation, o);
+    }
+    return kUsage;
+}
+
 int Main(int argc, char** argv) {
     CLI::App app{
         "pH, conductivity and ammonia dose of water-steam cycle samples (NH3, N2H4 and CO2 "
@@ -327,143 +464,25 @@ int Main(int argc, char** argv) {
     app.footer(kFooter);
 
     Options o;
-    struct Command {
-        CLI::App* app;
-        Calculation calculation;
-        CLI::Option* csv;
-        CLI::Option* required[2];
-        bool eitherRequired = false;  // one of the two is enough
-    };
-    std::vector<Command> commands;
-
-    const auto addCsv = [&o](CLI::App* sub) {
-        auto* csv =
-            sub->add_option("--csv", o.csv, "compute every row of FILE (- for standard input)")
-                ->option_text("FILE");
-        sub->add_option("--column", o.columns,
-                        "read the column NAME from the file's column HEADER, a historian's tag "
-                        "say (repeatable)")
-            ->option_text("NAME=HEADER")
-            ->needs(csv);
-        // A file's cells decide its decimal sign; this says it where they
-        // cannot, or overrides them.
-        sub->add_option("--decimal", o.decimal,
-                        "the decimal sign of the numbers, \",\" or \".\" (default: as the file's "
-                        "numbers decide)")
-            ->option_text("SIGN")
-            ->check(CLI::IsMember({",", ".", "comma", "point"}));
-        return csv;
-    };
-
-    const auto addSalts = [&o](CLI::App* sub) {
-        sub->add_option("--na", o.na, "sodium, ppb of the ion (default 0)")->option_text("PPB");
-        sub->add_option("--cl", o.cl, "chloride, ppb of the ion (default 0)")->option_text("PPB");
-        sub->add_option("--so4", o.so4, "sulfate, ppb of the ion (default 0)")->option_text("PPB");
-    };
-
-    auto* sample =
-        app.add_subcommand("sample", "pH at the sample's temperature; SC, CC and DCC at 25 °C");
-    auto* sNh3 = sample->add_option("--nh3", o.nh3, "ammonia, ppb")->option_text("PPB");
-    sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
-    sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
-    addSalts(sample);
-    sample->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
-    commands.push_back({sample, Calculation::Sample, addCsv(sample), {sNh3, nullptr}});
-
-    auto* dose =
-        app.add_subcommand("dose", "NH3 for a target pH; SC, CC and DCC of the dosed water");
-    auto* dPh = dose->add_option("--ph", o.ph, "target pH at the temperature")->option_text("PH");
-    auto* dPh25 = dose->add_option("--ph25", o.ph25,
-                                   "target pH at 25 °C, as guidelines state it; the pH at the "
-                                   "temperature is then a result")
-                      ->option_text("PH");
-    dPh->excludes(dPh25);
-    dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
-    dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
-    addSalts(dose);
-    dose->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
-    commands.push_back({dose, Calculation::Dose, addCsv(dose), {dPh, dPh25}, true});
-
-    auto* from = app.add_subcommand(
-        "from-conductivity",
-        "Cl from DCC, CO2 from CC, NH3 from SC; the pH at 25 °C and the analysers' shortcut");
-    auto* fSc = from->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
-                    ->option_text("US_CM");
-    auto* fCc =
-        from->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")->option_text("US_CM");
-    from->add_option("--dcc", o.dcc,
-                     "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
-        ->option_text("US_CM");
-    from->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
-    from->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
-    commands.push_back({from, Calculation::FromConductivity, addCsv(from), {fSc, fCc}});
-
-    auto* check = app.add_subcommand(
-        "check", "the analyser check: what SC, CC and DCC imply, against the measured pH");
-    auto* cSc = check->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
-                    ->option_text("US_CM");
-    auto* cCc = check->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")
-                    ->option_text("US_CM");
-    check
-        ->add_option("--dcc", o.dcc,
-                     "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
-        ->option_text("US_CM");
-    check->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
-    check->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
-    check->add_option("--ph", o.ph, "measured pH at 25 °C (default: none)")->option_text("PH");
-    auto* cTolerance =
-        check->add_option("--tolerance", o.tolerance, "pH difference still ok (default 0.1)")
+    std::vector<Command> commands{AddSample(app, o), AddDose(app, o)};
+    commands.push_back(AddConductivities(
+        app.add_subcommand("from-conductivity", "Cl from DCC, CO2 from CC, NH3 from SC; the pH at "
+                                                "25 °C and the analysers' shortcut"),
+        Calculation::FromConductivity, o));
+    const Command check = AddConductivities(
+        app.add_subcommand("check",
+                           "the analyser check: what SC, CC and DCC imply, against the measured pH"),
+        Calculation::Check, o);
+    check.app->add_option("--ph", o.ph, "measured pH at 25 °C (default: none)")->option_text("PH");
+    auto* tolerance =
+        check.app->add_option("--tolerance", o.tolerance, "pH difference still ok (default 0.1)")
             ->option_text("PH");
-    commands.push_back({check, Calculation::Check, addCsv(check), {cSc, cCc}});
-
-    for (const Command& c : commands) {
-        for (CLI::Option* option : c.app->get_options()) {
-            const bool file = option == c.csv || option->get_name() == "--column" ||
-                              option->get_name() == "--decimal" || option == cTolerance ||
-                              option == c.app->get_help_ptr();
-            if (!file) {
-                option->excludes(c.csv);
-            }
-        }
-    }
+    commands.push_back(check);
+    FileOptionsOnly(commands, tolerance);
 
     try {
         app.parse(argc, argv);
-        switch (korvela::csv::DecimalSignNamed(o.decimal)) {
-            case korvela::csv::DecimalSign::Comma:
-                gOptionStyle = korvela::csv::StyleOf(korvela::csv::DecimalSign::Comma);
-                break;
-            case korvela::csv::DecimalSign::Point:
-                gOptionStyle = korvela::csv::StyleOf(korvela::csv::DecimalSign::Point);
-                break;
-            case korvela::csv::DecimalSign::Undecided:
-                break;
-        }
-        for (const Command& c : commands) {
-            if (!c.app->parsed()) {
-                continue;
-            }
-            if (c.csv->count() > 0) {
-                return RunCsvFile(c.calculation, o, c.app->get_name());
-            }
-            if (c.eitherRequired) {
-                if (c.required[0]->count() == 0 && c.required[1]->count() == 0) {
-                    throw CLI::RequiredError(c.required[0]->get_name() + " or " +
-                                                 c.required[1]->get_name() +
-                                                 " is required (or --csv FILE)",
-                                             CLI::ExitCodes::RequiredError);
-                }
-            } else {
-                for (CLI::Option* option : c.required) {
-                    if (option != nullptr && option->count() == 0) {
-                        throw CLI::RequiredError(
-                            option->get_name() + " is required (or --csv FILE)",
-                            CLI::ExitCodes::RequiredError);
-                    }
-                }
-            }
-            return RunOne(c.calculation, o);
-        }
+        return RunParsed(commands, o);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : kUsage;
@@ -480,7 +499,6 @@ int Main(int argc, char** argv) {
         std::cerr << "korvela-calc: " << e.what() << '\n';
         return kRefused;
     }
-    return kUsage;
 }
 
 }  // namespace

@@ -119,118 +119,132 @@ void Reader::takeRun(Field& field, Stop stop) {
     pos_ = to;
 }
 
+namespace {
+
+// Fields are reused from record to record, so their strings keep their
+// storage: reading allocates nothing once the widest record has been met.
+Field& NextField(Record& record, std::size_t& count) {
+    if (count == record.fields.size()) {
+        record.fields.emplace_back();
+    }
+    Field& field = record.fields[count++];
+    field.raw.clear();
+    field.value.clear();
+    return field;
+}
+
+}  // namespace
+
+// Most lines hold no quote and lie whole in the buffer: they are split at
+// their delimiters by memchr instead of character by character, with the same
+// result. False, with nothing read, for any other line.
+bool Reader::splitPlainLine(Record& record, std::size_t& count) {
+    const char delimiter = dialect_.delimiter;
+    const char* begin = data_ + pos_;
+    const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_));
+    if (feed == nullptr ||
+        std::memchr(begin, '"', static_cast<std::size_t>(feed - begin)) != nullptr) {
+        return false;
+    }
+    const char* lineEnd = feed > begin && feed[-1] == '\r' ? feed - 1 : feed;
+    for (const char* from = begin;;) {
+        const auto* cut = static_cast<const char*>(
+            std::memchr(from, delimiter, static_cast<std::size_t>(lineEnd - from)));
+        const char* to = cut != nullptr ? cut : lineEnd;
+        Field& field = NextField(record, count);
+        const auto size = static_cast<std::size_t>(to - from);
+        field.raw.append(from, size);  // cleared: append is the cheapest copy
+        field.value.append(from, size);
+        if (cut == nullptr) {
+            break;
+        }
+        from = cut + 1;
+    }
+    pos_ = static_cast<std::size_t>(feed + 1 - data_);
+    ++line_;
+    return true;
+}
+
+// Takes a character inside quotes; false once the closing quote is read.
+bool Reader::takeQuoted(Field& field, char ch) {
+    field.raw += ch;
+    if (ch == '"') {
+        if (peek() != '"') {
+            return false;
+        }
+        field.raw += static_cast<char>(get());
+        field.value += '"';
+        return true;
+    }
+    if (ch == '\n') {
+        ++line_;
+    }
+    field.value += ch;
+    takeRun(field, [](char x) { return x == '"' || x == '\n'; });
+    return true;
+}
+
+// Reads a line character by character, as quotes let a field hold the
+// delimiter, a quote or a line break.
+void Reader::readLine(Record& record, std::size_t& count) {
+    enum class State { Start, Unquoted, Quoted, AfterQuote };
+    const char delimiter = dialect_.delimiter;
+    Field* current = &NextField(record, count);
+    State state = State::Start;
+    for (;;) {
+        Field& field = *current;
+        const int c = get();
+        if (c == EOF) {
+            if (state == State::Quoted) {
+                record.error = "a quoted field is not closed";
+            }
+            return;
+        }
+        const char ch = static_cast<char>(c);
+        if (state == State::Quoted) {
+            state = takeQuoted(field, ch) ? State::Quoted : State::AfterQuote;
+        } else if (ch == '\n' || (ch == '\r' && peek() == '\n')) {
+            if (ch == '\r') {
+                get();
+            }
+            ++line_;
+            return;
+        } else if (ch == delimiter) {
+            current = &NextField(record, count);
+            state = State::Start;
+        } else if (ch == '"' && state == State::Start) {
+            field.raw += ch;
+            state = State::Quoted;
+        } else {
+            // A stray quote or text after a closing quote is kept as it
+            // stands rather than thrown away.
+            field.raw += ch;
+            field.value += ch;
+            if (state == State::Start) {
+                state = State::Unquoted;
+            }
+            takeRun(field, [delimiter](char x) {
+                return x == delimiter || x == '"' || x == '\n' || x == '\r';
+            });
+        }
+    }
+}
+
 bool Reader::next(Record& record) {
     if (first_) {
         first_ = false;
         detectDialect();
     }
-    const char delimiter = dialect_.delimiter;
-    enum class State { Start, Unquoted, Quoted, AfterQuote };
-
-    // Fields are reused from record to record, so their strings keep their
-    // storage: reading allocates nothing once the widest record has been met.
-    std::size_t count = 0;
-    const auto nextField = [&record, &count]() -> Field& {
-        if (count == record.fields.size()) {
-            record.fields.emplace_back();
-        }
-        Field& field = record.fields[count++];
-        field.raw.clear();
-        field.value.clear();
-        return field;
-    };
     for (;;) {
-        count = 0;
+        std::size_t count = 0;
         record.error.clear();
         record.line = line_;
         if (peek() == EOF) {
             record.fields.clear();
             return false;
         }
-        // Most lines hold no quote and lie whole in the buffer: they are split
-        // at their delimiters by memchr instead of character by character,
-        // with the same result.
-        const char* begin = data_ + pos_;
-        const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_));
-        if (feed != nullptr &&
-            std::memchr(begin, '"', static_cast<std::size_t>(feed - begin)) == nullptr) {
-            const char* lineEnd = feed > begin && feed[-1] == '\r' ? feed - 1 : feed;
-            for (const char* from = begin;;) {
-                const auto* cut = static_cast<const char*>(
-                    std::memchr(from, delimiter, static_cast<std::size_t>(lineEnd - from)));
-                const char* to = cut != nullptr ? cut : lineEnd;
-                Field& field = nextField();
-                const auto size = static_cast<std::size_t>(to - from);
-                field.raw.append(from, size);  // cleared: append is the cheapest copy
-                field.value.append(from, size);
-                if (cut == nullptr) {
-                    break;
-                }
-                from = cut + 1;
-            }
-            pos_ = static_cast<std::size_t>(feed + 1 - data_);
-            ++line_;
-            record.fields.resize(count);
-            if (count == 1 && record.fields[0].raw.empty()) {
-                continue;  // a blank line
-            }
-            return true;
-        }
-        Field* current = &nextField();
-        State state = State::Start;
-        bool done = false;
-        while (!done) {
-            Field& field = *current;
-            const int c = get();
-            if (c == EOF) {
-                if (state == State::Quoted) {
-                    record.error = "a quoted field is not closed";
-                }
-                break;
-            }
-            const char ch = static_cast<char>(c);
-            if (state == State::Quoted) {
-                field.raw += ch;
-                if (ch == '"') {
-                    if (peek() == '"') {
-                        field.raw += static_cast<char>(get());
-                        field.value += '"';
-                    } else {
-                        state = State::AfterQuote;
-                    }
-                } else {
-                    if (ch == '\n') {
-                        ++line_;
-                    }
-                    field.value += ch;
-                    takeRun(field, [](char x) { return x == '"' || x == '\n'; });
-                }
-                continue;
-            }
-            if (ch == '\n' || (ch == '\r' && peek() == '\n')) {
-                if (ch == '\r') {
-                    get();
-                }
-                ++line_;
-                done = true;
-            } else if (ch == delimiter) {
-                current = &nextField();
-                state = State::Start;
-            } else if (ch == '"' && state == State::Start) {
-                field.raw += ch;
-                state = State::Quoted;
-            } else {
-                // A stray quote or text after a closing quote is kept as it
-                // stands rather than thrown away.
-                field.raw += ch;
-                field.value += ch;
-                if (state == State::Start) {
-                    state = State::Unquoted;
-                }
-                takeRun(field, [delimiter](char x) {
-                    return x == delimiter || x == '"' || x == '\n' || x == '\r';
-                });
-            }
+        if (!splitPlainLine(record, count)) {
+            readLine(record, count);
         }
         record.fields.resize(count);
         const bool blank = count == 1 && record.fields[0].raw.empty();

@@ -63,6 +63,9 @@ private:
     int peek();
     void fill();
     void detectDialect();
+    bool splitPlainLine(Record& record, std::size_t& count);
+    void readLine(Record& record, std::size_t& count);
+    bool takeQuoted(Field& field, char ch);
     template <typename Stop>
     void takeRun(Field& field, Stop stop);
 

@@ -499,55 +499,66 @@ double StrongAcidFromConductivity(double dcc, const Constants& k) {
 
 namespace {
 
+// The strong acids (mol/L of charge), from the degassed cation conductivity;
+// none without one.
+Result<double> AcidFromDcc(const Measured& m, const Constants& k) {
+    if (!m.dccUsCm) {
+        return 0.0;
+    }
+    const double dcc = *m.dccUsCm;
+    const double pure = PureWaterConductivity();
+    if (Below(dcc, pure)) {
+        return Refused("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
+                       " µS/cm of pure water");
+    }
+    if (Below(m.ccUsCm, dcc)) {
+        return Refused("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
+                       " µS/cm: stripping the carbon dioxide cannot raise it");
+    }
+    const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
+    if (dcc > ConductivityOf(StrongAcidAlone(clMost, 0, k))) {
+        return Refused("DCC " + Show(dcc) + " µS/cm is beyond what 1E9 ppb Cl gives");
+    }
+    return std::min(StrongAcidFromConductivity(dcc, k), clMost);
+}
+
+// Carbon dioxide (mol/L) in the cation-exchanged water beside the acids: at
+// [H+] = h the balance gives the amount, and the conductivity rises with h
+// from that of the acids alone.
+Result<double> Co2FromCc(const Measured& m, double acid, const Constants& k) {
+    const Species acidAlone = StrongAcidAlone(acid, 0, k);
+    if (!Below(ConductivityOf(acidAlone), m.ccUsCm)) {
+        return 0.0;
+    }
+    const auto co2At = [&](double h) {
+        const Fractions a = FractionsAt(h, k);
+        return std::max(0.0, h - k.kw / h - acid) / (a.hco3 + 2 * a.co3);
+    };
+    const auto excess = [&](double x) {
+        const double h = std::exp(x);
+        return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h), 0, acid}, k)) - m.ccUsCm;
+    };
+    const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
+    const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
+    if (m.ccUsCm > ConductivityOf(most)) {
+        return Refused("CC " + Show(m.ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
+    }
+    return std::min(
+        co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))), co2Most);
+}
+
 // The readings' answer, their values checked one by one; what contradicts
 // what is refused.
 Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given) {
     const Constants& k = kAt25;
-    const double pure = PureWaterConductivity();
-
-    // The strong acids, from the degassed cation conductivity.
-    double acid = 0;
-    if (m.dccUsCm) {
-        const double dcc = *m.dccUsCm;
-        if (Below(dcc, pure)) {
-            return Refused("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
-                           " µS/cm of pure water");
-        }
-        if (Below(m.ccUsCm, dcc)) {
-            return Refused("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
-                           " µS/cm: stripping the carbon dioxide cannot raise it");
-        }
-        const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
-        if (dcc > ConductivityOf(StrongAcidAlone(clMost, 0, k))) {
-            return Refused("DCC " + Show(dcc) + " µS/cm is beyond what 1E9 ppb Cl gives");
-        }
-        acid = std::min(StrongAcidFromConductivity(dcc, k), clMost);
+    const Result<double> acid = AcidFromDcc(m, k);
+    if (!acid) {
+        return acid.refusal();
     }
-
-    // Carbon dioxide in the cation-exchanged water beside those acids: at
-    // [H+] = h the balance gives the amount, and the conductivity rises with h
-    // from that of the acids alone.
-    double co2 = 0;
-    const Species acidAlone = StrongAcidAlone(acid, 0, k);
-    if (Below(ConductivityOf(acidAlone), m.ccUsCm)) {
-        const auto co2At = [&](double h) {
-            const Fractions a = FractionsAt(h, k);
-            return std::max(0.0, h - k.kw / h - acid) / (a.hco3 + 2 * a.co3);
-        };
-        const auto excess = [&](double x) {
-            const double h = std::exp(x);
-            return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h), 0, acid}, k)) - m.ccUsCm;
-        };
-        const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
-        const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
-        if (m.ccUsCm > ConductivityOf(most)) {
-            return Refused("CC " + Show(m.ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
-        }
-        co2 = std::min(
-            co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))),
-            co2Most);
+    const Result<double> co2 = Co2FromCc(m, *acid, k);
+    if (!co2) {
+        return co2.refusal();
     }
-
     const double naAlone = ConductivityOf(Species{.na = given.na});
     if (m.scUsCm < naAlone) {
         return Refused("Na " + Show(m.naPpb) + " ppb alone gives " + Show(naAlone) +
@@ -557,7 +568,7 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     // Ammonia lowers [H+] from its value without ammonia (h0). SC first dips as
     // NH4+ replaces the faster H+, then rises, so above SC(h0) there is one
     // ammonia amount that gives it.
-    const Totals without{0, given.n2h4, co2, given.na, acid};
+    const Totals without{0, given.n2h4, *co2, given.na, *acid};
     const Species base = Speciate(without, k);
     const double scWithout = ConductivityOf(base);
     if (Below(m.scUsCm, scWithout)) {
@@ -579,9 +590,9 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     };
     const double h = std::exp(SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
     return ConductivityResult{
-        PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(co2, kMolarMassCo2),
+        PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(*co2, kMolarMassCo2),
         // Without a DCC the strong acids are not known, which is not none.
-        m.dccUsCm ? PpbFromMolar(acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
+        m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
         -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
 }
 

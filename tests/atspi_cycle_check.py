@@ -64,7 +64,7 @@ def main():
     type_into("Measured DCC, µS/cm", "0.1377")
     check(text_of(fields["NH3 from conductivity, ppb"]) == "1000",
           f"NH3 from conductivity reads {text_of(fields['NH3 from conductivity, ppb'])!r}")
-    check(text_of(fields["Cl from conductivity, ppb"]) == "9.998",
+    check(text_of(fields["Cl from conductivity, ppb"]) == "10.0",
           f"Cl from conductivity reads {text_of(fields['Cl from conductivity, ppb'])!r}")
     check(text_of(fields["pH from conductivity"]) == "9.3261", "pH from conductivity reads 9.3261")
     check(text_of(fields["pH, analyser shortcut"]) == "9.3604", "the analyser shortcut reads 9.3604")

@@ -134,85 +134,185 @@ Outside CountOutside(std::span<const double> deviation, double tolerance) {
     return outside;
 }
 
+namespace {
+
+// Keeps each row's figures against its time while the check runs, and puts
+// the series in order once it has.
+class Collector {
+public:
+    Collector(CheckSeries& s, const Zone& zone, DayOrder slashed, std::uint64_t inputBytes)
+        : s_(s), zone_(zone), clock_(zone_), slashed_(slashed), inputBytes_(inputBytes) {}
+
+    void header(const std::vector<std::string>& names) { header_ = names; }
+    void row(const table::RowResult& row);
+    // After the run: refuses a file without dates, reads slashed dates in the
+    // order they decide, and sorts the rows by time.
+    void finish(std::string_view sourceName);
+
+private:
+    void sizeFromFirstRows(const std::vector<std::string>& cells);
+    // The row's time; nothing for a row without one, NaN while its slashed
+    // date waits for the column to decide its order.
+    std::optional<double> timeOf(const std::vector<std::string>& cells);
+    void readSlashedDates(std::string_view sourceName);
+    void findClockChanges();
+
+    CheckSeries& s_;
+    // A copy, so its cache of the last offset is this thread's alone.
+    const Zone zone_;
+    WallClock clock_;
+    DayOrder slashed_;
+    std::uint64_t inputBytes_;
+    std::vector<std::string> header_;
+    std::optional<TimeColumn> timeColumn_;
+    std::string firstCell_;                  // of the first column, for a message
+    std::vector<std::string> slashedCells_;  // while their order is unknown
+    std::string text_;
+    // The text of the first rows, for how many rows the input holds.
+    static constexpr std::size_t kSampleRows = 1 << 14;
+    std::uint64_t sampledBytes_ = 0;
+    std::size_t sampledRows_ = 0;
+};
+
+// Sizes the series once from the bytes of the first rows, rather than let
+// them grow by doubling, which for millions of rows holds twice the memory at
+// its peak.
+void Collector::sizeFromFirstRows(const std::vector<std::string>& cells) {
+    if (inputBytes_ == 0 || sampledRows_ >= kSampleRows) {
+        return;
+    }
+    for (const std::string& cell : cells) {
+        sampledBytes_ += cell.size() + 1;
+    }
+    if (++sampledRows_ == kSampleRows) {
+        const double rows = static_cast<double>(inputBytes_) * kSampleRows /
+                            static_cast<double>(std::max<std::uint64_t>(sampledBytes_, 1));
+        const auto expected = static_cast<std::size_t>(rows * 1.02) + 1024;
+        EachSeries(s_, [expected](auto& series) { series.reserve(expected); });
+    }
+}
+
+std::optional<double> Collector::timeOf(const std::vector<std::string>& cells) {
+    if (!timeColumn_) {
+        timeColumn_ = FindTimeColumn(header_, cells);
+    }
+    if (!timeColumn_) {
+        return std::nullopt;
+    }
+    text_ = TimeText(cells, *timeColumn_);
+    if (timeColumn_->slashed && slashed_ == DayOrder::Undecided) {
+        if (!LooksLikeDate(text_)) {
+            return std::nullopt;
+        }
+        slashedCells_.push_back(text_);
+        return kNaN;
+    }
+    const auto read = ReadTime(text_, *timeColumn_, slashed_);
+    if (!read) {
+        return std::nullopt;
+    }
+    return InstantOf(*read, clock_);
+}
+
+void Collector::row(const table::RowResult& row) {
+    const std::vector<std::string>& cells = *row.cells;
+    if (firstCell_.empty() && !cells.empty()) {
+        firstCell_ = cells.front();
+    }
+    sizeFromFirstRows(cells);
+    const std::optional<double> time = timeOf(cells);
+    if (!time) {
+        ++s_.undated;
+        return;
+    }
+    using In = table::CheckIn;
+    using Out = table::CheckOut;
+    if (row.outcome == table::RowOutcome::Computed && std::isnan(row.input(In::Dcc))) {
+        ++s_.withoutDcc;
+    }
+    s_.times.push_back(*time);
+    s_.measured.push_back(Kept(row.input(In::MeasuredPh)));
+    s_.calculated.push_back(Kept(row.result(Out::PhCalc)));
+    s_.shortcut.push_back(Kept(row.result(Out::PhShortcut)));
+    s_.deviation.push_back(row.result(Out::PhDeviation));
+    s_.co2.push_back(Kept(row.result(Out::Co2)));
+    s_.cl.push_back(Kept(row.result(Out::Cl)));
+}
+
+void Collector::readSlashedDates(std::string_view sourceName) {
+    const std::vector<std::string_view> views(slashedCells_.begin(), slashedCells_.end());
+    s_.order = SlashedOrder(views);
+    if (s_.order == DayOrder::Undecided) {
+        throw AmbiguousDates(std::string(sourceName) + ": the dates in " + s_.timeColumn +
+                             " read as day/month and as month/day");
+    }
+    for (std::size_t i = 0; i < slashedCells_.size(); ++i) {
+        const auto read = ReadTimestamp(slashedCells_[i], s_.order);
+        s_.times[i] = read ? InstantOf(*read, clock_) : kNaN;
+    }
+}
+
+void Collector::findClockChanges() {
+    for (std::size_t i = 1; i < s_.times.size(); ++i) {
+        if (zone_.offset(s_.times[i - 1]) != zone_.offset(s_.times[i])) {
+            if (const auto change = zone_.changeBetween(s_.times[i - 1], s_.times[i])) {
+                s_.clockChanges.push_back(*change);
+            }
+        }
+    }
+}
+
+void Collector::finish(std::string_view sourceName) {
+    if (!timeColumn_) {
+        const std::string column = header_.empty() ? std::string() : header_.front();
+        throw table::UsageError(std::string(sourceName) + ": no column holds dates: \"" + column +
+                                "\" holds \"" + firstCell_ + "\"; dates are read as " +
+                                std::string(TimeForms()));
+    }
+    s_.timeColumn =
+        timeColumn_->date < header_.size() ? header_[timeColumn_->date] : std::string();
+    if (timeColumn_->timeOfDay && *timeColumn_->timeOfDay < header_.size()) {
+        s_.timeColumn += " " + header_[*timeColumn_->timeOfDay];
+    }
+    s_.order = slashed_;
+    if (timeColumn_->slashed && slashed_ == DayOrder::Undecided) {
+        readSlashedDates(sourceName);
+    }
+    DropUndated(s_);
+    if (!std::is_sorted(s_.times.begin(), s_.times.end())) {
+        s_.reordered = true;
+        SortByTime(s_);
+    }
+    findClockChanges();
+    // What the vectors grew by while rows came is given back, unless it is
+    // little: giving it back copies them, and the copy would be the peak.
+    EachSeries(s_, [](auto& series) {
+        if (series.capacity() - series.size() > series.size() / 16) {
+            series.shrink_to_fit();
+        }
+    });
+}
+
+}  // namespace
+
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
                       const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone,
                       std::uint64_t inputBytes) {
     CheckSeries s;
     s.zone = wallZone.name();
-    // A copy, so its cache of the last offset is this thread's alone.
-    const Zone zone = wallZone;  // NOLINT(performance-unnecessary-copy-initialization)
-    WallClock clock(zone);
-    std::vector<std::string> header;
-    std::optional<TimeColumn> timeColumn;
-    std::string firstCell;                  // of the first column, for a message
-    std::vector<std::string> slashedCells;  // while their order is unknown
-    std::string text;
-    // The text of the first rows, for how many rows the input holds.
-    constexpr std::size_t kSampleRows = 1 << 14;
-    std::uint64_t sampledBytes = 0;
-    std::size_t sampledRows = 0;
-
+    Collector collector(s, wallZone, slashed, inputBytes);
     table::BatchOptions run = options;
-    run.onHeader = [&header, &options](const std::vector<std::string>& names) {
-        header = names;
+    run.onHeader = [&collector, &options](const std::vector<std::string>& names) {
+        collector.header(names);
         if (options.onHeader) {
             options.onHeader(names);
         }
     };
-    run.onRow = [&](const table::RowResult& row) {
+    run.onRow = [&collector, &options](const table::RowResult& row) {
         if (options.onRow) {
             options.onRow(row);
         }
-        const std::vector<std::string>& cells = *row.cells;
-        if (firstCell.empty() && !cells.empty()) {
-            firstCell = cells.front();
-        }
-        if (inputBytes > 0 && sampledRows < kSampleRows) {
-            for (const std::string& cell : cells) {
-                sampledBytes += cell.size() + 1;
-            }
-            if (++sampledRows == kSampleRows) {
-                const double rows = static_cast<double>(inputBytes) * kSampleRows /
-                                    static_cast<double>(std::max<std::uint64_t>(sampledBytes, 1));
-                const auto expected = static_cast<std::size_t>(rows * 1.02) + 1024;
-                EachSeries(s, [expected](auto& series) { series.reserve(expected); });
-            }
-        }
-        if (!timeColumn) {
-            timeColumn = FindTimeColumn(header, cells);
-        }
-        if (!timeColumn) {
-            ++s.undated;
-            return;
-        }
-        text = TimeText(cells, *timeColumn);
-        double time = kNaN;
-        if (timeColumn->slashed && slashed == DayOrder::Undecided) {
-            if (!LooksLikeDate(text)) {
-                ++s.undated;
-                return;
-            }
-            slashedCells.push_back(text);
-        } else {
-            const auto read = ReadTime(text, *timeColumn, slashed);
-            if (!read) {
-                ++s.undated;
-                return;
-            }
-            time = InstantOf(*read, clock);
-        }
-        using In = table::CheckIn;
-        using Out = table::CheckOut;
-        if (row.outcome == table::RowOutcome::Computed && std::isnan(row.input(In::Dcc))) {
-            ++s.withoutDcc;
-        }
-        s.times.push_back(time);
-        s.measured.push_back(Kept(row.input(In::MeasuredPh)));
-        s.calculated.push_back(Kept(row.result(Out::PhCalc)));
-        s.shortcut.push_back(Kept(row.result(Out::PhShortcut)));
-        s.deviation.push_back(row.result(Out::PhDeviation));
-        s.co2.push_back(Kept(row.result(Out::Co2)));
-        s.cl.push_back(Kept(row.result(Out::Cl)));
+        collector.row(row);
     };
     // The refused rows are named in the checked table's error column; a list
     // of them on the side would grow with the file.
@@ -224,48 +324,7 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
         }
         throw table::UsageError(std::string(sourceName) + ": no rows under the header");
     }
-    if (!timeColumn) {
-        const std::string column = header.empty() ? std::string() : header.front();
-        throw table::UsageError(std::string(sourceName) + ": no column holds dates: \"" + column +
-                                "\" holds \"" + firstCell + "\"; dates are read as " +
-                                std::string(TimeForms()));
-    }
-    s.timeColumn = timeColumn->date < header.size() ? header[timeColumn->date] : std::string();
-    if (timeColumn->timeOfDay && *timeColumn->timeOfDay < header.size()) {
-        s.timeColumn += " " + header[*timeColumn->timeOfDay];
-    }
-    s.order = slashed;
-    if (timeColumn->slashed && slashed == DayOrder::Undecided) {
-        const std::vector<std::string_view> views(slashedCells.begin(), slashedCells.end());
-        s.order = SlashedOrder(views);
-        if (s.order == DayOrder::Undecided) {
-            throw AmbiguousDates(std::string(sourceName) + ": the dates in " + s.timeColumn +
-                                 " read as day/month and as month/day");
-        }
-        for (std::size_t i = 0; i < slashedCells.size(); ++i) {
-            const auto read = ReadTimestamp(slashedCells[i], s.order);
-            s.times[i] = read ? InstantOf(*read, clock) : kNaN;
-        }
-    }
-    DropUndated(s);
-    if (!std::is_sorted(s.times.begin(), s.times.end())) {
-        s.reordered = true;
-        SortByTime(s);
-    }
-    for (std::size_t i = 1; i < s.times.size(); ++i) {
-        if (zone.offset(s.times[i - 1]) != zone.offset(s.times[i])) {
-            if (const auto change = zone.changeBetween(s.times[i - 1], s.times[i])) {
-                s.clockChanges.push_back(*change);
-            }
-        }
-    }
-    // What the vectors grew by while rows came is given back, unless it is
-    // little: giving it back copies them, and the copy would be the peak.
-    EachSeries(s, [](auto& series) {
-        if (series.capacity() - series.size() > series.size() / 16) {
-            series.shrink_to_fit();
-        }
-    });
+    collector.finish(sourceName);
     return s;
 }
 

@@ -43,6 +43,31 @@ std::vector<TimeTick> MonthTicks(double from, double to, int months, const QTime
     return ticks;
 }
 
+// The least round step, in seconds, that leaves `wanted` seconds between
+// marks; 0 where only months are long enough.
+double StepFor(double wanted) {
+    static constexpr std::array<double, 21> kSteps = {
+        1,         2,           5,           10,           15,           30,
+        kMinute,   2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
+        kHour,     2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
+        2 * kDay,  7 * kDay,    14 * kDay};
+    for (const double s : kSteps) {
+        if (s >= wanted) {
+            return s;
+        }
+    }
+    return 0;
+}
+
+int MonthsFor(double wanted) {
+    for (const int months : {1, 2, 3, 6, 12, 24, 60}) {
+        if (months * 30.4 * kDay >= wanted) {
+            return months;
+        }
+    }
+    return 120;
+}
+
 }  // namespace
 
 std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel,
@@ -51,30 +76,9 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
         return {};
     }
     const double wanted = (to - from) * pixelsPerLabel / pixels;
-    static constexpr std::array<double, 19> kSteps = {
-        1,       2,           5,           10,           15,           30,
-        kMinute, 2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
-        kHour,   2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
-        2 * kDay};
-    double step = 0;
-    for (const double s : kSteps) {
-        if (s >= wanted) {
-            step = s;
-            break;
-        }
-    }
+    const double step = StepFor(wanted);
     if (step == 0) {
-        if (wanted <= 7 * kDay) {
-            step = 7 * kDay;
-        } else if (wanted <= 14 * kDay) {
-            step = 14 * kDay;
-        } else {
-            for (const int months : {1, 2, 3, 6, 12, 24, 60, 120}) {
-                if (months * 30.4 * kDay >= wanted || months == 120) {
-                    return MonthTicks(from, to, months, zone);
-                }
-            }
-        }
+        return MonthTicks(from, to, MonthsFor(wanted), zone);
     }
     std::vector<TimeTick> ticks;
     const QLocale locale;

@@ -180,6 +180,31 @@ QString MeasuredPh(double ph) {
     return text;
 }
 
+// A night or two names its changes; years of rows would read out two a year,
+// so they are counted instead.
+QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& changes,
+                             const korvela::trend::Zone& zone, const QString& zoneName) {
+    QStringList parts;
+    if (changes.size() > 2) {
+        const auto back =
+            std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.by < 0; });
+        parts << TrendWindow::tr("The clock changed %1 times in %2, %3 of them back; each "
+                                 "repeated hour is drawn in the order it was written.")
+                     .arg(Count(changes.size()), zoneName, Count(static_cast<std::size_t>(back)));
+        return parts;
+    }
+    for (const korvela::trend::ClockChange& change : changes) {
+        const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
+        const QString at = QString::fromStdString(zone.minutesAt(change));
+        parts << (change.by < 0 ? TrendWindow::tr("The clock went back %1 h at %2 %3; the "
+                                                  "repeated hour is drawn in the order it was "
+                                                  "written.")
+                                : TrendWindow::tr("The clock went forward %1 h at %2 %3."))
+                     .arg(by, at, zoneName);
+    }
+    return parts;
+}
+
 DayOrder AskDayOrder(QWidget* parent, const QString& message) {
     QMessageBox box(
         QMessageBox::Question, QObject::tr("Dates"),
@@ -204,62 +229,9 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    m_summary = new QLabel(tr("Open a historian export or a korvela-calc file with File → Open."));
-    m_summary->setObjectName(QStringLiteral("Trend summary"));
-    m_summary->setAccessibleName(QStringLiteral("Trend summary"));
-    m_summary->setWordWrap(true);
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_summary->setFocusPolicy(Qt::StrongFocus);
-    auto* summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(m_summary, 1);
-    // Plants judge their pH meters by their own tolerance; a change checks
-    // the file again, so the summary and the checked table agree with it.
-    m_tolerance = new QDoubleSpinBox;
-    m_tolerance->setObjectName(QStringLiteral("Tolerance"));
-    m_tolerance->setAccessibleName(tr("Tolerance, pH"));
-    m_tolerance->setRange(0.01, 2);
-    m_tolerance->setDecimals(2);
-    m_tolerance->setSingleStep(0.05);
-    m_tolerance->setPrefix(QStringLiteral("± "));
-    m_tolerance->setSuffix(tr(" pH"));
-    m_tolerance->setValue(QSettings().value(QStringLiteral("trend/tolerance"), 0.1).toDouble());
-    m_tolerance->setKeyboardTracking(false);
-    auto* toleranceLabel = new QLabel(tr("&Tolerance:"));
-    toleranceLabel->setBuddy(m_tolerance);
-    summaryRow->addWidget(toleranceLabel, 0, Qt::AlignTop);
-    summaryRow->addWidget(m_tolerance, 0, Qt::AlignTop);
-    connect(m_tolerance, &QDoubleSpinBox::valueChanged, this, &TrendWindow::setTolerance);
-    layout->addLayout(summaryRow);
-
-    m_progressRow = new QWidget;
-    auto* progressLayout = new QHBoxLayout(m_progressRow);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    m_progress = new QProgressBar;
-    m_progress->setAccessibleName(tr("Reading the file"));
-    m_progress->setRange(0, 1000);
-    m_progress->setTextVisible(false);
-    m_cancel = new QPushButton(tr("Cancel"));
-    connect(m_cancel, &QPushButton::clicked, this, &TrendWindow::cancel);
-    progressLayout->addWidget(m_progress, 1);
-    progressLayout->addWidget(m_cancel);
-    m_progressRow->hide();
-    layout->addWidget(m_progressRow);
-
-    m_charts = new QWidget;
-    m_charts->setObjectName(QStringLiteral("charts"));
-    auto* charts = new QVBoxLayout(m_charts);
-    charts->setContentsMargins(0, 0, 0, 0);
-    charts->setSpacing(2);
-    m_ph = new TrendChart(QStringLiteral("pH over time"), tr("pH at 25 °C"), m_range);
-    m_deviation = new TrendChart(QStringLiteral("Deviation over time"),
-                                 tr("measured − calculated pH"), m_range);
-    m_species = new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
-    m_ph->setTimeLabels(false);
-    m_deviation->setTimeLabels(false);
-    charts->addWidget(m_ph, 1);
-    charts->addWidget(m_deviation, 1);
-    charts->addWidget(m_species, 1);
-    layout->addWidget(m_charts, 1);
+    layout->addLayout(buildSummaryRow());
+    layout->addWidget(buildProgressRow());
+    layout->addWidget(buildCharts(), 1);
 
     m_readOut = new QLabel;
     m_readOut->setObjectName(QStringLiteral("Trend read-out"));
@@ -289,6 +261,73 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     m_askZone = [this](const QString& current) { return AskZone(this, current); };
     // At most the screen, which at twice the scale may be smaller than this.
     resize(QSize(1100, 820).boundedTo(screen()->availableSize()));
+}
+
+// The summary a screen reader reads, and the tolerance beside it.
+QHBoxLayout* TrendWindow::buildSummaryRow() {
+    m_summary = new QLabel(tr("Open a historian export or a korvela-calc file with File → Open."));
+    m_summary->setObjectName(QStringLiteral("Trend summary"));
+    m_summary->setAccessibleName(QStringLiteral("Trend summary"));
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_summary->setFocusPolicy(Qt::StrongFocus);
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(m_summary, 1);
+    // Plants judge their pH meters by their own tolerance; a change checks
+    // the file again, so the summary and the checked table agree with it.
+    m_tolerance = new QDoubleSpinBox;
+    m_tolerance->setObjectName(QStringLiteral("Tolerance"));
+    m_tolerance->setAccessibleName(tr("Tolerance, pH"));
+    m_tolerance->setRange(0.01, 2);
+    m_tolerance->setDecimals(2);
+    m_tolerance->setSingleStep(0.05);
+    m_tolerance->setPrefix(QStringLiteral("± "));
+    m_tolerance->setSuffix(tr(" pH"));
+    m_tolerance->setValue(QSettings()
+                              .value(QStringLiteral("trend/tolerance"), korvela::table::kPhTolerance)
+                              .toDouble());
+    m_tolerance->setKeyboardTracking(false);
+    auto* toleranceLabel = new QLabel(tr("&Tolerance:"));
+    toleranceLabel->setBuddy(m_tolerance);
+    summaryRow->addWidget(toleranceLabel, 0, Qt::AlignTop);
+    summaryRow->addWidget(m_tolerance, 0, Qt::AlignTop);
+    connect(m_tolerance, &QDoubleSpinBox::valueChanged, this, &TrendWindow::setTolerance);
+    return summaryRow;
+}
+
+QWidget* TrendWindow::buildProgressRow() {
+    m_progressRow = new QWidget;
+    auto* progressLayout = new QHBoxLayout(m_progressRow);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    m_progress = new QProgressBar;
+    m_progress->setAccessibleName(tr("Reading the file"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_cancel = new QPushButton(tr("Cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &TrendWindow::cancel);
+    progressLayout->addWidget(m_progress, 1);
+    progressLayout->addWidget(m_cancel);
+    m_progressRow->hide();
+    return m_progressRow;
+}
+
+// Three charts on one time axis, labelled only under the lowest.
+QWidget* TrendWindow::buildCharts() {
+    m_charts = new QWidget;
+    m_charts->setObjectName(QStringLiteral("charts"));
+    auto* charts = new QVBoxLayout(m_charts);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(2);
+    m_ph = new TrendChart(QStringLiteral("pH over time"), tr("pH at 25 °C"), m_range);
+    m_deviation = new TrendChart(QStringLiteral("Deviation over time"),
+                                 tr("measured − calculated pH"), m_range);
+    m_species = new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
+    m_ph->setTimeLabels(false);
+    m_deviation->setTimeLabels(false);
+    charts->addWidget(m_ph, 1);
+    charts->addWidget(m_deviation, 1);
+    charts->addWidget(m_species, 1);
+    return m_charts;
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -584,25 +623,7 @@ void TrendWindow::showSummary() {
                      .arg(QString::fromStdString(zone.minutes(s.times.front())),
                           QString::fromStdString(zone.minutes(s.times.back())), zoneName);
     }
-    // A night or two names its changes; years of rows would read out two a
-    // year, so they are counted instead.
-    const std::vector<korvela::trend::ClockChange>& changes = s.clockChanges;
-    if (changes.size() > 2) {
-        const auto back =
-            std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.by < 0; });
-        parts << tr("The clock changed %1 times in %2, %3 of them back; each repeated hour is "
-                    "drawn in the order it was written.")
-                     .arg(Count(changes.size()), zoneName, Count(static_cast<std::size_t>(back)));
-    } else {
-        for (const korvela::trend::ClockChange& change : changes) {
-            const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
-            const QString at = QString::fromStdString(zone.minutesAt(change));
-            parts << (change.by < 0 ? tr("The clock went back %1 h at %2 %3; the repeated hour "
-                                         "is drawn in the order it was written.")
-                                    : tr("The clock went forward %1 h at %2 %3."))
-                         .arg(by, at, zoneName);
-        }
-    }
+    parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
     if (sum.checked == 0) {
         parts << tr("No measured pH, so no deviation.");
     } else {

@@ -12,6 +12,7 @@
 #include "trendui/trendloader.h"
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QPainter;
 class QProgressBar;
@@ -99,6 +100,9 @@ protected:
 
 private:
     void buildMenus();
+    QHBoxLayout* buildSummaryRow();
+    QWidget* buildProgressRow();
+    QWidget* buildCharts();
     void paintCharts(QPainter& painter, int titleHeight) const;
     void openDialog();
     void exportCheckedDialog();

@@ -239,11 +239,29 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
+    // Keyboard order: the three boxes, the Save and New buttons, then Execute,
+    // Close and the pH box.
+    std::vector<QWidget*> tabOrder = buildInputs(client, buildHeading(client));
+    buildResult(client);
+    buildStatusBar();
 
+    tabOrder.insert(tabOrder.end(), {BitBtn1, BitBtn2, Edit4});
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+    bind(BitBtn1, &TKorvelp::BitBtn1Click);
+    bind(BitBtn2, &TKorvelp::BitBtn2Click);
+
+    move(124, 96);
+    resize(453, 284);
+    m_boxes[0]->setFocus();
+}
+
+// The title and the formulas over the boxes; the spoken ones, which name the
+// boxes, in the boxes' order.
+std::vector<QLabel*> TKorvelp::buildHeading(QWidget* client) {
     const QFont title = DesignFont(Face::TimesNewRoman, 13, true, true);
     const QFont formula = DesignFont(Face::TimesNewRoman, 15, true);
-    const QFont buttonFont = DesignFont(Face::TimesNewRoman, 13, true);
-
     MakeLabel(client, "Label11", 108, 7,
               QStringLiteral("pH of solution in  which  presents  together"), title, kMaroon,
               Qt::AlignHCenter);
@@ -261,8 +279,13 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
             label->setProperty(korvela::ui::kAccessibleHidden, true);
         }
     }
-    // Keyboard order: the three boxes, the Save and New buttons, then Execute,
-    // Close and the pH box.
+    return spokenFormulas;
+}
+
+// Each substance's box with its Save and New buttons, in keyboard order.
+std::vector<QWidget*> TKorvelp::buildInputs(QWidget* client,
+                                            const std::vector<QLabel*>& spokenFormulas) {
+    const QFont buttonFont = DesignFont(Face::TimesNewRoman, 13, true);
     std::vector<QWidget*> tabOrder(m_boxes.size());
     // The captions say "Save" and "New"; the spoken names add the substance.
     auto addButton = [&](const ButtonDesign& design, const QString& caption,
@@ -288,7 +311,12 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
                                 font(), QColor());
         nameEcho(static_cast<Species>(i));
     }
+    return tabOrder;
+}
 
+// The result line, the pH box, Execute and Close.
+void TKorvelp::buildResult(QWidget* client) {
+    const QFont buttonFont = DesignFont(Face::TimesNewRoman, 13, true);
     // The result label carries each command's message: a status message to
     // assistive technology, announced whenever a command writes it.
     Label6 = MakeLabel<korvela::ui::StatusLabel>(client, "Label6", 192, 71,
@@ -315,7 +343,9 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
 
     MakeLabel(client, "Label21", 13, 240, QStringLiteral("accuracy of reading is near 5 %"),
               DesignFont(Face::SmallFonts, 7, true, true), kPurple);
+}
 
+void TKorvelp::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setFixedHeight(31);
@@ -334,17 +364,6 @@ TKorvelp::TKorvelp(korvela::SampleState& state, QWidget* parent)
         panel->setGeometry(left, 0, width, bar->height());
         left += width;
     }
-
-    tabOrder.insert(tabOrder.end(), {BitBtn1, BitBtn2, Edit4});
-    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    }
-    bind(BitBtn1, &TKorvelp::BitBtn1Click);
-    bind(BitBtn2, &TKorvelp::BitBtn2Click);
-
-    move(124, 96);
-    resize(453, 284);
-    m_boxes[0]->setFocus();
 }
 
 void TKorvelp::bind(QAbstractButton* button, void (TKorvelp::*handler)()) {

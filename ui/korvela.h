@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "calc/sample.h"
 
@@ -51,6 +52,10 @@ private:
     // Empties the boxes' descriptions, which carry an empty box's prompt.
     void clearPrompts();
     void bind(QAbstractButton* button, void (TKorvelp::*handler)());
+    std::vector<QLabel*> buildHeading(QWidget* client);
+    std::vector<QWidget*> buildInputs(QWidget* client, const std::vector<QLabel*>& spokenFormulas);
+    void buildResult(QWidget* client);
+    void buildStatusBar();
 
     korvela::SampleState& m_state;
 
