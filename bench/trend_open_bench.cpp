@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,73 +97,55 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+const TrendWindow::Mapping kTags = {{"sc_us_cm", "10LAB01CQ001"},
+                                    {"cc_us_cm", "10LAB01CQ002"},
+                                    {"dcc_us_cm", "10LAB01CQ003"},
+                                    {"n2h4_ppb", "10LAB01CQ010"},
+                                    {"ph", "10LAB01CQ005"}};
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const bool given = QFileInfo(first).isFile();
-    const long rows = given ? 0 : argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const int redraws = argc > 3 ? std::max(1, std::atoi(argv[3])) : 200;
-    QTemporaryDir dir;
-    const std::string path =
-        given ? first.toStdString()
-              : QDir(dir.path()).filePath(QStringLiteral("export.csv")).toStdString();
-    if (!given) {
-        WriteExport(path, rows);
+// korvela-calc check itself on the same file, the checked table to a file,
+// as a chemist would run it; seconds, or NaN if it failed.
+double TimeCommand(const std::string& path, const QTemporaryDir& dir) {
+    QProcess calc;
+    calc.setStandardOutputFile(QDir(dir.path()).filePath(QStringLiteral("checked.csv")));
+    calc.setStandardErrorFile(QProcess::nullDevice());
+    QStringList arguments = {QStringLiteral("check"), QStringLiteral("--csv"),
+                             QString::fromStdString(path)};
+    for (const auto& [name, tag] : kTags) {
+        arguments << QStringLiteral("--column")
+                  << QString::fromStdString(name) + QLatin1Char('=') + QString::fromStdString(tag);
     }
-    const TrendWindow::Mapping tags = {{"sc_us_cm", "10LAB01CQ001"},
-                                       {"cc_us_cm", "10LAB01CQ002"},
-                                       {"dcc_us_cm", "10LAB01CQ003"},
-                                       {"n2h4_ppb", "10LAB01CQ010"},
-                                       {"ph", "10LAB01CQ005"}};
-
-    std::vector<double> command;
-    std::vector<double> window;
-    TrendWindow trend;
-    trend.setColumnQuestion([&tags](auto&&...) { return std::optional(tags); });
-    trend.resize(1920, 1080);
-    trend.show();
     QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        // korvela-calc check itself on the same file, the checked table to a
-        // file, as a chemist would run it.
-        QProcess calc;
-        calc.setStandardOutputFile(QDir(dir.path()).filePath(QStringLiteral("checked.csv")));
-        calc.setStandardErrorFile(QProcess::nullDevice());
-        QStringList arguments = {QStringLiteral("check"), QStringLiteral("--csv"),
-                                 QString::fromStdString(path)};
-        for (const auto& [name, tag] : tags) {
-            arguments << QStringLiteral("--column")
-                      << QString::fromStdString(name) + QLatin1Char('=') +
-                             QString::fromStdString(tag);
-        }
-        timer.start();
-        calc.start(QStringLiteral(KORVELA_CALC), arguments);
-        if (!calc.waitForFinished(-1) || calc.exitCode() != 0) {
-            std::fprintf(stderr, "korvela-calc check failed\n");
-            return 1;
-        }
-        command.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-
-        QEventLoop loop;
-        QObject::connect(&trend, &TrendWindow::finished, &loop, &QEventLoop::quit);
-        timer.start();
-        trend.open(QString::fromStdString(path));
-        if (trend.loading()) {
-            loop.exec();
-        }
-        trend.repaint();
-        window.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    timer.start();
+    calc.start(QStringLiteral(KORVELA_CALC), arguments);
+    if (!calc.waitForFinished(-1) || calc.exitCode() != 0) {
+        return std::numeric_limits<double>::quiet_NaN();
     }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
 
-    // Zooms and pans over the year as a user would, each redrawn at once.
+// The file opened in the window until its summary is drawn, in seconds.
+double TimeWindow(TrendWindow& trend, const std::string& path) {
+    QEventLoop loop;
+    QObject::connect(&trend, &TrendWindow::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    trend.open(QString::fromStdString(path));
+    if (trend.loading()) {
+        loop.exec();
+    }
+    trend.repaint();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// Zooms and pans over the year as a user would, each redrawn at once; the
+// milliseconds of each redraw, sorted.
+std::vector<double> TimeRedraws(TrendWindow& trend, int redraws) {
     std::vector<double> redraw;
     TimeRange* range = trend.range();
     std::mt19937 random(7);
     std::uniform_real_distribution<double> where(0, 1);
+    QElapsedTimer timer;
     for (int i = 0; i < redraws; ++i) {
         const double anchor =
             range->fullFrom() + where(random) * (range->fullTo() - range->fullFrom());
@@ -184,6 +167,58 @@ int main(int argc, char* argv[]) {
         redraw.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(redraw.begin(), redraw.end());
+    return redraw;
+}
+
+// The pointer moved over the charts: the cached pictures shown again with the
+// marks drawn over them; milliseconds of each, sorted.
+std::vector<double> TimeHovers(TrendWindow& trend, int hovers) {
+    std::vector<double> hover;
+    TimeRange* range = trend.range();
+    QElapsedTimer timer;
+    for (int i = 0; i < hovers; ++i) {
+        range->setHover(range->from() + (range->to() - range->from()) * (i + 0.5) / hovers);
+        timer.start();
+        trend.deviationChart()->parentWidget()->repaint();
+        hover.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(hover.begin(), hover.end());
+    return hover;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool given = QFileInfo(first).isFile();
+    const long rows = given ? 0 : argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int redraws = argc > 3 ? std::max(1, std::atoi(argv[3])) : 200;
+    QTemporaryDir dir;
+    const std::string path =
+        given ? first.toStdString()
+              : QDir(dir.path()).filePath(QStringLiteral("export.csv")).toStdString();
+    if (!given) {
+        WriteExport(path, rows);
+    }
+    std::vector<double> command;
+    std::vector<double> window;
+    TrendWindow trend;
+    trend.setColumnQuestion([](auto&&...) { return std::optional(kTags); });
+    trend.resize(1920, 1080);
+    trend.show();
+    for (int run = 0; run < runs; ++run) {
+        command.push_back(TimeCommand(path, dir));
+        if (std::isnan(command.back())) {
+            std::fprintf(stderr, "korvela-calc check failed\n");
+            return 1;
+        }
+        window.push_back(TimeWindow(trend, path));
+    }
+    const std::vector<double> redraw = TimeRedraws(trend, redraws);
+    const std::vector<double> hover = TimeHovers(trend, redraws);
     std::printf("%s, median of %d runs:\n",
                 given ? path.c_str() : (std::to_string(rows) + " rows").c_str(), runs);
     std::printf(
@@ -194,5 +229,9 @@ int main(int argc, char* argv[]) {
         "redraw of the three charts after a zoom or pan: median %.2f ms, 95th percentile %.2f ms, "
         "worst %.2f ms (one frame at 60 Hz: 16.7 ms)\n",
         redraw[redraw.size() / 2], redraw[redraw.size() * 95 / 100], redraw.back());
+    std::printf(
+        "redraw as the pointer moves, from the cached pictures: median %.2f ms, 95th "
+        "percentile %.2f ms\n",
+        hover[hover.size() / 2], hover[hover.size() * 95 / 100]);
     return 0;
 }

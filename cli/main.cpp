@@ -390,8 +390,8 @@ Command AddDose(CLI::App& app, Options& o) {
 
 // From-conductivity's options, which the check shares.
 Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
-    auto* sc =
-        sub->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")->option_text("US_CM");
+    auto* sc = sub->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
+                   ->option_text("US_CM");
     auto* cc =
         sub->add_option("--cc", o.cc, "cation conductivity at 25 °C, µS/cm")->option_text("US_CM");
     sub->add_option("--dcc", o.dcc,
@@ -421,8 +421,7 @@ void RequireValues(const Command& c) {
     if (c.eitherRequired) {
         if (c.required[0]->count() == 0 && c.required[1]->count() == 0) {
             throw CLI::RequiredError(c.required[0]->get_name() + " or " +
-                                         c.required[1]->get_name() +
-                                         " is required (or --csv FILE)",
+                                         c.required[1]->get_name() + " is required (or --csv FILE)",
                                      CLI::ExitCodes::RequiredError);
         }
         return;
@@ -465,13 +464,14 @@ int Main(int argc, char** argv) {
 
     Options o;
     std::vector<Command> commands{AddSample(app, o), AddDose(app, o)};
-    commands.push_back(AddConductivities(
-        app.add_subcommand("from-conductivity", "Cl from DCC, CO2 from CC, NH3 from SC; the pH at "
-                                                "25 °C and the analysers' shortcut"),
-        Calculation::FromConductivity, o));
+    commands.push_back(
+        AddConductivities(app.add_subcommand("from-conductivity",
+                                             "Cl from DCC, CO2 from CC, NH3 from SC; the pH at "
+                                             "25 °C and the analysers' shortcut"),
+                          Calculation::FromConductivity, o));
     const Command check = AddConductivities(
-        app.add_subcommand("check",
-                           "the analyser check: what SC, CC and DCC imply, against the measured pH"),
+        app.add_subcommand(
+            "check", "the analyser check: what SC, CC and DCC imply, against the measured pH"),
         Calculation::Check, o);
     check.app->add_option("--ph", o.ph, "measured pH at 25 °C (default: none)")->option_text("PH");
     auto* tolerance =

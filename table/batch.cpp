@@ -106,43 +106,42 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in) {
                                        In(in, I::N2h4), In(in, I::Na)});
 }
 
-Row FromConductivityRow(const Values& in) {
+Figures<ConductivityOut> ConductivityFigures(const cycle::ConductivityResult& r) {
     using O = ConductivityOut;
-    return Rowed(Conductivities(in), [](const cycle::ConductivityResult& r) {
-        return Figures<O>()
-            .set(O::Nh3, r.nh3Ppb)
-            .set(O::Co2, r.co2Ppb)
-            .set(O::Cl, r.clPpb)
-            .set(O::Ph, r.ph)
-            .set(O::PhShortcut, r.phShortcut)
-            .values;
-    });
+    return Figures<O>()
+        .set(O::Nh3, r.nh3Ppb)
+        .set(O::Co2, r.co2Ppb)
+        .set(O::Cl, r.clPpb)
+        .set(O::Ph, r.ph)
+        .set(O::PhShortcut, r.phShortcut);
+}
+
+Row FromConductivityRow(const Values& in) {
+    return Rowed(Conductivities(in),
+                 [](const cycle::ConductivityResult& r) { return ConductivityFigures(r).values; });
 }
 
 // The check reads what from-conductivity reads, in the same places, and the
-// measured pH after them.
+// measured pH after them; it writes what from-conductivity writes, in the
+// same places, and the deviation and its verdict after them.
 static_assert(PlaceOf(CheckIn::Na) == PlaceOf(ConductivityIn::Na));
+static_assert(PlaceOf(CheckOut::PhCalc) == PlaceOf(ConductivityOut::Ph) &&
+              PlaceOf(CheckOut::PhShortcut) == PlaceOf(ConductivityOut::PhShortcut));
 
 // The figures from the conductivities, then the measured pH (at 25 °C, as the
 // analysers compensate it) less the calculated one, twice: as the deviation
 // and as the verdict drawn from it.
 Row CheckRow(const Values& in) {
-    using O = CheckOut;
     const double measured = In(in, CheckIn::MeasuredPh);
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
     }
     return Rowed(Conductivities(in), [measured](const cycle::ConductivityResult& r) {
+        Values out = ConductivityFigures(r).values;
         const double deviation = measured - r.ph;
-        return Figures<O>()
-            .set(O::Nh3, r.nh3Ppb)
-            .set(O::Co2, r.co2Ppb)
-            .set(O::Cl, r.clPpb)
-            .set(O::PhCalc, r.ph)
-            .set(O::PhShortcut, r.phShortcut)
-            .set(O::PhDeviation, deviation)
-            .set(O::PhCheck, deviation)
-            .values;
+        out[PlaceOf(CheckOut::PhDeviation)] = deviation;
+        out[PlaceOf(CheckOut::PhCheck)] = deviation;
+        return out;
     });
 }
 
@@ -518,6 +517,27 @@ DecimalSign DecideDecimal(csv::Reader& reader,
 }
 
 }  // namespace
+
+std::vector<std::string> FirstValues(std::istream& in, std::size_t rows) {
+    csv::Reader reader(in);
+    csv::Record record;
+    std::vector<std::string> values;
+    if (!reader.next(record)) {
+        return values;
+    }
+    values.resize(record.fields.size());
+    std::size_t unseen = values.size();
+    for (std::size_t row = 0; row < rows && unseen > 0 && reader.next(record); ++row) {
+        for (std::size_t i = 0; i < values.size() && i < record.fields.size(); ++i) {
+            const std::string_view cell = ColumnName(record.fields[i].value);
+            if (values[i].empty() && !cell.empty()) {
+                values[i] = cell;
+                --unseen;
+            }
+        }
+    }
+    return values;
+}
 
 std::vector<std::string> ColumnNames(std::istream& in) {
     csv::Reader reader(in);

@@ -102,5 +102,9 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
 // The names of an input's columns as a calculation matches them, for asking
 // which is which before it runs; empty for an input without a header line.
 std::vector<std::string> ColumnNames(std::istream& in);
+// The first cell of each column that is not empty, within the first `rows`
+// rows under the header, so columns whose names look alike are told apart by
+// what they hold; empty for a column without one.
+std::vector<std::string> FirstValues(std::istream& in, std::size_t rows = 200);
 
 }  // namespace korvela::table

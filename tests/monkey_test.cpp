@@ -57,6 +57,20 @@ private:
         }
     }
 
+    // QTest types only ASCII; longer or other texts are pasted.
+    static void Enter(QLineEdit* box, const QString& text) {
+        box->clear();
+        bool ascii = true;
+        for (const QChar c : text) {
+            ascii = ascii && c.unicode() < 0x80;
+        }
+        if (ascii && text.size() <= 16) {
+            QTest::keyClicks(box, text);
+        } else {
+            box->setText(text);
+        }
+    }
+
 private slots:
     void randomActions() {
         korvela::SampleState state;
@@ -89,18 +103,7 @@ private slots:
         for (int action = 0; action < kActions; ++action) {
             if (pick(2) == 0) {
                 QLineEdit* box = boxes[pick(boxes.size())];
-                const QString text = randomText();
-                box->clear();
-                // QTest types only ASCII; longer or other texts are pasted.
-                bool ascii = true;
-                for (const QChar c : text) {
-                    ascii = ascii && c.unicode() < 0x80;
-                }
-                if (ascii && text.size() <= 16) {
-                    QTest::keyClicks(box, text);
-                } else {
-                    box->setText(text);
-                }
+                Enter(box, randomText());
                 if (box == phBox) {
                     typedIntoPh = phBox->text();
                 }

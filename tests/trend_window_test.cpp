@@ -416,7 +416,7 @@ private slots:
         for (const TimeTick& tick :
              TimeTicks(static_cast<double>(from.toSecsSinceEpoch()),
                        static_cast<double>(to.toSecsSinceEpoch()), 900, 90)) {
-            for (const QString year : {QStringLiteral("2026"), QStringLiteral("2027")}) {
+            for (const QString& year : {QStringLiteral("2026"), QStringLiteral("2027")}) {
                 if (tick.label.contains(year)) {
                     years << year;
                 }
@@ -598,10 +598,20 @@ private slots:
                  qPrintable(m_window->summaryText()));
     }
 
+    void firstValuesOfEachColumn() {
+        std::istringstream in("Zeit;A;B;C\n01.12.2026 00:00;;;\n01.12.2026 00:01;6,4; 0,5 ;\n");
+        const std::vector<std::string> expected = {"01.12.2026 00:00", "6,4", "0,5", ""};
+        QCOMPARE(korvela::table::FirstValues(in), expected);
+    }
+
     void mappingDialog() {
         const std::vector<std::string> header = {"Zeit", "10LAB01CQ001", "10LAB01CQ002", "ph"};
+        // Tags that look alike are told apart by their first values.
         ColumnMappingDialog dialog(QStringLiteral("export.csv"), header,
-                                   {{"sc_us_cm", "10LAB01CQ001"}});
+                                   {{"sc_us_cm", "10LAB01CQ001"}}, nullptr,
+                                   {"01.12.2026 00:00", "6,449", "", "9,48"});
+        QCOMPARE(dialog.box(0)->itemText(2), QStringLiteral("10LAB01CQ001 (6,449)"));
+        QCOMPARE(dialog.box(0)->itemText(3), QStringLiteral("10LAB01CQ002"));
         auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         QVERIFY(!ok->isEnabled());  // CC not chosen yet
         dialog.box(1)->setCurrentIndex(3);

@@ -269,8 +269,7 @@ void Collector::finish(std::string_view sourceName) {
                                 "\" holds \"" + firstCell_ + "\"; dates are read as " +
                                 std::string(TimeForms()));
     }
-    s_.timeColumn =
-        timeColumn_->date < header_.size() ? header_[timeColumn_->date] : std::string();
+    s_.timeColumn = timeColumn_->date < header_.size() ? header_[timeColumn_->date] : std::string();
     if (timeColumn_->timeOfDay && *timeColumn_->timeOfDay < header_.size()) {
         s_.timeColumn += " " + header_[*timeColumn_->timeOfDay];
     }

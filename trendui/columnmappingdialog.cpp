@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <span>
+
+#include "table/catalogue.h"
 
 namespace {
 
@@ -14,21 +17,45 @@ bool Has(const std::vector<std::string>& header, std::string_view name) {
     return std::find(header.begin(), header.end(), name) != header.end();
 }
 
+std::span<const korvela::table::InputColumn> Quantities() {
+    const auto quantities = korvela::table::InputColumns(korvela::table::Calculation::Check);
+    static_assert(ColumnMappingDialog::kQuantities ==
+                  static_cast<std::size_t>(korvela::table::CheckIn::MeasuredPh) + 1);
+    return quantities;
+}
+
+std::string_view NameOf(std::size_t which) {
+    return Quantities()[which].name;
+}
+
+QString LabelOf(korvela::table::CheckIn quantity) {
+    using In = korvela::table::CheckIn;
+    switch (quantity) {
+        case In::Sc:
+            return ColumnMappingDialog::tr("&SC (specific conductivity), µS/cm:");
+        case In::Cc:
+            return ColumnMappingDialog::tr("&CC (cation conductivity), µS/cm:");
+        case In::Dcc:
+            return ColumnMappingDialog::tr("&DCC (degassed cation conductivity), µS/cm:");
+        case In::N2h4:
+            return ColumnMappingDialog::tr("&N2H4, ppb:");
+        case In::Na:
+            return ColumnMappingDialog::tr("N&a, ppb:");
+        case In::MeasuredPh:
+            break;
+    }
+    return ColumnMappingDialog::tr("Measured &pH at 25 °C:");
+}
+
 }  // namespace
 
 ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
                                          const std::vector<std::string>& header,
-                                         const Mapping& guess, QWidget* parent)
+                                         const Mapping& guess, QWidget* parent,
+                                         const std::vector<std::string>& firstValues)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ColumnMappingDialog"));
     setWindowTitle(tr("Columns of %1").arg(fileName));
-    const std::array<QString, kNames.size()> labels = {
-        tr("&SC (specific conductivity), µS/cm:"),
-        tr("&CC (cation conductivity), µS/cm:"),
-        tr("&DCC (degassed cation conductivity), µS/cm:"),
-        tr("N&a, ppb:"),
-        tr("&N2H4, ppb:"),
-        tr("Measured &pH at 25 °C:")};
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
         tr("Which column holds each reading? SC and CC are needed; the others may be left "
@@ -36,28 +63,34 @@ ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
-    QStringList columns;
-    for (const std::string& name : header) {
-        columns << QString::fromStdString(name);
-    }
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
+    for (std::size_t i = 0; i < kQuantities; ++i) {
+        const QString label = LabelOf(static_cast<korvela::table::CheckIn>(i));
+        const std::string name(NameOf(i));
         auto* box = new QComboBox;
-        box->setObjectName(QString::fromLatin1(kNames.at(i)));
-        box->setAccessibleName(QString(labels.at(i)).remove(QLatin1Char('&')).chopped(1));
+        box->setObjectName(QString::fromStdString(name));
+        box->setAccessibleName(QString(label).remove(QLatin1Char('&')).chopped(1));
         box->addItem(i < 2 ? tr("(choose a column)") : tr("(not measured)"));
-        box->addItems(columns);
+        // Each column with its first value, so tags that look alike are told
+        // apart; the column's name travels as the item's data.
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            const QString column = QString::fromStdString(header[c]);
+            const bool sampled = c < firstValues.size() && !firstValues[c].empty();
+            box->addItem(sampled ? tr("%1 (%2)").arg(column, QString::fromStdString(firstValues[c]))
+                                 : column,
+                         column);
+        }
         // Long tag lists are searched by typing.
         box->setMaxVisibleItems(20);
-        const auto guessed = guess.find(kNames.at(i));
-        const std::string wanted = guessed != guess.end() ? guessed->second : kNames.at(i);
+        const auto guessed = guess.find(name);
+        const std::string wanted = guessed != guess.end() ? guessed->second : name;
         const auto at = std::find(header.begin(), header.end(), wanted);
         if (at != header.end()) {
             box->setCurrentIndex(1 + static_cast<int>(at - header.begin()));
         }
         connect(box, &QComboBox::currentIndexChanged, this, &ColumnMappingDialog::updateOk);
-        auto* label = new QLabel(labels.at(i));
-        label->setBuddy(box);
-        form->addRow(label, box);
+        auto* caption = new QLabel(label);
+        caption->setBuddy(box);
+        form->addRow(caption, box);
         m_boxes.at(i) = box;
     }
     layout->addLayout(form);
@@ -70,9 +103,9 @@ ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
 
 ColumnMappingDialog::Mapping ColumnMappingDialog::mapping() const {
     Mapping chosen;
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
+    for (std::size_t i = 0; i < kQuantities; ++i) {
         if (m_boxes.at(i)->currentIndex() > 0) {
-            chosen.emplace(kNames.at(i), m_boxes.at(i)->currentText().toStdString());
+            chosen.emplace(NameOf(i), m_boxes.at(i)->currentData().toString().toStdString());
         }
     }
     return chosen;
@@ -82,8 +115,8 @@ ColumnMappingDialog::Mapping ColumnMappingDialog::mapping() const {
 // figure, so OK waits until each column is chosen once.
 void ColumnMappingDialog::updateOk() {
     bool ok = m_boxes[0]->currentIndex() > 0 && m_boxes[1]->currentIndex() > 0;
-    for (std::size_t i = 0; ok && i < kNames.size(); ++i) {
-        for (std::size_t j = i + 1; j < kNames.size(); ++j) {
+    for (std::size_t i = 0; ok && i < kQuantities; ++i) {
+        for (std::size_t j = i + 1; j < kQuantities; ++j) {
             const int a = m_boxes.at(i)->currentIndex();
             ok = ok && (a == 0 || a != m_boxes.at(j)->currentIndex());
         }
@@ -92,7 +125,7 @@ void ColumnMappingDialog::updateOk() {
 }
 
 bool ColumnMappingDialog::NamedAsIs(const std::vector<std::string>& header) {
-    return Has(header, kNames[0]) && Has(header, kNames[1]);
+    return Has(header, NameOf(0)) && Has(header, NameOf(1));
 }
 
 bool ColumnMappingDialog::Fits(const Mapping& mapping, const std::vector<std::string>& header) {

@@ -17,15 +17,16 @@ class ColumnMappingDialog : public QDialog {
 public:
     using Mapping = std::map<std::string, std::string, std::less<>>;
 
-    // The quantities, by the names korvela-calc gives their columns: the
-    // first two are required.
-    static constexpr std::array<const char*, 6> kNames = {"sc_us_cm", "cc_us_cm", "dcc_us_cm",
-                                                          "na_ppb",   "n2h4_ppb", "ph"};
+    // The quantities the check reads, in its order: the first two are
+    // required.
+    static constexpr std::size_t kQuantities = 6;
 
-    // Offers `header`'s columns, each quantity preset from `guess` or from a
+    // Offers `header`'s columns, each with its first value where
+    // `firstValues` has one, and each quantity preset from `guess` or from a
     // column of its own name.
     ColumnMappingDialog(const QString& fileName, const std::vector<std::string>& header,
-                        const Mapping& guess, QWidget* parent = nullptr);
+                        const Mapping& guess, QWidget* parent = nullptr,
+                        const std::vector<std::string>& firstValues = {});
 
     // Each chosen quantity with its column; an optional one left out is not
     // measured.
@@ -41,6 +42,6 @@ public:
 private:
     void updateOk();
 
-    std::array<QComboBox*, kNames.size()> m_boxes{};
+    std::array<QComboBox*, kQuantities> m_boxes{};
     QDialogButtonBox* m_buttons = nullptr;
 };

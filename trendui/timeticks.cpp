@@ -47,10 +47,10 @@ std::vector<TimeTick> MonthTicks(double from, double to, int months, const QTime
 // marks; 0 where only months are long enough.
 double StepFor(double wanted) {
     static constexpr std::array<double, 21> kSteps = {
-        1,         2,           5,           10,           15,           30,
-        kMinute,   2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
-        kHour,     2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
-        2 * kDay,  7 * kDay,    14 * kDay};
+        1,        2,           5,           10,           15,           30,
+        kMinute,  2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
+        kHour,    2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
+        2 * kDay, 7 * kDay,    14 * kDay};
     for (const double s : kSteps) {
         if (s >= wanted) {
             return s;

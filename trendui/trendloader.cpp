@@ -103,7 +103,8 @@ void TrendLoader::cancel() {
     }
 }
 
-std::vector<std::string> TrendLoader::ReadHeader(const QString& path, QString* problem) {
+std::vector<std::string> TrendLoader::ReadHeader(const QString& path, QString* problem,
+                                                 std::vector<std::string>* firstValues) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     if (!in) {
         *problem = QObject::tr("%1 cannot be read.").arg(QDir::toNativeSeparators(path));
@@ -123,6 +124,11 @@ std::vector<std::string> TrendLoader::ReadHeader(const QString& path, QString* p
     std::vector<std::string> names = korvela::table::ColumnNames(in);
     if (names.empty()) {
         *problem = QObject::tr("%1 is empty.").arg(QDir::toNativeSeparators(path));
+    }
+    if (firstValues != nullptr) {
+        in.clear();
+        in.seekg(0);
+        *firstValues = korvela::table::FirstValues(in);
     }
     return names;
 }

@@ -77,7 +77,9 @@ public:
 
     // The header of a file, its cells trimmed, or why it cannot be read as a
     // table: missing, empty, or not text at all.
-    static std::vector<std::string> ReadHeader(const QString& path, QString* problem);
+    // `firstValues`, if given, gets the first value of each column.
+    static std::vector<std::string> ReadHeader(const QString& path, QString* problem,
+                                               std::vector<std::string>* firstValues = nullptr);
 
 signals:
     void progress(int permille);

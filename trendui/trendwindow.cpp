@@ -188,8 +188,9 @@ QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& cha
     if (changes.size() > 2) {
         const auto back =
             std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.by < 0; });
-        parts << TrendWindow::tr("The clock changed %1 times in %2, %3 of them back; each "
-                                 "repeated hour is drawn in the order it was written.")
+        parts << TrendWindow::tr(
+                     "The clock changed %1 times in %2, %3 of them back; each "
+                     "repeated hour is drawn in the order it was written.")
                      .arg(Count(changes.size()), zoneName, Count(static_cast<std::size_t>(back)));
         return parts;
     }
@@ -250,7 +251,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
 
     m_askColumns = [this](const QString& fileName, const std::vector<std::string>& header,
                           const Mapping& guess) -> std::optional<Mapping> {
-        ColumnMappingDialog dialog(fileName, header, guess, this);
+        ColumnMappingDialog dialog(fileName, header, guess, this, m_firstValues);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
@@ -283,9 +284,10 @@ QHBoxLayout* TrendWindow::buildSummaryRow() {
     m_tolerance->setSingleStep(0.05);
     m_tolerance->setPrefix(QStringLiteral("± "));
     m_tolerance->setSuffix(tr(" pH"));
-    m_tolerance->setValue(QSettings()
-                              .value(QStringLiteral("trend/tolerance"), korvela::table::kPhTolerance)
-                              .toDouble());
+    m_tolerance->setValue(
+        QSettings()
+            .value(QStringLiteral("trend/tolerance"), korvela::table::kPhTolerance)
+            .toDouble());
     m_tolerance->setKeyboardTracking(false);
     auto* toleranceLabel = new QLabel(tr("&Tolerance:"));
     toleranceLabel->setBuddy(m_tolerance);
@@ -417,7 +419,8 @@ void TrendWindow::openDialog() {
 void TrendWindow::open(const QString& path) {
     m_loader.cancel();
     QString problem;
-    std::vector<std::string> header = TrendLoader::ReadHeader(path, &problem);
+    std::vector<std::string> firstValues;
+    std::vector<std::string> header = TrendLoader::ReadHeader(path, &problem, &firstValues);
     if (!problem.isEmpty()) {
         showProblem(problem);
         return;
@@ -425,6 +428,7 @@ void TrendWindow::open(const QString& path) {
     Mapping mapping = RememberedColumns(header);
     const bool asIs = ColumnMappingDialog::NamedAsIs(header);
     if (mapping.empty() && !asIs) {
+        m_firstValues = firstValues;
         const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, {});
         if (!chosen) {
             if (m_path.isEmpty()) {
@@ -449,6 +453,7 @@ void TrendWindow::open(const QString& path) {
         m_request.zone.clear();  // a zone the database no longer holds
     }
     m_header = std::move(header);
+    m_firstValues = std::move(firstValues);
     load();
 }
 

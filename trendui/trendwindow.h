@@ -137,6 +137,7 @@ private:
 
     QString m_path;
     std::vector<std::string> m_header;
+    std::vector<std::string> m_firstValues;  // of each column, shown as the columns are chosen
     TrendLoader::Request m_request;
     std::shared_ptr<const TrendLoader::Outcome> m_outcome;
     ColumnQuestion m_askColumns;

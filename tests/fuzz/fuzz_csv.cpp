@@ -139,7 +139,8 @@ void CheckCalculation(korvela::table::Calculation calculation, const std::string
     korvela::csv::Dialect dialect;
     const auto rows = ReadAll(out.str(), dialect);
     if (rows.size() != summary.rows + 1) {
-        std::fprintf(stderr, "%zu rows in, %zu out\n", summary.rows, rows.size() - 1);
+        std::fprintf(stderr, "%llu rows in, %zu out\n",
+                     static_cast<unsigned long long>(summary.rows), rows.size() - 1);
         std::abort();
     }
     for (const auto& row : rows) {
@@ -167,7 +168,9 @@ void CheckTrend(const std::string& text, korvela::trend::DayOrder order) {
     const std::size_t n = s.times.size();
     if (s.measured.size() != n || s.calculated.size() != n || s.deviation.size() != n ||
         s.cl.size() != n || n + s.undated != s.summary.rows || s.withoutDcc > n) {
-        std::fprintf(stderr, "%zu times, %zu undated of %zu rows\n", n, s.undated, s.summary.rows);
+        std::fprintf(stderr, "%zu times, %llu undated of %llu rows\n", n,
+                     static_cast<unsigned long long>(s.undated),
+                     static_cast<unsigned long long>(s.summary.rows));
         std::abort();
     }
     for (std::size_t i = 0; i < n; ++i) {
