@@ -257,4 +257,6 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
           py::arg("header"));
     m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"));
+    // The check's default tolerance, korvela-calc's and the windows'.
+    m.attr("PH_TOLERANCE") = korvela::table::kPhTolerance;
 }

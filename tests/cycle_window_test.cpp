@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "cycleui/cyclewindow.h"
+#include "qtshared/text.h"
 
 class CycleWindowTest : public QObject {
     Q_OBJECT
@@ -361,6 +362,26 @@ private slots:
         QCOMPARE(shown(Out::PhShortcut), QString());
     }
 
+    // A difference that rounds to nothing has no sign; an amount from
+    // conductivities has no digits finer than the analysers resolve.
+    void figureTexts_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        using korvela::qtshared::PpbFromConductivity;
+        using korvela::qtshared::Signed;
+        QTest::newRow("tiny negative") << Signed(-0.0004, 3) << "0.000";
+        QTest::newRow("positive") << Signed(0.02, 2) << "+0.02";
+        QTest::newRow("negative") << Signed(-0.15, 2) << "-0.15";
+        QTest::newRow("pure water's Cl") << PpbFromConductivity(0.003814) << "0.0";
+        QTest::newRow("ten ppb") << PpbFromConductivity(9.998) << "10.0";
+        QTest::newRow("large") << PpbFromConductivity(1234.6) << "1235";
+    }
+    void figureTexts() {
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(shown, expected);
+    }
+
     void ctrlCCopiesTheSummary() {
         sample("1000", "50", "200", "60");
         set(In::TargetPh, QStringLiteral("9.4"));
@@ -378,6 +399,12 @@ private slots:
               "Dose for pH 9.4 at 25 °C: NH3 1258 ppb, pH then at 60 °C: 8.4346"}) {
             QVERIFY2(copied.contains(QString::fromUtf8(line)), qPrintable(copied));
         }
+        // Typed with a decimal comma, copied with the point every figure has.
+        set(In::MeasuredSc, QStringLiteral("6,4455"));
+        set(In::MeasuredCc, QStringLiteral("0,5584"));
+        QVERIFY2(m_window->summary().contains(
+                     QStringLiteral("Analyser check: SC 6.4455 µS/cm, CC 0.5584 µS/cm")),
+                 qPrintable(m_window->summary()));
         // With text selected, Ctrl+C copies the selection as usual.
         m_window->input(In::Nh3)->selectAll();
         QTest::keyClick(m_window->input(In::Nh3), Qt::Key_C, Qt::ControlModifier);

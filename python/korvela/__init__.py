@@ -24,6 +24,9 @@ import numpy as np
 from . import _korvela
 
 __version__ = _korvela.__version__
+# How far a measured pH may be from the calculated one and still be ok, as
+# korvela-calc check and the windows take it unless told otherwise.
+PH_TOLERANCE = _korvela.PH_TOLERANCE
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "SampleResult", "DoseResult",
            "ConductivityResult", "CheckResult", "__version__"]
@@ -166,7 +169,7 @@ def from_conductivity(sc, cc, dcc=None, n2h4=0, na=0):
     return _run(_korvela.from_conductivity, ConductivityResult, named)
 
 
-def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=0.1):
+def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE):
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 

@@ -186,7 +186,7 @@ def from_conductivity(frame, columns=None, decimal=None):
                 ["nh3", "co2", "cl", "ph", "ph_shortcut"], columns, decimal)
 
 
-def check(frame, columns=None, tolerance=0.1, decimal=None):
+def check(frame, columns=None, tolerance=korvela.PH_TOLERANCE, decimal=None):
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` and ``error``. The
