@@ -230,6 +230,19 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 
+// SC, CC and DCC at 25 °C, and where the sample is when that is elsewhere.
+template <typename Result>
+void Conductivities(const Result& r, double t) {
+    Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
+    Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
+    Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
+    if (t != korvela::cycle::kReferenceTemperatureC) {
+        Line("SC " + At(t), FormatSignificant(r.scTUsCm, 4), "µS/cm");
+        Line("CC " + At(t), FormatSignificant(r.ccTUsCm, 4), "µS/cm");
+        Line("DCC " + At(t), FormatSignificant(r.dccTUsCm, 4), "µS/cm");
+    }
+}
+
 int RunSample(const Options& o) {
     namespace cycle = korvela::cycle;
     const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
@@ -242,9 +255,7 @@ int RunSample(const Options& o) {
     if (t != cycle::kReferenceTemperatureC) {
         Line("pH at 25 °C", FormatPh(r.ph25));
     }
-    Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
-    Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
-    Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
+    Conductivities(r, t);
     return 0;
 }
 
@@ -267,9 +278,7 @@ int RunDose(const Options& o) {
     if (at25 && t != cycle::kReferenceTemperatureC) {
         Line("pH " + At(t), FormatPh(r.ph));
     }
-    Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
-    Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
-    Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
+    Conductivities(r, t);
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "cycle/chemistry.h"
 
+#include "cycle/compensation.h"
+#include "cycle/water.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -32,6 +35,8 @@ constexpr double kLambdaNa = 50.08;
 constexpr double kLambdaCl = 76.31;
 constexpr double kLambdaSo4 = 160.0;
 constexpr double kMicroSiemensPerCm = 1000.0;
+constexpr Conductances kConductances25{kLambdaH,   kLambdaOh, kLambdaNh4, kLambdaN2h5, kLambdaHco3,
+                                       kLambdaCo3, kLambdaNa, kLambdaCl,  kLambdaSo4,  1};
 
 constexpr double kKelvin = 273.15;
 constexpr int kMaxIterations = 200;
@@ -105,6 +110,24 @@ auto Solving(F calculate) -> typename ResultOf<decltype(calculate())>::type {
     } catch (const SolveError& e) {
         return Refusal{Refusal::Kind::Solve, e.what()};
     }
+}
+
+// Equal to the last digits counts as equal: two figures may come from
+// solutions that differ in their last bits.
+bool Below(double a, double b) {
+    return a < b * (1 - 1e-9);
+}
+
+// The strong acid (mol/L of charge) whose degassed cation conductivity is
+// `dcc`, reckoned as hydrochloric acid. With a = h - Kw/h the conductivity is
+// (λH + λCl) h + (λOH - λCl) Kw / h, a quadratic in h.
+double StrongAcidFromConductivity(double dcc, const Constants& k,
+                                  const Conductances& l = kConductances25) {
+    const double c = dcc / (kMicroSiemensPerCm * l.density);
+    const double a = l.h + l.cl;
+    const double b = (l.oh - l.cl) * k.kw;
+    const double h = (c + std::sqrt(std::max(0.0, c * c - 4 * a * b))) / (2 * a);
+    return std::max(0.0, h - k.kw / h);
 }
 
 // Fractions of each substance that are ionised at [H+] = h.
@@ -354,9 +377,49 @@ double PhOf(const Species& s) {
 }
 
 double ConductivityOf(const Species& s) {
-    return kMicroSiemensPerCm * (kLambdaH * s.h + kLambdaOh * s.oh + kLambdaNh4 * s.nh4 +
-                                 kLambdaN2h5 * s.n2h5 + kLambdaHco3 * s.hco3 + kLambdaCo3 * s.co3 +
-                                 kLambdaNa * s.na + kLambdaCl * s.cl + kLambdaSo4 * s.so4);
+    return ConductivityOf(s, kConductances25);
+}
+
+double ConductivityOf(const Species& s, const Conductances& l) {
+    const double perKg = l.h * s.h + l.oh * s.oh + l.nh4 * s.nh4 + l.n2h5 * s.n2h5 +
+                         l.hco3 * s.hco3 + l.co3 * s.co3 + l.na * s.na + l.cl * s.cl +
+                         l.so4 * s.so4;
+    return kMicroSiemensPerCm * (l.density == 1 ? perKg : perKg * l.density);
+}
+
+Conductances ConductancesAt(double temperatureC) {
+    return TryConductancesAt(temperatureC).value();
+}
+
+Result<Conductances> TryConductancesAt(double temperatureC) {
+    if (const Result<Constants> k = TryConstantsAt(temperatureC); !k) {
+        return k.refusal();
+    }
+    if (temperatureC == kReferenceTemperatureC) {
+        return kConductances25;
+    }
+    // Rows of a file often share their temperature.
+    thread_local double lastTemperature = kReferenceTemperatureC;
+    thread_local Conductances last = kConductances25;
+    if (temperatureC == lastTemperature) {
+        return last;
+    }
+    static const double viscosity25 = WaterViscosity(kReferenceTemperatureC);
+    static const double density25 = WaterDensity(kReferenceTemperatureC);
+    const double t = temperatureC + kKelvin;
+    const double fluidity = viscosity25 / WaterViscosity(temperatureC);
+    const auto at = [&](double lambda25, double d) {
+        return lambda25 * fluidity * std::exp(d * (1 / t - 1 / (kReferenceTemperatureC + kKelvin)));
+    };
+    // PHREEQC's -dw temperature parameters, in K. Hydrazinium has no
+    // published one; it takes ammonium's, its nearest kin.
+    last = {at(kLambdaH, 838),     at(kLambdaOh, 478),
+            at(kLambdaNh4, 203),   at(kLambdaN2h5, 203),
+            at(kLambdaHco3, -250), at(kLambdaCo3, -91),
+            at(kLambdaNa, 75),     at(kLambdaCl, 216),
+            at(kLambdaSo4, -64.6), WaterDensity(temperatureC) / density25};
+    lastTemperature = temperatureC;
+    return last;
 }
 
 namespace {
@@ -392,6 +455,18 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     r.ccUsCm = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0 ? r.scUsCm
                                                                      : CationConductivity(totals);
     r.dccUsCm = DegassedConductivity(totals);
+    if (temperatureC == kReferenceTemperatureC) {
+        r.scTUsCm = r.scUsCm;
+        r.ccTUsCm = r.ccUsCm;
+        r.dccTUsCm = r.dccUsCm;
+        return r;
+    }
+    const Conductances l = ConductancesAt(temperatureC);
+    r.scTUsCm = ConductivityOf(r.species, l);
+    r.ccTUsCm = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0
+                    ? r.scTUsCm
+                    : ConductivityOf(Speciate(CationExchanged(totals), k), l);
+    r.dccTUsCm = ConductivityOf(StrongAcidAlone(totals.cl, totals.so4, k), l);
     return r;
 }
 
@@ -404,6 +479,48 @@ Conductivities ConductivitiesOf(const Totals& totals) {
 
 double PureWaterConductivity() {
     return ConductivityOf(SpeciesAt(std::sqrt(kAt25.kw), {}, kAt25));
+}
+
+double PureWaterConductivity(double temperatureC) {
+    const Constants k = ConstantsAt(temperatureC);
+    return ConductivityOf(SpeciesAt(std::sqrt(k.kw), {}, k), ConductancesAt(temperatureC));
+}
+
+double AcidConductivity(double molar, double temperatureC) {
+    return ConductivityOf(StrongAcidAlone(molar, 0, ConstantsAt(temperatureC)),
+                          ConductancesAt(temperatureC));
+}
+
+double AcidFromConductivity(double usCm, double temperatureC) {
+    if (Below(usCm, PureWaterConductivity(temperatureC))) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return StrongAcidFromConductivity(usCm, ConstantsAt(temperatureC),
+                                      ConductancesAt(temperatureC));
+}
+
+double AmmoniaConductivity(double molar, double temperatureC) {
+    const Constants k = ConstantsAt(temperatureC);
+    return ConductivityOf(Speciate({molar}, k), ConductancesAt(temperatureC));
+}
+
+// With a = [OH-] - [H+] the ammonium, the conductivity is
+// (λH - λNH4) h + (λOH + λNH4) Kw / h, a quadratic in h whose smaller root is
+// the alkaline one; the ammonia is then the ammonium and the free base
+// [NH4+][OH-]/Kb.
+double AmmoniaFromConductivity(double usCm, double temperatureC) {
+    if (Below(usCm, PureWaterConductivity(temperatureC))) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const Constants k = ConstantsAt(temperatureC);
+    const Conductances l = ConductancesAt(temperatureC);
+    const double c = usCm / (kMicroSiemensPerCm * l.density);
+    const double a = l.h - l.nh4;
+    const double b = (l.oh + l.nh4) * k.kw;
+    const double h = (c - std::sqrt(std::max(0.0, c * c - 4 * a * b))) / (2 * a);
+    const double oh = k.kw / h;
+    const double nh4 = std::max(0.0, oh - h);
+    return nh4 * (1 + oh / k.kbNh3);
 }
 
 double ShortcutPh(double scUsCm, double ccUsCm) {
@@ -461,7 +578,8 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
     totals.nh3 = nh3;
     return Solving([&] {
         const SampleResult dosed = SampleOf(totals, temperatureC, *k);
-        return DoseResult{ppb, dosed.ph, dosed.ph25, dosed.scUsCm, dosed.ccUsCm, dosed.dccUsCm};
+        return DoseResult{ppb,           dosed.ph,      dosed.ph25,    dosed.scUsCm,  dosed.ccUsCm,
+                          dosed.dccUsCm, dosed.scTUsCm, dosed.ccTUsCm, dosed.dccTUsCm};
     });
 }
 
@@ -478,56 +596,72 @@ std::string ConductivityProblem(double value, const char* name) {
     return {};
 }
 
-// Equal to the last digits counts as equal: two figures may come from
-// solutions that differ in their last bits.
-bool Below(double a, double b) {
-    return a < b * (1 - 1e-9);
-}
-
-// The strong acid (mol/L of charge) whose degassed cation conductivity is
-// `dcc`, reckoned as hydrochloric acid. With a = h - Kw/h the conductivity is
-// (λH + λCl) h + (λOH - λCl) Kw / h, a quadratic in h.
-double StrongAcidFromConductivity(double dcc, const Constants& k) {
-    const double c = dcc / kMicroSiemensPerCm;
-    const double a = kLambdaH + kLambdaCl;
-    const double b = (kLambdaOh - kLambdaCl) * k.kw;
-    const double h = (c + std::sqrt(std::max(0.0, c * c - 4 * a * b))) / (2 * a);
-    return std::max(0.0, h - k.kw / h);
-}
-
 }  // namespace
 
 namespace {
 
-// The strong acids (mol/L of charge), from the degassed cation conductivity;
-// none without one.
-Result<double> AcidFromDcc(const Measured& m, const Constants& k) {
-    if (!m.dccUsCm) {
+// A reading as its cell measured it: the raw conductivity, and where the
+// chemistry stands at the cell's temperature.
+struct Cell {
+    double usCm = 0;
+    double temperatureC = kReferenceTemperatureC;
+    Constants k = kAt25;
+    Conductances l = kConductances25;
+};
+
+// Undoes the compensation a reading was shown with; `name` says which
+// reading a refusal is about.
+Result<Cell> CellOf(double value, const Taken& taken, const char* name) {
+    if (taken.compensation.kind == Compensation::Kind::Reference) {
+        return Cell{value};
+    }
+    const Result<Constants> k = TryConstantsAt(taken.temperatureC);
+    if (!k) {
+        return Refused(std::string(name) + " " + k.refusal().reason);
+    }
+    const Result<double> raw = Uncompensate(value, taken.temperatureC, taken.compensation);
+    if (!raw) {
+        return Refused(std::string(name) + ": " + raw.refusal().reason);
+    }
+    return Cell{*raw, taken.temperatureC, *k, ConductancesAt(taken.temperatureC)};
+}
+
+std::string At(const Cell& cell) {
+    return cell.temperatureC == kReferenceTemperatureC ? std::string()
+                                                       : " at " + Show(cell.temperatureC) + " °C";
+}
+
+// The strong acids (mol/kg of charge), from the degassed cation
+// conductivity; none without one.
+Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc) {
+    if (!dcc) {
         return 0.0;
     }
-    const double dcc = *m.dccUsCm;
-    const double pure = PureWaterConductivity();
-    if (Below(dcc, pure)) {
-        return Refused("DCC " + Show(dcc) + " µS/cm is below the " + Show(pure) +
-                       " µS/cm of pure water");
+    const double pure = ConductivityOf(SpeciesAt(std::sqrt(dcc->k.kw), {}, dcc->k), dcc->l);
+    if (Below(dcc->usCm, pure)) {
+        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is below the " + Show(pure) +
+                       " µS/cm of pure water" + At(*dcc));
     }
-    if (Below(m.ccUsCm, dcc)) {
-        return Refused("DCC " + Show(dcc) + " µS/cm is above the CC " + Show(m.ccUsCm) +
+    // Only readings at one temperature compare as they stand.
+    if (cc.temperatureC == dcc->temperatureC && Below(cc.usCm, dcc->usCm)) {
+        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is above the CC " + Show(cc.usCm) +
                        " µS/cm: stripping the carbon dioxide cannot raise it");
     }
     const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
-    if (dcc > ConductivityOf(StrongAcidAlone(clMost, 0, k))) {
-        return Refused("DCC " + Show(dcc) + " µS/cm is beyond what 1E9 ppb Cl gives");
+    if (dcc->usCm > ConductivityOf(StrongAcidAlone(clMost, 0, dcc->k), dcc->l)) {
+        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is beyond what 1E9 ppb Cl gives" +
+                       At(*dcc));
     }
-    return std::min(StrongAcidFromConductivity(dcc, k), clMost);
+    return std::min(StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
 }
 
-// Carbon dioxide (mol/L) in the cation-exchanged water beside the acids: at
+// Carbon dioxide (mol/kg) in the cation-exchanged water beside the acids: at
 // [H+] = h the balance gives the amount, and the conductivity rises with h
 // from that of the acids alone.
-Result<double> Co2FromCc(const Measured& m, double acid, const Constants& k) {
+Result<double> Co2FromCc(const Cell& cc, double acid) {
+    const Constants& k = cc.k;
     const Species acidAlone = StrongAcidAlone(acid, 0, k);
-    if (!Below(ConductivityOf(acidAlone), m.ccUsCm)) {
+    if (!Below(ConductivityOf(acidAlone, cc.l), cc.usCm)) {
         return 0.0;
     }
     const auto co2At = [&](double h) {
@@ -536,64 +670,78 @@ Result<double> Co2FromCc(const Measured& m, double acid, const Constants& k) {
     };
     const auto excess = [&](double x) {
         const double h = std::exp(x);
-        return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h), 0, acid}, k)) - m.ccUsCm;
+        return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h), 0, acid}, k), cc.l) - cc.usCm;
     };
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
     const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
-    if (m.ccUsCm > ConductivityOf(most)) {
-        return Refused("CC " + Show(m.ccUsCm) + " µS/cm is beyond what 1E9 ppb CO2 gives");
+    if (cc.usCm > ConductivityOf(most, cc.l)) {
+        return Refused("CC " + Show(cc.usCm) + " µS/cm is beyond what 1E9 ppb CO2 gives" + At(cc));
     }
     return std::min(
         co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))), co2Most);
 }
 
-// The readings' answer, their values checked one by one; what contradicts
-// what is refused.
-Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given) {
-    const Constants& k = kAt25;
-    const Result<double> acid = AcidFromDcc(m, k);
-    if (!acid) {
-        return acid.refusal();
+// Ammonia lowers [H+] from its value without ammonia (h0). SC first dips as
+// NH4+ replaces the faster H+, then rises, so above SC(h0) there is one
+// ammonia amount that gives it. The [H+] that does, at the SC's temperature.
+Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb) {
+    const Constants& k = sc.k;
+    const double naAlone = ConductivityOf(Species{.na = without.na}, sc.l);
+    if (sc.usCm < naAlone) {
+        return Refused("Na " + Show(naPpb) + " ppb alone gives " + Show(naAlone) +
+                       " µS/cm, more than the SC " + Show(sc.usCm) + " µS/cm" + At(sc));
     }
-    const Result<double> co2 = Co2FromCc(m, *acid, k);
-    if (!co2) {
-        return co2.refusal();
-    }
-    const double naAlone = ConductivityOf(Species{.na = given.na});
-    if (m.scUsCm < naAlone) {
-        return Refused("Na " + Show(m.naPpb) + " ppb alone gives " + Show(naAlone) +
-                       " µS/cm, more than the SC " + Show(m.scUsCm) + " µS/cm");
-    }
-
-    // Ammonia lowers [H+] from its value without ammonia (h0). SC first dips as
-    // NH4+ replaces the faster H+, then rises, so above SC(h0) there is one
-    // ammonia amount that gives it.
-    const Totals without{0, given.n2h4, *co2, given.na, *acid};
     const Species base = Speciate(without, k);
-    const double scWithout = ConductivityOf(base);
-    if (Below(m.scUsCm, scWithout)) {
-        return Refused("SC " + Show(m.scUsCm) + " µS/cm is below the " + Show(scWithout) +
-                       " µS/cm of the sample without ammonia: not ammonia-conditioned water");
+    const double scWithout = ConductivityOf(base, sc.l);
+    if (Below(sc.usCm, scWithout)) {
+        return Refused("SC " + Show(sc.usCm) + " µS/cm is below the " + Show(scWithout) +
+                       " µS/cm of the sample without ammonia" + At(sc) +
+                       ": not ammonia-conditioned water");
     }
     Totals most = without;
     most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);
     const Species richest = Speciate(most, k);
-    if (m.scUsCm > ConductivityOf(richest)) {
-        return Refused("SC " + Show(m.scUsCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives");
+    if (sc.usCm > ConductivityOf(richest, sc.l)) {
+        return Refused("SC " + Show(sc.usCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives" +
+                       At(sc));
     }
-    const auto nh3At = [&](double h) { return AmmoniaAt(h, without, k); };
     const auto excess = [&](double x) {
         const double h = std::exp(x);
         Totals t = without;
-        t.nh3 = nh3At(h);
-        return ConductivityOf(SpeciesAt(h, t, k)) - m.scUsCm;
+        t.nh3 = AmmoniaAt(h, without, k);
+        return ConductivityOf(SpeciesAt(h, t, k), sc.l) - sc.usCm;
     };
-    const double h = std::exp(SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
+    return std::exp(SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
+}
+
+// The readings' answer, their values checked one by one; what contradicts
+// what is refused.
+Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given,
+                                              const Cell& sc, const Cell& cc,
+                                              const std::optional<Cell>& dcc) {
+    const Result<double> acid = AcidFromDcc(dcc, cc);
+    if (!acid) {
+        return acid.refusal();
+    }
+    const Result<double> co2 = Co2FromCc(cc, *acid);
+    if (!co2) {
+        return co2.refusal();
+    }
+    const Totals without{0, given.n2h4, *co2, given.na, *acid};
+    const Result<double> h = HFromSc(sc, without, m.naPpb);
+    if (!h) {
+        return h.refusal();
+    }
+    Totals all = without;
+    all.nh3 = AmmoniaAt(*h, without, sc.k);
+    const double phT = -std::log10(*h);
+    const double ph25 =
+        sc.temperatureC == kReferenceTemperatureC ? phT : PhOf(Speciate(all, kAt25, *h));
     return ConductivityResult{
-        PpbFromMolar(nh3At(h), kMolarMassNh3), PpbFromMolar(*co2, kMolarMassCo2),
+        PpbFromMolar(all.nh3, kMolarMassNh3), PpbFromMolar(*co2, kMolarMassCo2),
         // Without a DCC the strong acids are not known, which is not none.
         m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
-        -std::log10(h), ShortcutPh(m.scUsCm, m.ccUsCm)};
+        ph25, ShortcutPh(m.scUsCm, m.ccUsCm), phT};
 }
 
 }  // namespace
@@ -617,7 +765,23 @@ Result<ConductivityResult> TryFromConductivity(const Measured& m) {
     if (!given) {
         return given.refusal();
     }
-    return Solving([&] { return ConductivityAnswer(m, *given); });
+    const Result<Cell> sc = CellOf(m.scUsCm, m.sc, "SC");
+    if (!sc) {
+        return sc.refusal();
+    }
+    const Result<Cell> cc = CellOf(m.ccUsCm, m.cc, "CC");
+    if (!cc) {
+        return cc.refusal();
+    }
+    std::optional<Cell> dcc;
+    if (m.dccUsCm) {
+        const Result<Cell> taken = CellOf(*m.dccUsCm, m.dcc, "DCC");
+        if (!taken) {
+            return taken.refusal();
+        }
+        dcc = *taken;
+    }
+    return Solving([&] { return ConductivityAnswer(m, *given, *sc, *cc, dcc); });
 }
 
 }  // namespace korvela::cycle

@@ -100,6 +100,42 @@ double PhOf(const Species& s);
 // Conductivity in µS/cm from the limiting molar ionic conductivities at 25 °C.
 double ConductivityOf(const Species& s);
 
+// The ions' limiting molar conductivities at a temperature, S·cm²/mol, each
+// from its 25 °C value as PHREEQC scales diffusion coefficients:
+//   λ(T) = λ(25 °C) · η(25 °C)/η(T) · exp(d·(1/T − 1/298.15)),
+// and water's density there against 25 °C, as concentrations are per kg of
+// water and conductivity per volume. At 25 °C they are the 25 °C values and 1,
+// so every 25 °C figure stays what it was.
+struct Conductances {
+    double h, oh, nh4, n2h5, hco3, co3, na, cl, so4;
+    double density = 1;  // ρ(T) / ρ(25 °C)
+};
+// Throws InputError outside 0 to 100 °C.
+Conductances ConductancesAt(double temperatureC);
+Result<Conductances> TryConductancesAt(double temperatureC);
+// Conductivity in µS/cm at the temperature the conductances are for.
+double ConductivityOf(const Species& s, const Conductances& l);
+
+// How an analyser turned the conductivity it measured at the sample's
+// temperature into the value it shows. Reference: the value is the
+// conductivity at 25 °C itself (a sample cooled to 25 °C, or a laboratory
+// figure); None: the value is the raw conductivity at the temperature.
+struct Compensation {
+    enum class Kind { Reference, None, Linear, NaCl, Hcl, Nh3 };
+    Kind kind = Kind::Reference;
+    double alpha = 2.0;  // %/°C, for Linear
+    bool operator==(const Compensation&) const = default;
+};
+
+// The conductivity of hydrochloric acid (`molar` mol/kg) in pure water at a
+// temperature, µS/cm; and the acid behind a conductivity there, NaN below pure
+// water's.
+double AcidConductivity(double molar, double temperatureC);
+double AcidFromConductivity(double usCm, double temperatureC);
+// The same for ammonia in pure water.
+double AmmoniaConductivity(double molar, double temperatureC);
+double AmmoniaFromConductivity(double usCm, double temperatureC);
+
 // Specific (SC), cation (CC) and degassed cation (DCC) conductivity at 25 °C.
 // The hydrogen-form cation exchanger turns every cation into H+ and keeps the
 // ammonia and hydrazine, which leaves the carbon dioxide and the strong acids
@@ -111,8 +147,9 @@ struct Conductivities {
 };
 Conductivities ConductivitiesOf(const Totals& totals);
 
-// The conductivity of pure water at 25 °C, µS/cm.
+// The conductivity of pure water at 25 °C, and at a temperature, µS/cm.
 double PureWaterConductivity();
+double PureWaterConductivity(double temperatureC);
 
 // The pH an on-line analyser shows from SC and CC (µS/cm at 25 °C):
 // 11 + log10((SC - CC/3) / 273), which takes the impurity for a neutral salt
@@ -126,7 +163,12 @@ struct SampleResult {
     double scUsCm = 0;   // at 25 °C
     double ccUsCm = 0;   // at 25 °C
     double dccUsCm = 0;  // at 25 °C
-    Species species;     // at the sample's temperature
+    // At the sample's temperature; CC and DCC of the exchanger's effluent at
+    // that temperature. The 25 °C figures where that is the sample's.
+    double scTUsCm = 0;
+    double ccTUsCm = 0;
+    double dccTUsCm = 0;
+    Species species;  // at the sample's temperature
     Totals totals;
 };
 
@@ -146,6 +188,10 @@ struct DoseResult {
     double scUsCm = 0;   // at 25 °C
     double ccUsCm = 0;   // at 25 °C
     double dccUsCm = 0;  // at 25 °C
+    // Of the dosed water at the sample's temperature.
+    double scTUsCm = 0;
+    double ccTUsCm = 0;
+    double dccTUsCm = 0;
 };
 
 // The ammonia that brings `water` (its hydrazine, carbon dioxide and salts; its
@@ -158,14 +204,26 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water,
                            double temperatureC = kReferenceTemperatureC,
                            TargetAt targetAt = TargetAt::SampleTemperature);
 
-// What an analyser panel measures, conductivities in µS/cm at 25 °C. Without a
-// DCC all of the CC is taken as carbon dioxide, and the chloride is not known.
+// How a conductivity was taken: the temperature of the sample in the cell,
+// and how the analyser turned what it measured into the value given. By
+// default the value is the conductivity at 25 °C.
+struct Taken {
+    double temperatureC = kReferenceTemperatureC;
+    Compensation compensation;
+};
+
+// What an analyser panel measures, conductivities in µS/cm, each taken as
+// its `Taken` says. Without a DCC all of the CC is taken as carbon dioxide,
+// and the chloride is not known.
 struct Measured {
     double scUsCm = 0;
     double ccUsCm = 0;
     std::optional<double> dccUsCm;
     double n2h4Ppb = 0;
     double naPpb = 0;
+    Taken sc = {};
+    Taken cc = {};
+    Taken dcc = {};
 };
 
 struct ConductivityResult {
@@ -175,13 +233,17 @@ struct ConductivityResult {
                             // NaN without a DCC: not measured, so not known
     double ph = 0;          // at 25 °C
     double phShortcut = 0;  // the analysers' display, NaN where it has none
+    // At the SC's temperature, where the sample is; the 25 °C pH when that is
+    // where the SC was taken.
+    double phT = 0;
 };
 
-// The strong acids from DCC, carbon dioxide from CC with them, then ammonia
-// from SC with everything else, all at 25 °C. Throws InputError when the
-// readings contradict each other: a DCC above the CC or below pure water's, a
-// sodium whose ions alone conduct more than the SC, or an SC below what the
-// sample gives without ammonia.
+// Each reading's compensation undone to the conductivity its cell measured,
+// then the strong acids from DCC, carbon dioxide from CC with them, then
+// ammonia from SC with everything else, each solved at its reading's
+// temperature. Throws InputError when the readings contradict each other: a
+// DCC above the CC or below pure water's, a sodium whose ions alone conduct
+// more than the SC, or an SC below what the sample gives without ammonia.
 ConductivityResult FromConductivity(const Measured& measured);
 Result<ConductivityResult> TryFromConductivity(const Measured& measured);
 

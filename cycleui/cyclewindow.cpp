@@ -27,7 +27,9 @@
 #include "cycleui/resultspanel.h"
 #include "cycleui/samplepanel.h"
 #include "cycleui/speciespanel.h"
+#include "qtshared/savefile.h"
 #include "qtshared/text.h"
+#include "table/catalogue.h"
 #include "trendui/trendwindow.h"
 
 namespace cycle = korvela::cycle;
@@ -250,27 +252,43 @@ bool CycleWindow::exportResults(const QString& path) const {
         return false;
     }
     // The columns of `korvela-calc sample --csv`, so the file joins others.
-    std::string row =
-        "nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,cc_us_cm,"
-        "dcc_us_cm,error\n";
+    namespace table = korvela::table;
     using korvela::csv::FormatGeneral;
+    using Out = table::SampleOut;
+    std::string header;
+    for (const table::InputColumn& column : table::InputColumns(table::Calculation::Sample)) {
+        header += std::string(column.name) + ',';
+    }
+    std::string row;
     for (const double v :
          {a.nh3Ppb, a.n2h4Ppb, a.co2Ppb, a.naPpb, a.clPpb, a.so4Ppb, m_model.temperature()}) {
         row += FormatGeneral(v) + ',';
     }
-    row += FormatPh(sample->ph) + ',' + FormatGeneral(sample->scUsCm) + ',' +
-           FormatGeneral(sample->ccUsCm) + ',' + FormatGeneral(sample->dccUsCm) + ',';
+    std::array<double, 7> figures{};
+    figures[table::PlaceOf(Out::Ph)] = sample->ph;
+    figures[table::PlaceOf(Out::Sc)] = sample->scUsCm;
+    figures[table::PlaceOf(Out::Cc)] = sample->ccUsCm;
+    figures[table::PlaceOf(Out::Dcc)] = sample->dccUsCm;
+    figures[table::PlaceOf(Out::ScT)] = sample->scTUsCm;
+    figures[table::PlaceOf(Out::CcT)] = sample->ccTUsCm;
+    figures[table::PlaceOf(Out::DccT)] = sample->dccTUsCm;
+    const auto outputs = table::OutputColumns(table::Calculation::Sample);
+    for (std::size_t i = 0; i < outputs.size() && i < figures.size(); ++i) {
+        header += std::string(outputs[i].name) + ',';
+        row += (outputs[i].format == table::Format::Ph ? FormatPh(figures[i])
+                                                       : FormatGeneral(figures[i])) +
+               ',';
+    }
+    header += "error\n";
     if (m_model.sampleStale()) {
         korvela::csv::AppendField(row, "stale: an input is not valid", ',');
     }
     row += '\n';
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    return file.write(row.data(), static_cast<qint64>(row.size())) ==
-               static_cast<qint64>(row.size()) &&
-           file.flush();
+    const QString problem = korvela::qtshared::SaveAtomically(path, [&](std::ostream& out) {
+        out << header << row;
+        return QString();
+    });
+    return problem.isEmpty();
 }
 
 TrendWindow* CycleWindow::openTrend(const QString& path) {

@@ -108,17 +108,19 @@ py::tuple Run(std::size_t n, const std::array<Array, In>& inputs, Compute comput
 }
 
 py::tuple Sample(std::size_t n, const std::array<Array, 7>& in) {
-    return Run<7, 5>(n, in, [](const std::array<double, 7>& v) {
+    return Run<7, 8>(n, in, [](const std::array<double, 7>& v) {
         const auto r = cycle::Sample({v[0], v[1], v[2], v[3], v[4], v[5]}, v[6]);
-        return std::array<double, 5>{r.ph, r.ph25, r.scUsCm, r.ccUsCm, r.dccUsCm};
+        return std::array<double, 8>{r.ph,      r.ph25,    r.scUsCm,  r.ccUsCm,
+                                     r.dccUsCm, r.scTUsCm, r.ccTUsCm, r.dccTUsCm};
     });
 }
 
 py::tuple Dose(std::size_t n, const std::array<Array, 7>& in, bool at25) {
     const auto target = at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature;
-    return Run<7, 6>(n, in, [target](const std::array<double, 7>& v) {
+    return Run<7, 9>(n, in, [target](const std::array<double, 7>& v) {
         const auto r = cycle::Dose(v[0], {0, v[1], v[2], v[3], v[4], v[5]}, v[6], target);
-        return std::array<double, 6>{r.nh3Ppb, r.scUsCm, r.ccUsCm, r.dccUsCm, r.ph, r.ph25};
+        return std::array<double, 9>{r.nh3Ppb,  r.scUsCm,   r.ccUsCm, r.dccUsCm, r.scTUsCm,
+                                     r.ccTUsCm, r.dccTUsCm, r.ph,     r.ph25};
     });
 }
 

@@ -74,6 +74,9 @@ Row SampleRow(const Values& in) {
                          .set(O::Sc, r.scUsCm)
                          .set(O::Cc, r.ccUsCm)
                          .set(O::Dcc, r.dccUsCm)
+                         .set(O::ScT, r.scTUsCm)
+                         .set(O::CcT, r.ccTUsCm)
+                         .set(O::DccT, r.dccTUsCm)
                          .values;
                  });
 }
@@ -90,7 +93,10 @@ Row DoseRow(const Values& in) {
                      out.set(O::Nh3, r.nh3Ppb)
                          .set(O::Sc, r.scUsCm)
                          .set(O::Cc, r.ccUsCm)
-                         .set(O::Dcc, r.dccUsCm);
+                         .set(O::Dcc, r.dccUsCm)
+                         .set(O::ScT, r.scTUsCm)
+                         .set(O::CcT, r.ccTUsCm)
+                         .set(O::DccT, r.dccTUsCm);
                      if (target == cycle::TargetAt::Reference) {
                          out.set(O::Ph, r.ph);
                      }

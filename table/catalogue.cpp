@@ -27,6 +27,10 @@ const Output kNh3{"nh3_ppb", kPpb, Format::General};
 const Output kSc{"sc_us_cm", kUsCm, Format::General};
 const Output kCc{"cc_us_cm", kUsCm, Format::General};
 const Output kDcc{"dcc_us_cm", kUsCm, Format::General};
+// At the sample's temperature, the row's temperature_c.
+const Output kScT{"sc_t_us_cm", kUsCm, Format::General};
+const Output kCcT{"cc_t_us_cm", kUsCm, Format::General};
+const Output kDccT{"dcc_t_us_cm", kUsCm, Format::General};
 
 // The water a dose goes into, after the target's column.
 std::vector<Input> DoseInputs(std::string_view target) {
@@ -46,10 +50,11 @@ const Layout kSample{{{"nh3_ppb", 0, Kind::Fallback, kPpb},
                       {"cl_ppb", 0, Kind::Fallback, kPpb},
                       {"so4_ppb", 0, Kind::Fallback, kPpb},
                       {"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback, "°C"}},
-                     {{"ph", {}, Format::Ph}, kSc, kCc, kDcc}};
-const Layout kDose{DoseInputs("ph"), {kNh3, kSc, kCc, kDcc}};
+                     {{"ph", {}, Format::Ph}, kSc, kCc, kDcc, kScT, kCcT, kDccT}};
+const Layout kDose{DoseInputs("ph"), {kNh3, kSc, kCc, kDcc, kScT, kCcT, kDccT}};
 // A target at 25 °C: the pH at the sample's temperature is a result then.
-const Layout kDoseAt25{DoseInputs("ph25"), {kNh3, kSc, kCc, kDcc, {"ph", {}, Format::Ph}}};
+const Layout kDoseAt25{DoseInputs("ph25"),
+                       {kNh3, kSc, kCc, kDcc, kScT, kCcT, kDccT, {"ph", {}, Format::Ph}}};
 const std::vector<Input> kConductivityInputs{{"sc_us_cm", 0, Kind::Required, kUsCm},
                                              {"cc_us_cm", 0, Kind::Required, kUsCm},
                                              {"dcc_us_cm", kAbsent, Kind::Absent, kUsCm},

@@ -78,9 +78,9 @@ std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt
 // The places of each calculation's columns in the spans above and in
 // RowResult's, so that a caller names a figure rather than counts to it.
 enum class SampleIn { Nh3, N2h4, Co2, Na, Cl, So4, Temperature };
-enum class SampleOut { Ph, Sc, Cc, Dcc };
+enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT };
 enum class DoseIn { Target, N2h4, Co2, Na, Cl, So4, Temperature };
-enum class DoseOut { Nh3, Sc, Cc, Dcc, Ph };  // Ph only with a target at 25 °C
+enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph };  // Ph only with a target at 25 °C
 enum class ConductivityIn { Sc, Cc, Dcc, N2h4, Na };
 enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut };
 enum class CheckIn { Sc, Cc, Dcc, N2h4, Na, MeasuredPh };

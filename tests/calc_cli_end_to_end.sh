@@ -41,6 +41,9 @@ NH3 1000 ppb, N2H4 50 ppb, CO2 200 ppb at 60 °C
   SC at 25 °C   6.449 µS/cm
   CC at 25 °C   0.4829 µS/cm
   DCC at 25 °C  0.05498 µS/cm
+  SC at 60 °C   10.89 µS/cm
+  CC at 60 °C   0.7922 µS/cm
+  DCC at 60 °C  0.2497 µS/cm
 EOF
 expect 0 "$work/sample.txt" "" -- sample --nh3 1000 --n2h4 50 --co2 200 --temperature 60
 
@@ -73,6 +76,9 @@ pH 9.4 at 25 °C with N2H4 0 ppb, CO2 200 ppb, sample at 60 °C
   SC at 25 °C   7.491 µS/cm
   CC at 25 °C   0.4829 µS/cm
   DCC at 25 °C  0.05498 µS/cm
+  SC at 60 °C   12.62 µS/cm
+  CC at 60 °C   0.7922 µS/cm
+  DCC at 60 °C  0.2497 µS/cm
 EOF
 expect 0 "$work/dose25.txt" "" -- dose --ph25 9.4 --co2 200 --temperature 60
 expect 2 - "excludes" -- dose --ph 9.4 --ph25 9.4
@@ -155,26 +161,26 @@ printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c' \
     'Condensate;1O00;0;0;25' \
     'Blowdown;No Data;0;0;25' \
     'Feedwater;2500,5;20;;35' >"$work/plant.csv"
-printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;error' \
-    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;' \
-    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;' \
-    'Condensate;1O00;0;0;25;;;;;nh3_ppb: not a number' \
-    'Blowdown;No Data;0;0;25;;;;;missing: nh3_ppb (No Data)' \
-    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;' >"$work/plant.expected"
+printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_us_cm;error' \
+    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;6,44879;0,482865;0,0549836;' \
+    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;10,8897;0,792181;0,24969;' \
+    'Condensate;1O00;0;0;25;;;;;;;;nh3_ppb: not a number' \
+    'Blowdown;No Data;0;0;25;;;;;;;;missing: nh3_ppb (No Data)' \
+    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;13,9706;0,0903035;0,0903035;' >"$work/plant.expected"
 expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: not a number" -- sample --csv "$work/plant.csv"
 grep -q "5 rows: 3 computed, 1 missing, 1 refused" "$work/err" || fail "no summary of the rows"
 ! grep -q "plant.csv:5" "$work/err" || fail "a missing value is named as a fault"
 
 # Standard input, a comma file, the dose and from-conductivity columns.
 printf 'ph,co2_ppb\n9.4,200\n' >"$work/dose.csv"
-printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,error\n%s\n' \
-    '9.4,200,1260.05,7.49062,0.482865,0.0549836,' >"$work/dose.expected"
+printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,error\n%s\n' \
+    '9.4,200,1260.05,7.49062,0.482865,0.0549836,7.49062,0.482865,0.0549836,' >"$work/dose.expected"
 STDIN="$work/dose.csv" expect 0 "$work/dose.expected" "1 row: 1 computed" -- dose --csv -
 # Targets at 25 °C with salts: the pH at the temperature comes last.
 printf 'ph25,co2_ppb,cl_ppb,temperature_c\n9.4,200,10,25\n9.4,200,0,60\n' >"$work/dose25.csv"
-printf '%s\n' 'ph25,co2_ppb,cl_ppb,temperature_c,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,ph,error' \
-    '9.4,200,10,25,1271.76,7.53287,0.558376,0.13772,9.4000,' \
-    '9.4,200,0,60,1260.05,7.49062,0.482865,0.0549836,8.4342,' >"$work/dose25.expected"
+printf '%s\n' 'ph25,co2_ppb,cl_ppb,temperature_c,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph,error' \
+    '9.4,200,10,25,1271.76,7.53287,0.558376,0.13772,7.53287,0.558376,0.13772,9.4000,' \
+    '9.4,200,0,60,1260.05,7.49062,0.482865,0.0549836,12.6247,0.792181,0.24969,8.4342,' >"$work/dose25.expected"
 expect 0 "$work/dose25.expected" "2 rows: 2 computed" -- dose --csv "$work/dose25.csv"
 # DCC where it was measured, none where the cell is empty; a DCC above the CC
 # is the row's error.

@@ -31,17 +31,20 @@ PH_TOLERANCE = _korvela.PH_TOLERANCE
 __all__ = ["sample", "dose", "from_conductivity", "check", "SampleResult", "DoseResult",
            "ConductivityResult", "CheckResult", "__version__"]
 
-SampleResult = namedtuple("SampleResult", ["ph", "ph25", "sc", "cc", "dcc", "error"])
+SampleResult = namedtuple("SampleResult", ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t",
+                                           "dcc_t", "error"])
 SampleResult.__doc__ = """What ``sample`` gives: the pH at the sample's temperature (``ph``)
 and at 25 °C (``ph25``); specific, cation and degassed cation conductivity
-at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``); the reason for each refused
-element (``error``, empty where computed)."""
-
-DoseResult = namedtuple("DoseResult", ["nh3", "sc", "cc", "dcc", "ph", "ph25", "error"])
-DoseResult.__doc__ = """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
-DCC of the dosed water at 25 °C in µS/cm; its pH at the sample's temperature
-(``ph``) and at 25 °C (``ph25``); the reason for each refused element
+at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``) and at the sample's temperature
+(``sc_t``, ``cc_t``, ``dcc_t``); the reason for each refused element
 (``error``, empty where computed)."""
+
+DoseResult = namedtuple("DoseResult", ["nh3", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t", "ph",
+                                       "ph25", "error"])
+DoseResult.__doc__ = """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
+DCC of the dosed water at 25 °C and at the sample's temperature in µS/cm;
+its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
+reason for each refused element (``error``, empty where computed)."""
 
 ConductivityResult = namedtuple("ConductivityResult",
                                 ["nh3", "co2", "cl", "ph", "ph_shortcut", "error"])
@@ -110,8 +113,9 @@ def sample(nh3, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25):
     na, cl, so4: sodium, chloride and sulfate, ppb of the ions (0 to 1E9).
     temperature: of the sample, °C (0 to 100).
 
-    Returns a SampleResult of ``ph``, ``ph25``, ``sc``, ``cc``, ``dcc`` and
-    ``error``, as ``korvela-calc sample`` gives them.
+    Returns a SampleResult of ``ph``, ``ph25``, ``sc``, ``cc``, ``dcc``,
+    ``sc_t``, ``cc_t``, ``dcc_t`` and ``error``, as ``korvela-calc sample``
+    gives them.
 
     >>> r = korvela.sample([1000, 2000], n2h4=50, co2=200, cl=10, temperature=60)
     >>> r.ph.round(4), r.dcc.round(4)
@@ -132,8 +136,8 @@ def dose(ph=None, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25, *, ph25=None
     temperature: of the sample, °C (0 to 100).
 
     Returns a DoseResult of ``nh3`` (0 where the water is there without
-    ammonia), ``sc``, ``cc``, ``dcc``, ``ph``, ``ph25`` and ``error``, as
-    ``korvela-calc dose`` gives them.
+    ammonia), ``sc``, ``cc``, ``dcc``, ``sc_t``, ``cc_t``, ``dcc_t``, ``ph``,
+    ``ph25`` and ``error``, as ``korvela-calc dose`` gives them.
 
     >>> r = korvela.dose(ph25=9.4, co2=200, temperature=60)
     >>> round(r.nh3), round(r.ph, 4)

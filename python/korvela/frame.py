@@ -132,15 +132,18 @@ def _run(frame, command, calculate, fields, columns, decimal, at25=False):
 
 def sample(frame, columns=None, decimal=None):
     """``korvela-calc sample`` over a DataFrame: appends ``ph``, ``sc_us_cm``,
-    ``cc_us_cm``, ``dcc_us_cm`` and ``error``.
+    ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's temperature
+    (``sc_t_us_cm``, ``cc_t_us_cm``, ``dcc_t_us_cm``) and ``error``.
 
     >>> out = korvela.frame.sample(pd.DataFrame({"nh3_ppb": [1000], "cl_ppb": [10]}))
-    >>> list(out.columns)
-    ['nh3_ppb', 'cl_ppb', 'ph', 'sc_us_cm', 'cc_us_cm', 'dcc_us_cm', 'error']
+    >>> list(out.columns)  # doctest: +NORMALIZE_WHITESPACE
+    ['nh3_ppb', 'cl_ppb', 'ph', 'sc_us_cm', 'cc_us_cm', 'dcc_us_cm', 'sc_t_us_cm', 'cc_t_us_cm',
+     'dcc_t_us_cm', 'error']
     >>> round(out.ph[0], 4), round(out.dcc_us_cm[0], 4)
     (9.3831, 0.1377)
     """
-    return _run(frame, "sample", korvela.sample, ["ph", "sc", "cc", "dcc"], columns, decimal)
+    return _run(frame, "sample", korvela.sample, ["ph", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t"],
+                columns, decimal)
 
 
 def dose(frame, columns=None, decimal=None):
@@ -168,7 +171,7 @@ def dose(frame, columns=None, decimal=None):
         return korvela.dose(None if at25 else target_ph, *water,
                             ph25=target_ph if at25 else None)
 
-    fields = ["nh3", "sc", "cc", "dcc"] + (["ph"] if at25 else [])
+    fields = ["nh3", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t"] + (["ph"] if at25 else [])
     return _run(frame, "dose", calculate, fields, columns, decimal, at25=at25)
 
 

@@ -53,7 +53,8 @@ class Broadcasting(unittest.TestCase):
         self.assertEqual(grid.ph.dtype, np.float64)
         self.assertAlmostEqual(grid.ph[0, 0], 9.3862, places=4)
         self.assertEqual(korvela.sample([], co2=[]).ph.shape, (0,))
-        self.assertEqual(list(grid._asdict()), ["ph", "ph25", "sc", "cc", "dcc", "error"])
+        self.assertEqual(list(grid._asdict()),
+                         ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t", "error"])
 
     def test_integers_and_lists_are_numbers(self):
         self.assertEqual(korvela.sample([1000]).ph.tolist(),
@@ -275,7 +276,8 @@ class Frames(unittest.TestCase):
     def test_a_computed_column_beside_an_input_of_its_name(self):
         out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))
         self.assertEqual(list(out.columns), ["ph", "nh3_ppb", "co2_ppb", "nh3_ppb.1", "sc_us_cm",
-                                             "cc_us_cm", "dcc_us_cm", "error"])
+                                             "cc_us_cm", "dcc_us_cm", "sc_t_us_cm", "cc_t_us_cm",
+                                             "dcc_t_us_cm", "error"])
         self.assertEqual(out["nh3_ppb"][0], 5)
         self.assertEqual(round(out["nh3_ppb.1"][0]), 1260)
 

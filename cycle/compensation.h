@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cycle/chemistry.h"
+
+// What conductivity analysers show: each measures at the sample's own
+// temperature and compensates to 25 °C by assuming what the water holds. The
+// assumption wrong and the sample warm, the value shown is far off; undone
+// here exactly, for the water the chemistry says the sample holds.
+namespace korvela::cycle {
+
+// What an analyser compensating so shows, µS/cm "at 25 °C", for the raw
+// conductivity it measured at a temperature:
+//   Linear: κ(T) / (1 + α/100 · (T − 25));
+//   NaCl: pure water plus sodium chloride: κpw(25) + (κ(T) − κpw(T)) ·
+//     (λNa + λCl)(25) / ((λNa + λCl)(T) · ρ(T)/ρ(25));
+//   Hcl: the hydrochloric acid in pure water that conducts κ(T) at T, at 25 °C;
+//   Nh3: the ammonia in pure water that conducts κ(T) at T, at 25 °C;
+//   None and Reference: the reading itself.
+// Refuses a temperature outside 0 to 100 °C, and for NaCl, Hcl and Nh3 a
+// reading below pure water's conductivity at the temperature.
+Result<double> Compensate(double raw, double temperatureC, const Compensation& compensation);
+
+// The raw conductivity at the temperature behind a value an analyser
+// compensating so showed: Compensate's inverse.
+Result<double> Uncompensate(double shown, double temperatureC, const Compensation& compensation);
+
+// "25" (the reading is a 25 °C value), "none", "nacl", "hcl", "nh3", "linear"
+// (2 %/°C) or "linear:A" with A in %/°C; nothing for any other word.
+std::optional<Compensation> CompensationNamed(std::string_view word);
+// The word CompensationNamed reads, "linear:2.5" say.
+std::string CompensationName(const Compensation& compensation);
+
+}  // namespace korvela::cycle
