@@ -16,6 +16,7 @@
 
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
+#include "cycle/compensation.h"
 #include "table/batch.h"
 
 namespace {
@@ -122,7 +123,7 @@ double Number(const std::string& text, const std::string& option,
 
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
-        decimal;
+        decimal, compensation, reading, alpha;
     std::vector<std::string> columns;  // NAME=HEADER
 };
 
@@ -156,6 +157,26 @@ korvela::cycle::Amounts Water(const Options& o, const std::string& nh3) {
             Number(o.so4, "--so4", 0.0)};
 }
 
+// --compensation, as korvela-calc and Python read it.
+korvela::table::ReadingCompensations Compensations(const std::string& text) {
+    std::string problem;
+    const auto how = korvela::table::ReadingCompensationsNamed(text, &problem);
+    if (!how) {
+        throw CLI::ValidationError("--compensation", problem);
+    }
+    return *how;
+}
+
+// The compensations given, as --compensation takes them.
+std::string HowShown(const korvela::table::ReadingCompensations& how) {
+    using korvela::cycle::CompensationName;
+    if (how.sc == how.cc && how.cc == how.dcc) {
+        return CompensationName(how.sc);
+    }
+    return "sc=" + CompensationName(how.sc) + ",cc=" + CompensationName(how.cc) +
+           ",dcc=" + CompensationName(how.dcc);
+}
+
 std::string Signed(double value) {
     return (value >= 0 ? "+" : "") + FormatPh(value);
 }
@@ -166,6 +187,11 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
     korvela::table::BatchOptions options;
     options.tolerance = Tolerance(o);
     options.decimal = korvela::csv::DecimalSignNamed(o.decimal);
+    options.compensation = Compensations(o.compensation);
+    if (!o.temperature.empty()) {
+        options.temperature = Number(o.temperature, "--temperature");
+    }
+    options.alpha = Number(o.alpha, "--alpha", 2.0);
     for (const std::string& map : o.columns) {
         const auto equals = map.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
@@ -208,7 +234,26 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
 
 int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
     const std::string& path = o.csv;
-    const korvela::table::BatchOptions options = BatchOptionsOf(calculation, o, command);
+    korvela::table::BatchOptions options = BatchOptionsOf(calculation, o, command);
+    const bool readings =
+        calculation == Calculation::FromConductivity || calculation == Calculation::Check;
+    if (readings && !options.compensation.any()) {
+        // A temperature beside readings taken as 25 °C values is never
+        // passed over in silence.
+        options.onHeader = [&options](const std::vector<std::string>& header) {
+            const auto mapped = options.columns.find("temperature_c");
+            const std::string name =
+                mapped != options.columns.end() ? mapped->second : "temperature_c";
+            for (const std::string& cell : header) {
+                if (korvela::table::ColumnName(cell) == name) {
+                    std::cerr << "korvela-calc: " << name
+                              << " is not used: the readings are taken as 25 °C values (say how "
+                                 "they were compensated with --compensation)\n";
+                    return;
+                }
+            }
+        };
+    }
     std::ifstream file;
     std::istream* in = &std::cin;
     if (path != "-") {
@@ -290,6 +335,16 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     if (!o.dcc.empty()) {
         m.dccUsCm = Number(o.dcc, "--dcc");
     }
+    const korvela::table::ReadingCompensations how = Compensations(o.compensation);
+    if (how.any() && o.temperature.empty()) {
+        throw CLI::ValidationError("--compensation",
+                                   "the readings' compensation is undone at their temperature: "
+                                   "--temperature is needed");
+    }
+    const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
+    m.sc = {t, how.sc};
+    m.cc = {t, how.cc};
+    m.dcc = {t, how.dcc};
     // Every value is checked before anything is printed.
     std::optional<double> measured;
     double tolerance = 0;
@@ -302,7 +357,11 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     if (m.dccUsCm) {
         std::cout << " µS/cm, DCC " << FormatGeneral(*m.dccUsCm);
     }
-    std::cout << " µS/cm at 25 °C, N2H4 " << FormatGeneral(m.n2h4Ppb) << " ppb";
+    std::cout << " µS/cm " << (how.any() ? At(t) : "at 25 °C");
+    if (how.any()) {
+        std::cout << " as shown, compensated as " << HowShown(how);
+    }
+    std::cout << ", N2H4 " << FormatGeneral(m.n2h4Ppb) << " ppb";
     if (m.naPpb != 0) {
         std::cout << ", Na " << FormatGeneral(m.naPpb) << " ppb";
     }
@@ -314,6 +373,9 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
         Line("Cl", FormatSignificant(r.clPpb, 4), "ppb");
     }
     Line("pH at 25 °C", FormatPh(r.ph));
+    if (t != cycle::kReferenceTemperatureC && how.any()) {
+        Line("pH " + At(t), FormatPh(r.phT));
+    }
     Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
                                                   : FormatPh(r.phShortcut));
     if (measured) {
@@ -324,8 +386,34 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     return 0;
 }
 
+// What each analyser algorithm shows at 25 °C for one raw reading.
+int RunCompensate(const Options& o) {
+    namespace cycle = korvela::cycle;
+    using Kind = cycle::Compensation::Kind;
+    const double raw = Number(o.reading, "--reading");
+    const double t = Number(o.temperature, "--temperature");
+    const double alpha = Number(o.alpha, "--alpha", 2.0);
+    const std::pair<std::string, cycle::Compensation> algorithms[] = {
+        {"NaCl", {Kind::NaCl}},
+        {"HCl", {Kind::Hcl}},
+        {"NH3", {Kind::Nh3}},
+        {"linear " + FormatGeneral(alpha) + " %/°C", {Kind::Linear, alpha}}};
+    std::vector<std::string> shown;
+    for (const auto& [name, how] : algorithms) {
+        shown.push_back(FormatSignificant(cycle::Compensate(raw, t, how).value(), 4));
+    }
+    std::cout << "Raw reading " << FormatGeneral(raw) << " µS/cm " << At(t)
+              << ", as each compensation shows it at 25 °C\n";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        Line(algorithms[i].first, shown[i], "µS/cm");
+    }
+    return 0;
+}
+
 int RunOne(Calculation calculation, const Options& o) {
     switch (calculation) {
+        case Calculation::Compensate:
+            return RunCompensate(o);
         case Calculation::Sample:
             return RunSample(o);
         case Calculation::Dose:
@@ -397,6 +485,23 @@ Command AddDose(CLI::App& app, Options& o) {
     return {dose, Calculation::Dose, AddCsv(dose, o), {ph, ph25}, true};
 }
 
+Command AddCompensate(CLI::App& app, Options& o) {
+    auto* sub = app.add_subcommand(
+        "compensate",
+        "what each analyser algorithm (NaCl, HCl, NH3, linear) shows at 25 °C for a "
+        "raw conductivity at a temperature");
+    auto* reading = sub->add_option("--reading", o.reading,
+                                    "raw conductivity at the temperature, "
+                                    "µS/cm")
+                        ->option_text("US_CM");
+    auto* temperature =
+        sub->add_option("--temperature", o.temperature, "of the sample in the cell, °C")
+            ->option_text("C");
+    sub->add_option("--alpha", o.alpha, "the linear compensation's coefficient, %/°C (default 2)")
+        ->option_text("A");
+    return {sub, Calculation::Compensate, AddCsv(sub, o), {reading, temperature}};
+}
+
 // From-conductivity's options, which the check shares.
 Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
     auto* sc = sub->add_option("--sc", o.sc, "specific conductivity at 25 °C, µS/cm")
@@ -408,6 +513,15 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
         ->option_text("US_CM");
     sub->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
+    sub->add_option("--compensation", o.compensation,
+                    "how the analysers compensated the readings to 25 °C: one of 25 (the "
+                    "readings are 25 °C values, the default), none (raw at the temperature), "
+                    "nacl, hcl, nh3, linear or linear:A (A %/°C); or sc=…,cc=…,dcc=… each")
+        ->option_text("WHAT");
+    sub->add_option("--temperature", o.temperature,
+                    "of the sample in the analysers' cells, °C (in a file: the column "
+                    "temperature_c, or sc_, cc_, dcc_temperature_c each)")
+        ->option_text("C");
     return {sub, calculation, AddCsv(sub, o), {sc, cc}};
 }
 
@@ -416,9 +530,13 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
 void FileOptionsOnly(const std::vector<Command>& commands, const CLI::Option* tolerance) {
     for (const Command& c : commands) {
         for (CLI::Option* option : c.app->get_options()) {
-            const bool file = option == c.csv || option->get_name() == "--column" ||
-                              option->get_name() == "--decimal" || option == tolerance ||
-                              option == c.app->get_help_ptr();
+            const std::string& name = option->get_name();
+            const bool readings = c.calculation == Calculation::FromConductivity ||
+                                  c.calculation == Calculation::Check;
+            const bool file = option == c.csv || name == "--column" || name == "--decimal" ||
+                              option == tolerance || option == c.app->get_help_ptr() ||
+                              (readings && (name == "--compensation" || name == "--temperature")) ||
+                              (c.calculation == Calculation::Compensate && name == "--alpha");
             if (!file) {
                 option->excludes(c.csv);
             }
@@ -487,6 +605,7 @@ int Main(int argc, char** argv) {
         check.app->add_option("--tolerance", o.tolerance, "pH difference still ok (default 0.1)")
             ->option_text("PH");
     commands.push_back(check);
+    commands.push_back(AddCompensate(app, o));
     FileOptionsOnly(commands, tolerance);
 
     try {

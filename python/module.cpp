@@ -22,6 +22,7 @@
 
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
+#include "cycle/compensation.h"
 #include "table/batch.h"
 
 namespace py = pybind11;
@@ -124,28 +125,69 @@ py::tuple Dose(std::size_t n, const std::array<Array, 7>& in, bool at25) {
     });
 }
 
-// SC, CC, DCC, N2H4 and Na first, as both calculations from readings take
-// them; a DCC that is NaN was not measured, as an empty cell in a file.
-template <std::size_t In>
-cycle::ConductivityResult FromReadings(const std::array<double, In>& v) {
-    const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
-    return cycle::FromConductivity({v[0], v[1], dcc, v[3], v[4]});
+korvela::table::ReadingCompensations CompensationsNamed(const std::string& text) {
+    std::string problem;
+    const auto how = korvela::table::ReadingCompensationsNamed(text, &problem);
+    if (!how) {
+        throw py::value_error("compensation: " + problem);
+    }
+    return *how;
 }
 
-py::tuple FromConductivity(std::size_t n, const std::array<Array, 5>& in) {
-    return Run<5, 5>(n, in, [](const std::array<double, 5>& v) {
-        const auto r = FromReadings(v);
-        return std::array<double, 5>{r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut};
+// Where a compensated reading was taken: its own temperature, else the
+// common one; NaN for neither, which such a reading cannot do without.
+cycle::Taken TakenOf(double own, double common, const cycle::Compensation& how) {
+    const double t = std::isnan(own) ? common : own;
+    if (std::isnan(t) && how.kind != cycle::Compensation::Kind::Reference) {
+        throw cycle::InputError("missing: temperature_c");
+    }
+    return {t, how};
+}
+
+// SC, CC, DCC, N2H4 and Na first, as both calculations from readings take
+// them, then the common temperature and each reading's own from `at`; a DCC
+// that is NaN was not measured, as an empty cell in a file.
+template <std::size_t In>
+cycle::ConductivityResult FromReadings(const std::array<double, In>& v, std::size_t at,
+                                       const korvela::table::ReadingCompensations& how) {
+    const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
+    cycle::Measured m{v[0], v[1], dcc, v[3], v[4]};
+    m.sc = TakenOf(v[at + 1], v[at], how.sc);
+    m.cc = TakenOf(v[at + 2], v[at], how.cc);
+    m.dcc = dcc ? TakenOf(v[at + 3], v[at], how.dcc) : cycle::Taken{};
+    return cycle::FromConductivity(m);
+}
+
+py::tuple FromConductivity(std::size_t n, const std::array<Array, 9>& in,
+                           const std::string& compensation) {
+    const auto how = CompensationsNamed(compensation);
+    return Run<9, 6>(n, in, [how](const std::array<double, 9>& v) {
+        const auto r = FromReadings(v, 5, how);
+        return std::array<double, 6>{r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut, r.phT};
+    });
+}
+
+// What each analyser algorithm shows at 25 °C for a raw reading at a
+// temperature: NaCl, HCl, NH3 and linear with `alpha`.
+py::tuple Compensate(std::size_t n, const std::array<Array, 2>& in, double alpha) {
+    using Kind = cycle::Compensation::Kind;
+    return Run<2, 4>(n, in, [alpha](const std::array<double, 2>& v) {
+        return std::array<double, 4>{cycle::Compensate(v[0], v[1], {Kind::NaCl}).value(),
+                                     cycle::Compensate(v[0], v[1], {Kind::Hcl}).value(),
+                                     cycle::Compensate(v[0], v[1], {Kind::Nh3}).value(),
+                                     cycle::Compensate(v[0], v[1], {Kind::Linear, alpha}).value()};
     });
 }
 
 // From-conductivity's figures, then the measured pH (NaN: none measured) less
 // the calculated one and its verdict against the tolerance as 1 (high), -1
 // (low), 0 (ok) or NaN (nothing to judge), by korvela-calc check's own rules.
-py::tuple Check(std::size_t n, const std::array<Array, 6>& in, double tolerance) {
-    return Run<6, 7>(n, in, [tolerance](const std::array<double, 6>& v) {
+py::tuple Check(std::size_t n, const std::array<Array, 10>& in, double tolerance,
+                const std::string& compensation) {
+    const auto how = CompensationsNamed(compensation);
+    return Run<10, 7>(n, in, [tolerance, how](const std::array<double, 10>& v) {
         const double measured = korvela::table::CheckedMeasuredPh(v[5]);
-        const auto r = FromReadings(v);
+        const auto r = FromReadings(v, 6, how);
         const double deviation = measured - r.ph;
         double verdict = kNaN;
         if (!std::isnan(deviation)) {
@@ -251,14 +293,17 @@ PYBIND11_MODULE(_korvela, m) {
     m.attr("__version__") = KORVELA_VERSION;
     m.def("sample", &Sample, py::arg("n"), py::arg("inputs"));
     m.def("dose", &Dose, py::arg("n"), py::arg("inputs"), py::arg("at25"));
-    m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"));
+    m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"),
+          py::arg("compensation"));
+    m.def("compensate", &Compensate, py::arg("n"), py::arg("inputs"), py::arg("alpha"));
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
     m.def("decide_decimal", &DecideDecimal, py::arg("columns"));
     m.def("read_cells", &ReadCells, py::arg("name"), py::arg("kind"), py::arg("fallback"),
           py::arg("cells"), py::arg("decimal"));
     m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
           py::arg("header"));
-    m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"));
+    m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"),
+          py::arg("compensation"));
     // The check's default tolerance, korvela-calc's and the windows'.
     m.attr("PH_TOLERANCE") = korvela::table::kPhTolerance;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "csv/csv.h"
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
+#include "cycle/compensation.h"
 #include "table/deviations.h"
 
 namespace korvela::table {
@@ -28,7 +30,7 @@ using Kind = InputKind;
 using Input = InputColumn;
 using csv::DecimalSign;
 
-constexpr std::size_t kMaxColumns = 8;
+constexpr std::size_t kMaxColumns = 10;
 using Values = std::array<double, kMaxColumns>;
 using Row = cycle::Result<Values>;
 
@@ -51,6 +53,13 @@ struct Figures {
     }
 };
 
+// What a row is computed with besides its cells.
+struct RowContext {
+    ReadingCompensations compensation;
+    double temperature = kAbsent;  // of readings without a temperature cell
+    double alpha = 2.0;            // the linear compensation's, %/°C
+};
+
 template <typename Answer, typename Make>
 Row Rowed(const cycle::Result<Answer>& answer, Make make) {
     if (!answer) {
@@ -65,7 +74,7 @@ cycle::Amounts AmountsFrom(const Values& in) {
             In(in, I::Na),  In(in, I::Cl),   In(in, I::So4)};
 }
 
-Row SampleRow(const Values& in) {
+Row SampleRow(const Values& in, const RowContext& /*context*/) {
     using O = SampleOut;
     return Rowed(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
                  [](const cycle::SampleResult& r) {
@@ -82,7 +91,7 @@ Row SampleRow(const Values& in) {
 }
 
 template <cycle::TargetAt target>
-Row DoseRow(const Values& in) {
+Row DoseRow(const Values& in, const RowContext& /*context*/) {
     using I = DoseIn;
     using O = DoseOut;
     const cycle::Amounts water{
@@ -104,12 +113,34 @@ Row DoseRow(const Values& in) {
                  });
 }
 
-cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in) {
-    using I = ConductivityIn;
+// Where each reading was taken: its own temperature cell, else the common
+// one, else the command's --temperature.
+template <typename In_>
+cycle::Taken TakenOf(const Values& in, In_ own, In_ common, const cycle::Compensation& how,
+                     const RowContext& context) {
+    double t = In(in, own);
+    if (std::isnan(t)) {
+        t = In(in, common);
+    }
+    if (std::isnan(t)) {
+        t = context.temperature;
+    }
+    return {t, how};
+}
+
+template <typename In_>
+cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
+                                                        const RowContext& context) {
+    using I = In_;
     const double dcc = In(in, I::Dcc);
-    return cycle::TryFromConductivity({In(in, I::Sc), In(in, I::Cc),
-                                       std::isnan(dcc) ? std::nullopt : std::optional(dcc),
-                                       In(in, I::N2h4), In(in, I::Na)});
+    cycle::Measured m{In(in, I::Sc), In(in, I::Cc),
+                      std::isnan(dcc) ? std::nullopt : std::optional(dcc), In(in, I::N2h4),
+                      In(in, I::Na)};
+    const ReadingCompensations& how = context.compensation;
+    m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, context);
+    m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
+    m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
+    return cycle::TryFromConductivity(m);
 }
 
 Figures<ConductivityOut> ConductivityFigures(const cycle::ConductivityResult& r) {
@@ -122,8 +153,8 @@ Figures<ConductivityOut> ConductivityFigures(const cycle::ConductivityResult& r)
         .set(O::PhShortcut, r.phShortcut);
 }
 
-Row FromConductivityRow(const Values& in) {
-    return Rowed(Conductivities(in),
+Row FromConductivityRow(const Values& in, const RowContext& context) {
+    return Rowed(Conductivities<ConductivityIn>(in, context),
                  [](const cycle::ConductivityResult& r) { return ConductivityFigures(r).values; });
 }
 
@@ -137,29 +168,80 @@ static_assert(PlaceOf(CheckOut::PhCalc) == PlaceOf(ConductivityOut::Ph) &&
 // The figures from the conductivities, then the measured pH (at 25 °C, as the
 // analysers compensate it) less the calculated one, twice: as the deviation
 // and as the verdict drawn from it.
-Row CheckRow(const Values& in) {
+Row CheckRow(const Values& in, const RowContext& context) {
     const double measured = In(in, CheckIn::MeasuredPh);
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
     }
-    return Rowed(Conductivities(in), [measured](const cycle::ConductivityResult& r) {
-        Values out = ConductivityFigures(r).values;
-        const double deviation = measured - r.ph;
-        out[PlaceOf(CheckOut::PhDeviation)] = deviation;
-        out[PlaceOf(CheckOut::PhCheck)] = deviation;
-        return out;
-    });
+    return Rowed(Conductivities<CheckIn>(in, context),
+                 [measured](const cycle::ConductivityResult& r) {
+                     Values out = ConductivityFigures(r).values;
+                     const double deviation = measured - r.ph;
+                     out[PlaceOf(CheckOut::PhDeviation)] = deviation;
+                     out[PlaceOf(CheckOut::PhCheck)] = deviation;
+                     return out;
+                 });
+}
+
+// What each analyser algorithm shows at 25 °C for the row's raw reading.
+Row CompensateRow(const Values& in, const RowContext& context) {
+    using O = CompensateOut;
+    using How = cycle::Compensation::Kind;
+    const double raw = In(in, CompensateIn::Reading);
+    const double t = In(in, CompensateIn::Temperature);
+    Figures<O> out;
+    const std::pair<O, cycle::Compensation> algorithms[] = {
+        {O::NaCl, {How::NaCl}},
+        {O::Hcl, {How::Hcl}},
+        {O::Nh3, {How::Nh3}},
+        {O::Linear, {How::Linear, context.alpha}}};
+    for (const auto& [column, how] : algorithms) {
+        const cycle::Result<double> shown = cycle::Compensate(raw, t, how);
+        if (!shown) {
+            return shown.refusal();
+        }
+        out.set(column, *shown);
+    }
+    return out.values;
+}
+
+using Compute = Row (*)(const Values&, const RowContext&);
+// The name of a value the row lacks for the settings it is computed with;
+// empty when it lacks none.
+using Lacks = std::string_view (*)(const Values&, const RowContext&);
+
+// A compensated reading needs its temperature: its own cell, the common one
+// or --temperature. Without one the row is missing, as with any empty cell.
+template <typename In_>
+std::string_view LacksTemperature(const Values& in, const RowContext& context) {
+    using I = In_;
+    const ReadingCompensations& how = context.compensation;
+    const cycle::Compensation reference;
+    const std::tuple<const cycle::Compensation&, I, bool> readings[] = {
+        {how.sc, I::ScTemperature, true},
+        {how.cc, I::CcTemperature, true},
+        {how.dcc, I::DccTemperature, !std::isnan(In(in, I::Dcc))}};
+    for (const auto& [compensation, own, read] : readings) {
+        if (compensation == reference || !read) {
+            continue;
+        }
+        if (std::isnan(TakenOf(in, own, I::Temperature, compensation, context).temperatureC)) {
+            return "temperature_c";
+        }
+    }
+    return {};
 }
 
 // A calculation's columns, and how a row's outputs follow from its inputs.
 struct Columns {
     std::span<const InputColumn> inputs;
     std::span<const OutputColumn> outputs;
-    Row (*compute)(const Values&);
+    Compute compute;
+    Lacks lacks = nullptr;
 };
 
 Columns ColumnsFor(Calculation calculation, bool doseAt25) {
-    Row (*compute)(const Values&) = CheckRow;
+    Compute compute = CheckRow;
     switch (calculation) {
         case Calculation::Sample:
             compute = SampleRow;
@@ -171,10 +253,20 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25) {
         case Calculation::FromConductivity:
             compute = FromConductivityRow;
             break;
+        case Calculation::Compensate:
+            compute = CompensateRow;
+            break;
         case Calculation::Check:
             break;
     }
-    return {InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25), compute};
+    Lacks lacks = nullptr;
+    if (calculation == Calculation::FromConductivity) {
+        lacks = LacksTemperature<ConductivityIn>;
+    } else if (calculation == Calculation::Check) {
+        lacks = LacksTemperature<CheckIn>;
+    }
+    return {InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25), compute,
+            lacks};
 }
 
 bool HasColumn(const csv::Record& header, std::string_view column) {
@@ -233,7 +325,7 @@ class RowWriter {
 public:
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
               DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-              std::string label, double tolerance)
+              std::string label, double tolerance, RowContext context)
         : columns_(columns),
           positions_(std::move(positions)),
           style_(csv::StyleOf(decimal)),
@@ -244,6 +336,7 @@ public:
           width_(width),
           label_(std::move(label)),
           tolerance_(tolerance),
+          context_(context),
           checks_(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict) {}
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
@@ -276,6 +369,7 @@ private:
     std::size_t width_;
     std::string label_;
     double tolerance_;
+    RowContext context_;
     bool checks_;  // the last column is the check's verdict
 };
 
@@ -309,13 +403,18 @@ RowWriter::Answer RowWriter::read(const csv::Record& record, Values& values) con
         }
         values[i] = cell.value;
     }
+    if (columns_.lacks != nullptr) {
+        if (const std::string_view lacked = columns_.lacks(values, context_); !lacked.empty()) {
+            return {RowOutcome::Missing, "missing: " + std::string(lacked)};
+        }
+    }
     return {};
 }
 
 // A solve that fails on values the chemistry took is the program's fault: it
 // says so, with the inputs that show it, rather than blame the row.
 RowWriter::Answer RowWriter::compute(const Values& values) const {
-    const Row row = columns_.compute(values);
+    const Row row = columns_.compute(values, context_);
     if (row) {
         return {RowOutcome::Computed, {}, *row};
     }
@@ -524,6 +623,51 @@ DecimalSign DecideDecimal(csv::Reader& reader,
 
 }  // namespace
 
+std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view text,
+                                                              std::string* problem) {
+    ReadingCompensations all;
+    if (text.empty()) {
+        return all;
+    }
+    const auto named = [problem](std::string_view word) -> std::optional<cycle::Compensation> {
+        const auto how = cycle::CompensationNamed(word);
+        if (!how) {
+            *problem = "\"" + std::string(word) +
+                       "\" is none of 25, none, nacl, hcl, nh3, linear or linear:A";
+        }
+        return how;
+    };
+    if (text.find('=') == std::string_view::npos) {
+        const auto how = named(text);
+        if (!how) {
+            return std::nullopt;
+        }
+        all.sc = all.cc = all.dcc = *how;
+        return all;
+    }
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::string_view part = rest.substr(0, rest.find(','));
+        rest.remove_prefix(std::min(rest.size(), part.size() + 1));
+        const auto equals = part.find('=');
+        const std::string_view reading = part.substr(0, equals);
+        cycle::Compensation* which = reading == "sc"    ? &all.sc
+                                     : reading == "cc"  ? &all.cc
+                                     : reading == "dcc" ? &all.dcc
+                                                        : nullptr;
+        if (which == nullptr || equals == std::string_view::npos) {
+            *problem = "\"" + std::string(part) + "\" names no reading: sc=, cc= or dcc=";
+            return std::nullopt;
+        }
+        const auto how = named(part.substr(equals + 1));
+        if (!how) {
+            return std::nullopt;
+        }
+        *which = *how;
+    }
+    return all;
+}
+
 std::vector<std::string> FirstValues(std::istream& in, std::size_t rows) {
     csv::Reader reader(in);
     csv::Record record;
@@ -598,6 +742,25 @@ std::vector<std::optional<std::size_t>> PositionsOf(Calculation calculation, con
         positions.push_back(found);
     }
     return positions;
+}
+
+// Compensated readings are undone at their temperature: without a column of
+// it or --temperature there is nothing to undo them with.
+void RequireTemperatures(Calculation calculation, const Columns& columns,
+                         const std::vector<std::optional<std::size_t>>& positions,
+                         const BatchOptions& options, const std::string& label) {
+    if (!options.compensation.any() || !std::isnan(options.temperature)) {
+        return;
+    }
+    for (std::size_t i = 0; i < columns.inputs.size(); ++i) {
+        const std::string_view name = columns.inputs[i].name;
+        if (positions[i] && name.size() >= 13 && name.substr(name.size() - 13) == "temperature_c") {
+            return;
+        }
+    }
+    throw UsageError(label + ": " + std::string(CommandName(calculation)) +
+                     " undoes the readings' compensation at their temperature: it needs a "
+                     "column temperature_c (or sc_, cc_, dcc_temperature_c) or --temperature");
 }
 
 // The output's header line: the input's cells as they stood, then the
@@ -779,6 +942,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         options.onHeader(names);
     }
     const auto positions = PositionsOf(calculation, columns, header, options, label);
+    RequireTemperatures(calculation, columns, positions, options, label);
 
     // The first rows are read ahead until their numbers decide the decimal
     // sign; they are computed first once it is known.
@@ -787,9 +951,14 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     if (decimal == DecimalSign::Undecided) {
         decimal = DecideDecimal(reader, positions, header, label, kChunkRows, ahead);
     }
-    const RowWriter writer{
-        columns, positions,        decimal, reader.dialect(), header.fields.size(),
-        label,   options.tolerance};
+    const RowWriter writer{columns,
+                           positions,
+                           decimal,
+                           reader.dialect(),
+                           header.fields.size(),
+                           label,
+                           options.tolerance,
+                           {options.compensation, options.temperature, options.alpha}};
     const std::string heading = HeadingOf(header, columns, reader.dialect());
     out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "csv/numbers.h"
+#include "cycle/chemistry.h"
 #include "table/catalogue.h"
 
 // A calculation of the cycle chemistry over every row of a CSV input, as
@@ -47,12 +49,37 @@ struct RowResult {
     }
 };
 
+// How from-conductivity's and check's readings were compensated, each; by
+// default they are conductivities at 25 °C.
+struct ReadingCompensations {
+    cycle::Compensation sc;
+    cycle::Compensation cc;
+    cycle::Compensation dcc;
+    bool any() const {
+        const cycle::Compensation reference;
+        return !(sc == reference && cc == reference && dcc == reference);
+    }
+};
+
+// How --compensation (and Python's compensation=) says it: one word for the
+// three readings (25, none, nacl, hcl, nh3, linear or linear:A), or
+// sc=…,cc=…,dcc=… with the readings not named taken as 25 °C values; empty
+// for all at 25 °C. Nothing, with the reason in `problem`, for anything else.
+std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view text,
+                                                              std::string* problem);
+
 struct BatchOptions {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.
     std::map<std::string, std::string, std::less<>> columns;
     // How far a measured pH may be from the calculated one and still be ok.
     double tolerance = kPhTolerance;
+    // How the readings were compensated, and the temperature of readings
+    // without a temperature cell (NaN: none given).
+    ReadingCompensations compensation;
+    double temperature = std::numeric_limits<double>::quiet_NaN();
+    // The linear compensation compensate shows, %/°C.
+    double alpha = 2.0;
     // The numbers' decimal sign; Undecided lets the file's cells decide.
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;
     // Called for every row, in input order, on the thread that writes. The

@@ -55,20 +55,32 @@ const Layout kDose{DoseInputs("ph"), {kNh3, kSc, kCc, kDcc, kScT, kCcT, kDccT}};
 // A target at 25 °C: the pH at the sample's temperature is a result then.
 const Layout kDoseAt25{DoseInputs("ph25"),
                        {kNh3, kSc, kCc, kDcc, kScT, kCcT, kDccT, {"ph", {}, Format::Ph}}};
-const std::vector<Input> kConductivityInputs{{"sc_us_cm", 0, Kind::Required, kUsCm},
-                                             {"cc_us_cm", 0, Kind::Required, kUsCm},
-                                             {"dcc_us_cm", kAbsent, Kind::Absent, kUsCm},
-                                             {"n2h4_ppb", 0, Kind::Fallback, kPpb},
-                                             {"na_ppb", 0, Kind::Fallback, kPpb}};
-const Layout kFromConductivity{kConductivityInputs,
+const std::vector<Input> kReadings{{"sc_us_cm", 0, Kind::Required, kUsCm},
+                                   {"cc_us_cm", 0, Kind::Required, kUsCm},
+                                   {"dcc_us_cm", kAbsent, Kind::Absent, kUsCm},
+                                   {"n2h4_ppb", 0, Kind::Fallback, kPpb},
+                                   {"na_ppb", 0, Kind::Fallback, kPpb}};
+// Where the readings were taken, used only where they were compensated: one
+// temperature for all, and each analyser's own cell overriding it.
+const std::vector<Input> kReadingTemperatures{{"temperature_c", kAbsent, Kind::Absent, "°C"},
+                                              {"sc_temperature_c", kAbsent, Kind::Absent, "°C"},
+                                              {"cc_temperature_c", kAbsent, Kind::Absent, "°C"},
+                                              {"dcc_temperature_c", kAbsent, Kind::Absent, "°C"}};
+std::vector<Input> ConductivityInputs() {
+    std::vector<Input> inputs = kReadings;
+    inputs.insert(inputs.end(), kReadingTemperatures.begin(), kReadingTemperatures.end());
+    return inputs;
+}
+const Layout kFromConductivity{ConductivityInputs(),
                                {kNh3,
                                 {"co2_ppb", kPpb, Format::General},
                                 {"cl_ppb", kPpb, Format::General},
                                 {"ph", {}, Format::Ph},
                                 {"ph_shortcut", {}, Format::Ph}}};
 std::vector<Input> CheckInputs() {
-    std::vector<Input> inputs = kConductivityInputs;
+    std::vector<Input> inputs = kReadings;
     inputs.push_back({"ph", kAbsent, Kind::Absent});
+    inputs.insert(inputs.end(), kReadingTemperatures.begin(), kReadingTemperatures.end());
     return inputs;
 }
 const Layout kCheck{CheckInputs(),
@@ -79,6 +91,12 @@ const Layout kCheck{CheckInputs(),
                      {"ph_shortcut", {}, Format::Ph},
                      {"ph_deviation", {}, Format::Ph},
                      {"ph_check", {}, Format::Verdict}}};
+const Layout kCompensate{
+    {{"reading_us_cm", 0, Kind::Required, kUsCm}, {"temperature_c", 0, Kind::Required, "°C"}},
+    {{"nacl_us_cm", kUsCm, Format::General},
+     {"hcl_us_cm", kUsCm, Format::General},
+     {"nh3_us_cm", kUsCm, Format::General},
+     {"linear_us_cm", kUsCm, Format::General}}};
 
 const Layout& LayoutOf(Calculation calculation, bool doseAt25) {
     switch (calculation) {
@@ -88,6 +106,8 @@ const Layout& LayoutOf(Calculation calculation, bool doseAt25) {
             return doseAt25 ? kDoseAt25 : kDose;
         case Calculation::FromConductivity:
             return kFromConductivity;
+        case Calculation::Compensate:
+            return kCompensate;
         case Calculation::Check:
             break;
     }
@@ -102,6 +122,8 @@ const char* NameOf(Calculation calculation) {
             return "dose";
         case Calculation::FromConductivity:
             return "from-conductivity";
+        case Calculation::Compensate:
+            return "compensate";
         case Calculation::Check:
             break;
     }
@@ -236,8 +258,9 @@ std::string_view CommandName(Calculation calculation) {
 }
 
 std::optional<Calculation> CalculationNamed(std::string_view name) {
-    for (const Calculation c : {Calculation::Sample, Calculation::Dose,
-                                Calculation::FromConductivity, Calculation::Check}) {
+    for (const Calculation c :
+         {Calculation::Sample, Calculation::Dose, Calculation::FromConductivity, Calculation::Check,
+          Calculation::Compensate}) {
         if (name == NameOf(c)) {
             return c;
         }
@@ -258,6 +281,9 @@ bool ReadsColumn(Calculation calculation, std::string_view name) {
             break;
         case Calculation::Check:
             layouts = {&kCheck};
+            break;
+        case Calculation::Compensate:
+            layouts = {&kCompensate};
             break;
     }
     return std::any_of(layouts.begin(), layouts.end(), [name](const Layout* c) {

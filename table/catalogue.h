@@ -18,8 +18,8 @@
 namespace korvela::table {
 
 // Check is the analyser check: from-conductivity's figures against a measured
-// pH.
-enum class Calculation { Sample, Dose, FromConductivity, Check };
+// pH. Compensate shows what each analyser algorithm makes of a raw reading.
+enum class Calculation { Sample, Dose, FromConductivity, Check, Compensate };
 
 // Input the command cannot work with at all (a header without a needed
 // column, say); the command exits with status 2.
@@ -81,9 +81,32 @@ enum class SampleIn { Nh3, N2h4, Co2, Na, Cl, So4, Temperature };
 enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT };
 enum class DoseIn { Target, N2h4, Co2, Na, Cl, So4, Temperature };
 enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph };  // Ph only with a target at 25 °C
-enum class ConductivityIn { Sc, Cc, Dcc, N2h4, Na };
+enum class ConductivityIn {
+    Sc,
+    Cc,
+    Dcc,
+    N2h4,
+    Na,
+    Temperature,  // of all readings, where they were compensated
+    ScTemperature,
+    CcTemperature,
+    DccTemperature
+};
 enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut };
-enum class CheckIn { Sc, Cc, Dcc, N2h4, Na, MeasuredPh };
+enum class CheckIn {
+    Sc,
+    Cc,
+    Dcc,
+    N2h4,
+    Na,
+    MeasuredPh,
+    Temperature,
+    ScTemperature,
+    CcTemperature,
+    DccTemperature
+};
+enum class CompensateIn { Reading, Temperature };
+enum class CompensateOut { NaCl, Hcl, Nh3, Linear };
 enum class CheckOut { Nh3, Co2, Cl, PhCalc, PhShortcut, PhDeviation, PhCheck };
 
 template <typename Column>

@@ -232,6 +232,43 @@ expect 2 - "check reads no column nh3_ppb" -- check --csv "$work/historian.csv" 
 expect 2 - "requires --csv|needs --csv" -- check --sc 1 --cc 1 --column sc_us_cm=X
 expect 2 - "a pH difference of 0 or more" -- check --csv "$work/historian.csv" --tolerance -1
 
+# Readings taken warm: each analyser algorithm's figure for one raw reading,
+# and a file of them.
+cat >"$work/compensate.txt" <<'EOT'
+Raw reading 3 µS/cm at 45 °C, as each compensation shows it at 25 °C
+  NaCl          2.048 µS/cm
+  HCl           2.351 µS/cm
+  NH3           2.167 µS/cm
+  linear 2 %/°C 2.143 µS/cm
+EOT
+expect 0 "$work/compensate.txt" "" -- compensate --reading 3 --temperature 45
+printf 'reading_us_cm,temperature_c\n3,45\n0.01,45\n2,\n' >"$work/warm.csv"
+printf '%s\n' 'reading_us_cm,temperature_c,nacl_us_cm,hcl_us_cm,nh3_us_cm,linear_us_cm,error' \
+    '3,45,2.04826,2.35059,2.16716,2.20588,' \
+    '0.01,45,,,,,reading 0.01 µS/cm is below the 0.140383 µS/cm of pure water at 45 °C' \
+    '2,,,,,,missing: temperature_c' >"$work/warm.expected"
+expect 1 "$work/warm.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- compensate \
+    --csv "$work/warm.csv" --alpha 1.8
+
+# The check undoes the analysers' NaCl compensation at each row's
+# temperature; a temperature left unused is said, never passed over.
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph' \
+    '6.4455,0.5584,0.1377,50,45,9.33' '6.4455,0.5584,0.1377,50,,9.33' \
+    '6.4455,0.5584,0.1377,50,140,9.33' >"$work/warm-check.csv"
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,error' \
+    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,' \
+    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,missing: temperature_c' \
+    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
+    >"$work/warm-check.expected"
+expect 1 "$work/warm-check.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- check \
+    --csv "$work/warm-check.csv" --compensation nacl
+expect 0 - "temperature_c is not used: the readings are taken as 25 °C values" -- check \
+    --csv "$work/warm-check.csv"
+expect 2 - "needs a column temperature_c" -- check --csv "$work/from.csv" --compensation hcl
+expect 2 - "is none of 25, none, nacl" -- check --sc 6.4 --cc 0.5 --compensation brine \
+    --temperature 40
+expect 2 - "--temperature is needed" -- from-conductivity --sc 6.4 --cc 0.5 --compensation nacl
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1

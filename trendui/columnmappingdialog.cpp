@@ -41,6 +41,14 @@ QString LabelOf(korvela::table::CheckIn quantity) {
             return ColumnMappingDialog::tr("&N2H4, ppb:");
         case In::Na:
             return ColumnMappingDialog::tr("N&a, ppb:");
+        case In::Temperature:
+            return ColumnMappingDialog::tr("Readings' temperature, °C:");
+        case In::ScTemperature:
+            return ColumnMappingDialog::tr("SC's temperature, °C:");
+        case In::CcTemperature:
+            return ColumnMappingDialog::tr("CC's temperature, °C:");
+        case In::DccTemperature:
+            return ColumnMappingDialog::tr("DCC's temperature, °C:");
         case In::MeasuredPh:
             break;
     }

@@ -28,8 +28,8 @@ __version__ = _korvela.__version__
 # korvela-calc check and the windows take it unless told otherwise.
 PH_TOLERANCE = _korvela.PH_TOLERANCE
 
-__all__ = ["sample", "dose", "from_conductivity", "check", "SampleResult", "DoseResult",
-           "ConductivityResult", "CheckResult", "__version__"]
+__all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
+           "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult", "__version__"]
 
 SampleResult = namedtuple("SampleResult", ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t",
                                            "dcc_t", "error"])
@@ -47,12 +47,18 @@ its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
 reason for each refused element (``error``, empty where computed)."""
 
 ConductivityResult = namedtuple("ConductivityResult",
-                                ["nh3", "co2", "cl", "ph", "ph_shortcut", "error"])
+                                ["nh3", "co2", "cl", "ph", "ph_shortcut", "ph_t", "error"])
 ConductivityResult.__doc__ = """What ``from_conductivity`` gives: ammonia, carbon dioxide and the
 strong acids as their equivalent of chloride, in ppb (``nh3``, ``co2``,
 ``cl``); the pH at 25 °C (``ph``); the analysers' shortcut pH
-(``ph_shortcut``, NaN where SC - CC/3 is not positive); the reason for each
-refused element (``error``, empty where computed)."""
+(``ph_shortcut``, NaN where SC - CC/3 is not positive); the pH at the SC's
+temperature (``ph_t``, the 25 °C pH where the readings are 25 °C values); the
+reason for each refused element (``error``, empty where computed)."""
+
+CompensateResult = namedtuple("CompensateResult", ["nacl", "hcl", "nh3", "linear", "error"])
+CompensateResult.__doc__ = """What ``compensate`` gives: what an analyser compensating as NaCl,
+HCl, NH3 or linearly shows at 25 °C for the raw reading, µS/cm; the reason
+for each refused element (``error``, empty where computed)."""
 
 CheckResult = namedtuple("CheckResult", ["nh3", "co2", "cl", "ph_calc", "ph_shortcut",
                                          "ph_deviation", "ph_check", "error"])
@@ -151,33 +157,76 @@ def dose(ph=None, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25, *, ph25=None
     return _run(_korvela.dose, DoseResult, named, ph25 is not None)
 
 
-def from_conductivity(sc, cc, dcc=None, n2h4=0, na=0):
+def _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
+              dcc_temperature):
+    def t(value):
+        return np.nan if value is None else value
+
+    return [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
+            ("na", na)], [("temperature", t(temperature)), ("sc_temperature", t(sc_temperature)),
+                          ("cc_temperature", t(cc_temperature)),
+                          ("dcc_temperature", t(dcc_temperature))]
+
+
+def from_conductivity(sc, cc, dcc=None, n2h4=0, na=0, *, compensation="25", temperature=None,
+                      sc_temperature=None, cc_temperature=None, dcc_temperature=None):
     """The amounts and pH that an analyser panel's conductivities imply.
 
-    sc, cc: specific and cation conductivity at 25 °C, µS/cm.
-    dcc: degassed cation conductivity at 25 °C, µS/cm; None, or NaN for an
-        element, where it was not measured.
+    sc, cc: specific and cation conductivity, µS/cm.
+    dcc: degassed cation conductivity, µS/cm; None, or NaN for an element,
+        where it was not measured.
     n2h4: hydrazine, ppb. na: sodium measured, ppb.
+    compensation: how the analysers turned what they measured into the
+        readings, as ``korvela-calc --compensation`` takes it: "25" (the
+        readings are 25 °C values, the default), "none" (raw at the
+        temperature), "nacl", "hcl", "nh3", "linear" or "linear:A"; or
+        "sc=...,cc=...,dcc=..." each.
+    temperature: of the sample in the cells, °C, needed for compensated
+        readings; sc_temperature, cc_temperature, dcc_temperature: each
+        analyser's own, where it differs.
 
-    The strong acids come from DCC (as their equivalent of chloride), carbon
-    dioxide from CC with them, ammonia from SC with everything else. Returns
-    a ConductivityResult of ``nh3``, ``co2``, ``cl``, ``ph``, ``ph_shortcut``
-    and ``error``, as ``korvela-calc from-conductivity`` gives them.
+    The compensation is undone first, then the strong acids come from DCC
+    (as their equivalent of chloride), carbon dioxide from CC with them,
+    ammonia from SC with everything else. Returns a ConductivityResult of
+    ``nh3``, ``co2``, ``cl``, ``ph``, ``ph_shortcut``, ``ph_t`` and
+    ``error``, as ``korvela-calc from-conductivity`` gives them.
 
     >>> r = korvela.from_conductivity(6.4455, 0.5584, dcc=0.1377, n2h4=50)
     >>> round(r.nh3), round(r.co2, 1), round(r.cl, 2), round(r.ph, 4)
     (1000, 200.0, 10.0, 9.3261)
     """
-    named = [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
-             ("na", na)]
-    return _run(_korvela.from_conductivity, ConductivityResult, named)
+    readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
+                                       cc_temperature, dcc_temperature)
+    return _run(_korvela.from_conductivity, ConductivityResult, readings + temperatures,
+                str(compensation))
 
 
-def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE):
+def compensate(reading, temperature, alpha=2.0):
+    """What each analyser algorithm shows at 25 °C for a raw conductivity.
+
+    reading: the raw conductivity at the temperature, µS/cm.
+    temperature: of the sample in the cell, °C (0 to 100).
+    alpha: the linear compensation's coefficient, %/°C.
+
+    Returns a CompensateResult of ``nacl``, ``hcl``, ``nh3``, ``linear`` and
+    ``error``, as ``korvela-calc compensate`` gives them.
+
+    >>> r = korvela.compensate(3.0, 45)
+    >>> round(r.nacl, 3), round(r.hcl, 3), round(r.linear, 3)
+    (2.048, 2.351, 2.143)
+    """
+    return _run(_korvela.compensate, CompensateResult,
+                [("reading", reading), ("temperature", temperature)], float(alpha))
+
+
+def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE, *,
+          compensation="25", temperature=None, sc_temperature=None, cc_temperature=None,
+          dcc_temperature=None):
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 
-    sc, cc, dcc, n2h4, na: as for ``from_conductivity``.
+    sc, cc, dcc, n2h4, na, compensation and the temperatures: as for
+        ``from_conductivity``.
     ph: the measured pH at 25 °C (0 to 14); None, or NaN for an element,
         where none was measured.
     tolerance: how far, in pH, the measured pH may be from the calculated one
@@ -192,10 +241,11 @@ def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE):
     tolerance = float(tolerance)
     if not tolerance >= 0:
         raise ValueError("tolerance: a pH difference of 0 or more is needed")
-    named = [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
-             ("na", na), ("ph", np.nan if ph is None else ph)]
+    readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
+                                       cc_temperature, dcc_temperature)
+    named = readings + [("ph", np.nan if ph is None else ph)] + temperatures
     # The module gives each verdict as 1, -1, 0 or NaN; people read words.
-    r = _run(_korvela.check, CheckResult, named, tolerance)
+    r = _run(_korvela.check, CheckResult, named, tolerance, str(compensation))
     verdict = np.asarray(r.ph_check, dtype=np.float64)
     said = np.select([verdict > 0, verdict < 0, verdict == 0], ["high", "low", "ok"], "")
     return r._replace(ph_check=str(said) if verdict.ndim == 0 else said.astype(object))

@@ -33,7 +33,7 @@ import pandas as pd
 import korvela
 from korvela import _korvela
 
-__all__ = ["sample", "dose", "from_conductivity", "check", "map_partitions"]
+__all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "map_partitions"]
 
 # How korvela-calc treats an input without a value, by its catalogue.
 _REQUIRED = 0  # the row is missing
@@ -175,26 +175,44 @@ def dose(frame, columns=None, decimal=None):
     return _run(frame, "dose", calculate, fields, columns, decimal, at25=at25)
 
 
-def from_conductivity(frame, columns=None, decimal=None):
+def _temperatures(temperature, common, *own):
+    """The readings' temperature columns, the common one falling back to
+    ``temperature`` (korvela-calc's --temperature) where it is NaN."""
+    if temperature is not None:
+        common = np.where(np.isnan(common), float(temperature), common)
+    return dict(temperature=common, sc_temperature=own[0], cc_temperature=own[1],
+                dcc_temperature=own[2])
+
+
+def from_conductivity(frame, columns=None, decimal=None, compensation="25", temperature=None):
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
-    ``ph``, ``ph_shortcut`` and ``error``.
+    ``ph``, ``ph_shortcut`` and ``error``. ``compensation`` and
+    ``temperature`` are the command's --compensation and --temperature; the
+    readings' temperatures are read from ``temperature_c`` and
+    ``sc_temperature_c``, ``cc_temperature_c``, ``dcc_temperature_c``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5]})
     >>> out = korvela.frame.from_conductivity(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC"})
     >>> round(out.nh3_ppb[0]), out.cl_ppb[0], out.error[1]
     (1015, nan, 'missing: sc_us_cm (Bad Input)')
     """
-    return _run(frame, "from-conductivity", korvela.from_conductivity,
+    def calculate(sc, cc, dcc, n2h4, na, *temperatures):
+        return korvela.from_conductivity(sc, cc, dcc, n2h4, na, compensation=compensation,
+                                         **_temperatures(temperature, *temperatures))
+
+    return _run(frame, "from-conductivity", calculate,
                 ["nh3", "co2", "cl", "ph", "ph_shortcut"], columns, decimal)
 
 
-def check(frame, columns=None, tolerance=korvela.PH_TOLERANCE, decimal=None):
+def check(frame, columns=None, tolerance=korvela.PH_TOLERANCE, decimal=None, compensation="25",
+          temperature=None):
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` and ``error``. The
     measured pH at 25 °C is read from ``ph``; without it there is no
-    deviation.
+    deviation. ``compensation`` and ``temperature`` as for
+    ``from_conductivity``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -204,12 +222,32 @@ def check(frame, columns=None, tolerance=korvela.PH_TOLERANCE, decimal=None):
     >>> out.ph_check.tolist(), out.error[1]
     (['high', ''], 'missing: sc_us_cm (Bad Input)')
     """
-    def calculate(*values):
-        return korvela.check(*values, tolerance=tolerance)
+    def calculate(sc, cc, dcc, n2h4, na, ph, *temperatures):
+        return korvela.check(sc, cc, dcc, n2h4, na, ph, tolerance=tolerance,
+                             compensation=compensation,
+                             **_temperatures(temperature, *temperatures))
 
     return _run(frame, "check", calculate,
                 ["nh3", "co2", "cl", "ph_calc", "ph_shortcut", "ph_deviation", "ph_check"],
                 columns, decimal)
+
+
+def compensate(frame, columns=None, alpha=2.0, decimal=None):
+    """``korvela-calc compensate`` over a DataFrame of raw readings
+    (``reading_us_cm`` at ``temperature_c``): appends what each analyser
+    algorithm shows at 25 °C, ``nacl_us_cm``, ``hcl_us_cm``, ``nh3_us_cm``,
+    ``linear_us_cm`` (with ``alpha`` %/°C), and ``error``.
+
+    >>> out = korvela.frame.compensate(pd.DataFrame({"reading_us_cm": [3.0],
+    ...                                              "temperature_c": [45]}))
+    >>> round(out.nacl_us_cm[0], 3)
+    2.048
+    """
+    def calculate(reading, temperature):
+        return korvela.compensate(reading, temperature, alpha)
+
+    return _run(frame, "compensate", calculate, ["nacl", "hcl", "nh3", "linear"], columns,
+                decimal)
 
 
 def map_partitions(function, ddf, **options):

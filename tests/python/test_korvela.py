@@ -160,8 +160,10 @@ class SameAsTheCommand(unittest.TestCase):
                   "temperature_c": self.rng.uniform(-1, 101, n)}
         r = korvela.sample(*inputs.values())
         refused = self.compare("sample", inputs, r, [("ph", "ph"), ("sc_us_cm", "sc"),
-                                                     ("cc_us_cm", "cc"),
-                                                     ("dcc_us_cm", "dcc")])
+                                                     ("cc_us_cm", "cc"), ("dcc_us_cm", "dcc"),
+                                                     ("sc_t_us_cm", "sc_t"),
+                                                     ("cc_t_us_cm", "cc_t"),
+                                                     ("dcc_t_us_cm", "dcc_t")])
         self.assertGreater(refused, 50)
         self.assertLess(refused, n / 2)
 
@@ -191,6 +193,38 @@ class SameAsTheCommand(unittest.TestCase):
                                 ("ph", "ph"), ("ph_shortcut", "ph_shortcut")])
         self.assertGreater(refused, 10)
 
+
+    def test_compensate(self):
+        n = 2000
+        inputs = {"reading_us_cm": 10 ** self.rng.uniform(-2, 3, n),
+                  "temperature_c": self.rng.uniform(-1, 101, n)}
+        r = korvela.compensate(*inputs.values(), alpha=1.9)
+        refused = self.compare("compensate", inputs, r,
+                               [("nacl_us_cm", "nacl"), ("hcl_us_cm", "hcl"),
+                                ("nh3_us_cm", "nh3"), ("linear_us_cm", "linear")],
+                               "--alpha", "1.9")
+        self.assertGreater(refused, 10)  # below pure water, or out of 0 to 100 °C
+
+    def test_check_of_warm_readings(self):
+        n = 1000
+        t = self.rng.uniform(15, 60, n)
+        # Ammonia-conditioned water, as the reverse takes it.
+        truth = korvela.sample(10 ** self.rng.uniform(2, 4, n), 50, self.amounts(n, 3e3),
+                               cl=self.amounts(n, 100), temperature=t)
+        shown = {name: korvela.compensate(raw, t).nacl
+                 for name, raw in (("sc", truth.sc_t), ("cc", truth.cc_t), ("dcc", truth.dcc_t))}
+        t[self.rng.random(n) < 0.05] = np.nan  # no temperature: the row is missing
+        inputs = {"sc_us_cm": shown["sc"], "cc_us_cm": shown["cc"], "dcc_us_cm": shown["dcc"],
+                  "n2h4_ppb": np.full(n, 50.0), "ph": truth.ph25, "temperature_c": t}
+        keep = ~np.isnan(inputs["sc_us_cm"])
+        inputs = {k: v[keep] for k, v in inputs.items()}
+        r = korvela.check(*list(inputs.values())[:4], ph=inputs["ph"],
+                          temperature=inputs["temperature_c"], compensation="nacl")
+        self.compare("check", inputs, r, [("nh3_ppb", "nh3"), ("co2_ppb", "co2"),
+                                          ("cl_ppb", "cl"), ("ph_calc", "ph_calc")],
+                     "--compensation", "nacl")
+        computed = r.error == ""
+        self.assertLess(np.nanmax(np.abs(r.ph_deviation[computed])), 0.002)
 
     def test_check(self):
         n = 2000
