@@ -1,11 +1,14 @@
 #include "cycleui/checkpanel.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-CheckPanel::CheckPanel(const CycleModel& model, Fields& fields, QWidget* parent)
+#include "cycle/compensation.h"
+
+CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
     : QGroupBox(tr("Analyser check"), parent), m_model(model), m_note(new QLabel) {
     using M = CycleModel;
     auto* column = new QVBoxLayout(this);
@@ -26,6 +29,11 @@ CheckPanel::CheckPanel(const CycleModel& model, Fields& fields, QWidget* parent)
         AddInput(measured, tr("Measured Na, ppb"), QStringLiteral("Measured Na, ppb"), optional);
     fields.inputs[M::MeasuredPh] =
         AddInput(measured, tr("Measured pH"), QStringLiteral("Measured pH"), optional);
+    fields.inputs[M::ReadingsTemperature] =
+        AddInput(measured, tr("Readings' temperature, °C"),
+                 QStringLiteral("Readings' temperature, °C"), tr("25 °C values"));
+    addCompensation(measured, tr("SC compensated as"), M::Analyser::Sc);
+    addCompensation(measured, tr("CC and DCC compensated as"), M::Analyser::CcDcc);
     fields.results[M::Nh3FromConductivity] =
         AddResult(implied, tr("NH3, ppb"), QStringLiteral("NH3 from conductivity, ppb"));
     fields.results[M::Co2FromConductivity] =
@@ -46,6 +54,33 @@ CheckPanel::CheckPanel(const CycleModel& model, Fields& fields, QWidget* parent)
     column->addStretch();
     connect(&model, &CycleModel::changed, this, &CheckPanel::refresh);
     refresh();
+}
+
+// The algorithms an analyser offers, in the words of its menu.
+void CheckPanel::addCompensation(QFormLayout* form, const QString& label,
+                                 CycleModel::Analyser which) {
+    using Kind = korvela::cycle::Compensation::Kind;
+    const std::pair<QString, korvela::cycle::Compensation> choices[] = {
+        {tr("25 °C value"), {Kind::Reference}},
+        {tr("raw"), {Kind::None}},
+        {tr("NaCl"), {Kind::NaCl}},
+        {tr("HCl"), {Kind::Hcl}},
+        {tr("NH3"), {Kind::Nh3}},
+        {tr("linear 2 %/°C"), {Kind::Linear, 2.0}}};
+    auto* box = new QComboBox;
+    box->setObjectName(label);
+    box->setAccessibleName(label);
+    for (const auto& [name, how] : choices) {
+        box->addItem(name, QString::fromStdString(korvela::cycle::CompensationName(how)));
+    }
+    auto* caption = new QLabel(label);
+    caption->setBuddy(box);
+    form->addRow(caption, box);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, which] {
+        const auto how =
+            korvela::cycle::CompensationNamed(box->currentData().toString().toStdString());
+        m_model.setCompensation(which, how.value_or(korvela::cycle::Compensation{}));
+    });
 }
 
 void CheckPanel::refresh() {

@@ -4,6 +4,7 @@
 
 #include "cycleui/fields.h"
 
+class QFormLayout;
 class QLabel;
 
 // The analyser check: the readings on the left, what they imply on the
@@ -12,11 +13,12 @@ class CheckPanel : public QGroupBox {
     Q_OBJECT
 
 public:
-    CheckPanel(const CycleModel& model, Fields& fields, QWidget* parent = nullptr);
+    CheckPanel(CycleModel& model, Fields& fields, QWidget* parent = nullptr);
 
 private:
     void refresh();
+    void addCompensation(QFormLayout* form, const QString& label, CycleModel::Analyser which);
 
-    const CycleModel& m_model;
+    CycleModel& m_model;
     QLabel* m_note;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "csv/numbers.h"
+#include "cycle/compensation.h"
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
 #include "table/catalogue.h"
@@ -38,6 +39,15 @@ void CycleModel::setInput(Input which, const QString& text) {
         return;
     }
     m_inputs.at(which) = text;
+    recompute();
+}
+
+void CycleModel::setCompensation(Analyser which, const cycle::Compensation& how) {
+    cycle::Compensation& held = which == Analyser::Sc ? m_scCompensation : m_ccCompensation;
+    if (held == how) {
+        return;
+    }
+    held = how;
     recompute();
 }
 
@@ -141,6 +151,10 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
     setFigure(Sc, r.scUsCm);
     setFigure(Cc, r.ccUsCm);
     setFigure(Dcc, r.dccUsCm);
+    setFigure(ScT, r.scTUsCm);
+    setFigure(CcT, r.ccTUsCm);
+    setFigure(DccT, r.dccTUsCm);
+    updateCompensations(r, temperature);
     const cycle::Species& s = r.species;
     m_species = {s.h * 1e6,
                  s.oh * 1e6,
@@ -154,6 +168,27 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
                  r.totals.nh3 > 0 ? 100 * s.nh4 / r.totals.nh3 : 0,
                  r.totals.n2h4 > 0 ? 100 * s.n2h5 / r.totals.n2h4 : 0,
                  r.totals.co2 > 0 ? 100 * (s.hco3 + s.co3) / r.totals.co2 : 0};
+}
+
+// The algorithms side by side for the sample's own readings; a reading an
+// algorithm refuses (below pure water's) has no figure there.
+void CycleModel::updateCompensations(const cycle::SampleResult& r, double temperature) {
+    using Kind = cycle::Compensation::Kind;
+    const auto shown = [temperature](double raw, const cycle::Compensation& how) {
+        const cycle::Result<double> value = cycle::Compensate(raw, temperature, how);
+        return value ? *value : std::numeric_limits<double>::quiet_NaN();
+    };
+    const std::pair<double, double> readings[] = {
+        {r.scTUsCm, r.scUsCm}, {r.ccTUsCm, r.ccUsCm}, {r.dccTUsCm, r.dccUsCm}};
+    for (std::size_t i = 0; i < m_compensations.size(); ++i) {
+        const auto [raw, truth] = readings[i];
+        m_compensations[i] = {raw,
+                              shown(raw, {Kind::NaCl}),
+                              shown(raw, {Kind::Hcl}),
+                              shown(raw, {Kind::Nh3}),
+                              shown(raw, {Kind::Linear, 2.0}),
+                              truth};
+    }
 }
 
 void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) {
@@ -277,10 +312,17 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
         m_problems[MeasuredPh] = tr("outside 0 to 14");
     }
+    const auto readingsAt = read(ReadingsTemperature, 0, true);
+    if (readingsAt &&
+        !(*readingsAt >= cycle::kMinTemperatureC && *readingsAt <= cycle::kMaxTemperatureC)) {
+        m_problems[ReadingsTemperature] = tr("outside 0 to 100 °C");
+    }
     const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
                               PhFromConductivity, PhShortcut};
     const bool bad = !m_problems.at(MeasuredSc).isEmpty() || !m_problems.at(MeasuredCc).isEmpty() ||
-                     !m_problems.at(MeasuredDcc).isEmpty() || !m_problems.at(MeasuredNa).isEmpty();
+                     !m_problems.at(MeasuredDcc).isEmpty() ||
+                     !m_problems.at(MeasuredNa).isEmpty() ||
+                     !m_problems.at(ReadingsTemperature).isEmpty();
     for (const Result which : checked) {
         m_figures.at(which).stale = bad;
     }
@@ -300,7 +342,13 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
         note(tr("Enter SC and CC to check them against each other."), false);
         return;
     }
-    const cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
+    cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
+    // Without their temperature the readings are 25 °C values, whatever the
+    // analysers are set to.
+    if (readingsAt) {
+        measured.sc = {*readingsAt, m_scCompensation};
+        measured.cc = measured.dcc = {*readingsAt, m_ccCompensation};
+    }
     try {
         const cycle::ConductivityResult r = cycle::FromConductivity(measured);
         setFigure(Nh3FromConductivity, r.nh3Ppb);
@@ -310,47 +358,66 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
         m_figures.at(ClFromConductivity).notMeasured = !dcc;
         setFigure(PhFromConductivity, r.ph);
         setFigure(PhShortcut, r.phShortcut);
-        if (!measuredPh || !m_problems.at(MeasuredPh).isEmpty()) {
-            note(QString(), false);
-            return;
+        // The note speaks whenever there are readings: the measured pH's
+        // direction first, then what the CC is made of.
+        QStringList sentences;
+        bool alarm = false;
+        if (measuredPh && m_problems.at(MeasuredPh).isEmpty()) {
+            const double difference = *measuredPh - r.ph;
+            alarm = korvela::table::VerdictOf(difference) != korvela::table::Verdict::Ok;
+            sentences << phSentence(difference);
         }
-        const double difference = *measuredPh - r.ph;
-        const QString signedDifference = korvela::qtshared::Signed(difference, 2);
-        if (korvela::table::VerdictOf(difference) != korvela::table::Verdict::Ok) {
-            note(tr("Measured pH %1 against the conductivities' pH: the pH meter or a "
-                    "conductivity analyser needs a look, or the water holds more than the figures "
-                    "here. %2")
-                     .arg(signedDifference, checkExplanation(measured, r)),
-                 true);
-        } else {
-            note(tr("Measured pH %1: within ±%2 of the conductivities' pH.")
-                     .arg(signedDifference, QString::number(korvela::table::kPhTolerance)),
-                 false);
-        }
+        sentences << compositionSentences(measured, r);
+        note(sentences.join(QLatin1Char(' ')), alarm);
     } catch (const cycle::InputError& e) {
         clear();
         note(QString::fromUtf8(e.what()), false);
     }
 }
 
-QString CycleModel::checkExplanation(const cycle::Measured& measured,
-                                     const cycle::ConductivityResult& r) const {
+QString CycleModel::phSentence(double difference) const {
+    const QString signedDifference = korvela::qtshared::Signed(difference, 2);
+    switch (korvela::table::VerdictOf(difference)) {
+        case korvela::table::Verdict::High:
+            return tr("Measured pH %1 against the conductivities' pH: the meter reads higher than "
+                      "they allow. Check the pH meter, or look for an alkali not in the figures "
+                      "(sodium, say).")
+                .arg(signedDifference);
+        case korvela::table::Verdict::Low:
+            return tr("Measured pH %1 against the conductivities' pH: the meter reads lower than "
+                      "they allow. Check the pH meter, or look for an acid the conductivities do "
+                      "not show.")
+                .arg(signedDifference);
+        case korvela::table::Verdict::Ok:
+            break;
+    }
+    return tr("Measured pH %1: within ±%2 of the conductivities' pH.")
+        .arg(signedDifference, QString::number(korvela::table::kPhTolerance));
+}
+
+// Each part of the CC on its own, where it is more than pure water gives:
+// the strong acids from the DCC, the carbon dioxide from CC − DCC.
+QString CycleModel::compositionSentences(const cycle::Measured& measured,
+                                         const cycle::ConductivityResult& r) const {
+    using korvela::qtshared::PpbFromConductivity;
     if (!measured.dccUsCm) {
-        return tr(
-            "Without a DCC all of the CC is taken for CO2; a measured DCC tells chloride "
-            "from CO2.");
+        return tr("Without a DCC chloride is not known: all of the CC was taken as CO2 (%1 ppb).")
+            .arg(PpbFromConductivity(r.co2Ppb));
     }
-    // What the strong acids add to pure water's conductivity, against what the
-    // carbon dioxide adds on top of them.
-    const double acids = *measured.dccUsCm - cycle::PureWaterConductivity();
-    const double co2 = measured.ccUsCm - *measured.dccUsCm;
-    if (acids <= 0 && co2 <= 0) {
-        return tr("The CC is that of pure water: neither chloride nor CO2 explains it.");
+    // Below what the readings resolve is none.
+    constexpr double kResolved = 0.05;
+    QStringList parts;
+    if (r.clPpb >= kResolved) {
+        parts << tr("Strong acids, %1 ppb as chloride from the DCC: look for a condenser leak or "
+                    "regenerant.")
+                     .arg(PpbFromConductivity(r.clPpb));
     }
-    return acids > co2
-               ? tr("Chloride (strong acids, %1 ppb as Cl) explains most of the CC: look for a "
-                    "condenser leak.")
-                     .arg(Ppb(r.clPpb))
-               : tr("CO2 (%1 ppb) explains most of the CC: look for air in-leakage.")
-                     .arg(Ppb(r.co2Ppb));
+    if (r.co2Ppb >= kResolved) {
+        parts << tr("CO2, %1 ppb from CC − DCC: look for air in-leakage.")
+                     .arg(PpbFromConductivity(r.co2Ppb));
+    }
+    if (parts.isEmpty()) {
+        parts << tr("The CC is that of pure water: neither chloride nor CO2.");
+    }
+    return parts.join(QLatin1Char(' '));
 }

@@ -36,9 +36,10 @@ public:
         MeasuredDcc,
         MeasuredNa,
         MeasuredPh,
+        ReadingsTemperature,  // empty: the readings are 25 °C values
         TargetPh
     };
-    static constexpr int kInputCount = 13;
+    static constexpr int kInputCount = 14;
 
     // Results, by their accessible names.
     enum Result {
@@ -54,9 +55,27 @@ public:
         PhShortcut,
         Nh3Dose,
         DosePh,
-        DoseSc
+        DoseSc,
+        ScT,  // at the sample's temperature
+        CcT,
+        DccT
     };
-    static constexpr int kResultCount = 13;
+    static constexpr int kResultCount = 16;
+
+    // The readings whose compensation the analysers choose: SC's, and CC's
+    // and DCC's together, as one cation column serves both.
+    enum class Analyser { Sc, CcDcc };
+
+    // What each analyser algorithm shows for the sample's SC, CC and DCC at
+    // its temperature, beside the raw readings and the true 25 °C values.
+    struct CompensationRow {
+        double raw = std::numeric_limits<double>::quiet_NaN();  // at the temperature
+        double nacl = std::numeric_limits<double>::quiet_NaN();
+        double hcl = std::numeric_limits<double>::quiet_NaN();
+        double nh3 = std::numeric_limits<double>::quiet_NaN();
+        double linear = std::numeric_limits<double>::quiet_NaN();  // 2 %/°C
+        double truth = std::numeric_limits<double>::quiet_NaN();   // at 25 °C
+    };
 
     // The species' rows: the ions in µmol/L, then how much is ionised.
     static constexpr int kSpeciesCount = 9;
@@ -114,6 +133,15 @@ public:
     bool checkAlarm() const { return m_checkAlarm; }
     const QString& doseNote() const { return m_doseNote; }
     const Curve& curve() const { return m_curve; }
+    // Rows SC, CC and DCC.
+    const std::array<CompensationRow, 3>& compensationTable() const { return m_compensations; }
+
+    // How an analyser compensated the readings it gave; used where the
+    // readings' temperature is given.
+    void setCompensation(Analyser which, const korvela::cycle::Compensation& how);
+    const korvela::cycle::Compensation& compensation(Analyser which) const {
+        return which == Analyser::Sc ? m_scCompensation : m_ccCompensation;
+    }
 
     // The last sample that computed, for the summary and the export.
     const std::optional<korvela::cycle::SampleResult>& sample() const { return m_sample; }
@@ -132,8 +160,10 @@ private:
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCheck(const korvela::cycle::Amounts& amounts);
-    QString checkExplanation(const korvela::cycle::Measured& measured,
-                             const korvela::cycle::ConductivityResult& r) const;
+    void updateCompensations(const korvela::cycle::SampleResult& r, double temperature);
+    QString phSentence(double difference) const;
+    QString compositionSentences(const korvela::cycle::Measured& measured,
+                                 const korvela::cycle::ConductivityResult& r) const;
 
     void setFigure(Result which, double value) { m_figures.at(which).value = value; }
     void clearFigures(std::initializer_list<Result> which);
@@ -144,6 +174,9 @@ private:
     std::array<Figure, kResultCount> m_figures;
     bool m_sampleStale = false;
     std::array<double, kSpeciesCount + 3> m_species;
+    std::array<CompensationRow, 3> m_compensations{};
+    korvela::cycle::Compensation m_scCompensation;
+    korvela::cycle::Compensation m_ccCompensation;
     QString m_staleNote;
     QString m_checkNote;
     bool m_checkAlarm = false;

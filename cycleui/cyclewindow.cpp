@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -21,6 +22,7 @@
 #include "csv/csv.h"
 #include "csv/numbers.h"
 #include "cycleui/checkpanel.h"
+#include "cycleui/compensationpanel.h"
 #include "cycleui/dosecurveview.h"
 #include "cycleui/dosepanel.h"
 #include "cycleui/figuretext.h"
@@ -58,15 +60,22 @@ CycleWindow::CycleWindow(QWidget* parent) : QMainWindow(parent) {
     auto* check = new CheckPanel(m_model, m_fields);
     auto* dose = new DosePanel(m_model, m_fields);
     m_curve = new DoseCurveView(m_model);
+    // The species and what the analysers' algorithms make of the sample
+    // share a place: one is read at a time.
+    auto* tables = new QTabWidget;
+    tables->setObjectName(QStringLiteral("Tables"));
+    tables->addTab(species, tr("&Species"));
+    tables->addTab(new CompensationPanel(m_model), tr("Co&mpensation"));
     auto* top = new QHBoxLayout;
     top->addWidget(m_curve, 1);
-    top->addWidget(species, 0);
+    top->addWidget(tables, 0);
     auto* below = new QHBoxLayout;
     below->addWidget(check, 3);
     below->addWidget(dose, 2);
     auto* right = new QVBoxLayout;
     right->addLayout(top, 1);
     right->addLayout(below);
+
     layout->addLayout(left, 0);
     layout->addLayout(right, 1);
     setCentralWidget(central);

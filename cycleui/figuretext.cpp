@@ -25,6 +25,9 @@ QString FigureText(CycleModel::Result which, const CycleModel::Figure& figure) {
         case CycleModel::ClFromConductivity:
             return korvela::qtshared::PpbFromConductivity(figure.value);
         case CycleModel::Sc:
+        case CycleModel::ScT:
+        case CycleModel::CcT:
+        case CycleModel::DccT:
         case CycleModel::Cc:
         case CycleModel::Dcc:
         case CycleModel::DoseSc:

@@ -16,6 +16,16 @@ ResultsPanel::ResultsPanel(const CycleModel& model, Fields& fields, QWidget* par
     fields.results[M::Cc] = AddResult(form, tr("CC at 25 °C, µS/cm"), QStringLiteral("CC, µS/cm"));
     fields.results[M::Dcc] =
         AddResult(form, tr("DCC at 25 °C, µS/cm"), QStringLiteral("DCC, µS/cm"));
+    // Where the sample is; named so whatever the temperature shown.
+    const std::pair<M::Result, QString> atT[] = {
+        {M::ScT, QStringLiteral("SC at sample temperature, µS/cm")},
+        {M::CcT, QStringLiteral("CC at sample temperature, µS/cm")},
+        {M::DccT, QStringLiteral("DCC at sample temperature, µS/cm")}};
+    for (std::size_t i = 0; i < m_atT.size(); ++i) {
+        const auto& [which, name] = atT[i];
+        fields.results[which] = AddResult(form, name, name);
+        m_atT[i] = qobject_cast<QLabel*>(form->labelForField(fields.results[which]));
+    }
     m_staleNote->setObjectName(QStringLiteral("Stale note"));
     m_staleNote->setWordWrap(true);
     m_staleNote->setVisible(false);
@@ -25,7 +35,12 @@ ResultsPanel::ResultsPanel(const CycleModel& model, Fields& fields, QWidget* par
 }
 
 void ResultsPanel::refresh() {
-    m_phCaption->setText(tr("pH at %1").arg(korvela::qtshared::Degrees(m_model.temperature())));
+    const QString at = korvela::qtshared::Degrees(m_model.temperature());
+    m_phCaption->setText(tr("pH at %1").arg(at));
+    const char* names[] = {"SC", "CC", "DCC"};
+    for (std::size_t i = 0; i < m_atT.size(); ++i) {
+        m_atT[i]->setText(tr("%1 at %2, µS/cm").arg(QString::fromLatin1(names[i]), at));
+    }
     m_staleNote->setText(m_model.staleNote());
     m_staleNote->setVisible(m_model.sampleStale());
 }

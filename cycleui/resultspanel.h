@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <array>
 
 #include "cycleui/fields.h"
 
@@ -18,6 +19,7 @@ private:
     void refresh();
 
     const CycleModel& m_model;
-    QLabel* m_phCaption;  // "pH at 60 °C", following the temperature
+    QLabel* m_phCaption;             // "pH at 60 °C", following the temperature
+    std::array<QLabel*, 3> m_atT{};  // "SC at 60 °C, µS/cm" and so on
     QLabel* m_staleNote;
 };

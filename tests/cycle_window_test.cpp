@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <memory>
 
+#include "cycle/compensation.h"
 #include "cycleui/cyclewindow.h"
 #include "qtshared/text.h"
 
@@ -339,14 +341,19 @@ private slots:
         QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3261"));
         QCOMPARE(shown(Out::PhShortcut), QStringLiteral("9.3604"));
         QVERIFY2(note->text().contains(QStringLiteral("+0.12")), qPrintable(note->text()));
-        QVERIFY2(note->text().contains(QStringLiteral("CO2 (200.0 ppb) explains most of the CC")),
-                 qPrintable(note->text()));
+        // Each part of the CC on its own, and the meter's direction.
+        for (const char* said : {"higher than they allow", "Strong acids, 10.0 ppb as chloride",
+                                 "CO2, 200.0 ppb from CC − DCC"}) {
+            QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
+        }
 
         // Mostly strong acid: a leak.
         set(In::MeasuredCc, QStringLiteral("0.6"));
         set(In::MeasuredDcc, QStringLiteral("0.5"));
         set(In::MeasuredPh, QStringLiteral("9.0"));
-        QVERIFY2(note->text().contains(QStringLiteral("Chloride")), qPrintable(note->text()));
+        QVERIFY2(note->text().contains(QStringLiteral("condenser leak")), qPrintable(note->text()));
+        QVERIFY2(note->text().contains(QStringLiteral("lower than they allow")),
+                 qPrintable(note->text()));
 
         // Readings that contradict each other say so, and show no figures.
         set(In::MeasuredDcc, QStringLiteral("0.7"));
@@ -380,6 +387,68 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, expected);
         QCOMPARE(shown, expected);
+    }
+
+    // Where the sample is: its conductivities there, readings taken warm and
+    // compensated by the analysers undone, and each algorithm's error.
+    void readingsAtTheSampleTemperature() {
+        sample("1000", "50", "200", "60");
+        QCOMPARE(shown(Out::ScT), QStringLiteral("10.89"));
+        QCOMPARE(shown(Out::CcT), QStringLiteral("0.7922"));
+        auto* caption =
+            m_window->findChild<QLabel*>(QStringLiteral("SC at sample temperature, µS/cm caption"));
+        QCOMPARE(caption->text(), QStringLiteral("SC at 60 °C, µS/cm"));
+
+        // The same water's readings at 45 °C as NaCl-compensating analysers
+        // show them give the amounts back.
+        using korvela::cycle::Compensation;
+        const auto r = korvela::cycle::Sample({1000, 50, 200, 0, 10}, 45);
+        const auto shownAs = [](double raw) {
+            return QString::number(
+                korvela::cycle::Compensate(raw, 45, {Compensation::Kind::NaCl}).value(), 'g', 8);
+        };
+        set(In::MeasuredSc, shownAs(r.scTUsCm));
+        set(In::MeasuredCc, shownAs(r.ccTUsCm));
+        set(In::MeasuredDcc, shownAs(r.dccTUsCm));
+        QVERIFY(shown(Out::Nh3FromConductivity) != QStringLiteral("1000"));
+        set(In::ReadingsTemperature, QStringLiteral("45"));
+        for (const char* box : {"SC compensated as", "CC and DCC compensated as"}) {
+            auto* choice = m_window->findChild<QComboBox*>(QString::fromUtf8(box));
+            QVERIFY(choice != nullptr);
+            choice->setCurrentIndex(choice->findText(QStringLiteral("NaCl")));
+        }
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+        QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("10.0"));
+
+        // At 25 °C every algorithm gives the truth; warm, NaCl reads the
+        // acid CC low.
+        auto* table = m_window->findChild<QTableWidget*>(QStringLiteral("Compensation table"));
+        QCOMPARE(table->accessibleName(), QStringLiteral("Compensation table"));
+        sample("1000", "50", "200", "25");
+        for (int row = 1; row <= 4; ++row) {
+            QVERIFY2(table->item(row, 1)->text().endsWith(QStringLiteral("(0.0 %)")),
+                     qPrintable(table->item(row, 1)->text()));
+        }
+        sample("1000", "50", "200", "45");
+        QVERIFY2(table->item(1, 1)->text().contains(QStringLiteral("(-")),
+                 qPrintable(table->item(1, 1)->text()));
+    }
+
+    // Chloride under more CO2, and a meter reading high: each part is named,
+    // and the meter's direction, never the wrong way.
+    void checkNoteNamesEachPart() {
+        sample("", "50", "");
+        const auto r = korvela::cycle::Sample({1000, 50, 200, 0, 30});
+        set(In::MeasuredSc, QString::number(r.scUsCm, 'g', 8));
+        set(In::MeasuredCc, QString::number(r.ccUsCm, 'g', 8));
+        set(In::MeasuredDcc, QString::number(r.dccUsCm, 'g', 8));
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
+        for (const char* said : {"Strong acids, 30.0 ppb", "CO2, 200.0 ppb"}) {
+            QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
+        }
+        set(In::MeasuredPh, QString::number(r.ph25 + 0.15, 'f', 2));
+        QVERIFY2(note->text().contains(QStringLiteral("higher than they allow")),
+                 qPrintable(note->text()));
     }
 
     void ctrlCCopiesTheSummary() {
