@@ -8,15 +8,16 @@ import sys
 import pyatspi
 
 from atspi_check import by_role_and_name, check, descendants, events, failures, find_application
-from atspi_check import heard, on_event, settle, text_of
+from atspi_check import heard, on_event, press, settle, text_of
 
 INPUTS = ["NH3, ppb", "N2H4, ppb", "CO2, ppb", "Temperature, °C", "Na, ppb", "Cl, ppb",
           "SO4, ppb", "Measured SC, µS/cm", "Measured CC, µS/cm", "Measured DCC, µS/cm",
-          "Measured Na, ppb", "Measured pH", "Target pH at 25 °C"]
+          "Measured Na, ppb", "Measured pH", "Readings' temperature, °C", "Target pH at 25 °C"]
 RESULTS = ["pH", "pH at 25 °C", "SC, µS/cm", "CC, µS/cm", "DCC, µS/cm",
            "NH3 from conductivity, ppb", "CO2 from conductivity, ppb", "Cl from conductivity, ppb",
            "pH from conductivity", "pH, analyser shortcut", "NH3 dose, ppb", "pH at the dose",
-           "SC at the dose, µS/cm"]
+           "SC at the dose, µS/cm", "SC at sample temperature, µS/cm",
+           "CC at sample temperature, µS/cm", "DCC at sample temperature, µS/cm"]
 
 
 def main():
@@ -45,6 +46,24 @@ def main():
     check(text_of(fields["SC, µS/cm"]) == "6.449", "SC reads 6.449")
     check(text_of(fields["CC, µS/cm"]) == "0.4829", "CC reads 0.4829")
     check(heard("object:text-changed", "text", "pH"), "the pH result announces its change")
+    check(text_of(fields["SC at sample temperature, µS/cm"]) == "10.89",
+          "SC at the sample's 60 °C reads 10.89")
+
+    # The compensation table, a page beside the species: a row an algorithm,
+    # a column a reading.
+    tab = by_role_and_name(nodes, "page tab", "Compensation")
+    if tab is not None:
+        press(tab)
+        settle(0.5)
+        tables = [n for n in descendants(app)
+                  if n.getRoleName() == "table" and n.name == "Compensation table"]
+        check(len(tables) == 1, f"one table named 'Compensation table' (found {len(tables)})")
+        if tables:
+            table = tables[0].queryTable()
+            check((table.nRows, table.nColumns) == (6, 3),
+                  f"the compensation table is 6 x 3 (is {table.nRows} x {table.nColumns})")
+            sc_raw = table.getAccessibleAt(0, 0).name
+            check(sc_raw == "10.89", f"its SC raw at 60 °C reads {sc_raw!r}")
 
     # The target is the pH at 25 °C, as guidelines give it, not at the 60 °C
     # of the sample: 1258 ppb, not the 58,872 it once was.

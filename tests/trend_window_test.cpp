@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "cycle/chemistry.h"
+#include "cycle/compensation.h"
 #include "cycleui/cyclewindow.h"
 #include "modal_watch.h"
 #include "table/batch.h"
@@ -725,6 +726,39 @@ private slots:
                  qPrintable(m_window->summaryText()));
         QVERIFY(openAndWait(path));
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("America/New_York")),
+                 qPrintable(m_window->summaryText()));
+    }
+
+    // Readings taken warm: a temperature column is never passed over in
+    // silence, and the compensation chosen is undone and remembered.
+    void compensationUndoneAndRemembered() {
+        using korvela::cycle::Compensation;
+        const auto r = korvela::cycle::Sample({1000, 50, 200, 0, 10}, 45);
+        const auto nacl = [](double raw) {
+            return QString::number(
+                korvela::cycle::Compensate(raw, 45, {Compensation::Kind::NaCl}).value(), 'g', 8);
+        };
+        QString text =
+            QStringLiteral("time,sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph\n");
+        for (int minute = 0; minute < 30; ++minute) {
+            text += QStringLiteral("2026-12-15 08:%1,%2,%3,%4,50,45,%5\n")
+                        .arg(minute, 2, 10, QLatin1Char('0'))
+                        .arg(nacl(r.scTUsCm), nacl(r.ccTUsCm), nacl(r.dccTUsCm))
+                        .arg(r.ph25, 0, 'f', 2);
+        }
+        const QString path = write(QStringLiteral("warm.csv"), text.toUtf8());
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("temperature_c is not used")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY(!m_window->setCompensation(QStringLiteral("brine")));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        QVERIFY(m_window->setCompensation(QStringLiteral("nacl")));
+        QVERIFY(done.wait(60000));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("nacl compensation was undone")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY(std::abs(m_window->series()->calculated.front() - r.ph25) < 0.002);
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("nacl compensation was undone")),
                  qPrintable(m_window->summaryText()));
     }
 

@@ -30,6 +30,11 @@ korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     options.columns = request.columns;
     options.tolerance = request.tolerance;
     options.decimal = request.decimal;
+    // A word the window offered; one that no longer reads is 25 °C values.
+    std::string problem;
+    options.compensation =
+        korvela::table::ReadingCompensationsNamed(request.compensation.toStdString(), &problem)
+            .value_or(korvela::table::ReadingCompensations{});
     return options;
 }
 

@@ -32,6 +32,9 @@ public:
         korvela::csv::DecimalSign decimal = korvela::csv::DecimalSign::Undecided;
         // The zone wall-clock times are read in; empty for the system's.
         QString zone;
+        // How the analysers compensated the readings, as korvela-calc's
+        // --compensation says it; empty for 25 °C values.
+        QString compensation;
     };
 
     // A file as it stood: a later change shows in its size or its time.

@@ -180,6 +180,21 @@ QString MeasuredPh(double ph) {
     return text;
 }
 
+// Which compensation was undone; or that a temperature column was not used.
+QStringList CompensationText(const QString& compensation, const std::vector<std::string>& header) {
+    if (!compensation.isEmpty()) {
+        return {TrendWindow::tr("The analysers' %1 compensation was undone at the readings' "
+                                "temperature.")
+                    .arg(compensation)};
+    }
+    if (std::find(header.begin(), header.end(), "temperature_c") != header.end()) {
+        return {
+            TrendWindow::tr("temperature_c is not used: the readings are taken as 25 °C "
+                            "values (View → Compensation says how they were compensated).")};
+    }
+    return {};
+}
+
 // A night or two names its changes; years of rows would read out two a year,
 // so they are counted instead.
 QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& changes,
@@ -204,6 +219,36 @@ QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& cha
                      .arg(by, at, zoneName);
     }
     return parts;
+}
+
+// The analysers' algorithms in the words of their menus, with korvela-calc's
+// word for each.
+std::optional<QString> AskCompensation(QWidget* parent, const QString& current) {
+    const std::pair<QString, QString> choices[] = {
+        {QObject::tr("25 °C values (as the file's readings stand)"), QString()},
+        {QObject::tr("raw at the temperature"), QStringLiteral("none")},
+        {QObject::tr("NaCl"), QStringLiteral("nacl")},
+        {QObject::tr("HCl"), QStringLiteral("hcl")},
+        {QObject::tr("NH3"), QStringLiteral("nh3")},
+        {QObject::tr("linear 2 %/°C"), QStringLiteral("linear")}};
+    QStringList names;
+    int at = 0;
+    for (const auto& [name, word] : choices) {
+        if (word == current) {
+            at = static_cast<int>(names.size());
+        }
+        names << name;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        parent, QObject::tr("Compensation"),
+        QObject::tr("How did the analysers compensate the readings? It is undone at the "
+                    "temperature in temperature_c."),
+        names, at, false, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return choices[names.indexOf(chosen)].second;
 }
 
 DayOrder AskDayOrder(QWidget* parent, const QString& message) {
@@ -260,6 +305,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     m_askDates = [this](const QString& message) { return AskDayOrder(this, message); };
     m_askDecimal = [this](const QString& message) { return AskDecimalSign(this, message); };
     m_askZone = [this](const QString& current) { return AskZone(this, current); };
+    m_askCompensation = [this](const QString& current) { return AskCompensation(this, current); };
     // At most the screen, which at twice the scale may be smaller than this.
     resize(QSize(1100, 820).boundedTo(screen()->availableSize()));
 }
@@ -360,6 +406,9 @@ void TrendWindow::buildMenus() {
     view->addSeparator();
     m_chooseZone = view->addAction(tr("Time &zone…"), this, &TrendWindow::chooseZone);
     m_chooseZone->setEnabled(false);
+    m_chooseCompensation =
+        view->addAction(tr("&Compensation…"), this, &TrendWindow::chooseCompensation);
+    m_chooseCompensation->setEnabled(false);
     view->addSeparator();
     view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
 }
@@ -449,6 +498,7 @@ void TrendWindow::open(const QString& path) {
     m_request.slashed = RememberedDates(header);
     m_request.decimal = RememberedDecimal(header);
     m_request.zone = Remembered(header, "zone");
+    m_request.compensation = Remembered(header, "compensation");
     if (!m_request.zone.isEmpty() && !korvela::trend::Zone::Named(m_request.zone.toStdString())) {
         m_request.zone.clear();  // a zone the database no longer holds
     }
@@ -511,6 +561,30 @@ bool TrendWindow::setZone(const QString& name) {
     return true;
 }
 
+bool TrendWindow::setCompensation(const QString& word) {
+    std::string problem;
+    if (!korvela::table::ReadingCompensationsNamed(word.toStdString(), &problem)) {
+        return false;
+    }
+    m_request.compensation = word == QLatin1String("25") ? QString() : word;
+    if (!m_header.empty()) {
+        Remember(m_header, "compensation", m_request.compensation);
+    }
+    if (!m_path.isEmpty()) {
+        load();
+    }
+    return true;
+}
+
+void TrendWindow::chooseCompensation() {
+    const auto chosen = m_askCompensation(m_request.compensation);
+    if (chosen && !setCompensation(*chosen)) {
+        QMessageBox::warning(
+            this, tr("Compensation"),
+            tr("\"%1\" is no compensation; the readings stay as they were.").arg(*chosen));
+    }
+}
+
 void TrendWindow::chooseZone() {
     const auto chosen = m_askZone(m_request.zone);
     if (!chosen) {
@@ -531,6 +605,7 @@ void TrendWindow::setLoading(bool loading) {
     m_cancel->setEnabled(loading);
     m_chooseColumns->setEnabled(!loading && !m_header.empty());
     m_chooseZone->setEnabled(!loading && !m_header.empty());
+    m_chooseCompensation->setEnabled(!loading && !m_header.empty());
     m_exportChecked->setEnabled(!loading && !m_exporting && m_outcome != nullptr);
     m_exportCharts->setEnabled(!loading && m_outcome != nullptr);
 }
@@ -659,6 +734,7 @@ void TrendWindow::showSummary() {
                                  : tr("%1 rows without a date in %2 are not drawn.")
                                        .arg(Count(s.undated), column));
     }
+    parts << CompensationText(outcome.request.compensation, m_header);
     if (s.reordered) {
         parts << tr("The rows were not in time order; they are drawn in time order.");
     }

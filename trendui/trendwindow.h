@@ -41,6 +41,9 @@ public:
     // Asked for the zone of the file's wall clock, given the current one;
     // nothing means cancelled, an empty name the system's zone.
     using ZoneQuestion = std::function<std::optional<QString>(const QString& current)>;
+    // Asked for the readings' compensation, given the current word; nothing
+    // means cancelled.
+    using CompensationQuestion = std::function<std::optional<QString>(const QString& current)>;
 
     explicit TrendWindow(QWidget* parent = nullptr);
     ~TrendWindow() override;
@@ -61,12 +64,22 @@ public:
     bool setZone(const QString& name);
     // Asks for the zone, and reads the file in it.
     void chooseZone();
+    // Undoes the analysers' compensation of the readings (korvela-calc's
+    // --compensation word; empty for 25 °C values) at the temperature of the
+    // file's temperature_c (or sc_, cc_, dcc_temperature_c) column,
+    // remembered for files with the same header. False, with nothing
+    // changed, for a word that is none.
+    bool setCompensation(const QString& word);
+    void chooseCompensation();
 
     // The dialogs, replaced by tests.
     void setColumnQuestion(ColumnQuestion question) { m_askColumns = std::move(question); }
     void setDateQuestion(DateQuestion question) { m_askDates = std::move(question); }
     void setDecimalQuestion(DecimalQuestion question) { m_askDecimal = std::move(question); }
     void setZoneQuestion(ZoneQuestion question) { m_askZone = std::move(question); }
+    void setCompensationQuestion(CompensationQuestion question) {
+        m_askCompensation = std::move(question);
+    }
 
     QString path() const { return m_path; }
     const TrendLoader* loader() const { return &m_loader; }
@@ -133,6 +146,7 @@ private:
     QAction* m_exportCharts = nullptr;
     QAction* m_chooseColumns = nullptr;
     QAction* m_chooseZone = nullptr;
+    QAction* m_chooseCompensation = nullptr;
     bool m_exporting = false;  // a checked table is being written
 
     QString m_path;
@@ -144,4 +158,5 @@ private:
     DateQuestion m_askDates;
     DecimalQuestion m_askDecimal;
     ZoneQuestion m_askZone;
+    CompensationQuestion m_askCompensation;
 };
