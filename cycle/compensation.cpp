@@ -50,7 +50,7 @@ bool Modelled(const Compensation& compensation) {
 Result<double> Compensate(double raw, double temperatureC, const Compensation& compensation) {
     using Kind = Compensation::Kind;
     if (const Result<double> checked = Checked(raw, temperatureC, "reading"); !checked) {
-        return checked;
+        return checked.refusal();
     }
     const bool model = Modelled(compensation);
     const double pure = model ? PureWaterConductivity(temperatureC) : 0;
@@ -78,7 +78,7 @@ Result<double> Compensate(double raw, double temperatureC, const Compensation& c
 Result<double> Uncompensate(double shown, double temperatureC, const Compensation& compensation) {
     using Kind = Compensation::Kind;
     if (const Result<double> checked = Checked(shown, temperatureC, "value shown"); !checked) {
-        return checked;
+        return checked.refusal();
     }
     const bool model = Modelled(compensation);
     const double pure25 = PureWaterConductivity();

@@ -292,6 +292,15 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
     }
 }
 
+// Where the readings were taken; nothing where they are 25 °C values.
+std::optional<double> CycleModel::readingsTemperature() {
+    const auto t = read(ReadingsTemperature, 0, true);
+    if (t && !(*t >= cycle::kMinTemperatureC && *t <= cycle::kMaxTemperatureC)) {
+        m_problems[ReadingsTemperature] = tr("outside 0 to 100 °C");
+    }
+    return t;
+}
+
 void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     const auto notNegative = [this](Input which, double fallback, bool required) {
         const auto v = read(which, fallback, required);
@@ -312,11 +321,7 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
         m_problems[MeasuredPh] = tr("outside 0 to 14");
     }
-    const auto readingsAt = read(ReadingsTemperature, 0, true);
-    if (readingsAt &&
-        !(*readingsAt >= cycle::kMinTemperatureC && *readingsAt <= cycle::kMaxTemperatureC)) {
-        m_problems[ReadingsTemperature] = tr("outside 0 to 100 °C");
-    }
+    const auto readingsAt = readingsTemperature();
     const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
                               PhFromConductivity, PhShortcut};
     const bool bad = !m_problems.at(MeasuredSc).isEmpty() || !m_problems.at(MeasuredCc).isEmpty() ||

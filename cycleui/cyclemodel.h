@@ -155,6 +155,7 @@ private:
     void recompute();
     std::optional<double> read(Input which, double fallback, bool required);
     std::optional<double> parse(Input which, double fallback, bool required);
+    std::optional<double> readingsTemperature();
     void setStale(bool stale);
     void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);

@@ -325,7 +325,7 @@ class RowWriter {
 public:
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
               DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-              std::string label, double tolerance, RowContext context)
+              std::string label, double tolerance, const RowContext& context)
         : columns_(columns),
           positions_(std::move(positions)),
           style_(csv::StyleOf(decimal)),
