@@ -112,6 +112,35 @@ auto Solving(F calculate) -> typename ResultOf<decltype(calculate())>::type {
     }
 }
 
+// What depends on the temperature alone, kept for the temperatures met last:
+// a file's rows often share theirs, and those that vary take a few hundred
+// values, each of which costs logarithms, powers and exponentials to work out.
+template <typename T>
+class TemperatureCache {
+public:
+    TemperatureCache() { m_keys.fill(std::numeric_limits<double>::quiet_NaN()); }
+
+    template <typename Make>
+    const T& get(double temperatureC, Make make) {
+        const std::size_t slot = Slot(temperatureC);
+        if (m_keys[slot] != temperatureC) {
+            m_values[slot] = make(temperatureC);
+            m_keys[slot] = temperatureC;
+        }
+        return m_values[slot];
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    static std::size_t Slot(double t) {
+        return static_cast<std::size_t>((std::bit_cast<std::uint64_t>(t) * 0x9E3779B97F4A7C15ULL) >>
+                                        55) %
+               kSlots;
+    }
+    std::array<double, kSlots> m_keys{};
+    std::array<T, kSlots> m_values{};
+};
+
 // Equal to the last digits counts as equal: two figures may come from
 // solutions that differ in their last bits.
 bool Below(double a, double b) {
@@ -295,23 +324,19 @@ Result<Constants> TryConstantsAt(double temperatureC) {
     if (temperatureC == kReferenceTemperatureC) {
         return kAt25;
     }
-    // Rows of a file often share their temperature.
-    thread_local double lastTemperature = kReferenceTemperatureC;
-    thread_local Constants last = kAt25;
-    if (temperatureC == lastTemperature) {
-        return last;
-    }
-    static const Constants log25 = LogReferenceAt(kReferenceTemperatureC);
-    const Constants log = LogReferenceAt(temperatureC);
-    const auto scaled = [](double at25, double logT, double logRef) {
-        return at25 * std::exp((logT - logRef) * std::numbers::ln10);
-    };
-    last = {scaled(kAt25.kw, log.kw, log25.kw), scaled(kAt25.kbNh3, log.kbNh3, log25.kbNh3),
-            scaled(kAt25.kbN2h4, log.kbN2h4, log25.kbN2h4),
-            scaled(kAt25.k1Co2, log.k1Co2, log25.k1Co2),
-            scaled(kAt25.k2Co2, log.k2Co2, log25.k2Co2)};
-    lastTemperature = temperatureC;
-    return last;
+    thread_local TemperatureCache<Constants> cache;
+    return cache.get(temperatureC, [](double t) {
+        static const Constants log25 = LogReferenceAt(kReferenceTemperatureC);
+        const Constants log = LogReferenceAt(t);
+        const auto scaled = [](double at25, double logT, double logRef) {
+            return at25 * std::exp((logT - logRef) * std::numbers::ln10);
+        };
+        return Constants{scaled(kAt25.kw, log.kw, log25.kw),
+                         scaled(kAt25.kbNh3, log.kbNh3, log25.kbNh3),
+                         scaled(kAt25.kbN2h4, log.kbN2h4, log25.kbN2h4),
+                         scaled(kAt25.k1Co2, log.k1Co2, log25.k1Co2),
+                         scaled(kAt25.k2Co2, log.k2Co2, log25.k2Co2)};
+    });
 }
 
 Totals ToTotals(const Amounts& amounts) {
@@ -398,28 +423,24 @@ Result<Conductances> TryConductancesAt(double temperatureC) {
     if (temperatureC == kReferenceTemperatureC) {
         return kConductances25;
     }
-    // Rows of a file often share their temperature.
-    thread_local double lastTemperature = kReferenceTemperatureC;
-    thread_local Conductances last = kConductances25;
-    if (temperatureC == lastTemperature) {
-        return last;
-    }
-    static const double viscosity25 = WaterViscosity(kReferenceTemperatureC);
-    static const double density25 = WaterDensity(kReferenceTemperatureC);
-    const double t = temperatureC + kKelvin;
-    const double fluidity = viscosity25 / WaterViscosity(temperatureC);
-    const auto at = [&](double lambda25, double d) {
-        return lambda25 * fluidity * std::exp(d * (1 / t - 1 / (kReferenceTemperatureC + kKelvin)));
-    };
-    // PHREEQC's -dw temperature parameters, in K. Hydrazinium has no
-    // published one; it takes ammonium's, its nearest kin.
-    last = {at(kLambdaH, 838),     at(kLambdaOh, 478),
-            at(kLambdaNh4, 203),   at(kLambdaN2h5, 203),
-            at(kLambdaHco3, -250), at(kLambdaCo3, -91),
-            at(kLambdaNa, 75),     at(kLambdaCl, 216),
-            at(kLambdaSo4, -64.6), WaterDensity(temperatureC) / density25};
-    lastTemperature = temperatureC;
-    return last;
+    thread_local TemperatureCache<Conductances> cache;
+    return cache.get(temperatureC, [](double temperature) {
+        static const double viscosity25 = WaterViscosity(kReferenceTemperatureC);
+        static const double density25 = WaterDensity(kReferenceTemperatureC);
+        const double t = temperature + kKelvin;
+        const double fluidity = viscosity25 / WaterViscosity(temperature);
+        const auto at = [&](double lambda25, double d) {
+            return lambda25 * fluidity *
+                   std::exp(d * (1 / t - 1 / (kReferenceTemperatureC + kKelvin)));
+        };
+        // PHREEQC's -dw temperature parameters, in K. Hydrazinium has no
+        // published one; it takes ammonium's, its nearest kin.
+        return Conductances{at(kLambdaH, 838),     at(kLambdaOh, 478),
+                            at(kLambdaNh4, 203),   at(kLambdaN2h5, 203),
+                            at(kLambdaHco3, -250), at(kLambdaCo3, -91),
+                            at(kLambdaNa, 75),     at(kLambdaCl, 216),
+                            at(kLambdaSo4, -64.6), WaterDensity(temperature) / density25};
+    });
 }
 
 namespace {
