@@ -426,11 +426,11 @@ private slots:
         QCOMPARE(table->accessibleName(), QStringLiteral("Compensation table"));
         sample("1000", "50", "200", "25");
         for (int row = 1; row <= 4; ++row) {
-            QVERIFY2(table->item(row, 1)->text().endsWith(QStringLiteral("(0.0 %)")),
+            QVERIFY2(table->item(row, 1)->text().endsWith(QStringLiteral("\n0.0 %")),
                      qPrintable(table->item(row, 1)->text()));
         }
         sample("1000", "50", "200", "45");
-        QVERIFY2(table->item(1, 1)->text().contains(QStringLiteral("(-")),
+        QVERIFY2(table->item(1, 1)->text().contains(QStringLiteral("\n-")),
                  qPrintable(table->item(1, 1)->text()));
     }
 
