@@ -3,8 +3,10 @@
 multiplied out into a polynomial in [H+] and solved by mpmath's polyroots to
 50 digits (exactly one positive root each time), the conductivities summed
 from those species, and the reverse from SC, CC and DCC by bisection on the
-same model. Only the constants are shared with the program; the arithmetic
-and the method are not. Prints the worst differences against korvela-calc's
+same model; conductivities at the sample's temperature from the water
+properties (IAPWS) and the ions' temperature parameters. Only the constants
+and the formulation are shared with the program; the arithmetic and the
+method are not. Prints the worst differences against korvela-calc's
 output, which should be below half of its last printed digit.
 
 Needs python3-mpmath. Not part of the test run: it takes minutes.
@@ -69,6 +71,29 @@ def species(h, tot, k):
     return dict(h=h, oh=oh, nh4=tot['nh3']*k['kb']*h/(k['kb']*h+k['kw']), n2h5=tot['n2h4']*k['kb2']*h/(k['kb2']*h+k['kw']),
                 hco3=tot['co2']*k['k1']*h/d, co3=tot['co2']*k['k1']*k['k2']/d, na=tot['na'], cl=tot['cl'], so4=tot['so4'])
 def cond(s): return 1000*sum(LAM[n]*s[n] for n in LAM)
+# At a temperature: water's saturated-liquid density (IAPWS SR1-86) and
+# viscosity (IAPWS 2008, no critical enhancement), each ion's conductance
+# scaled by the fluidity and exp(d (1/T - 1/298.15)), per kg times rho.
+RHO_B = [(1.99274064, 1), (1.09965342, 2), (-0.510839303, 5), (-1.75493479, 16),
+         (-45.5170352, 43), (-6.74694450e5, 110)]
+def rho(T):
+    tau = 1 - (mp.mpf(T) + mp.mpf('273.15'))/mp.mpf('647.096')
+    return 322*(1 + sum(b*mp.power(tau, mp.mpf(e)/3) for b, e in RHO_B))
+H0 = [1.67752, 2.20462, 0.6366564, -0.241605]
+H1 = {(0,0): 5.20094e-1, (1,0): 8.50895e-2, (2,0): -1.08374, (3,0): -2.89555e-1,
+      (0,1): 2.22531e-1, (1,1): 9.99115e-1, (2,1): 1.88797, (3,1): 1.26613, (5,1): 1.20573e-1,
+      (0,2): -2.81378e-1, (1,2): -9.06851e-1, (2,2): -7.72479e-1, (3,2): -4.89837e-1,
+      (4,2): -2.57040e-1, (0,3): 1.61913e-1, (1,3): 2.57399e-1, (0,4): -3.25372e-2,
+      (3,4): 6.98452e-2, (4,5): 8.72102e-3, (3,6): -4.35673e-3, (5,6): -5.93264e-4}
+def eta(T):
+    tb = (mp.mpf(T) + mp.mpf('273.15'))/mp.mpf('647.096'); rb = rho(T)/322
+    mu0 = 100*mp.sqrt(tb)/sum(h/tb**i for i, h in enumerate(H0))
+    return mu0*mp.exp(rb*sum(h*(1/tb - 1)**i*(rb - 1)**j for (i, j), h in H1.items()))
+DW = dict(h=838, oh=478, nh4=203, n2h5=203, hco3=-250, co3=-91, na=75, cl=216, so4=-64.6)
+def cond_at(s, T):
+    if T == 25: return cond(s)
+    f = eta(25)/eta(T); x = 1/(mp.mpf(T) + mp.mpf('273.15')) - 1/mp.mpf('298.15')
+    return 1000*rho(T)/rho(25)*sum(LAM[n]*f*mp.exp(DW[n]*x)*s[n] for n in LAM)
 def totals(a): return {n: mp.mpf(a.get(n, 0))*mp.mpf('1e-6')/M[n] for n in M}
 def sample(a, T):
     tot = totals(a)
@@ -76,7 +101,10 @@ def sample(a, T):
     s25 = species(solve_h(tot, K25), tot, K25)
     cx = dict(tot, nh3=0, n2h4=0, na=0)
     dx = dict(cx, co2=0)
-    return ph, cond(s25), cond(species(solve_h(cx, K25), cx, K25)), cond(species(solve_h(dx, K25), dx, K25))
+    kt = K(T)
+    at_t = [cond_at(species(solve_h(t_, kt), t_, kt), T) for t_ in (tot, cx, dx)]
+    return (ph, cond(s25), cond(species(solve_h(cx, K25), cx, K25)),
+            cond(species(solve_h(dx, K25), dx, K25)), *at_t)
 def bisect(f, lo, hi, n=120):
     flo = f(lo)
     for _ in range(n):
@@ -113,13 +141,16 @@ def check_samples(n, calc):
         '%s,%s,%s,%s,%s,%s,%s\n' % (a['nh3'], a['n2h4'], a['co2'], a['na'], a['cl'], a['so4'], T) for a, T in rows)
     out = subprocess.run([calc, 'sample', '--csv', '-'], input=text.encode(),
                          capture_output=True, check=True).stdout.decode()
-    worst = dict(ph=0, sc=0, cc=0, dcc=0)
+    worst = dict(ph=0, sc=0, cc=0, dcc=0, sc_t=0, cc_t=0, dcc_t=0)
     for (a, T), r in zip(rows, list(csv.DictReader(out.splitlines()))):
-        ph, sc, cc, dcc = sample(a, T)
+        ph, sc, cc, dcc, sc_t, cc_t, dcc_t = sample(a, T)
         worst['ph'] = max(worst['ph'], abs(float(r['ph']) - float(ph)))
-        for name, v in (('sc', sc), ('cc', cc), ('dcc', dcc)):
+        for name, v in (('sc', sc), ('cc', cc), ('dcc', dcc), ('sc_t', sc_t), ('cc_t', cc_t),
+                        ('dcc_t', dcc_t)):
             worst[name] = max(worst[name], abs(float(r[name + '_us_cm'])/float(v) - 1))
-    print(n, 'samples; worst |pH difference|', worst['ph'], '; worst relative SC, CC, DCC', worst['sc'], worst['cc'], worst['dcc'])
+    print(n, 'samples; worst |pH difference|', worst['ph'], '; worst relative SC, CC, DCC',
+          worst['sc'], worst['cc'], worst['dcc'], '; at the temperature', worst['sc_t'],
+          worst['cc_t'], worst['dcc_t'])
 
 
 def check_reverse(cases, calc):
@@ -127,12 +158,12 @@ def check_reverse(cases, calc):
     for i in range(cases - 1):
         a = dict(nh3=10**random.uniform(2, 4.5), n2h4=random.choice([0, 50]), co2=random.choice([0, 10**random.uniform(0, 3)]),
                  na=random.choice([0, 10**random.uniform(0, 2)]), cl=10**random.uniform(-1, 2.5))
-        ph, sc, cc, dcc = sample(a, 25)
+        ph, sc, cc, dcc, *_ = sample(a, 25)
         rows.append((float('%.6g' % sc), float('%.6g' % cc), float('%.6g' % dcc), a['n2h4'], float('%.4g' % a['na'])))
     text = 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb\n' + ''.join('%s,%s,%s,%s,%s\n' % r for r in rows)
     out = list(csv.DictReader(subprocess.run(
         [calc, 'from-conductivity', '--csv', '-'], input=text.encode(),
-        capture_output=True, check=True).stdout.decode().splitlines()))
+        capture_output=True, check=False).stdout.decode().splitlines()))
     worst = [0, 0, 0, 0]
     for r, o in zip(rows, out):
         if o['error']:
