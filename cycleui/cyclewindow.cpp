@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -378,6 +379,15 @@ void CycleWindow::restoreSettings() {
         edit->setText(texts.at(i));
     }
     m_model.setInputs(texts);
+    // The analysers' compensations, by korvela-calc's word for each.
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        const QString word =
+            settings.value(QStringLiteral("compensation/%1").arg(box->objectName())).toString();
+        const int at = box->findData(word);
+        if (!word.isEmpty() && at >= 0) {
+            box->setCurrentIndex(at);
+        }
+    }
 }
 
 void CycleWindow::saveSettings() const {
@@ -386,6 +396,10 @@ void CycleWindow::saveSettings() const {
     for (const InputField* field : m_fields.inputs) {
         settings.setValue(QStringLiteral("inputs/%1").arg(field->edit()->objectName()),
                           field->edit()->text());
+    }
+    for (const QComboBox* box : findChildren<QComboBox*>()) {
+        settings.setValue(QStringLiteral("compensation/%1").arg(box->objectName()),
+                          box->currentData());
     }
 }
 

@@ -548,9 +548,13 @@ private slots:
         set(In::So4, QStringLiteral("3"));
         set(In::MeasuredDcc, QStringLiteral("0.2"));
         set(In::TargetPh, QStringLiteral("9,3"));
+        const QString cation = QStringLiteral("CC and DCC compensated as");
+        auto* box = m_window->findChild<QComboBox*>(cation);
+        box->setCurrentIndex(box->findText(QStringLiteral("HCl")));
         m_window->resize(1400, 800);
         m_window->close();
         m_window = std::make_unique<CycleWindow>();
+        QCOMPARE(m_window->findChild<QComboBox*>(cation)->currentText(), QStringLiteral("HCl"));
         QCOMPARE(m_window->input(In::Nh3)->text(), QStringLiteral("1234"));
         QCOMPARE(m_window->input(In::Temperature)->text(), QStringLiteral("42"));
         QCOMPARE(m_window->input(In::TargetPh)->text(), QStringLiteral("9,3"));
