@@ -22,6 +22,7 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "table/deviations.h"
+#include "table/rows.h"
 
 namespace korvela::table {
 namespace {
@@ -30,244 +31,6 @@ using Kind = InputKind;
 using Input = InputColumn;
 using csv::DecimalSign;
 
-constexpr std::size_t kMaxColumns = 10;
-using Values = std::array<double, kMaxColumns>;
-using Row = cycle::Result<Values>;
-
-constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
-
-template <typename Column>
-double In(const Values& values, Column column) {
-    return values[PlaceOf(column)];
-}
-
-// The outputs' values from the inputs', each in its column's place; NaN for a
-// figure the row has none of.
-template <typename Column>
-struct Figures {
-    Values values;
-    Figures() { values.fill(kAbsent); }
-    Figures& set(Column column, double value) {
-        values[PlaceOf(column)] = value;
-        return *this;
-    }
-};
-
-// What a row is computed with besides its cells.
-struct RowContext {
-    ReadingCompensations compensation;
-    double temperature = kAbsent;  // of readings without a temperature cell
-    double alpha = 2.0;            // the linear compensation's, %/°C
-};
-
-template <typename Answer, typename Make>
-Row Rowed(const cycle::Result<Answer>& answer, Make make) {
-    if (!answer) {
-        return answer.refusal();
-    }
-    return make(*answer);
-}
-
-cycle::Amounts AmountsFrom(const Values& in) {
-    using I = SampleIn;
-    return {In(in, I::Nh3), In(in, I::N2h4), In(in, I::Co2),
-            In(in, I::Na),  In(in, I::Cl),   In(in, I::So4)};
-}
-
-Row SampleRow(const Values& in, const RowContext& /*context*/) {
-    using O = SampleOut;
-    return Rowed(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
-                 [](const cycle::SampleResult& r) {
-                     return Figures<O>()
-                         .set(O::Ph, r.ph)
-                         .set(O::Sc, r.scUsCm)
-                         .set(O::Cc, r.ccUsCm)
-                         .set(O::Dcc, r.dccUsCm)
-                         .set(O::ScT, r.scTUsCm)
-                         .set(O::CcT, r.ccTUsCm)
-                         .set(O::DccT, r.dccTUsCm)
-                         .values;
-                 });
-}
-
-template <cycle::TargetAt target>
-Row DoseRow(const Values& in, const RowContext& /*context*/) {
-    using I = DoseIn;
-    using O = DoseOut;
-    const cycle::Amounts water{
-        0, In(in, I::N2h4), In(in, I::Co2), In(in, I::Na), In(in, I::Cl), In(in, I::So4)};
-    return Rowed(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
-                 [](const cycle::DoseResult& r) {
-                     Figures<O> out;
-                     out.set(O::Nh3, r.nh3Ppb)
-                         .set(O::Sc, r.scUsCm)
-                         .set(O::Cc, r.ccUsCm)
-                         .set(O::Dcc, r.dccUsCm)
-                         .set(O::ScT, r.scTUsCm)
-                         .set(O::CcT, r.ccTUsCm)
-                         .set(O::DccT, r.dccTUsCm);
-                     if (target == cycle::TargetAt::Reference) {
-                         out.set(O::Ph, r.ph);
-                     }
-                     return out.values;
-                 });
-}
-
-// Where each reading was taken: its own temperature cell, else the common
-// one, else the command's --temperature.
-template <typename In_>
-cycle::Taken TakenOf(const Values& in, In_ own, In_ common, const cycle::Compensation& how,
-                     const RowContext& context) {
-    double t = In(in, own);
-    if (std::isnan(t)) {
-        t = In(in, common);
-    }
-    if (std::isnan(t)) {
-        t = context.temperature;
-    }
-    return {t, how};
-}
-
-template <typename In_>
-cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
-                                                        const RowContext& context) {
-    using I = In_;
-    const double dcc = In(in, I::Dcc);
-    cycle::Measured m{In(in, I::Sc), In(in, I::Cc),
-                      std::isnan(dcc) ? std::nullopt : std::optional(dcc), In(in, I::N2h4),
-                      In(in, I::Na)};
-    const ReadingCompensations& how = context.compensation;
-    m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, context);
-    m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
-    m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
-    return cycle::TryFromConductivity(m);
-}
-
-Figures<ConductivityOut> ConductivityFigures(const cycle::ConductivityResult& r) {
-    using O = ConductivityOut;
-    return Figures<O>()
-        .set(O::Nh3, r.nh3Ppb)
-        .set(O::Co2, r.co2Ppb)
-        .set(O::Cl, r.clPpb)
-        .set(O::Ph, r.ph)
-        .set(O::PhShortcut, r.phShortcut);
-}
-
-Row FromConductivityRow(const Values& in, const RowContext& context) {
-    return Rowed(Conductivities<ConductivityIn>(in, context),
-                 [](const cycle::ConductivityResult& r) { return ConductivityFigures(r).values; });
-}
-
-// The check reads what from-conductivity reads, in the same places, and the
-// measured pH after them; it writes what from-conductivity writes, in the
-// same places, and the deviation and its verdict after them.
-static_assert(PlaceOf(CheckIn::Na) == PlaceOf(ConductivityIn::Na));
-static_assert(PlaceOf(CheckOut::PhCalc) == PlaceOf(ConductivityOut::Ph) &&
-              PlaceOf(CheckOut::PhShortcut) == PlaceOf(ConductivityOut::PhShortcut));
-
-// The figures from the conductivities, then the measured pH (at 25 °C, as the
-// analysers compensate it) less the calculated one, twice: as the deviation
-// and as the verdict drawn from it.
-Row CheckRow(const Values& in, const RowContext& context) {
-    const double measured = In(in, CheckIn::MeasuredPh);
-    if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
-        return cycle::Refused(std::move(problem));
-    }
-    return Rowed(Conductivities<CheckIn>(in, context),
-                 [measured](const cycle::ConductivityResult& r) {
-                     Values out = ConductivityFigures(r).values;
-                     const double deviation = measured - r.ph;
-                     out[PlaceOf(CheckOut::PhDeviation)] = deviation;
-                     out[PlaceOf(CheckOut::PhCheck)] = deviation;
-                     return out;
-                 });
-}
-
-// What each analyser algorithm shows at 25 °C for the row's raw reading.
-Row CompensateRow(const Values& in, const RowContext& context) {
-    using O = CompensateOut;
-    using How = cycle::Compensation::Kind;
-    const double raw = In(in, CompensateIn::Reading);
-    const double t = In(in, CompensateIn::Temperature);
-    Figures<O> out;
-    const std::pair<O, cycle::Compensation> algorithms[] = {
-        {O::NaCl, {How::NaCl}},
-        {O::Hcl, {How::Hcl}},
-        {O::Nh3, {How::Nh3}},
-        {O::Linear, {How::Linear, context.alpha}}};
-    for (const auto& [column, how] : algorithms) {
-        const cycle::Result<double> shown = cycle::Compensate(raw, t, how);
-        if (!shown) {
-            return shown.refusal();
-        }
-        out.set(column, *shown);
-    }
-    return out.values;
-}
-
-using Compute = Row (*)(const Values&, const RowContext&);
-// The name of a value the row lacks for the settings it is computed with;
-// empty when it lacks none.
-using Lacks = std::string_view (*)(const Values&, const RowContext&);
-
-// A compensated reading needs its temperature: its own cell, the common one
-// or --temperature. Without one the row is missing, as with any empty cell.
-template <typename In_>
-std::string_view LacksTemperature(const Values& in, const RowContext& context) {
-    using I = In_;
-    const ReadingCompensations& how = context.compensation;
-    const cycle::Compensation reference;
-    const std::tuple<const cycle::Compensation&, I, bool> readings[] = {
-        {how.sc, I::ScTemperature, true},
-        {how.cc, I::CcTemperature, true},
-        {how.dcc, I::DccTemperature, !std::isnan(In(in, I::Dcc))}};
-    for (const auto& [compensation, own, read] : readings) {
-        if (compensation == reference || !read) {
-            continue;
-        }
-        if (std::isnan(TakenOf(in, own, I::Temperature, compensation, context).temperatureC)) {
-            return "temperature_c";
-        }
-    }
-    return {};
-}
-
-// A calculation's columns, and how a row's outputs follow from its inputs.
-struct Columns {
-    std::span<const InputColumn> inputs;
-    std::span<const OutputColumn> outputs;
-    Compute compute;
-    Lacks lacks = nullptr;
-};
-
-Columns ColumnsFor(Calculation calculation, bool doseAt25) {
-    Compute compute = CheckRow;
-    switch (calculation) {
-        case Calculation::Sample:
-            compute = SampleRow;
-            break;
-        case Calculation::Dose:
-            compute = doseAt25 ? DoseRow<cycle::TargetAt::Reference>
-                               : DoseRow<cycle::TargetAt::SampleTemperature>;
-            break;
-        case Calculation::FromConductivity:
-            compute = FromConductivityRow;
-            break;
-        case Calculation::Compensate:
-            compute = CompensateRow;
-            break;
-        case Calculation::Check:
-            break;
-    }
-    Lacks lacks = nullptr;
-    if (calculation == Calculation::FromConductivity) {
-        lacks = LacksTemperature<ConductivityIn>;
-    } else if (calculation == Calculation::Check) {
-        lacks = LacksTemperature<CheckIn>;
-    }
-    return {InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25), compute,
-            lacks};
-}
 
 bool HasColumn(const csv::Record& header, std::string_view column) {
     return std::any_of(header.fields.begin(), header.fields.end(),
@@ -346,14 +109,7 @@ public:
                bool keepRows) const;
 
 private:
-    // What came of a row: its figures, or the reason in its error cell.
-    struct Answer {
-        RowOutcome outcome = RowOutcome::Computed;
-        std::string error;
-        Values results{};
-    };
     Answer read(const csv::Record& record, Values& values) const;
-    Answer compute(const Values& values) const;
     void appendCells(const csv::Record& record, std::string& out) const;
     void appendFigure(std::string& out, const OutputColumn& column, double value) const;
     void count(const Answer& answer, std::size_t line, std::string& diagnostics,
@@ -375,7 +131,7 @@ private:
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
-RowWriter::Answer RowWriter::read(const csv::Record& record, Values& values) const {
+Answer RowWriter::read(const csv::Record& record, Values& values) const {
     // What a row that stops early leaves unread is none, not a figure of an
     // earlier row.
     values.fill(kAbsent);
@@ -403,34 +159,7 @@ RowWriter::Answer RowWriter::read(const csv::Record& record, Values& values) con
         }
         values[i] = cell.value;
     }
-    if (columns_.lacks != nullptr) {
-        if (const std::string_view lacked = columns_.lacks(values, context_); !lacked.empty()) {
-            return {RowOutcome::Missing, "missing: " + std::string(lacked)};
-        }
-    }
     return {};
-}
-
-// A solve that fails on values the chemistry took is the program's fault: it
-// says so, with the inputs that show it, rather than blame the row.
-RowWriter::Answer RowWriter::compute(const Values& values) const {
-    const Row row = columns_.compute(values, context_);
-    if (row) {
-        return {RowOutcome::Computed, {}, *row};
-    }
-    const cycle::Refusal& refusal = row.refusal();
-    if (refusal.kind == cycle::Refusal::Kind::Input) {
-        return {RowOutcome::Refused, refusal.reason};
-    }
-    std::string error = "internal error: " + refusal.reason + " for";
-    for (std::size_t i = 0; i < columns_.inputs.size(); ++i) {
-        error += i == 0 ? " " : ", ";
-        error += columns_.inputs[i].name;
-        error += '=';
-        error += csv::FormatGeneral(values[i]);
-    }
-    error += "; please report it";
-    return {RowOutcome::Unsolved, std::move(error)};
 }
 
 void RowWriter::appendFigure(std::string& out, const OutputColumn& column, double value) const {
@@ -520,7 +249,7 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     Values values{};
     Answer answer = read(record, values);
     if (answer.outcome == RowOutcome::Computed) {
-        answer = compute(values);
+        answer = AnswerOf(columns_, values, context_);
     }
     if (answer.outcome != RowOutcome::Computed) {
         answer.results.fill(kAbsent);

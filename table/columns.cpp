@@ -1,0 +1,123 @@
+#include "table/columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "table/rows.h"
+
+namespace korvela::table {
+namespace {
+
+constexpr std::size_t kGrain = 2048;
+
+void CheckSizes(const Columns& columns, std::span<const CellColumn> inputs, std::size_t rows,
+                std::span<double* const> figures) {
+    if (inputs.size() != columns.inputs.size() || figures.size() != columns.outputs.size()) {
+        throw std::invalid_argument("the columns do not fit the calculation");
+    }
+    for (const CellColumn& column : inputs) {
+        if ((!column.numbers.empty() && column.numbers.size() != rows) ||
+            (!column.text.empty() && column.text.size() != rows)) {
+            throw std::invalid_argument("the columns differ in length");
+        }
+    }
+}
+
+// Row `i`'s cells read into `values`; a reason where one keeps it from being
+// computed, as RunCsv reads a record.
+Answer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, std::size_t i,
+               const csv::NumberStyle& style, std::string_view hint, Values& values) {
+    values.fill(kAbsent);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const CellColumn& column = inputs[k];
+        CellReading cell;
+        if (!column.numbers.empty() && !std::isnan(column.numbers[i])) {
+            cell.value = column.numbers[i];
+        } else {
+            const std::string_view text = column.text.empty() ? std::string_view() : column.text[i];
+            cell = ReadCell(columns.inputs[k], text, style, hint);
+        }
+        if (cell.state != CellReading::State::Value) {
+            return {cell.state == CellReading::State::Missing ? RowOutcome::Missing
+                                                              : RowOutcome::Refused,
+                    std::move(cell.reason)};
+        }
+        values[k] = cell.value;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
+                                 std::size_t rows, std::span<double* const> figures,
+                                 const ColumnOptions& options) {
+    const Columns columns = ColumnsFor(calculation, options.doseAt25);
+    CheckSizes(columns, inputs, rows, figures);
+    const RowContext context{options.compensation, options.temperature, options.alpha};
+    const csv::NumberStyle style = csv::StyleOf(options.decimal);
+    std::vector<RowError> errors;
+    std::mutex merge;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, rows, kGrain),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            std::vector<RowError> mine;
+            Values values{};
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                Answer answer = ReadRow(columns, inputs, i, style, options.decimalHint, values);
+                if (answer.outcome == RowOutcome::Computed) {
+                    answer = AnswerOf(columns, values, context);
+                }
+                const bool computed = answer.outcome == RowOutcome::Computed;
+                for (std::size_t j = 0; j < figures.size(); ++j) {
+                    figures[j][i] = computed ? answer.results[j] : kAbsent;
+                }
+                if (!computed) {
+                    mine.push_back({i, answer.outcome, std::move(answer.error)});
+                }
+            }
+            if (!mine.empty()) {
+                const std::lock_guard<std::mutex> lock(merge);
+                errors.insert(errors.end(), std::make_move_iterator(mine.begin()),
+                              std::make_move_iterator(mine.end()));
+            }
+        });
+    std::sort(errors.begin(), errors.end(),
+              [](const RowError& a, const RowError& b) { return a.row < b.row; });
+    return errors;
+}
+
+csv::DecimalVote VoteOn(std::span<const CellColumn> inputs, std::span<const std::string> names) {
+    csv::DecimalVote vote;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const std::span<const std::string_view> cells = inputs[k].text;
+        for (std::size_t i = 0; i < cells.size() && !vote.contradicted(); ++i) {
+            // The vote keeps the first cell of each kind; the label naming
+            // it is written for those alone, not for a million readings.
+            const std::string_view cell = cells[i];
+            if (cell.find_first_of(".,") == std::string_view::npos) {
+                continue;
+            }
+            const csv::DecimalSign sign = csv::DecimalSignOf(cell);
+            const bool first =
+                sign == csv::DecimalSign::Point   ? vote.pointCell().empty()
+                : sign == csv::DecimalSign::Comma ? vote.commaCell().empty()
+                                                  : vote.undecidable().empty() &&
+                                                        csv::NeedsDecimalSign(cell);
+            if (first) {
+                vote.add(cell, (k < names.size() ? names[k] : std::string()) + ", row " +
+                                   std::to_string(i));
+            }
+        }
+    }
+    return vote;
+}
+
+}  // namespace korvela::table

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv/numbers.h"
+#include "table/batch.h"
+#include "table/catalogue.h"
+
+// A calculation over columns held in memory, a pandas DataFrame's say, row
+// by row as RunCsv computes a file's rows: the same reading of each cell, the
+// same figures and the same reasons.
+namespace korvela::table {
+
+// One input column: numbers (NaN an empty cell) or text cells, read as a
+// file's cells are (an empty view is an empty cell); neither where the table
+// lacks the column, which reads as a column of empty cells.
+struct CellColumn {
+    std::span<const double> numbers;
+    std::span<const std::string_view> text;
+};
+
+struct ColumnOptions {
+    bool doseAt25 = false;  // dose's target is the pH at 25 °C
+    ReadingCompensations compensation;
+    double temperature = std::numeric_limits<double>::quiet_NaN();  // NaN: none given
+    double alpha = 2.0;
+    csv::DecimalSign decimal = csv::DecimalSign::Undecided;
+    // How the caller says which decimal sign the cells carry, for a reason
+    // that asks for it.
+    std::string_view decimalHint = "--decimal";
+};
+
+// A row that was not computed, and why, as its error cell says it.
+struct RowError {
+    std::size_t row = 0;
+    RowOutcome outcome = RowOutcome::Missing;
+    std::string reason;
+};
+
+// Computes `rows` rows from `inputs`, given in the order of the calculation's
+// input columns, on every core: figures[j][i] is output column j of row i,
+// NaN where the row has none. Returns the rows not computed, in row order.
+// Throws std::invalid_argument where the columns do not fit.
+std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
+                                 std::size_t rows, std::span<double* const> figures,
+                                 const ColumnOptions& options);
+
+// The decimal sign that the text cells decide, as a file's cells decide it;
+// `names` names the columns in the vote's quotes.
+csv::DecimalVote VoteOn(std::span<const CellColumn> inputs, std::span<const std::string> names);
+
+}  // namespace korvela::table

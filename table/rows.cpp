@@ -1,0 +1,261 @@
+#include "table/rows.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "csv/numbers.h"
+#include "cycle/chemistry.h"
+#include "cycle/compensation.h"
+
+namespace korvela::table {
+namespace {
+
+using Kind = InputKind;
+
+
+template <typename Column>
+double In(const Values& values, Column column) {
+    return values[PlaceOf(column)];
+}
+
+// The outputs' values from the inputs', each in its column's place; NaN for a
+// figure the row has none of.
+template <typename Column>
+struct Figures {
+    Values values;
+    Figures() { values.fill(kAbsent); }
+    Figures& set(Column column, double value) {
+        values[PlaceOf(column)] = value;
+        return *this;
+    }
+};
+
+template <typename Answer, typename Make>
+Row Rowed(const cycle::Result<Answer>& answer, Make make) {
+    if (!answer) {
+        return answer.refusal();
+    }
+    return make(*answer);
+}
+
+cycle::Amounts AmountsFrom(const Values& in) {
+    using I = SampleIn;
+    return {In(in, I::Nh3), In(in, I::N2h4), In(in, I::Co2),
+            In(in, I::Na),  In(in, I::Cl),   In(in, I::So4)};
+}
+
+Row SampleRow(const Values& in, const RowContext& /*context*/) {
+    using O = SampleOut;
+    return Rowed(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
+                 [](const cycle::SampleResult& r) {
+                     return Figures<O>()
+                         .set(O::Ph, r.ph)
+                         .set(O::Sc, r.scUsCm)
+                         .set(O::Cc, r.ccUsCm)
+                         .set(O::Dcc, r.dccUsCm)
+                         .set(O::ScT, r.scTUsCm)
+                         .set(O::CcT, r.ccTUsCm)
+                         .set(O::DccT, r.dccTUsCm)
+                         .values;
+                 });
+}
+
+template <cycle::TargetAt target>
+Row DoseRow(const Values& in, const RowContext& /*context*/) {
+    using I = DoseIn;
+    using O = DoseOut;
+    const cycle::Amounts water{
+        0, In(in, I::N2h4), In(in, I::Co2), In(in, I::Na), In(in, I::Cl), In(in, I::So4)};
+    return Rowed(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
+                 [](const cycle::DoseResult& r) {
+                     Figures<O> out;
+                     out.set(O::Nh3, r.nh3Ppb)
+                         .set(O::Sc, r.scUsCm)
+                         .set(O::Cc, r.ccUsCm)
+                         .set(O::Dcc, r.dccUsCm)
+                         .set(O::ScT, r.scTUsCm)
+                         .set(O::CcT, r.ccTUsCm)
+                         .set(O::DccT, r.dccTUsCm);
+                     if (target == cycle::TargetAt::Reference) {
+                         out.set(O::Ph, r.ph);
+                     }
+                     return out.values;
+                 });
+}
+
+// Where each reading was taken: its own temperature cell, else the common
+// one, else the command's --temperature.
+template <typename In_>
+cycle::Taken TakenOf(const Values& in, In_ own, In_ common, const cycle::Compensation& how,
+                     const RowContext& context) {
+    double t = In(in, own);
+    if (std::isnan(t)) {
+        t = In(in, common);
+    }
+    if (std::isnan(t)) {
+        t = context.temperature;
+    }
+    return {t, how};
+}
+
+template <typename In_>
+cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
+                                                        const RowContext& context) {
+    using I = In_;
+    const double dcc = In(in, I::Dcc);
+    cycle::Measured m{In(in, I::Sc), In(in, I::Cc),
+                      std::isnan(dcc) ? std::nullopt : std::optional(dcc), In(in, I::N2h4),
+                      In(in, I::Na)};
+    const ReadingCompensations& how = context.compensation;
+    m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, context);
+    m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
+    m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
+    return cycle::TryFromConductivity(m);
+}
+
+Figures<ConductivityOut> ConductivityFigures(const cycle::ConductivityResult& r) {
+    using O = ConductivityOut;
+    return Figures<O>()
+        .set(O::Nh3, r.nh3Ppb)
+        .set(O::Co2, r.co2Ppb)
+        .set(O::Cl, r.clPpb)
+        .set(O::Ph, r.ph)
+        .set(O::PhShortcut, r.phShortcut);
+}
+
+Row FromConductivityRow(const Values& in, const RowContext& context) {
+    return Rowed(Conductivities<ConductivityIn>(in, context),
+                 [](const cycle::ConductivityResult& r) { return ConductivityFigures(r).values; });
+}
+
+// The check reads what from-conductivity reads, in the same places, and the
+// measured pH after them; it writes what from-conductivity writes, in the
+// same places, and the deviation and its verdict after them.
+static_assert(PlaceOf(CheckIn::Na) == PlaceOf(ConductivityIn::Na));
+static_assert(PlaceOf(CheckOut::PhCalc) == PlaceOf(ConductivityOut::Ph) &&
+              PlaceOf(CheckOut::PhShortcut) == PlaceOf(ConductivityOut::PhShortcut));
+
+// The figures from the conductivities, then the measured pH (at 25 °C, as the
+// analysers compensate it) less the calculated one, twice: as the deviation
+// and as the verdict drawn from it.
+Row CheckRow(const Values& in, const RowContext& context) {
+    const double measured = In(in, CheckIn::MeasuredPh);
+    if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
+        return cycle::Refused(std::move(problem));
+    }
+    return Rowed(Conductivities<CheckIn>(in, context),
+                 [measured](const cycle::ConductivityResult& r) {
+                     Values out = ConductivityFigures(r).values;
+                     const double deviation = measured - r.ph;
+                     out[PlaceOf(CheckOut::PhDeviation)] = deviation;
+                     out[PlaceOf(CheckOut::PhCheck)] = deviation;
+                     return out;
+                 });
+}
+
+// What each analyser algorithm shows at 25 °C for the row's raw reading.
+Row CompensateRow(const Values& in, const RowContext& context) {
+    using O = CompensateOut;
+    using How = cycle::Compensation::Kind;
+    const double raw = In(in, CompensateIn::Reading);
+    const double t = In(in, CompensateIn::Temperature);
+    Figures<O> out;
+    const std::pair<O, cycle::Compensation> algorithms[] = {
+        {O::NaCl, {How::NaCl}},
+        {O::Hcl, {How::Hcl}},
+        {O::Nh3, {How::Nh3}},
+        {O::Linear, {How::Linear, context.alpha}}};
+    for (const auto& [column, how] : algorithms) {
+        const cycle::Result<double> shown = cycle::Compensate(raw, t, how);
+        if (!shown) {
+            return shown.refusal();
+        }
+        out.set(column, *shown);
+    }
+    return out.values;
+}
+
+// A compensated reading needs its temperature: its own cell, the common one
+// or --temperature. Without one the row is missing, as with any empty cell.
+template <typename In_>
+std::string_view LacksTemperature(const Values& in, const RowContext& context) {
+    using I = In_;
+    const ReadingCompensations& how = context.compensation;
+    const cycle::Compensation reference;
+    const std::tuple<const cycle::Compensation&, I, bool> readings[] = {
+        {how.sc, I::ScTemperature, true},
+        {how.cc, I::CcTemperature, true},
+        {how.dcc, I::DccTemperature, !std::isnan(In(in, I::Dcc))}};
+    for (const auto& [compensation, own, read] : readings) {
+        if (compensation == reference || !read) {
+            continue;
+        }
+        if (std::isnan(TakenOf(in, own, I::Temperature, compensation, context).temperatureC)) {
+            return "temperature_c";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Columns ColumnsFor(Calculation calculation, bool doseAt25) {
+    Compute compute = CheckRow;
+    switch (calculation) {
+        case Calculation::Sample:
+            compute = SampleRow;
+            break;
+        case Calculation::Dose:
+            compute = doseAt25 ? DoseRow<cycle::TargetAt::Reference>
+                               : DoseRow<cycle::TargetAt::SampleTemperature>;
+            break;
+        case Calculation::FromConductivity:
+            compute = FromConductivityRow;
+            break;
+        case Calculation::Compensate:
+            compute = CompensateRow;
+            break;
+        case Calculation::Check:
+            break;
+    }
+    Lacks lacks = nullptr;
+    if (calculation == Calculation::FromConductivity) {
+        lacks = LacksTemperature<ConductivityIn>;
+    } else if (calculation == Calculation::Check) {
+        lacks = LacksTemperature<CheckIn>;
+    }
+    return {InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25), compute,
+            lacks};
+}
+
+// A solve that fails on values the chemistry took is the program's fault: it
+// says so, with the inputs that show it, rather than blame the row.
+Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {
+    if (columns.lacks != nullptr) {
+        if (const std::string_view lacked = columns.lacks(values, context); !lacked.empty()) {
+            return {RowOutcome::Missing, "missing: " + std::string(lacked)};
+        }
+    }
+    const Row row = columns.compute(values, context);
+    if (row) {
+        return {RowOutcome::Computed, {}, *row};
+    }
+    const cycle::Refusal& refusal = row.refusal();
+    if (refusal.kind == cycle::Refusal::Kind::Input) {
+        return {RowOutcome::Refused, refusal.reason};
+    }
+    std::string error = "internal error: " + refusal.reason + " for";
+    for (std::size_t i = 0; i < columns.inputs.size(); ++i) {
+        error += i == 0 ? " " : ", ";
+        error += columns.inputs[i].name;
+        error += '=';
+        error += csv::FormatGeneral(values[i]);
+    }
+    error += "; please report it";
+    return {RowOutcome::Unsolved, std::move(error)};
+}
+
+}  // namespace korvela::table

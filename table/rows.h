@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cycle/result.h"
+#include "table/batch.h"
+#include "table/catalogue.h"
+
+// How one row's figures follow from its inputs, shared by every runner of a
+// calculation over rows: a file's (batch.cpp) and columns held in memory
+// (columns.cpp), so that they cannot answer a row differently.
+namespace korvela::table {
+
+constexpr std::size_t kMaxColumns = 10;
+using Values = std::array<double, kMaxColumns>;
+using Row = cycle::Result<Values>;
+
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+// What a row is computed with besides its cells.
+struct RowContext {
+    ReadingCompensations compensation;
+    double temperature = kAbsent;  // of readings without a temperature cell
+    double alpha = 2.0;            // the linear compensation's, %/°C
+};
+
+using Compute = Row (*)(const Values&, const RowContext&);
+// The name of a value the row lacks for the settings it is computed with;
+// empty when it lacks none.
+using Lacks = std::string_view (*)(const Values&, const RowContext&);
+
+// A calculation's columns, and how a row's outputs follow from its inputs.
+struct Columns {
+    std::span<const InputColumn> inputs;
+    std::span<const OutputColumn> outputs;
+    Compute compute;
+    Lacks lacks = nullptr;
+};
+
+Columns ColumnsFor(Calculation calculation, bool doseAt25);
+
+// What came of a row: its figures, or the reason in its error cell.
+struct Answer {
+    RowOutcome outcome = RowOutcome::Computed;
+    std::string error;
+    Values results{};
+};
+
+// The answer for a row whose cells were read into `values`: missing where it
+// lacks a value its settings need, else computed, refused, or unsolved (the
+// program's fault, said with the inputs that show it).
+Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& context);
+
+}  // namespace korvela::table
