@@ -7,15 +7,20 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +29,8 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "table/batch.h"
+#include "table/columns.h"
+#include "table/deviations.h"
 
 namespace py = pybind11;
 namespace cycle = korvela::cycle;
@@ -44,6 +51,8 @@ using Refusals = std::vector<std::pair<std::size_t, std::string>>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kGrain = 2048;
+// Rows a frame is read and computed in at a time.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
 
 template <std::size_t In, std::size_t Out, typename Compute>
 py::tuple Run(std::size_t n, const std::array<Array, In>& inputs, Compute compute) {
@@ -279,6 +288,267 @@ py::tuple ReadCells(const std::string& name, int kind, double fallback,
     return py::make_tuple(values, states, where, why);
 }
 
+// A block of a frame's text column as views of its cells: str cells as they
+// stand, numbers as numbers, missing cells (None, NaN or pandas' NA) empty,
+// anything else as its str(). The views point into the cells or into
+// `owned`.
+struct TextCells {
+    std::vector<std::string_view> text;
+    std::vector<double> numbers;
+    std::deque<std::string> owned;
+};
+
+void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCells& out) {
+    out.text.assign(n, std::string_view());
+    out.numbers.assign(n, kNaN);
+    out.owned.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* cell = objects[i];
+        if (cell == Py_None || cell == na) {
+            continue;
+        }
+        if (PyUnicode_Check(cell)) {
+            Py_ssize_t size = 0;
+            const char* utf8 = PyUnicode_AsUTF8AndSize(cell, &size);
+            if (utf8 == nullptr) {
+                throw py::error_already_set();
+            }
+            out.text[i] = std::string_view(utf8, static_cast<std::size_t>(size));
+        } else if ((PyFloat_Check(cell) || PyLong_Check(cell)) && !PyBool_Check(cell)) {
+            out.numbers[i] = PyFloat_AsDouble(cell);
+            if (PyErr_Occurred() != nullptr) {
+                throw py::error_already_set();
+            }
+        } else {
+            out.text[i] = out.owned.emplace_back(py::str(cell).cast<std::string>());
+        }
+    }
+}
+
+// A frame's input columns, read a block of rows at a time, so that the cells'
+// views take a block's memory, not the frame's: numbers in place, text as
+// views into a copy of the block's cells, which holds a reference to each
+// while the rows are computed without the GIL. Two blocks are kept, so that
+// one can be read while the other is computed.
+class FrameInputs {
+public:
+    FrameInputs(const py::list& inputs, py::handle na) : na_(na) {
+        for (const py::handle input : inputs) {
+            Input& in = inputs_.emplace_back();
+            if (input.is_none()) {
+                continue;
+            }
+            if (py::isinstance<py::array>(input) &&
+                py::reinterpret_borrow<py::array>(input).dtype().kind() == 'O') {
+                in.objects = py::reinterpret_borrow<py::array>(input);
+                if (in.objects->ndim() != 1) {
+                    throw py::type_error("a column is handed over as a 1-d array");
+                }
+                continue;
+            }
+            in.numbers = input.cast<Array>();
+        }
+        for (Slot& slot : slots_) {
+            slot.blocks.resize(inputs_.size());
+            slot.columns.resize(inputs_.size());
+        }
+    }
+
+    // The columns' rows [begin, end) in one of the two slots, valid until
+    // that slot is read again. Needs the GIL.
+    std::span<const table::CellColumn> read(std::size_t begin, std::size_t end, int which) {
+        Slot& slot = slots_[which];
+        for (std::size_t k = 0; k < inputs_.size(); ++k) {
+            const Input& in = inputs_[k];
+            table::CellColumn& column = slot.columns[k];
+            column = {};
+            if (in.numbers) {
+                Fits(in.numbers->size(), end);
+                column.numbers = {in.numbers->data() + begin, end - begin};
+            } else if (in.objects) {
+                Fits(in.objects->size(), end);
+                Block& block = slot.blocks[k];
+                // A copy of the block holds a reference to every cell, so
+                // that no other thread can free one while it is read.
+                const auto copy = (*in.objects)[py::slice(static_cast<py::ssize_t>(begin),
+                                                          static_cast<py::ssize_t>(end), 1)]
+                                      .attr("copy")()
+                                      .cast<py::array>();
+                block.held = copy;
+                GatherCells(static_cast<PyObject* const*>(copy.data()), end - begin, na_.ptr(),
+                            block.cells);
+                column = {block.cells.numbers, block.cells.text};
+            }
+        }
+        return slot.columns;
+    }
+
+private:
+    static void Fits(py::ssize_t size, std::size_t end) {
+        if (static_cast<std::size_t>(size) < end) {
+            throw py::value_error("a column is shorter than the frame");
+        }
+    }
+
+    struct Input {
+        // One of the two, or neither for a column the frame lacks.
+        std::optional<Array> numbers;
+        std::optional<py::array> objects;
+    };
+    struct Block {
+        py::object held;
+        TextCells cells;
+    };
+    struct Slot {
+        std::vector<Block> blocks;
+        std::vector<table::CellColumn> columns;
+    };
+    std::vector<Input> inputs_;
+    std::array<Slot, 2> slots_;
+    py::handle na_;
+};
+
+// What came of the rows not computed, for Python: rows, outcomes, reasons.
+struct FrameErrors {
+    std::vector<std::size_t> where;
+    std::vector<int> outcome;
+    std::vector<std::string> why;
+
+    void add(std::size_t first, std::vector<table::RowError>& errors) {
+        for (table::RowError& error : errors) {
+            where.push_back(first + error.row);
+            outcome.push_back(static_cast<int>(error.outcome));
+            why.push_back(std::move(error.reason));
+        }
+    }
+};
+
+// Computes the frame's rows into `places` block by block; while a block is
+// computed on the worker threads, this thread reads the next one's cells,
+// which needs the GIL.
+FrameErrors ComputeFrame(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
+                         const std::vector<double*>& places, const table::ColumnOptions& options) {
+    FrameErrors said;
+    tbb::task_group computing;
+    std::span<const table::CellColumn> columns = frame.read(0, std::min(rows, kBlock), 0);
+    int slot = 0;
+    for (std::size_t begin = 0; begin < rows; begin += kBlock) {
+        const std::size_t end = std::min(rows, begin + kBlock);
+        std::vector<double*> block(places.size());
+        for (std::size_t j = 0; j < places.size(); ++j) {
+            block[j] = places[j] + begin;
+        }
+        std::vector<table::RowError> errors;
+        computing.run([&, columns, block = std::move(block), n = end - begin] {
+            errors = table::RunColumns(calculation, columns, n, block, options);
+        });
+        std::span<const table::CellColumn> next;
+        try {
+            if (end < rows) {
+                next = frame.read(end, std::min(rows, end + kBlock), 1 - slot);
+            }
+        } catch (...) {
+            // The block being computed points into what is unwound.
+            const py::gil_scoped_release release;
+            computing.wait();
+            throw;
+        }
+        {
+            const py::gil_scoped_release release;
+            computing.wait();
+        }
+        said.add(begin, errors);
+        columns = next;
+        slot = 1 - slot;
+    }
+    return said;
+}
+
+// The verdicts of the check's deviations as pandas' categorical codes over
+// ("ok", "high", "low"), -1 where there is nothing to judge.
+py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, double tolerance) {
+    py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
+    std::int8_t* code = codes.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) {
+        using korvela::table::Verdict;
+        const Verdict verdict = korvela::table::VerdictOf(deviation[i], tolerance);
+        code[i] = std::isnan(deviation[i])     ? -1
+                  : verdict == Verdict::Ok   ? 0
+                  : verdict == Verdict::High ? 1
+                                             : 2;
+    }
+    return codes;
+}
+
+// A calculation over a frame's columns, korvela-calc's row by row: each input
+// in the catalogue's order is None (the frame lacks it), a float64 array (NaN
+// an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
+// columns, the rows not computed as (rows, outcomes: 1 missing, 2 refused,
+// 3 unsolved, reasons), the decimal sign read with, and for the check its
+// verdicts' codes.
+py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
+                   const py::list& inputs, const std::string& decimal, double tolerance,
+                   const std::string& compensation, double temperature, double alpha,
+                   const py::handle na) {
+    const table::Calculation calculation = CalculationOf(command);
+    FrameInputs frame(inputs, na);
+    std::vector<std::string> names;
+    for (const table::InputColumn& column : table::InputColumns(calculation, doseAt25)) {
+        names.emplace_back(column.name);
+    }
+    table::ColumnOptions options;
+    options.doseAt25 = doseAt25;
+    options.compensation = CompensationsNamed(compensation);
+    options.temperature = temperature;
+    options.alpha = alpha;
+    options.decimal = SignNamed(decimal);
+    options.decimalHint = "decimal=";
+    if (options.decimal == csv::DecimalSign::Undecided) {
+        csv::DecimalVote vote;
+        for (std::size_t begin = 0; begin < rows && !vote.contradicted(); begin += kBlock) {
+            const std::size_t end = std::min(rows, begin + kBlock);
+            table::VoteOn(vote, frame.read(begin, end, 0), names, begin);
+        }
+        if (vote.contradicted()) {
+            throw py::value_error("the numbers carry both decimal signs: " + vote.commaCell() +
+                                  " and " + vote.pointCell() +
+                                  "; say which with decimal=\",\" or decimal=\".\"");
+        }
+        options.decimal = vote.decided();
+    }
+    const auto outputs = table::OutputColumns(calculation, doseAt25);
+    py::list figures;
+    std::vector<double*> places;
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+        Array column(static_cast<py::ssize_t>(rows));
+        places.push_back(column.mutable_data());
+        figures.append(column);
+    }
+    FrameErrors errors = ComputeFrame(calculation, frame, rows, places, options);
+    const std::string used = options.decimal == csv::DecimalSign::Comma   ? ","
+                             : options.decimal == csv::DecimalSign::Point ? "."
+                                                                          : "";
+    py::object verdicts = py::none();
+    if (calculation == table::Calculation::Check) {
+        verdicts = VerdictCodes(places[table::PlaceOf(table::CheckOut::PhCheck)], rows, tolerance);
+    }
+    return py::make_tuple(figures, py::make_tuple(errors.where, errors.outcome, errors.why), used,
+                          verdicts);
+}
+
+// The median and 95th percentile of the check's deviations as korvela-calc's
+// summary gives them: to 1e-4 pH, NaN for none.
+std::pair<double, double> DeviationQuantiles(const Array& deviations) {
+    korvela::table::Deviations counted;
+    const double* d = deviations.data();
+    for (py::ssize_t i = 0; i < deviations.size(); ++i) {
+        if (!std::isnan(d[i])) {
+            counted.add(d[i]);
+        }
+    }
+    return {counted.quantile(0.5), counted.quantile(0.95)};
+}
+
 // korvela-calc's objection to a --column mapping, or "".
 std::string MappingProblem(const std::string& command,
                            const std::map<std::string, std::string, std::less<>>& columns,
@@ -302,6 +572,10 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("cells"), py::arg("decimal"));
     m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
           py::arg("header"));
+    m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
+          py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
+          py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none());
+    m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"),
           py::arg("compensation"));
     // The check's default tolerance, korvela-calc's and the windows'.

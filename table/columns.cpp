@@ -94,8 +94,8 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
     return errors;
 }
 
-csv::DecimalVote VoteOn(std::span<const CellColumn> inputs, std::span<const std::string> names) {
-    csv::DecimalVote vote;
+void VoteOn(csv::DecimalVote& vote, std::span<const CellColumn> inputs,
+            std::span<const std::string> names, std::size_t firstRow) {
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const std::span<const std::string_view> cells = inputs[k].text;
         for (std::size_t i = 0; i < cells.size() && !vote.contradicted(); ++i) {
@@ -113,11 +113,10 @@ csv::DecimalVote VoteOn(std::span<const CellColumn> inputs, std::span<const std:
                                                         csv::NeedsDecimalSign(cell);
             if (first) {
                 vote.add(cell, (k < names.size() ? names[k] : std::string()) + ", row " +
-                                   std::to_string(i));
+                                   std::to_string(firstRow + i));
             }
         }
     }
-    return vote;
 }
 
 }  // namespace korvela::table

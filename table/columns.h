@@ -50,8 +50,10 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                                  std::size_t rows, std::span<double* const> figures,
                                  const ColumnOptions& options);
 
-// The decimal sign that the text cells decide, as a file's cells decide it;
-// `names` names the columns in the vote's quotes.
-csv::DecimalVote VoteOn(std::span<const CellColumn> inputs, std::span<const std::string> names);
+// Adds the text cells of rows numbered from `firstRow` to `vote`, which then
+// tells the decimal sign they decide, as a file's cells decide it; `names`
+// names the columns in its quotes.
+void VoteOn(csv::DecimalVote& vote, std::span<const CellColumn> inputs,
+            std::span<const std::string> names, std::size_t firstRow = 0);
 
 }  // namespace korvela::table

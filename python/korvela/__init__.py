@@ -17,7 +17,10 @@ For pandas DataFrames with ``korvela-calc``'s column names, see
 ``korvela.frame``.
 """
 
+import numbers
+import sys
 from collections import namedtuple
+from typing import Any
 
 import numpy as np
 
@@ -27,9 +30,12 @@ __version__ = _korvela.__version__
 # How far a measured pH may be from the calculated one and still be ok, as
 # korvela-calc check and the windows take it unless told otherwise.
 PH_TOLERANCE = _korvela.PH_TOLERANCE
+# The check's verdicts; ``ph_check`` holds these words (or "" with nothing to
+# judge) in a fixed-width string array, or a Categorical of them for Series.
+VERDICTS = ("ok", "high", "low")
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
-           "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult", "__version__"]
+           "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult", "PH_TOLERANCE", "VERDICTS", "__version__"]
 
 SampleResult = namedtuple("SampleResult", ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t",
                                            "dcc_t", "error"])
@@ -69,19 +75,69 @@ NaN where no pH was measured) and its verdict against the tolerance
 for each refused element (``error``, empty where computed)."""
 
 
-def _numbers(name, value):
-    """``value`` as a float64 array, or TypeError if it does not hold numbers."""
+def _numbers(name: str, value: Any) -> np.ndarray:
+    """``value`` as a float64 array, or TypeError if it does not hold numbers.
+    pandas' nullable Float64 and Int64 give NaN for ``pd.NA``."""
     if value is None:
         raise TypeError(f"{name}: a number is needed, not None")
+    if _is_pandas(value):
+        if value.dtype.kind not in "iuf":
+            raise TypeError(f"{name}: numbers are needed, not a Series of {value.dtype}")
+        return value.to_numpy(dtype=np.float64, na_value=np.nan)
     array = np.asarray(value)
     if array.dtype.kind not in "iuf":
         raise TypeError(f"{name}: numbers are needed, not an array of {array.dtype}")
     return array.astype(np.float64, copy=False)
 
 
-def _run(calculate, fields, named, *extra):
+def _is_pandas(value: Any) -> bool:
+    """Whether ``value`` is a pandas Series or array; pandas is not imported
+    for it, since an object of it means pandas is loaded."""
+    pd = sys.modules.get("pandas")
+    if pd is None:
+        return False
+    if isinstance(value, pd.DataFrame):
+        raise TypeError("a DataFrame is not one quantity: pass its columns, or use "
+                        "korvela.frame (df.korvela) for a frame with korvela-calc's columns")
+    return isinstance(value, (pd.Series, pd.Index, pd.api.extensions.ExtensionArray))
+
+
+def _aligned(named: list[tuple[str, Any]]) -> tuple[list[tuple[str, Any]], Any]:
+    """The named arguments with every pandas Series aligned on the union of
+    their labels, as pandas aligns the Series of a ufunc; and that index, or
+    None without a Series."""
+    pd = sys.modules.get("pandas")
+    if pd is None:
+        return named, None
+    series = [value for _, value in named if isinstance(value, pd.Series)]
+    if not series:
+        return named, None
+    joined = series[0]
+    for other in series[1:]:
+        if not other.index.equals(joined.index):
+            joined, _ = joined.align(other, join="outer")
+    index = joined.index
+    return [(name, value.reindex(index) if isinstance(value, pd.Series) and
+             not value.index.equals(index) else value) for name, value in named], index
+
+
+def _as_series(result: Any, index: Any) -> Any:
+    """Each figure of ``result`` as a Series on ``index``, named by its field."""
+    import pandas as pd
+
+    columns = {}
+    for field, values in result._asdict().items():
+        if field == "ph_check":
+            values = pd.Categorical.from_codes(values, categories=list(VERDICTS))
+        columns[field] = pd.Series(values, index=index, name=field)
+    return type(result)(**columns)
+
+
+def _run(calculate, fields, named, *extra, codes=False):
     """Broadcasts the named arguments, runs ``calculate`` over them, and
-    shapes its figures and refusals into ``fields``."""
+    shapes its figures and refusals into ``fields``. Series are aligned by
+    label first and give Series on their index."""
+    named, index = _aligned(named)
     arrays = [_numbers(name, value) for name, value in named]
     try:
         shape = np.broadcast_shapes(*(a.shape for a in arrays))
@@ -97,18 +153,25 @@ def _run(calculate, fields, named, *extra):
     error = np.full(n, "", dtype=object)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
+    if codes:
+        figures = figures[:-1] + (_verdict_codes(figures[-1]),)
+    if index is not None:
+        if shape != (len(index),):
+            raise ValueError(f"a Series broadcasts with scalars and arrays of its length, "
+                             f"not to the shape {shape}")
+        return _as_series(fields(*figures, error), index)
+    if codes:
+        figures = figures[:-1] + (np.array(VERDICTS + ("",))[figures[-1]],)
     if shape == ():
-        return fields(*(float(f[0]) for f in figures), str(error[0]))
+        scalar = [f[0].item() for f in figures]
+        return fields(*scalar, str(error[0]))
     return fields(*(f.reshape(shape) for f in figures), error.reshape(shape))
 
 
-def __getattr__(name):
-    # korvela.frame brings pandas in, so it is loaded when first asked for.
-    if name == "frame":
-        import importlib
-
-        return importlib.import_module(".frame", __name__)
-    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+def _verdict_codes(verdict: np.ndarray) -> np.ndarray:
+    """The module's verdicts (1 high, -1 low, 0 ok, NaN none) as codes into
+    VERDICTS, -1 for none."""
+    return np.select([verdict > 0, verdict < 0, verdict == 0], [1, 2, 0], -1).astype(np.int8)
 
 
 def sample(nh3, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25):
@@ -238,14 +301,23 @@ def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE, *,
     >>> round(r.ph_calc, 4), round(r.ph_deviation, 3), r.ph_check
     (9.3261, 0.124, 'high')
     """
+    if isinstance(tolerance, (bool, np.bool_)) or not isinstance(tolerance, numbers.Real):
+        raise TypeError(f"tolerance: one number, a pH difference, is needed, not "
+                        f"{type(tolerance).__name__}")
     tolerance = float(tolerance)
     if not tolerance >= 0:
         raise ValueError("tolerance: a pH difference of 0 or more is needed")
     readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
                                        cc_temperature, dcc_temperature)
     named = readings + [("ph", np.nan if ph is None else ph)] + temperatures
-    # The module gives each verdict as 1, -1, 0 or NaN; people read words.
-    r = _run(_korvela.check, CheckResult, named, tolerance, str(compensation))
-    verdict = np.asarray(r.ph_check, dtype=np.float64)
-    said = np.select([verdict > 0, verdict < 0, verdict == 0], ["high", "low", "ok"], "")
-    return r._replace(ph_check=str(said) if verdict.ndim == 0 else said.astype(object))
+    return _run(_korvela.check, CheckResult, named, tolerance, str(compensation), codes=True)
+
+
+# With pandas installed, korvela.frame is loaded with the package, so that
+# df.korvela is there after "import korvela" whatever was imported first.
+try:
+    import pandas as _pandas  # noqa: F401
+except ImportError:
+    pass
+else:
+    from . import frame  # noqa: E402

@@ -3,29 +3,44 @@
 Each function takes a DataFrame whose columns carry ``korvela-calc``'s names
 (``nh3_ppb``, ``n2h4_ppb``, ``co2_ppb``, ``na_ppb``, ``cl_ppb``, ``so4_ppb``,
 ``temperature_c``, ``ph`` or ``ph25``, ``sc_us_cm``, ``cc_us_cm``,
-``dcc_us_cm``) and returns a copy with the command's computed columns and an
-``error`` column appended, so that::
+``dcc_us_cm``) and returns a copy, with the frame's index, holding the
+command's computed columns and an ``error`` column after its own, so that::
 
     korvela.frame.sample(pd.read_csv("plant.csv"))
 
-holds what ``korvela-calc sample --csv plant.csv`` writes, column for column.
-``columns={"sc_us_cm": "10LAB01CQ001"}`` reads a quantity from a column named
-otherwise, a historian's tag say; a quantity the command does not read, or a
-header the frame lacks, raises KeyError with the command's words. Text cells
-(pandas keeps a column as text when one cell is "Bad Input") are read by the
-command's own code: their decimal sign is decided as a file's is, by the
-cells ("0,5584" means a decimal comma), or by ``decimal=","`` or ``"."``.
-As in a file, an empty (NaN) amount counts as 0, an empty temperature as 25
-and an empty DCC as not measured (``cl_ppb`` is then NaN: not known). A row
-without a value it needs (empty, or a historian's state word such as "Bad
-Input", or a spreadsheet marker such as "#NV") says ``missing: sc_us_cm (Bad
-Input)``; a cell that is not a number says so. Either is the row's ``error``. A
-computed column whose name the frame already has gets ".1" appended, as
-``pd.read_csv`` names a repeated column.
+holds what ``korvela-calc sample --csv plant.csv`` writes, column for column;
+``df.korvela.sample()`` is the same. ``columns={"sc_us_cm": "10LAB01CQ001"}``
+reads a quantity from a column named otherwise, a historian's tag say; a
+quantity the command does not read, or a header the frame lacks, raises
+KeyError with the command's words.
 
-For Dask, ``map_partitions(korvela.frame.sample, ddf)`` runs a function over
-every partition with the right ``meta``; Dask is imported only then.
+Columns may hold numbers (float, int, or pandas' nullable ``Float64`` and
+``Int64``, whose ``pd.NA`` is an empty cell) or text: a historian export read
+with ``dtype=str``, or a column pandas kept as text for one "Bad Input". The
+whole columns go to compiled code, which reads every cell as the command reads
+a file's: its decimal sign decided as a file's is, by the cells ("0,5584"
+means a decimal comma), or by ``decimal=","`` or ``"."``. As in a file, an
+empty amount counts as 0, an empty temperature as 25 and an empty DCC as not
+measured (``cl_ppb`` is then NaN: not known). A row without a value it needs
+(empty, or a historian's state word such as "Bad Input", or a spreadsheet
+marker such as "#NV") says ``missing: sc_us_cm (Bad Input)``; a cell that is
+not a number says so. Either is the row's ``error``. Boolean columns raise
+TypeError. A computed column whose name the frame already has gets ".1"
+appended, as ``pd.read_csv`` names a repeated column.
+
+The check's verdict, ``ph_check``, is a Categorical of "ok", "high" and "low",
+missing where there is nothing to judge; ``summary(result)`` gives the
+command's summary of a result.
+
+For Dask, ``map_partitions(korvela.frame.check, ddf, ...)`` runs a function
+over every partition with the ``meta`` Dask needs; Dask is imported only then.
 """
+
+from __future__ import annotations
+
+import math
+import numbers
+from typing import Any, Callable, Mapping, Optional
 
 import numpy as np
 import pandas as pd
@@ -33,65 +48,53 @@ import pandas as pd
 import korvela
 from korvela import _korvela
 
-__all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "map_partitions"]
+__all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "summary",
+           "map_partitions", "VERDICTS", "KorvelaAccessor"]
+
+# The check's verdicts, in the order of ph_check's categories.
+VERDICTS = korvela.VERDICTS
 
 # How korvela-calc treats an input without a value, by its catalogue.
-_REQUIRED = 0  # the row is missing
-_FALLBACK = 1  # an empty cell takes the fallback
-_MEASURED = 2  # empty: not measured, passed on as NaN
+_REQUIRED = 0
+
+Columns = Optional[Mapping[str, str]]
 
 
-def _is_text(cells):
-    """Whether pandas kept the column as something other than numbers."""
-    return cells.dtype.kind not in "iuf"
+def _frame(frame: Any, function: str) -> pd.DataFrame:
+    """``frame`` if it is a DataFrame; TypeError naming what is needed."""
+    if isinstance(frame, pd.DataFrame):
+        return frame
+    if isinstance(frame, pd.Series):
+        raise TypeError(f"korvela.frame.{function} needs a DataFrame, not a Series: "
+                        f"series.to_frame() makes one, or korvela.{function.replace('-', '_')} "
+                        "takes Series as arrays")
+    raise TypeError(f"korvela.frame.{function} needs a pandas DataFrame, not "
+                    f"{type(frame).__name__}")
 
 
-def _text(cells):
-    """A column's cells as the strings a file would hold; missing ones empty."""
-    return cells.astype(object).where(cells.notna(), "").astype(str).tolist()
+def _number(name: str, value: Any) -> float:
+    """``value`` as a float; TypeError if it is not one number."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name}: one number is needed, not {type(value).__name__}")
+    return float(value)
 
 
-def _column(frame, name, kind, fallback, columns, error, decimal, texts, command):
-    """The column ``name`` as float64, read as ``korvela-calc`` reads the
-    file's column, and a reason in ``error`` for every cell that cannot be
-    used."""
-    header = columns.get(name, name)
-    if header not in frame.columns:
-        if kind == _REQUIRED:
-            raise KeyError(f"{command} needs a column {header}")
-        return np.full(len(frame), fallback if kind == _FALLBACK else np.nan)
-    cells = frame[header]
-    if header in texts:
-        # Text, as pandas leaves a column with a state word in it, or a
-        # decimal comma it was not told of: read cell by cell by the
-        # command's own code.
-        values, _, where, why = _korvela.read_cells(name, kind, fallback, texts[header], decimal)
-        for i, reason in zip(where, why):
-            if error[i] == "":
-                error[i] = reason
-        return values
-    values = cells.to_numpy(dtype=np.float64, na_value=np.nan)
-    empty = np.isnan(values)
-    if empty.any():
-        # An empty cell, read by the same code, gives the fallback or the
-        # reason the command gives.
-        filled, _, _, why = _korvela.read_cells(name, kind, fallback, [""], decimal or "")
-        if why:
-            _fill(error, empty, why[0])
-        else:
-            values = np.where(empty, filled[0], values)
-    return values
+def _cells(header: str, cells: pd.Series) -> Any:
+    """A column as the compiled code takes it: float64 numbers (NaN where
+    empty), or its cells as objects."""
+    if isinstance(cells, pd.DataFrame):
+        raise KeyError(f"the frame has more than one column {header}")
+    kind = cells.dtype.kind
+    if kind == "b":
+        raise TypeError(f"{header}: numbers or text are needed, not booleans ({cells.dtype})")
+    if kind in "iuf":
+        return np.ascontiguousarray(cells.to_numpy(dtype=np.float64, na_value=np.nan))
+    return cells.to_numpy(dtype=object)
 
 
-def _fill(error, where, reason):
-    """Sets ``reason`` where ``where`` holds and no earlier reason stands."""
-    error[where & (error == "")] = reason
-
-
-def _appended(frame, figures, error):
-    """``frame`` with the figures and the error column after its own."""
-    out = frame.copy()
-    for name, values in list(figures.items()) + [("error", error)]:
+def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
+    """``out``, a copy of the frame, with the figures after its own columns."""
+    for name, values in figures.items():
         label = name
         while label in out.columns:
             label += ".1"
@@ -99,38 +102,43 @@ def _appended(frame, figures, error):
     return out
 
 
-def _run(frame, command, calculate, fields, columns, decimal, at25=False):
-    """Reads the inputs of ``command`` (korvela-calc's catalogue) from
-    ``frame``, runs ``calculate`` over them and appends its outputs, named as
-    the command names them, from the result's ``fields`` in order."""
-    columns = dict(columns or {})
-    problem = _korvela.mapping_problem(command, columns, [str(c) for c in frame.columns])
+def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[str], *,
+         at25: bool = False, tolerance: float = korvela.PH_TOLERANCE, compensation: str = "25",
+         temperature: Optional[float] = None, alpha: float = 2.0) -> pd.DataFrame:
+    """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
+    appends its outputs, named as the command names them, and ``error``."""
+    mapping = dict(columns or {})
+    problem = _korvela.mapping_problem(command, mapping, [str(c) for c in frame.columns])
     if problem:
         raise KeyError(problem)
+    if decimal is not None and not isinstance(decimal, str):
+        raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
     inputs, outputs = _korvela.columns(command, at25)
-    texts = {}
-    for name, _, _ in inputs:
-        header = columns.get(name, name)
-        if header in frame.columns and _is_text(frame[header]):
-            texts[header] = _text(frame[header])
-    if decimal is None:
-        # The frame's text cells decide, as a file's cells do.
-        decimal = _korvela.decide_decimal([(h, cells) for h, cells in texts.items()])
+    cells = []
+    for name, kind, _ in inputs:
+        header = mapping.get(name, name)
+        if header not in frame.columns:
+            if kind == _REQUIRED:
+                raise KeyError(f"{command} needs a column {header}")
+            cells.append(None)
+        else:
+            cells.append(_cells(header, frame[header]))
+    common = math.nan if temperature is None else _number("temperature", temperature)
+    figures, (where, outcome, why), _, verdicts = _korvela.run_frame(
+        command, at25, len(frame), cells, decimal or "", tolerance, str(compensation), common,
+        alpha, pd.NA)
     error = np.full(len(frame), "", dtype=object)
-    values = [_column(frame, name, kind, fallback, columns, error, decimal, texts, command)
-              for name, kind, fallback in inputs]
-    bad = error != ""
-    # Rows already refused go through as NaN so that they are computed as
-    # nothing and keep their first reason.
-    values = [np.where(bad, np.nan, v) for v in values]
-    result = calculate(*values)
-    computed = result.error
-    error = np.where(bad, error, computed).astype(object)
-    figures = {name: getattr(result, field) for name, field in zip(outputs, fields)}
-    return _appended(frame, figures, error)
+    if where:
+        error[np.asarray(where, dtype=np.intp)] = why
+    named = dict(zip(outputs, figures))
+    if verdicts is not None:
+        named["ph_check"] = pd.Categorical.from_codes(verdicts, categories=list(VERDICTS))
+    named["error"] = error
+    return _appended(frame.copy(), named)
 
 
-def sample(frame, columns=None, decimal=None):
+def sample(frame: pd.DataFrame, columns: Columns = None,
+           decimal: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc sample`` over a DataFrame: appends ``ph``, ``sc_us_cm``,
     ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's temperature
     (``sc_t_us_cm``, ``cc_t_us_cm``, ``dcc_t_us_cm``) and ``error``.
@@ -142,49 +150,36 @@ def sample(frame, columns=None, decimal=None):
     >>> round(out.ph[0], 4), round(out.dcc_us_cm[0], 4)
     (9.3831, 0.1377)
     """
-    return _run(frame, "sample", korvela.sample, ["ph", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t"],
-                columns, decimal)
+    return _run(_frame(frame, "sample"), "sample", columns, decimal)
 
 
-def dose(frame, columns=None, decimal=None):
+def dose(frame: pd.DataFrame, columns: Columns = None,
+         decimal: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
-    ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, for a ``ph25`` target ``ph``,
-    and ``error``.
+    ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's
+    temperature, for a ``ph25`` target ``ph``, and ``error``.
 
     >>> out = korvela.frame.dose(pd.DataFrame({"ph25": [9.4], "co2_ppb": [200],
     ...                                        "temperature_c": [60]}))
     >>> round(out.nh3_ppb[0]), round(out.ph[0], 4)
     (1260, 8.4342)
     """
-    columns = dict(columns or {})
-    has = {name: columns.get(name, name) in frame.columns for name in ("ph", "ph25")}
+    frame = _frame(frame, "dose")
+    mapping = dict(columns or {})
+    has = {name: mapping.get(name, name) in frame.columns for name in ("ph", "ph25")}
     if has["ph"] and has["ph25"]:
         raise KeyError("dose takes its target from ph or from ph25 (at 25 °C), not from both")
     at25 = has["ph25"] and not has["ph"]
-    target = "ph25" if at25 else "ph"
-    if not has[target] and not (target in columns or "ph25" in columns):
-        raise KeyError(f"dose needs a column {columns.get('ph', 'ph')} "
+    if not has["ph"] and not at25 and not ("ph" in mapping or "ph25" in mapping):
+        raise KeyError(f"dose needs a column {mapping.get('ph', 'ph')} "
                        "(or ph25 for a target at 25 °C)")
-
-    def calculate(target_ph, *water):
-        return korvela.dose(None if at25 else target_ph, *water,
-                            ph25=target_ph if at25 else None)
-
-    fields = ["nh3", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t"] + (["ph"] if at25 else [])
-    return _run(frame, "dose", calculate, fields, columns, decimal, at25=at25)
+    return _run(frame, "dose", columns, decimal, at25=at25)
 
 
-def _temperatures(temperature, common, *own):
-    """The readings' temperature columns, the common one falling back to
-    ``temperature`` (korvela-calc's --temperature) where it is NaN."""
-    if temperature is not None:
-        common = np.where(np.isnan(common), float(temperature), common)
-    return dict(temperature=common, sc_temperature=own[0], cc_temperature=own[1],
-                dcc_temperature=own[2])
-
-
-def from_conductivity(frame, columns=None, decimal=None, compensation="25", temperature=None):
+def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
+                      decimal: Optional[str] = None, compensation: str = "25",
+                      temperature: Optional[float] = None) -> pd.DataFrame:
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
     ``ph``, ``ph_shortcut`` and ``error``. ``compensation`` and
@@ -197,22 +192,21 @@ def from_conductivity(frame, columns=None, decimal=None, compensation="25", temp
     >>> round(out.nh3_ppb[0]), out.cl_ppb[0], out.error[1]
     (1015, nan, 'missing: sc_us_cm (Bad Input)')
     """
-    def calculate(sc, cc, dcc, n2h4, na, *temperatures):
-        return korvela.from_conductivity(sc, cc, dcc, n2h4, na, compensation=compensation,
-                                         **_temperatures(temperature, *temperatures))
-
-    return _run(frame, "from-conductivity", calculate,
-                ["nh3", "co2", "cl", "ph", "ph_shortcut"], columns, decimal)
+    return _run(_frame(frame, "from_conductivity"), "from-conductivity", columns, decimal,
+                compensation=compensation, temperature=temperature)
 
 
-def check(frame, columns=None, tolerance=korvela.PH_TOLERANCE, decimal=None, compensation="25",
-          temperature=None):
+def check(frame: pd.DataFrame, columns: Columns = None, tolerance: float = korvela.PH_TOLERANCE,
+          decimal: Optional[str] = None, compensation: str = "25",
+          temperature: Optional[float] = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
-    ``ph_shortcut``, ``ph_deviation``, ``ph_check`` and ``error``. The
+    ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
+    "high" and "low", missing with nothing to judge) and ``error``. The
     measured pH at 25 °C is read from ``ph``; without it there is no
-    deviation. ``compensation`` and ``temperature`` as for
-    ``from_conductivity``.
+    deviation. ``tolerance`` is how far, in pH, the measured pH may be from
+    the calculated one and still be "ok"; ``compensation`` and
+    ``temperature`` as for ``from_conductivity``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -220,19 +214,18 @@ def check(frame, columns=None, tolerance=korvela.PH_TOLERANCE, decimal=None, com
     ...                                      "dcc_us_cm": "DCC", "n2h4_ppb": "N2H4",
     ...                                      "ph": "pH"})
     >>> out.ph_check.tolist(), out.error[1]
-    (['high', ''], 'missing: sc_us_cm (Bad Input)')
+    (['high', nan], 'missing: sc_us_cm (Bad Input)')
     """
-    def calculate(sc, cc, dcc, n2h4, na, ph, *temperatures):
-        return korvela.check(sc, cc, dcc, n2h4, na, ph, tolerance=tolerance,
-                             compensation=compensation,
-                             **_temperatures(temperature, *temperatures))
-
-    return _run(frame, "check", calculate,
-                ["nh3", "co2", "cl", "ph_calc", "ph_shortcut", "ph_deviation", "ph_check"],
-                columns, decimal)
+    frame = _frame(frame, "check")
+    tolerance = _number("tolerance", tolerance)
+    if not tolerance >= 0:
+        raise ValueError("tolerance: a pH difference of 0 or more is needed")
+    return _run(frame, "check", columns, decimal, tolerance=tolerance,
+                compensation=compensation, temperature=temperature)
 
 
-def compensate(frame, columns=None, alpha=2.0, decimal=None):
+def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: float = 2.0,
+               decimal: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc compensate`` over a DataFrame of raw readings
     (``reading_us_cm`` at ``temperature_c``): appends what each analyser
     algorithm shows at 25 °C, ``nacl_us_cm``, ``hcl_us_cm``, ``nh3_us_cm``,
@@ -243,22 +236,90 @@ def compensate(frame, columns=None, alpha=2.0, decimal=None):
     >>> round(out.nacl_us_cm[0], 3)
     2.048
     """
-    def calculate(reading, temperature):
-        return korvela.compensate(reading, temperature, alpha)
-
-    return _run(frame, "compensate", calculate, ["nacl", "hcl", "nh3", "linear"], columns,
-                decimal)
+    return _run(_frame(frame, "compensate"), "compensate", columns, decimal,
+                alpha=_number("alpha", alpha))
 
 
-def map_partitions(function, ddf, **options):
+def summary(result: pd.DataFrame) -> dict[str, Any]:
+    """What ``korvela-calc`` says of a run on its standard error, for a
+    result of these functions (or a part of one): ``rows``, ``computed``,
+    ``missing``, ``refused``, ``unsolved`` (an internal error) and, for a
+    check, ``checked`` (rows with a deviation), the ``median`` and
+    ``percentile_95`` of the deviation to 1e-4 pH (NaN with none), and how
+    many are ``high`` and ``low``.
+
+    >>> readings = pd.DataFrame({"sc_us_cm": [6.4455, 6.4], "cc_us_cm": [0.5584, 0.5],
+    ...                          "ph": [9.45, 9.3]})
+    >>> korvela.frame.summary(korvela.frame.check(readings))["high"]
+    1
+    """
+    result = _frame(result, "summary")
+    if "error" not in result.columns:
+        raise KeyError("summary needs a result of korvela.frame, with its error column")
+    error = result["error"].to_numpy(dtype=object)
+    missing = int(sum(1 for e in error if e.startswith("missing: ")))
+    unsolved = int(sum(1 for e in error if e.startswith("internal error: ")))
+    failed = int(np.count_nonzero(error != "")) - missing - unsolved
+    said: dict[str, Any] = dict(rows=len(result), computed=len(result) - failed - missing - unsolved,
+                                missing=missing, refused=failed, unsolved=unsolved)
+    if "ph_deviation" in result.columns and "ph_check" in result.columns:
+        deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
+        median, percentile_95 = _korvela.deviation_quantiles(np.ascontiguousarray(deviation))
+        verdicts = result["ph_check"]
+        said.update(checked=int(np.count_nonzero(~np.isnan(deviation))), median=median,
+                    percentile_95=percentile_95, high=int((verdicts == "high").sum()),
+                    low=int((verdicts == "low").sum()))
+    return said
+
+
+def map_partitions(function: Callable[..., pd.DataFrame], ddf: Any, **options: Any) -> Any:
     """Runs a function of this module over every partition of a Dask
     DataFrame, with the ``meta`` Dask needs to know the result's columns::
 
-        ddf = dask.dataframe.read_csv("historian-*.csv")
-        checked = korvela.frame.map_partitions(korvela.frame.sample, ddf)
-        checked.to_parquet("checked/")
+        ddf = dask.dataframe.read_csv("historian-*.csv", sep=";", dtype=str,
+                                      keep_default_na=False, blocksize="16MB")
+        checked = korvela.frame.map_partitions(korvela.frame.check, ddf, decimal=",")
+        checked.to_csv("checked-*.csv", sep=";", decimal=",", index=False)
     """
     from dask.dataframe.utils import make_meta
 
     meta = function(make_meta(ddf), **options)
     return ddf.map_partitions(function, meta=meta, **options)
+
+
+@pd.api.extensions.register_dataframe_accessor("korvela")
+class KorvelaAccessor:
+    """``df.korvela.check(...)`` and the others: the functions of
+    ``korvela.frame`` on this frame."""
+
+    def __init__(self, frame: pd.DataFrame) -> None:
+        self._frame = frame
+
+    def sample(self, columns: Columns = None, decimal: Optional[str] = None) -> pd.DataFrame:
+        """As ``korvela.frame.sample(df, ...)``."""
+        return sample(self._frame, columns, decimal)
+
+    def dose(self, columns: Columns = None, decimal: Optional[str] = None) -> pd.DataFrame:
+        """As ``korvela.frame.dose(df, ...)``."""
+        return dose(self._frame, columns, decimal)
+
+    def from_conductivity(self, columns: Columns = None, decimal: Optional[str] = None,
+                          compensation: str = "25",
+                          temperature: Optional[float] = None) -> pd.DataFrame:
+        """As ``korvela.frame.from_conductivity(df, ...)``."""
+        return from_conductivity(self._frame, columns, decimal, compensation, temperature)
+
+    def check(self, columns: Columns = None, tolerance: float = korvela.PH_TOLERANCE,
+              decimal: Optional[str] = None, compensation: str = "25",
+              temperature: Optional[float] = None) -> pd.DataFrame:
+        """As ``korvela.frame.check(df, ...)``."""
+        return check(self._frame, columns, tolerance, decimal, compensation, temperature)
+
+    def compensate(self, columns: Columns = None, alpha: float = 2.0,
+                   decimal: Optional[str] = None) -> pd.DataFrame:
+        """As ``korvela.frame.compensate(df, ...)``."""
+        return compensate(self._frame, columns, alpha, decimal)
+
+    def summary(self) -> dict[str, Any]:
+        """As ``korvela.frame.summary(df)``, for a result."""
+        return summary(self._frame)
