@@ -288,20 +288,26 @@ py::tuple ReadCells(const std::string& name, int kind, double fallback,
     return py::make_tuple(values, states, where, why);
 }
 
-// A block of a frame's text column as views of its cells: str cells as they
-// stand, numbers as numbers, missing cells (None, NaN or pandas' NA) empty,
-// anything else as its str(). The views point into the cells or into
-// `owned`.
+// A block of a frame's text column: str cells as they stand, numbers as
+// numbers, missing cells (None, NaN or pandas' NA) empty, anything else as
+// its str(). The text is copied side by side into `bytes`, so that the rows
+// are read from memory in order rather than from a million objects spread
+// over the heap.
 struct TextCells {
     std::vector<std::string_view> text;
     std::vector<double> numbers;
-    std::deque<std::string> owned;
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // in `bytes`
 };
 
 void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCells& out) {
-    out.text.assign(n, std::string_view());
     out.numbers.assign(n, kNaN);
-    out.owned.clear();
+    out.spans.assign(n, {0, 0});
+    out.bytes.clear();
+    const auto keep = [&out](std::size_t i, const char* data, std::size_t size) {
+        out.spans[i] = {out.bytes.size(), size};
+        out.bytes.append(data, size);
+    };
     for (std::size_t i = 0; i < n; ++i) {
         PyObject* cell = objects[i];
         if (cell == Py_None || cell == na) {
@@ -313,15 +319,20 @@ void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCell
             if (utf8 == nullptr) {
                 throw py::error_already_set();
             }
-            out.text[i] = std::string_view(utf8, static_cast<std::size_t>(size));
+            keep(i, utf8, static_cast<std::size_t>(size));
         } else if ((PyFloat_Check(cell) || PyLong_Check(cell)) && !PyBool_Check(cell)) {
             out.numbers[i] = PyFloat_AsDouble(cell);
             if (PyErr_Occurred() != nullptr) {
                 throw py::error_already_set();
             }
         } else {
-            out.text[i] = out.owned.emplace_back(py::str(cell).cast<std::string>());
+            const auto text = py::str(cell).cast<std::string>();
+            keep(i, text.data(), text.size());
         }
+    }
+    out.text.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.text[i] = std::string_view(out.bytes).substr(out.spans[i].first, out.spans[i].second);
     }
 }
 
