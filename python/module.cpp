@@ -336,11 +336,11 @@ void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCell
     }
 }
 
-// A frame's input columns, read a block of rows at a time, so that the cells'
-// views take a block's memory, not the frame's: numbers in place, text as
-// views into a copy of the block's cells, which holds a reference to each
-// while the rows are computed without the GIL. Two blocks are kept, so that
-// one can be read while the other is computed.
+// A frame's input columns, read a block of rows at a time, so that the text
+// takes a block's memory, not the frame's: numbers in place, text cells
+// copied out of their objects while this thread holds the GIL, so that the
+// rows are computed without it from memory of our own. Three blocks are kept,
+// so that one can be read while two are computed.
 class FrameInputs {
 public:
     FrameInputs(const py::list& inputs, py::handle na) : na_(na) {
@@ -351,7 +351,7 @@ public:
             }
             if (py::isinstance<py::array>(input) &&
                 py::reinterpret_borrow<py::array>(input).dtype().kind() == 'O') {
-                in.objects = py::reinterpret_borrow<py::array>(input);
+                in.objects = py::array::ensure(input, py::array::c_style);
                 if (in.objects->ndim() != 1) {
                     throw py::type_error("a column is handed over as a 1-d array");
                 }
@@ -360,12 +360,12 @@ public:
             in.numbers = input.cast<Array>();
         }
         for (Slot& slot : slots_) {
-            slot.blocks.resize(inputs_.size());
+            slot.cells.resize(inputs_.size());
             slot.columns.resize(inputs_.size());
         }
     }
 
-    // The columns' rows [begin, end) in one of the two slots, valid until
+    // The columns' rows [begin, end) in one of the three slots, valid until
     // that slot is read again. Needs the GIL.
     std::span<const table::CellColumn> read(std::size_t begin, std::size_t end, int which) {
         Slot& slot = slots_[which];
@@ -378,17 +378,10 @@ public:
                 column.numbers = {in.numbers->data() + begin, end - begin};
             } else if (in.objects) {
                 Fits(in.objects->size(), end);
-                Block& block = slot.blocks[k];
-                // A copy of the block holds a reference to every cell, so
-                // that no other thread can free one while it is read.
-                const auto copy = (*in.objects)[py::slice(static_cast<py::ssize_t>(begin),
-                                                          static_cast<py::ssize_t>(end), 1)]
-                                      .attr("copy")()
-                                      .cast<py::array>();
-                block.held = copy;
-                GatherCells(static_cast<PyObject* const*>(copy.data()), end - begin, na_.ptr(),
-                            block.cells);
-                column = {block.cells.numbers, block.cells.text};
+                TextCells& cells = slot.cells[k];
+                GatherCells(static_cast<PyObject* const*>(in.objects->data()) + begin,
+                            end - begin, na_.ptr(), cells);
+                column = {cells.numbers, cells.text};
             }
         }
         return slot.columns;
@@ -406,16 +399,12 @@ private:
         std::optional<Array> numbers;
         std::optional<py::array> objects;
     };
-    struct Block {
-        py::object held;
-        TextCells cells;
-    };
     struct Slot {
-        std::vector<Block> blocks;
+        std::vector<TextCells> cells;
         std::vector<table::CellColumn> columns;
     };
     std::vector<Input> inputs_;
-    std::array<Slot, 2> slots_;
+    std::array<Slot, 3> slots_;
     py::handle na_;
 };
 
@@ -434,46 +423,85 @@ struct FrameErrors {
     }
 };
 
-// Computes the frame's rows into `places` block by block; while a block is
-// computed on the worker threads, this thread reads the next one's cells,
-// which needs the GIL.
-FrameErrors ComputeFrame(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
-                         const std::vector<double*>& places, const table::ColumnOptions& options) {
-    FrameErrors said;
-    tbb::task_group computing;
-    std::span<const table::CellColumn> columns = frame.read(0, std::min(rows, kBlock), 0);
-    int slot = 0;
-    for (std::size_t begin = 0; begin < rows; begin += kBlock) {
-        const std::size_t end = std::min(rows, begin + kBlock);
-        std::vector<double*> block(places.size());
-        for (std::size_t j = 0; j < places.size(); ++j) {
-            block[j] = places[j] + begin;
+// Computes the frame's rows into `places` block by block. Two blocks are in
+// flight, so that the worker threads go from one to the next without waiting,
+// while this thread reads the one after, which needs the GIL.
+class FrameRun {
+public:
+    FrameRun(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
+             const std::vector<double*>& places, const table::ColumnOptions& options)
+        : calculation_(calculation), frame_(frame), rows_(rows), places_(places),
+          options_(options) {}
+
+    FrameRun(const FrameRun&) = delete;
+    FrameRun& operator=(const FrameRun&) = delete;
+
+    // Never leaves a block computing over memory that is being unwound.
+    ~FrameRun() {
+        const py::gil_scoped_release release;
+        for (Flight& flight : flights_) {
+            flight.computing.wait();
         }
-        std::vector<table::RowError> errors;
-        computing.run([&, columns, block = std::move(block), n = end - begin] {
-            errors = table::RunColumns(calculation, columns, n, block, options);
-        });
-        std::span<const table::CellColumn> next;
-        try {
-            if (end < rows) {
-                next = frame.read(end, std::min(rows, end + kBlock), 1 - slot);
+    }
+
+    // Runs `meanwhile` (if not None) once the first block is computing.
+    FrameErrors run(const py::handle meanwhile, py::object& besides) {
+        const std::size_t blocks = (rows_ + kBlock - 1) / kBlock;
+        for (std::size_t k = 0; k < blocks; ++k) {
+            start(k);
+            if (k == 0 && !meanwhile.is_none()) {
+                besides = meanwhile();
             }
-        } catch (...) {
-            // The block being computed points into what is unwound.
-            const py::gil_scoped_release release;
-            computing.wait();
-            throw;
+            if (k > 0) {
+                finish(k - 1);
+            }
         }
+        if (blocks > 0) {
+            finish(blocks - 1);
+        }
+        return std::move(said_);
+    }
+
+private:
+    static constexpr std::size_t kFlights = 3;  // two computing, one being read
+
+    struct Flight {
+        tbb::task_group computing;
+        std::vector<table::RowError> errors;
+    };
+
+    void start(std::size_t k) {
+        const std::size_t begin = k * kBlock;
+        const std::size_t end = std::min(rows_, begin + kBlock);
+        Flight& flight = flights_[k % kFlights];
+        const std::span<const table::CellColumn> columns =
+            frame_.read(begin, end, static_cast<int>(k % kFlights));
+        std::vector<double*> block(places_.size());
+        for (std::size_t j = 0; j < places_.size(); ++j) {
+            block[j] = places_[j] + begin;
+        }
+        flight.computing.run([this, &flight, columns, block = std::move(block), n = end - begin] {
+            flight.errors = table::RunColumns(calculation_, columns, n, block, options_);
+        });
+    }
+
+    void finish(std::size_t k) {
+        Flight& flight = flights_[k % kFlights];
         {
             const py::gil_scoped_release release;
-            computing.wait();
+            flight.computing.wait();
         }
-        said.add(begin, errors);
-        columns = next;
-        slot = 1 - slot;
+        said_.add(k * kBlock, flight.errors);
     }
-    return said;
-}
+
+    table::Calculation calculation_;
+    FrameInputs& frame_;
+    std::size_t rows_;
+    const std::vector<double*>& places_;
+    const table::ColumnOptions& options_;
+    std::array<Flight, kFlights> flights_;
+    FrameErrors said_;
+};
 
 // The verdicts of the check's deviations as pandas' categorical codes over
 // ("ok", "high", "low"), -1 where there is nothing to judge.
@@ -495,12 +523,13 @@ py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, do
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
 // columns, the rows not computed as (rows, outcomes: 1 missing, 2 refused,
-// 3 unsolved, reasons), the decimal sign read with, and for the check its
-// verdicts' codes.
+// 3 unsolved, reasons), the decimal sign read with, for the check its
+// verdicts' codes, and what `meanwhile` gave: a callable run while the rows
+// are computed, for the caller's own work that needs the GIL.
 py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
-                   const py::handle na) {
+                   const py::handle na, const py::handle meanwhile) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na);
     std::vector<std::string> names;
@@ -530,21 +559,33 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     const auto outputs = table::OutputColumns(calculation, doseAt25);
     py::list figures;
     std::vector<double*> places;
+    const bool checks = calculation == table::Calculation::Check;
     for (std::size_t j = 0; j < outputs.size(); ++j) {
+        // The check's verdict column holds the deviation again, from which
+        // the verdicts' codes are drawn: it shares the deviation's array.
+        if (checks && j == table::PlaceOf(table::CheckOut::PhCheck)) {
+            places.push_back(places[table::PlaceOf(table::CheckOut::PhDeviation)]);
+            figures.append(py::none());
+            continue;
+        }
         Array column(static_cast<py::ssize_t>(rows));
         places.push_back(column.mutable_data());
         figures.append(column);
     }
-    FrameErrors errors = ComputeFrame(calculation, frame, rows, places, options);
+    py::object besides = py::none();
+    FrameErrors errors = FrameRun(calculation, frame, rows, places, options).run(meanwhile, besides);
+    if (rows == 0 && !meanwhile.is_none()) {
+        besides = meanwhile();
+    }
     const std::string used = options.decimal == csv::DecimalSign::Comma   ? ","
                              : options.decimal == csv::DecimalSign::Point ? "."
                                                                           : "";
     py::object verdicts = py::none();
-    if (calculation == table::Calculation::Check) {
+    if (checks) {
         verdicts = VerdictCodes(places[table::PlaceOf(table::CheckOut::PhCheck)], rows, tolerance);
     }
     return py::make_tuple(figures, py::make_tuple(errors.where, errors.outcome, errors.why), used,
-                          verdicts);
+                          verdicts, besides);
 }
 
 // The median and 95th percentile of the check's deviations as korvela-calc's
@@ -585,7 +626,8 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("header"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
-          py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none());
+          py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none(),
+          py::arg("meanwhile") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"),
           py::arg("compensation"));

@@ -30,24 +30,36 @@ void CheckSizes(const Columns& columns, std::span<const CellColumn> inputs, std:
     }
 }
 
+// How each column reads an empty cell, which is also how a column the table
+// lacks reads: the same for every row, so read once.
+std::vector<CellReading> EmptyReadings(const Columns& columns, const csv::NumberStyle& style,
+                                       std::string_view hint) {
+    std::vector<CellReading> empty;
+    for (const InputColumn& column : columns.inputs) {
+        empty.push_back(ReadCell(column, {}, style, hint));
+    }
+    return empty;
+}
+
 // Row `i`'s cells read into `values`; a reason where one keeps it from being
 // computed, as RunCsv reads a record.
 Answer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, std::size_t i,
-               const csv::NumberStyle& style, std::string_view hint, Values& values) {
+               const csv::NumberStyle& style, std::string_view hint,
+               const std::vector<CellReading>& empty, Values& values) {
     values.fill(kAbsent);
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const CellColumn& column = inputs[k];
-        CellReading cell;
         if (!column.numbers.empty() && !std::isnan(column.numbers[i])) {
-            cell.value = column.numbers[i];
-        } else {
-            const std::string_view text = column.text.empty() ? std::string_view() : column.text[i];
-            cell = ReadCell(columns.inputs[k], text, style, hint);
+            values[k] = column.numbers[i];
+            continue;
         }
+        const std::string_view text = column.text.empty() ? std::string_view() : column.text[i];
+        const CellReading cell =
+            text.empty() ? empty[k] : ReadCell(columns.inputs[k], text, style, hint);
         if (cell.state != CellReading::State::Value) {
             return {cell.state == CellReading::State::Missing ? RowOutcome::Missing
                                                               : RowOutcome::Refused,
-                    std::move(cell.reason)};
+                    cell.reason};
         }
         values[k] = cell.value;
     }
@@ -63,6 +75,7 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
     CheckSizes(columns, inputs, rows, figures);
     const RowContext context{options.compensation, options.temperature, options.alpha};
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
+    const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
     std::vector<RowError> errors;
     std::mutex merge;
     tbb::parallel_for(
@@ -71,7 +84,8 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
             std::vector<RowError> mine;
             Values values{};
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                Answer answer = ReadRow(columns, inputs, i, style, options.decimalHint, values);
+                Answer answer =
+                    ReadRow(columns, inputs, i, style, options.decimalHint, empty, values);
                 if (answer.outcome == RowOutcome::Computed) {
                     answer = AnswerOf(columns, values, context);
                 }

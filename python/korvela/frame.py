@@ -124,17 +124,18 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         else:
             cells.append(_cells(header, frame[header]))
     common = math.nan if temperature is None else _number("temperature", temperature)
-    figures, (where, outcome, why), _, verdicts = _korvela.run_frame(
+    # The copy the result is made of, and its error column, are made while the
+    # rows are computed: the copy takes a reference to every cell.
+    figures, (where, outcome, why), _, verdicts, (out, error) = _korvela.run_frame(
         command, at25, len(frame), cells, decimal or "", tolerance, str(compensation), common,
-        alpha, pd.NA)
-    error = np.full(len(frame), "", dtype=object)
+        alpha, pd.NA, lambda: (frame.copy(), np.full(len(frame), "", dtype=object)))
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
     named = dict(zip(outputs, figures))
     if verdicts is not None:
         named["ph_check"] = pd.Categorical.from_codes(verdicts, categories=list(VERDICTS))
     named["error"] = error
-    return _appended(frame.copy(), named)
+    return _appended(out, named)
 
 
 def sample(frame: pd.DataFrame, columns: Columns = None,
