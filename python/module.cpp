@@ -244,50 +244,6 @@ py::tuple Columns(const std::string& command, bool doseAt25) {
     return py::make_tuple(inputs, outputs);
 }
 
-// The decimal sign that text cells decide, as a file's cells decide it: ","
-// or ".", or "" where nothing decides; ValueError where they decide both.
-std::string DecideDecimal(
-    const std::vector<std::pair<std::string, std::vector<std::string>>>& columns) {
-    csv::DecimalVote vote;
-    for (const auto& [name, cells] : columns) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            vote.add(cells[i], name + ", row " + std::to_string(i));
-        }
-    }
-    if (vote.contradicted()) {
-        throw py::value_error("the numbers carry both decimal signs: " + vote.commaCell() +
-                              " and " + vote.pointCell() +
-                              "; say which with decimal=\",\" or decimal=\".\"");
-    }
-    const csv::DecimalSign sign = vote.decided();
-    return sign == csv::DecimalSign::Comma ? "," : sign == csv::DecimalSign::Point ? "." : "";
-}
-
-// Text cells of one column as korvela-calc reads a file's: the values (NaN
-// where there is none), each cell's state (0 a value, 1 missing, 2 refused)
-// and the reasons of those not values, by index.
-py::tuple ReadCells(const std::string& name, int kind, double fallback,
-                    const std::vector<std::string>& cells, const std::string& decimal) {
-    const table::InputColumn column{name, fallback, static_cast<table::InputKind>(kind)};
-    const csv::NumberStyle style = csv::StyleOf(SignNamed(decimal));
-    Array values(static_cast<py::ssize_t>(cells.size()));
-    py::array_t<std::int8_t> states(static_cast<py::ssize_t>(cells.size()));
-    double* v = values.mutable_data();
-    std::int8_t* s = states.mutable_data();
-    std::vector<std::size_t> where;
-    std::vector<std::string> why;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        table::CellReading cell = table::ReadCell(column, cells[i], style, "decimal=");
-        v[i] = cell.state == table::CellReading::State::Value ? cell.value : kNaN;
-        s[i] = static_cast<std::int8_t>(cell.state);
-        if (cell.state != table::CellReading::State::Value) {
-            where.push_back(i);
-            why.push_back(std::move(cell.reason));
-        }
-    }
-    return py::make_tuple(values, states, where, why);
-}
-
 // A block of a frame's text column: str cells as they stand, numbers as
 // numbers, missing cells (None, NaN or pandas' NA) empty, anything else as
 // its str(). The text is copied side by side into `bytes`, so that the rows
@@ -619,9 +575,6 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("compensation"));
     m.def("compensate", &Compensate, py::arg("n"), py::arg("inputs"), py::arg("alpha"));
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
-    m.def("decide_decimal", &DecideDecimal, py::arg("columns"));
-    m.def("read_cells", &ReadCells, py::arg("name"), py::arg("kind"), py::arg("fallback"),
-          py::arg("cells"), py::arg("decimal"));
     m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
           py::arg("header"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),

@@ -19,63 +19,118 @@ For pandas DataFrames with ``korvela-calc``'s column names, see
 
 import numbers
 import sys
-from collections import namedtuple
-from typing import Any
+from typing import Any, Callable, NamedTuple, Optional, Union, cast
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _korvela
 
-__version__ = _korvela.__version__
+__version__: str = _korvela.__version__
 # How far a measured pH may be from the calculated one and still be ok, as
 # korvela-calc check and the windows take it unless told otherwise.
-PH_TOLERANCE = _korvela.PH_TOLERANCE
+PH_TOLERANCE: float = _korvela.PH_TOLERANCE
 # The check's verdicts; ``ph_check`` holds these words (or "" with nothing to
 # judge) in a fixed-width string array, or a Categorical of them for Series.
-VERDICTS = ("ok", "high", "low")
+VERDICTS: tuple[str, str, str] = ("ok", "high", "low")
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
-           "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult", "PH_TOLERANCE", "VERDICTS", "__version__"]
+           "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
+           "PH_TOLERANCE", "VERDICTS", "__version__"]
 
-SampleResult = namedtuple("SampleResult", ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t",
-                                           "dcc_t", "error"])
-SampleResult.__doc__ = """What ``sample`` gives: the pH at the sample's temperature (``ph``)
-and at 25 °C (``ph25``); specific, cation and degassed cation conductivity
-at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``) and at the sample's temperature
-(``sc_t``, ``cc_t``, ``dcc_t``); the reason for each refused element
-(``error``, empty where computed)."""
-
-DoseResult = namedtuple("DoseResult", ["nh3", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t", "ph",
-                                       "ph25", "error"])
-DoseResult.__doc__ = """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
-DCC of the dosed water at 25 °C and at the sample's temperature in µS/cm;
-its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
-reason for each refused element (``error``, empty where computed)."""
-
-ConductivityResult = namedtuple("ConductivityResult",
-                                ["nh3", "co2", "cl", "ph", "ph_shortcut", "ph_t", "error"])
-ConductivityResult.__doc__ = """What ``from_conductivity`` gives: ammonia, carbon dioxide and the
-strong acids as their equivalent of chloride, in ppb (``nh3``, ``co2``,
-``cl``); the pH at 25 °C (``ph``); the analysers' shortcut pH
-(``ph_shortcut``, NaN where SC - CC/3 is not positive); the pH at the SC's
-temperature (``ph_t``, the 25 °C pH where the readings are 25 °C values); the
-reason for each refused element (``error``, empty where computed)."""
-
-CompensateResult = namedtuple("CompensateResult", ["nacl", "hcl", "nh3", "linear", "error"])
-CompensateResult.__doc__ = """What ``compensate`` gives: what an analyser compensating as NaCl,
-HCl, NH3 or linearly shows at 25 °C for the raw reading, µS/cm; the reason
-for each refused element (``error``, empty where computed)."""
-
-CheckResult = namedtuple("CheckResult", ["nh3", "co2", "cl", "ph_calc", "ph_shortcut",
-                                         "ph_deviation", "ph_check", "error"])
-CheckResult.__doc__ = """What ``check`` gives: ``from_conductivity``'s figures, the calculated
-pH as ``ph_calc``, the measured less the calculated pH (``ph_deviation``,
-NaN where no pH was measured) and its verdict against the tolerance
-(``ph_check``: "ok", "high", "low", or "" with nothing to judge); the reason
-for each refused element (``error``, empty where computed)."""
+# A figure: a float for scalar arguments, a float64 array of the broadcast
+# shape for arrays, a pandas Series on the aligned index for Series.
+Figure = Any
+# What the functions take: numbers, lists, numpy arrays, pandas Series.
+Numbers = Union[npt.ArrayLike, Any]
 
 
-def _numbers(name: str, value: Any) -> np.ndarray:
+class SampleResult(NamedTuple):
+    """What ``sample`` gives: the pH at the sample's temperature (``ph``)
+    and at 25 °C (``ph25``); specific, cation and degassed cation conductivity
+    at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``) and at the sample's temperature
+    (``sc_t``, ``cc_t``, ``dcc_t``); the reason for each refused element
+    (``error``, empty where computed)."""
+
+    ph: Figure
+    ph25: Figure
+    sc: Figure
+    cc: Figure
+    dcc: Figure
+    sc_t: Figure
+    cc_t: Figure
+    dcc_t: Figure
+    error: Figure
+
+
+class DoseResult(NamedTuple):
+    """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
+    DCC of the dosed water at 25 °C and at the sample's temperature in µS/cm;
+    its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
+    reason for each refused element (``error``, empty where computed)."""
+
+    nh3: Figure
+    sc: Figure
+    cc: Figure
+    dcc: Figure
+    sc_t: Figure
+    cc_t: Figure
+    dcc_t: Figure
+    ph: Figure
+    ph25: Figure
+    error: Figure
+
+
+class ConductivityResult(NamedTuple):
+    """What ``from_conductivity`` gives: ammonia, carbon dioxide and the
+    strong acids as their equivalent of chloride, in ppb (``nh3``, ``co2``,
+    ``cl``); the pH at 25 °C (``ph``); the analysers' shortcut pH
+    (``ph_shortcut``, NaN where SC - CC/3 is not positive); the pH at the SC's
+    temperature (``ph_t``, the 25 °C pH where the readings are 25 °C values);
+    the reason for each refused element (``error``, empty where computed)."""
+
+    nh3: Figure
+    co2: Figure
+    cl: Figure
+    ph: Figure
+    ph_shortcut: Figure
+    ph_t: Figure
+    error: Figure
+
+
+class CompensateResult(NamedTuple):
+    """What ``compensate`` gives: what an analyser compensating as NaCl,
+    HCl, NH3 or linearly shows at 25 °C for the raw reading, µS/cm; the
+    reason for each refused element (``error``, empty where computed)."""
+
+    nacl: Figure
+    hcl: Figure
+    nh3: Figure
+    linear: Figure
+    error: Figure
+
+
+class CheckResult(NamedTuple):
+    """What ``check`` gives: ``from_conductivity``'s figures, the calculated
+    pH as ``ph_calc``, the measured less the calculated pH (``ph_deviation``,
+    NaN where no pH was measured) and its verdict against the tolerance
+    (``ph_check``: "ok", "high", "low", or "" with nothing to judge, in a
+    fixed-width string array; for Series a Categorical, missing with nothing
+    to judge); the reason for each refused element (``error``, empty where
+    computed)."""
+
+    nh3: Figure
+    co2: Figure
+    cl: Figure
+    ph_calc: Figure
+    ph_shortcut: Figure
+    ph_deviation: Figure
+    ph_check: Figure
+    error: Figure
+
+
+
+def _numbers(name: str, value: Any) -> npt.NDArray[np.float64]:
     """``value`` as a float64 array, or TypeError if it does not hold numbers.
     pandas' nullable Float64 and Int64 give NaN for ``pd.NA``."""
     if value is None:
@@ -83,7 +138,7 @@ def _numbers(name: str, value: Any) -> np.ndarray:
     if _is_pandas(value):
         if value.dtype.kind not in "iuf":
             raise TypeError(f"{name}: numbers are needed, not a Series of {value.dtype}")
-        return value.to_numpy(dtype=np.float64, na_value=np.nan)
+        return np.asarray(value.to_numpy(dtype=np.float64, na_value=np.nan), dtype=np.float64)
     array = np.asarray(value)
     if array.dtype.kind not in "iuf":
         raise TypeError(f"{name}: numbers are needed, not an array of {array.dtype}")
@@ -133,7 +188,8 @@ def _as_series(result: Any, index: Any) -> Any:
     return type(result)(**columns)
 
 
-def _run(calculate, fields, named, *extra, codes=False):
+def _run(calculate: Callable[..., Any], fields: Any, named: list[tuple[str, Any]],
+         *extra: Any, codes: bool = False) -> Any:
     """Broadcasts the named arguments, runs ``calculate`` over them, and
     shapes its figures and refusals into ``fields``. Series are aligned by
     label first and give Series on their index."""
@@ -159,22 +215,23 @@ def _run(calculate, fields, named, *extra, codes=False):
         if shape != (len(index),):
             raise ValueError(f"a Series broadcasts with scalars and arrays of its length, "
                              f"not to the shape {shape}")
-        return _as_series(fields(*figures, error), index)
+        return _as_series(fields._make([*figures, error]), index)
     if codes:
         figures = figures[:-1] + (np.array(VERDICTS + ("",))[figures[-1]],)
     if shape == ():
         scalar = [f[0].item() for f in figures]
-        return fields(*scalar, str(error[0]))
-    return fields(*(f.reshape(shape) for f in figures), error.reshape(shape))
+        return fields._make([*scalar, str(error[0])])
+    return fields._make([*(f.reshape(shape) for f in figures), error.reshape(shape)])
 
 
-def _verdict_codes(verdict: np.ndarray) -> np.ndarray:
+def _verdict_codes(verdict: npt.NDArray[np.float64]) -> npt.NDArray[np.int8]:
     """The module's verdicts (1 high, -1 low, 0 ok, NaN none) as codes into
     VERDICTS, -1 for none."""
     return np.select([verdict > 0, verdict < 0, verdict == 0], [1, 2, 0], -1).astype(np.int8)
 
 
-def sample(nh3, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25):
+def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, cl: Numbers = 0,
+           so4: Numbers = 0, temperature: Numbers = 25) -> SampleResult:
     """The pH of samples at their temperature, and their conductivities at 25 °C.
 
     nh3, n2h4, co2: ammonia (0 to 2.5E8), hydrazine and carbon dioxide
@@ -192,10 +249,12 @@ def sample(nh3, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25):
     """
     named = [("nh3", nh3), ("n2h4", n2h4), ("co2", co2), ("na", na), ("cl", cl), ("so4", so4),
              ("temperature", temperature)]
-    return _run(_korvela.sample, SampleResult, named)
+    return cast(SampleResult, _run(_korvela.sample, SampleResult, named))
 
 
-def dose(ph=None, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25, *, ph25=None):
+def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0,
+         cl: Numbers = 0, so4: Numbers = 0, temperature: Numbers = 25, *,
+         ph25: Optional[Numbers] = None) -> DoseResult:
     """The ammonia that brings water to a target pH.
 
     ph: the target pH at the sample's temperature; or, instead,
@@ -217,12 +276,13 @@ def dose(ph=None, n2h4=0, co2=0, na=0, cl=0, so4=0, temperature=25, *, ph25=None
     target = ("ph", ph) if ph25 is None else ("ph25", ph25)
     named = [target, ("n2h4", n2h4), ("co2", co2), ("na", na), ("cl", cl), ("so4", so4),
              ("temperature", temperature)]
-    return _run(_korvela.dose, DoseResult, named, ph25 is not None)
+    return cast(DoseResult, _run(_korvela.dose, DoseResult, named, ph25 is not None))
 
 
-def _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
-              dcc_temperature):
-    def t(value):
+def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
+              sc_temperature: Any, cc_temperature: Any,
+              dcc_temperature: Any) -> tuple[list[tuple[str, Any]], list[tuple[str, Any]]]:
+    def t(value: Any) -> Any:
         return np.nan if value is None else value
 
     return [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
@@ -231,8 +291,12 @@ def _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature
                           ("dcc_temperature", t(dcc_temperature))]
 
 
-def from_conductivity(sc, cc, dcc=None, n2h4=0, na=0, *, compensation="25", temperature=None,
-                      sc_temperature=None, cc_temperature=None, dcc_temperature=None):
+def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
+                      na: Numbers = 0, *, compensation: str = "25",
+                      temperature: Optional[Numbers] = None,
+                      sc_temperature: Optional[Numbers] = None,
+                      cc_temperature: Optional[Numbers] = None,
+                      dcc_temperature: Optional[Numbers] = None) -> ConductivityResult:
     """The amounts and pH that an analyser panel's conductivities imply.
 
     sc, cc: specific and cation conductivity, µS/cm.
@@ -260,11 +324,11 @@ def from_conductivity(sc, cc, dcc=None, n2h4=0, na=0, *, compensation="25", temp
     """
     readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
                                        cc_temperature, dcc_temperature)
-    return _run(_korvela.from_conductivity, ConductivityResult, readings + temperatures,
-                str(compensation))
+    return cast(ConductivityResult, _run(_korvela.from_conductivity, ConductivityResult,
+                                         readings + temperatures, str(compensation)))
 
 
-def compensate(reading, temperature, alpha=2.0):
+def compensate(reading: Numbers, temperature: Numbers, alpha: float = 2.0) -> CompensateResult:
     """What each analyser algorithm shows at 25 °C for a raw conductivity.
 
     reading: the raw conductivity at the temperature, µS/cm.
@@ -278,13 +342,16 @@ def compensate(reading, temperature, alpha=2.0):
     >>> round(r.nacl, 3), round(r.hcl, 3), round(r.linear, 3)
     (2.048, 2.351, 2.143)
     """
-    return _run(_korvela.compensate, CompensateResult,
-                [("reading", reading), ("temperature", temperature)], float(alpha))
+    return cast(CompensateResult, _run(_korvela.compensate, CompensateResult,
+                                       [("reading", reading), ("temperature", temperature)],
+                                       float(alpha)))
 
 
-def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE, *,
-          compensation="25", temperature=None, sc_temperature=None, cc_temperature=None,
-          dcc_temperature=None):
+def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
+          na: Numbers = 0, ph: Optional[Numbers] = None, tolerance: float = PH_TOLERANCE, *,
+          compensation: str = "25", temperature: Optional[Numbers] = None,
+          sc_temperature: Optional[Numbers] = None, cc_temperature: Optional[Numbers] = None,
+          dcc_temperature: Optional[Numbers] = None) -> CheckResult:
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 
@@ -310,7 +377,8 @@ def check(sc, cc, dcc=None, n2h4=0, na=0, ph=None, tolerance=PH_TOLERANCE, *,
     readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
                                        cc_temperature, dcc_temperature)
     named = readings + [("ph", np.nan if ph is None else ph)] + temperatures
-    return _run(_korvela.check, CheckResult, named, tolerance, str(compensation), codes=True)
+    return cast(CheckResult, _run(_korvela.check, CheckResult, named, tolerance,
+                                  str(compensation), codes=True))
 
 
 # With pandas installed, korvela.frame is loaded with the package, so that

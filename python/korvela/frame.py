@@ -52,7 +52,7 @@ __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "summar
            "map_partitions", "VERDICTS", "KorvelaAccessor"]
 
 # The check's verdicts, in the order of ph_check's categories.
-VERDICTS = korvela.VERDICTS
+VERDICTS: tuple[str, str, str] = korvela.VERDICTS
 
 # How korvela-calc treats an input without a value, by its catalogue.
 _REQUIRED = 0
@@ -114,7 +114,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
     inputs, outputs = _korvela.columns(command, at25)
-    cells = []
+    cells: list[Any] = []
     for name, kind, _ in inputs:
         header = mapping.get(name, name)
         if header not in frame.columns:
@@ -282,9 +282,9 @@ def map_partitions(function: Callable[..., pd.DataFrame], ddf: Any, **options: A
         checked = korvela.frame.map_partitions(korvela.frame.check, ddf, decimal=",")
         checked.to_csv("checked-*.csv", sep=";", decimal=",", index=False)
     """
-    from dask.dataframe.utils import make_meta
+    from dask.dataframe.utils import make_meta  # type: ignore[attr-defined]
 
-    meta = function(make_meta(ddf), **options)
+    meta = function(make_meta(ddf), **options)  # type: ignore[no-untyped-call]
     return ddf.map_partitions(function, meta=meta, **options)
 
 

@@ -8,10 +8,12 @@ KORVELA_CALC the korvela-calc to compare with.
 
 import csv
 import doctest
+import importlib.metadata
 import io
 import math
 import os
 import subprocess
+import tempfile
 import unittest
 
 import numpy as np
@@ -117,6 +119,7 @@ class Figures(unittest.TestCase):
 
     def test_version_is_the_commands(self):
         self.assertEqual(calc("--version").strip(), "korvela-calc " + korvela.__version__)
+        self.assertEqual(importlib.metadata.version("korvela"), korvela.__version__)
 
 
 class SameAsTheCommand(unittest.TestCase):
@@ -300,8 +303,9 @@ class Frames(unittest.TestCase):
                              sep=";", decimal=",", keep_default_na=False)
         self.assertEqual(list(ours.columns), list(theirs.columns))
         self.assertEqual(ours["error"].tolist(), theirs["error"].tolist())
-        self.assertEqual(ours["ph_check"].tolist(), ["high", "", "", "", "low"])
-        self.assertEqual(ours["ph_check"].tolist(), theirs["ph_check"].tolist())
+        said = ours["ph_check"].astype(object).where(ours["ph_check"].notna(), "").tolist()
+        self.assertEqual(said, ["high", "", "", "", "low"])
+        self.assertEqual(said, theirs["ph_check"].tolist())
         for column in ("nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_shortcut", "ph_deviation"):
             self.assertEqual([shown(v, column) for v in ours[column]],
                              [shown(float(v.replace(",", ".")) if v != "" else math.nan, column)
@@ -380,27 +384,165 @@ class OneReading(unittest.TestCase):
             self.assertIn(pattern, done.stderr)
 
 
+class PandasConventions(unittest.TestCase):
+    """Series in, Series out, aligned by label as numpy ufuncs align them;
+    pandas' nullable dtypes; the accessor; the verdicts as a Categorical."""
+
+    def test_series_are_aligned_by_label_and_keep_their_index(self):
+        nh3 = pd.Series([500.0, 1000.0, 2000.0], index=["a", "b", "c"])
+        co2 = pd.Series([300.0, 200.0, 100.0], index=["c", "b", "a"])
+        by_label = korvela.sample(np.array([500.0, 1000.0, 2000.0]), co2=[100.0, 200.0, 300.0]).ph
+        cases = [
+            # (arguments, index of the result, pH expected in its order)
+            (dict(nh3=nh3, co2=co2), ["a", "b", "c"], by_label),
+            (dict(nh3=nh3, co2=200), ["a", "b", "c"],
+             korvela.sample([500, 1000, 2000], co2=200).ph),
+            (dict(nh3=nh3.iloc[::-1], co2=np.array([1.0, 2.0, 3.0])), ["c", "b", "a"],
+             korvela.sample([2000, 1000, 500], co2=[1, 2, 3]).ph),
+            (dict(nh3=nh3, co2=co2.iloc[:2]), ["a", "b", "c"],
+             [math.nan, by_label[1], by_label[2]]),
+        ]
+        for arguments, index, ph in cases:
+            r = korvela.sample(**arguments)
+            self.assertIsInstance(r.ph, pd.Series)
+            self.assertEqual(r.ph.index.tolist(), index, arguments)
+            self.assertEqual(r.ph.name, "ph")
+            np.testing.assert_allclose(r.ph.to_numpy(), ph, rtol=1e-12)
+            self.assertEqual(r.error.index.tolist(), index)
+        # The label only one Series has is refused for the one it lacks.
+        self.assertNotEqual(korvela.sample(nh3=nh3, co2=co2.iloc[:2]).error["a"], "")
+
+    def test_a_frames_columns_give_columns_on_its_index(self):
+        frame = pd.DataFrame({"sc": [6.4455, 6.4], "cc": [0.5584, 0.5], "ph": [9.45, 9.3]},
+                             index=pd.date_range("2026-12-15 08:00", periods=2, freq="min"))
+        r = korvela.check(frame.sc, frame.cc, ph=frame.ph)
+        self.assertTrue(r.ph_calc.index.equals(frame.index))
+        frame["ph_calc"] = r.ph_calc
+        self.assertFalse(frame.ph_calc.isna().any())
+        self.assertEqual(r.ph_check.dtype, "category")
+        self.assertEqual(r.ph_check.cat.categories.tolist(), ["ok", "high", "low"])
+
+    def test_nullable_dtypes_are_numbers_and_na_is_missing(self):
+        nh3 = pd.Series([1000, pd.NA, 2000], dtype="Int64")
+        r = korvela.sample(nh3, co2=pd.Series([200.0, 200.0, pd.NA], dtype="Float64"))
+        self.assertAlmostEqual(r.ph[0], korvela.sample(1000, co2=200).ph)
+        self.assertTrue(math.isnan(r.ph[1]) and math.isnan(r.ph[2]))
+        self.assertNotEqual(r.error[1], "")
+        frame = pd.DataFrame({"sc_us_cm": pd.array([6.4455, pd.NA], dtype="Float64"),
+                              "cc_us_cm": pd.array([0.5584, 0.5], dtype="Float64"),
+                              "n2h4_ppb": pd.array([50, pd.NA], dtype="Int64")})
+        out = korvela.frame.from_conductivity(frame)
+        self.assertEqual(out["error"].tolist(), ["", "missing: sc_us_cm"])
+        self.assertEqual(out["nh3_ppb"][0], korvela.from_conductivity(6.4455, 0.5584, n2h4=50).nh3)
+        for call in (lambda: korvela.sample(pd.Series([True, False], dtype="boolean")),
+                     lambda: korvela.frame.sample(pd.DataFrame({"nh3_ppb": [True]})),
+                     lambda: korvela.frame.sample(
+                         pd.DataFrame({"nh3_ppb": pd.array([True, pd.NA], dtype="boolean")}))):
+            with self.assertRaisesRegex(TypeError, "not (a Series of )?bool"):
+                call()
+
+    def test_the_accessor_is_the_frame_functions(self):
+        readings = pd.DataFrame({"sc_us_cm": ["6,4455", "Bad Input"], "cc_us_cm": [0.5584, 0.5],
+                                 "ph": [9.45, 9.3], "reading_us_cm": [3.0, 4.0],
+                                 "temperature_c": [45, 25]}, index=[10, 20])
+        amounts = pd.DataFrame({"nh3_ppb": [1000, 2000], "ph25": [9.4, 9.5]})
+        for frame, name, options in ((readings, "check", dict(tolerance=0.2)),
+                                     (readings, "from_conductivity", dict(decimal=",")),
+                                     (readings, "compensate", dict(alpha=1.9)),
+                                     (amounts[["nh3_ppb"]], "sample", {}),
+                                     (amounts[["ph25"]], "dose", {})):
+            pd.testing.assert_frame_equal(getattr(frame.korvela, name)(**options),
+                                          getattr(korvela.frame, name)(frame, **options))
+        checked = readings.korvela.check()
+        self.assertEqual(checked.index.tolist(), [10, 20])
+        self.assertEqual(checked.korvela.summary(), korvela.frame.summary(checked))
+
+    def test_wrong_arguments_say_what_is_needed(self):
+        frame = pd.DataFrame({"sc_us_cm": [6.4455], "cc_us_cm": [0.5584]})
+        cases = [
+            (lambda: korvela.frame.check(frame["sc_us_cm"]), "needs a DataFrame, not a Series"),
+            (lambda: korvela.frame.sample([1000]), "needs a pandas DataFrame, not list"),
+            (lambda: korvela.frame.check(frame, tolerance=[0.1]), "tolerance: one number"),
+            (lambda: korvela.check(6.4, 0.5, tolerance=[0.1]), "tolerance: one number"),
+            (lambda: korvela.check(6.4, 0.5, tolerance="0.1"), "tolerance: one number"),
+            (lambda: korvela.sample(frame), "a DataFrame is not one quantity"),
+        ]
+        for call, message in cases:
+            with self.assertRaisesRegex(TypeError, message):
+                call()
+
+    def test_verdicts_are_compact(self):
+        r = korvela.check([6.4455, 6.4455, 6.4455], 0.5584, dcc=0.1377, n2h4=50,
+                          ph=[9.45, 9.3, np.nan])
+        self.assertEqual(r.ph_check.dtype, np.dtype("<U4"))
+        self.assertEqual(r.ph_check.tolist(), ["high", "ok", ""])
+        out = korvela.frame.check(pd.DataFrame({"sc_us_cm": [6.4455] * 3, "cc_us_cm": 0.5584,
+                                                "ph": [9.45, 9.3, 8.0]}))
+        self.assertEqual(out["ph_check"].dtype, "category")
+        self.assertEqual(out["ph_check"].value_counts().to_dict(), {"ok": 1, "high": 1, "low": 1})
+
+
+def historian_export(rows):
+    """scripts/historian-export's German export of `rows` minutes."""
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "historian-export")
+    return subprocess.run([script, CALC, str(rows)], capture_output=True, text=True,
+                          check=True).stdout
+
+
+TAGS = {"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002", "dcc_us_cm": "10LAB01CQ003",
+        "n2h4_ppb": "10LAB01CQ010", "ph": "10LAB01CQ005"}
+MAPPED = [f"--column={name}={tag}" for name, tag in TAGS.items()]
+
+
+class Summary(unittest.TestCase):
+    def test_the_summary_is_the_commands(self):
+        export = historian_export(20_000)
+        # A week of the pH meter reading high, and some cells no reading.
+        export = export.replace(";9,3", ";9,6", 300).replace(";0,42", ";Störung", 5)
+        done = subprocess.run([CALC, "check", "--csv", "-", *MAPPED], input=export,
+                              capture_output=True, text=True, check=False)
+        frame = pd.read_csv(io.StringIO(export), sep=";", dtype=str, keep_default_na=False)
+        said = korvela.frame.summary(korvela.frame.check(frame, TAGS))
+        rows = ("korvela-calc: {rows} rows: {computed} computed, {missing} missing, "
+                "{refused} refused")
+        self.assertIn(rows.format(**said), done.stderr)
+        self.assertIn(f"median {said['median']:+.4f}, 95th percentile "
+                      f"{said['percentile_95']:+.4f}; {said['high']} high, {said['low']} low",
+                      done.stderr)
+        self.assertGreater(said["high"], 0)
+        self.assertGreaterEqual(said["missing"], 5)
+        nothing = korvela.frame.summary(korvela.frame.check(frame.iloc[:0], TAGS))
+        self.assertEqual((nothing["rows"], nothing["checked"]), (0, 0))
+        self.assertTrue(math.isnan(nothing["median"]))
+
+
 class DaskCluster(unittest.TestCase):
-    def test_partitions_on_two_worker_processes_as_in_one(self):
+    def test_the_recipe_on_two_worker_processes_is_the_command(self):
         import dask.dataframe as dd
         from dask.distributed import Client, LocalCluster
 
-        rng = np.random.default_rng(7)
-        n = 300_000
-        frame = pd.DataFrame({"nh3_ppb": 10 ** rng.uniform(0, 5, n),
-                              "co2_ppb": 10 ** rng.uniform(0, 3.5, n),
-                              "cl_ppb": rng.uniform(0, 20, n),
-                              "temperature_c": rng.uniform(5, 95, n)})
-        frame.loc[::1000, "nh3_ppb"] = -1
-        expected = korvela.frame.sample(frame)
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                          host="127.0.0.1", dashboard_address=None) as cluster, \
-                Client(cluster) as client:
-            ddf = dd.from_pandas(frame, npartitions=6)
-            got = korvela.frame.map_partitions(korvela.frame.sample, ddf).compute()
-            self.assertEqual(len(client.scheduler_info()["workers"]), 2)
-        pd.testing.assert_frame_equal(got, expected)
-        self.assertEqual((got["error"] != "").sum(), 300)
+        export = historian_export(60_000).replace(";9,3", ";9,6", 300)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "export.csv")
+            with open(path, "w", encoding="utf-8", newline="") as file:
+                file.write(export)
+            with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                              host="127.0.0.1", dashboard_address=None) as cluster, \
+                    Client(cluster) as client:
+                ddf = dd.read_csv(path, sep=";", dtype=str, keep_default_na=False,
+                                  blocksize=os.path.getsize(path) // 4 + 1)
+                self.assertGreaterEqual(ddf.npartitions, 3)
+                checked = korvela.frame.map_partitions(korvela.frame.check, ddf, columns=TAGS,
+                                                       decimal=",")
+                got = checked.compute()
+                self.assertEqual(len(client.scheduler_info()["workers"]), 2)
+            theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path, *MAPPED)), sep=";",
+                                 dtype=str, keep_default_na=False)
+        self.assertEqual(len(got), len(theirs))
+        verdicts = got["ph_check"].astype(object).where(got["ph_check"].notna(), "")
+        self.assertEqual(verdicts.tolist(), theirs["ph_check"].tolist())
+        self.assertEqual(got["error"].tolist(), theirs["error"].tolist())
+        self.assertGreater((theirs["ph_check"] == "high").sum(), 0)
 
 
 if __name__ == "__main__":
