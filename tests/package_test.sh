@@ -65,7 +65,8 @@ if [ "${KORVELA_BUILD_PYTHON:-ON}" = ON ]; then
     echo "package: $(basename "$pydeb")"
     site=usr/lib/python3/dist-packages/korvela
     pycontents=$(dpkg-deb -c "$pydeb" | awk '{print $NF}')
-    for file in ./$site/__init__.py ./$site/frame.py ./usr/share/doc/python3-korvela/copyright \
+    for file in ./$site/__init__.py ./$site/frame.py ./$site/py.typed ./$site/_korvela.pyi \
+                ./usr/share/doc/python3-korvela/copyright \
                 ./usr/share/doc/python3-korvela/changelog.Debian.gz; do
         grep -qxF "$file" <<<"$pycontents" || { echo "missing from the package: $file"; exit 1; }
     done
@@ -78,9 +79,10 @@ if [ "${KORVELA_BUILD_PYTHON:-ON}" = ON ]; then
     # Installed where Debian's python3 looks, it imports and computes.
     dpkg-deb -x "$pydeb" "$work/py"
     PYTHONPATH="$work/py/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
-import korvela
+import importlib.metadata, korvela
 r = korvela.sample(1000, 50, 200)
 assert round(r.ph, 4) == 9.3295, r
+assert importlib.metadata.version("korvela") == korvela.__version__
 '
     lintian --fail-on error --display-level '>=warning' "$pydeb"
 fi

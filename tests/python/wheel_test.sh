@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The wheel as a data team builds and uses it: built offline from a copy of
+# the sources with Debian's own setuptools, wheel and pybind11, installed into
+# a fresh virtual environment that sees Debian's numpy and pandas, imported
+# from another folder without PYTHONPATH, known to pip and importlib.metadata
+# at korvela-calc's version, and typed for mypy.
+# Usage: wheel_test.sh SOURCE_DIR KORVELA_CALC
+set -euo pipefail
+source=$1
+calc=$2
+python=/usr/bin/python3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/src"
+cp -r "$source"/{pyproject.toml,setup.py,setup.cfg,CMakeLists.txt,COPYING,cycle,csv,table,python} \
+    "$work/src/"
+(cd "$work/src" && env -u PYTHONPATH "$python" -m pip wheel --no-build-isolation --no-deps \
+    --no-index -q -w "$work/dist" .)
+
+version=$("$calc" --version | awk '{print $2}')
+tag=$("$python" -c 'import sys; print(f"cp{sys.version_info[0]}{sys.version_info[1]}")')
+wheels=("$work"/dist/*.whl)
+[ ${#wheels[@]} -eq 1 ] || { echo "not one wheel: ${wheels[*]}"; exit 1; }
+wheel=$(basename "${wheels[0]}")
+[[ $wheel == korvela-$version-$tag-$tag-linux_*.whl ]] || { echo "wheel named $wheel"; exit 1; }
+contents=$("$python" -m zipfile -l "${wheels[0]}")
+for file in korvela/py.typed korvela/_korvela.pyi korvela/frame.py; do
+    grep -q "$file" <<<"$contents" || { echo "the wheel lacks $file"; exit 1; }
+done
+
+"$python" -m venv --system-site-packages "$work/venv"
+venv=$work/venv/bin/python
+env -u PYTHONPATH "$venv" -m pip install -q --no-index "${wheels[0]}"
+listed=$(env -u PYTHONPATH "$venv" -m pip list 2>/dev/null)
+grep -qE "^korvela +$version\$" <<<"$listed" || { echo "pip does not list korvela $version"; exit 1; }
+
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+env -u PYTHONPATH VENV="$work/venv" VERSION="$version" "$venv" - <<'PYEOF'
+import importlib.metadata
+import os
+
+import pandas as pd
+
+import korvela
+
+assert korvela.__file__.startswith(os.environ["VENV"]), korvela.__file__
+assert importlib.metadata.version("korvela") == os.environ["VERSION"] == korvela.__version__
+assert round(korvela.sample(1000, 50, 200).ph, 4) == 9.3295
+out = pd.DataFrame({"sc_us_cm": ["6,4455"], "cc_us_cm": ["0,5584"], "ph": ["9,45"]}).korvela.check()
+assert out["ph_check"].tolist() == ["high"], out
+PYEOF
+
+# What a user's script sees: the types of the functions and results.
+cat >typed.py <<'PYEOF'
+import numpy as np
+
+import korvela
+
+result: korvela.CheckResult = korvela.check(np.array([6.4455]), 0.5584, ph=9.45)
+print(result.ph_check, korvela.sample(1000.0).ph + 1.0)
+PYEOF
+cat >wrong.py <<'PYEOF'
+import korvela
+
+korvela.check(6.4455, 0.5584, tolerance="0.1")
+korvela.dose(ph25=9.4).nh4
+PYEOF
+"$python" -m mypy --python-executable "$venv" --strict --no-incremental typed.py
+if said=$("$python" -m mypy --python-executable "$venv" --no-incremental wrong.py); then
+    echo "mypy took wrong.py"; exit 1
+fi
+grep -q 'Argument "tolerance" to "check" has incompatible type "str"' <<<"$said" &&
+    grep -q '"DoseResult" has no attribute "nh4"' <<<"$said" ||
+    { echo "mypy said: $said"; exit 1; }
+echo "wheel: $wheel passed"
