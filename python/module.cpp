@@ -335,8 +335,8 @@ public:
             } else if (in.objects) {
                 Fits(in.objects->size(), end);
                 TextCells& cells = slot.cells[k];
-                GatherCells(static_cast<PyObject* const*>(in.objects->data()) + begin,
-                            end - begin, na_.ptr(), cells);
+                GatherCells(static_cast<PyObject* const*>(in.objects->data()) + begin, end - begin,
+                            na_.ptr(), cells);
                 column = {cells.numbers, cells.text};
             }
         }
@@ -386,17 +386,26 @@ class FrameRun {
 public:
     FrameRun(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
              const std::vector<double*>& places, const table::ColumnOptions& options)
-        : calculation_(calculation), frame_(frame), rows_(rows), places_(places),
+        : calculation_(calculation),
+          frame_(frame),
+          rows_(rows),
+          places_(places),
           options_(options) {}
 
     FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
 
-    // Never leaves a block computing over memory that is being unwound.
+    // Never leaves a block computing over memory that is being unwound. A
+    // run that ends normally has waited for every block already; one that
+    // is unwound has an exception of its own to report, so a block's own is
+    // let go.
+    // The blocks never call into Python, so this waits holding the GIL.
     ~FrameRun() {
-        const py::gil_scoped_release release;
         for (Flight& flight : flights_) {
-            flight.computing.wait();
+            try {
+                flight.computing.wait();
+            } catch (...) {  // NOLINT(bugprone-empty-catch)
+            }
         }
     }
 
@@ -467,10 +476,11 @@ py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, do
     for (std::size_t i = 0; i < n; ++i) {
         using korvela::table::Verdict;
         const Verdict verdict = korvela::table::VerdictOf(deviation[i], tolerance);
-        code[i] = std::isnan(deviation[i])     ? -1
-                  : verdict == Verdict::Ok   ? 0
-                  : verdict == Verdict::High ? 1
-                                             : 2;
+        const int said = std::isnan(deviation[i])   ? -1
+                         : verdict == Verdict::Ok   ? 0
+                         : verdict == Verdict::High ? 1
+                                                    : 2;
+        code[i] = static_cast<std::int8_t>(said);
     }
     return codes;
 }
@@ -529,7 +539,8 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         figures.append(column);
     }
     py::object besides = py::none();
-    FrameErrors errors = FrameRun(calculation, frame, rows, places, options).run(meanwhile, besides);
+    FrameErrors errors =
+        FrameRun(calculation, frame, rows, places, options).run(meanwhile, besides);
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
     }

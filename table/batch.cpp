@@ -31,7 +31,6 @@ using Kind = InputKind;
 using Input = InputColumn;
 using csv::DecimalSign;
 
-
 bool HasColumn(const csv::Record& header, std::string_view column) {
     return std::any_of(header.fields.begin(), header.fields.end(),
                        [&](const csv::Field& f) { return ColumnName(f.value) == column; });

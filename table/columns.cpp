@@ -78,31 +78,30 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
     const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
     std::vector<RowError> errors;
     std::mutex merge;
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, rows, kGrain),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            std::vector<RowError> mine;
-            Values values{};
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                Answer answer =
-                    ReadRow(columns, inputs, i, style, options.decimalHint, empty, values);
-                if (answer.outcome == RowOutcome::Computed) {
-                    answer = AnswerOf(columns, values, context);
-                }
-                const bool computed = answer.outcome == RowOutcome::Computed;
-                for (std::size_t j = 0; j < figures.size(); ++j) {
-                    figures[j][i] = computed ? answer.results[j] : kAbsent;
-                }
-                if (!computed) {
-                    mine.push_back({i, answer.outcome, std::move(answer.error)});
-                }
-            }
-            if (!mine.empty()) {
-                const std::lock_guard<std::mutex> lock(merge);
-                errors.insert(errors.end(), std::make_move_iterator(mine.begin()),
-                              std::make_move_iterator(mine.end()));
-            }
-        });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rows, kGrain),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          std::vector<RowError> mine;
+                          Values values{};
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              Answer answer = ReadRow(columns, inputs, i, style,
+                                                      options.decimalHint, empty, values);
+                              if (answer.outcome == RowOutcome::Computed) {
+                                  answer = AnswerOf(columns, values, context);
+                              }
+                              const bool computed = answer.outcome == RowOutcome::Computed;
+                              for (std::size_t j = 0; j < figures.size(); ++j) {
+                                  figures[j][i] = computed ? answer.results[j] : kAbsent;
+                              }
+                              if (!computed) {
+                                  mine.push_back({i, answer.outcome, std::move(answer.error)});
+                              }
+                          }
+                          if (!mine.empty()) {
+                              const std::lock_guard<std::mutex> lock(merge);
+                              errors.insert(errors.end(), std::make_move_iterator(mine.begin()),
+                                            std::make_move_iterator(mine.end()));
+                          }
+                      });
     std::sort(errors.begin(), errors.end(),
               [](const RowError& a, const RowError& b) { return a.row < b.row; });
     return errors;
@@ -120,11 +119,10 @@ void VoteOn(csv::DecimalVote& vote, std::span<const CellColumn> inputs,
                 continue;
             }
             const csv::DecimalSign sign = csv::DecimalSignOf(cell);
-            const bool first =
-                sign == csv::DecimalSign::Point   ? vote.pointCell().empty()
-                : sign == csv::DecimalSign::Comma ? vote.commaCell().empty()
-                                                  : vote.undecidable().empty() &&
-                                                        csv::NeedsDecimalSign(cell);
+            const bool first = sign == csv::DecimalSign::Point ? vote.pointCell().empty()
+                               : sign == csv::DecimalSign::Comma
+                                   ? vote.commaCell().empty()
+                                   : vote.undecidable().empty() && csv::NeedsDecimalSign(cell);
             if (first) {
                 vote.add(cell, (k < names.size() ? names[k] : std::string()) + ", row " +
                                    std::to_string(firstRow + i));

@@ -15,7 +15,6 @@ namespace {
 
 using Kind = InputKind;
 
-
 template <typename Column>
 double In(const Values& values, Column column) {
     return values[PlaceOf(column)];
