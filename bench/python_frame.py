@@ -60,7 +60,7 @@ with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0
     for _ in range({runs}):
         start = time.perf_counter()
         ddf = dd.read_csv(sys.argv[1], sep=";", dtype=str, keep_default_na=False,
-                          blocksize=os.path.getsize(sys.argv[1]) // 4 + 1)
+                          blocksize=os.path.getsize(sys.argv[1]) // 2)
         checked = korvela.frame.map_partitions(korvela.frame.check, ddf, columns={TAGS!r},
                                                decimal=",")
         counts = checked["ph_check"].value_counts().compute()

@@ -530,8 +530,8 @@ class DaskCluster(unittest.TestCase):
                               host="127.0.0.1", dashboard_address=None) as cluster, \
                     Client(cluster) as client:
                 ddf = dd.read_csv(path, sep=";", dtype=str, keep_default_na=False,
-                                  blocksize=os.path.getsize(path) // 4 + 1)
-                self.assertGreaterEqual(ddf.npartitions, 3)
+                                  blocksize=os.path.getsize(path) // 2)
+                self.assertEqual(ddf.npartitions, 2)
                 checked = korvela.frame.map_partitions(korvela.frame.check, ddf, columns=TAGS,
                                                        decimal=",")
                 got = checked.compute()
