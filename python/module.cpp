@@ -39,11 +39,89 @@ namespace {
 
 using Array = py::array_t<double, py::array::c_style>;
 
-// An input: one value for every element, or a value each.
-struct Column {
-    const double* data;
-    bool each;
-    double at(std::size_t i) const { return data[each ? i : 0]; }
+// An input of the numpy functions: one value, or an array of the broadcast
+// shape, typically np.broadcast_to's view, whose strides are 0 along the axes
+// it is broadcast on, so that no input is copied to the full size.
+using Input = py::array_t<double, py::array::forcecast>;
+
+// The inputs over the broadcast shape: each one's strides in elements.
+template <std::size_t In>
+struct Layout {
+    std::vector<py::ssize_t> shape;
+    std::size_t size = 1;
+    std::array<const double*, In> data{};
+    std::array<std::vector<py::ssize_t>, In> strides;
+};
+
+template <std::size_t In>
+Layout<In> LayoutOf(const std::vector<py::ssize_t>& shape, const std::array<Input, In>& inputs) {
+    Layout<In> layout{shape};
+    for (const py::ssize_t extent : shape) {
+        layout.size *= static_cast<std::size_t>(extent);
+    }
+    for (std::size_t k = 0; k < In; ++k) {
+        const Input& input = inputs[k];
+        layout.data[k] = input.data();
+        layout.strides[k].assign(shape.size(), 0);
+        if (input.size() == 1) {
+            continue;
+        }
+        if (static_cast<std::size_t>(input.ndim()) != shape.size()) {
+            throw py::value_error("an input is not of the broadcast shape");
+        }
+        for (std::size_t d = 0; d < shape.size(); ++d) {
+            const auto axis = static_cast<py::ssize_t>(d);
+            if (input.shape(axis) != shape[d] ||
+                input.strides(axis) % static_cast<py::ssize_t>(sizeof(double)) != 0) {
+                throw py::value_error("an input is not of the broadcast shape");
+            }
+            layout.strides[k][d] =
+                shape[d] == 1 ? 0 : input.strides(axis) / static_cast<py::ssize_t>(sizeof(double));
+        }
+    }
+    return layout;
+}
+
+// Walks the elements in C order from the `first`, keeping each input's
+// offset, as numpy's own iterators do.
+template <std::size_t In>
+class Cursor {
+public:
+    Cursor(const Layout<In>& layout, std::size_t first)
+        : layout_(layout), index_(layout.shape.size(), 0) {
+        for (std::size_t d = index_.size(); d-- > 0;) {
+            const auto extent = static_cast<std::size_t>(layout.shape[d]);
+            index_[d] = static_cast<py::ssize_t>(first % extent);
+            first /= extent;
+        }
+        for (std::size_t k = 0; k < In; ++k) {
+            for (std::size_t d = 0; d < index_.size(); ++d) {
+                offset_[k] += index_[d] * layout.strides[k][d];
+            }
+        }
+    }
+
+    double operator[](std::size_t k) const { return layout_.data[k][offset_[k]]; }
+
+    void next() {
+        for (std::size_t d = index_.size(); d-- > 0;) {
+            for (std::size_t k = 0; k < In; ++k) {
+                offset_[k] += layout_.strides[k][d];
+            }
+            if (++index_[d] < layout_.shape[d]) {
+                return;
+            }
+            for (std::size_t k = 0; k < In; ++k) {
+                offset_[k] -= layout_.strides[k][d] * layout_.shape[d];
+            }
+            index_[d] = 0;
+        }
+    }
+
+private:
+    const Layout<In>& layout_;
+    std::vector<py::ssize_t> index_;
+    std::array<py::ssize_t, In> offset_{};
 };
 
 // The refused elements, by index, with the reason the command would give.
@@ -54,17 +132,13 @@ constexpr std::size_t kGrain = 2048;
 // Rows a frame is read and computed in at a time.
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 
+// Computes every element of the broadcast `shape`, in C order, into flat
+// outputs.
 template <std::size_t In, std::size_t Out, typename Compute>
-py::tuple Run(std::size_t n, const std::array<Array, In>& inputs, Compute compute) {
-    std::array<Column, In> columns{};
-    for (std::size_t i = 0; i < In; ++i) {
-        const auto size = static_cast<std::size_t>(inputs[i].size());
-        if (size != 1 && size != n) {
-            throw py::value_error("an input has " + std::to_string(size) + " elements, not " +
-                                  std::to_string(n));
-        }
-        columns[i] = {inputs[i].data(), size != 1};
-    }
+py::tuple Run(const std::vector<py::ssize_t>& shape, const std::array<Input, In>& inputs,
+              Compute compute) {
+    const Layout<In> layout = LayoutOf(shape, inputs);
+    const std::size_t n = layout.size;
     std::array<Array, Out> outputs;
     std::array<double*, Out> results{};
     for (std::size_t j = 0; j < Out; ++j) {
@@ -75,32 +149,33 @@ py::tuple Run(std::size_t n, const std::array<Array, In>& inputs, Compute comput
     {
         py::gil_scoped_release release;
         std::mutex merge;
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              Refusals mine;
-                              std::array<double, In> in{};
-                              for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                                  for (std::size_t k = 0; k < In; ++k) {
-                                      in[k] = columns[k].at(i);
-                                  }
-                                  std::array<double, Out> out{};
-                                  try {
-                                      out = compute(in);
-                                  } catch (const std::exception& e) {
-                                      out.fill(kNaN);
-                                      mine.emplace_back(i, e.what());
-                                  }
-                                  for (std::size_t j = 0; j < Out; ++j) {
-                                      results[j][i] = out[j];
-                                  }
-                              }
-                              if (!mine.empty()) {
-                                  const std::lock_guard<std::mutex> lock(merge);
-                                  refused.insert(refused.end(),
-                                                 std::make_move_iterator(mine.begin()),
-                                                 std::make_move_iterator(mine.end()));
-                              }
-                          });
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, kGrain),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                Refusals mine;
+                std::array<double, In> in{};
+                Cursor<In> at(layout, range.begin());
+                for (std::size_t i = range.begin(); i != range.end(); ++i, at.next()) {
+                    for (std::size_t k = 0; k < In; ++k) {
+                        in[k] = at[k];
+                    }
+                    std::array<double, Out> out{};
+                    try {
+                        out = compute(in);
+                    } catch (const std::exception& e) {
+                        out.fill(kNaN);
+                        mine.emplace_back(i, e.what());
+                    }
+                    for (std::size_t j = 0; j < Out; ++j) {
+                        results[j][i] = out[j];
+                    }
+                }
+                if (!mine.empty()) {
+                    const std::lock_guard<std::mutex> lock(merge);
+                    refused.insert(refused.end(), std::make_move_iterator(mine.begin()),
+                                   std::make_move_iterator(mine.end()));
+                }
+            });
     }
     std::vector<std::size_t> where;
     std::vector<std::string> why;
@@ -117,17 +192,17 @@ py::tuple Run(std::size_t n, const std::array<Array, In>& inputs, Compute comput
     return py::make_tuple(figures, where, why);
 }
 
-py::tuple Sample(std::size_t n, const std::array<Array, 7>& in) {
-    return Run<7, 8>(n, in, [](const std::array<double, 7>& v) {
+py::tuple Sample(const std::vector<py::ssize_t>& shape, const std::array<Input, 7>& in) {
+    return Run<7, 8>(shape, in, [](const std::array<double, 7>& v) {
         const auto r = cycle::Sample({v[0], v[1], v[2], v[3], v[4], v[5]}, v[6]);
         return std::array<double, 8>{r.ph,      r.ph25,    r.scUsCm,  r.ccUsCm,
                                      r.dccUsCm, r.scTUsCm, r.ccTUsCm, r.dccTUsCm};
     });
 }
 
-py::tuple Dose(std::size_t n, const std::array<Array, 7>& in, bool at25) {
+py::tuple Dose(const std::vector<py::ssize_t>& shape, const std::array<Input, 7>& in, bool at25) {
     const auto target = at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature;
-    return Run<7, 9>(n, in, [target](const std::array<double, 7>& v) {
+    return Run<7, 9>(shape, in, [target](const std::array<double, 7>& v) {
         const auto r = cycle::Dose(v[0], {0, v[1], v[2], v[3], v[4], v[5]}, v[6], target);
         return std::array<double, 9>{r.nh3Ppb,  r.scUsCm,   r.ccUsCm, r.dccUsCm, r.scTUsCm,
                                      r.ccTUsCm, r.dccTUsCm, r.ph,     r.ph25};
@@ -167,10 +242,10 @@ cycle::ConductivityResult FromReadings(const std::array<double, In>& v, std::siz
     return cycle::FromConductivity(m);
 }
 
-py::tuple FromConductivity(std::size_t n, const std::array<Array, 9>& in,
+py::tuple FromConductivity(const std::vector<py::ssize_t>& shape, const std::array<Input, 9>& in,
                            const std::string& compensation) {
     const auto how = CompensationsNamed(compensation);
-    return Run<9, 6>(n, in, [how](const std::array<double, 9>& v) {
+    return Run<9, 6>(shape, in, [how](const std::array<double, 9>& v) {
         const auto r = FromReadings(v, 5, how);
         return std::array<double, 6>{r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut, r.phT};
     });
@@ -178,9 +253,10 @@ py::tuple FromConductivity(std::size_t n, const std::array<Array, 9>& in,
 
 // What each analyser algorithm shows at 25 °C for a raw reading at a
 // temperature: NaCl, HCl, NH3 and linear with `alpha`.
-py::tuple Compensate(std::size_t n, const std::array<Array, 2>& in, double alpha) {
+py::tuple Compensate(const std::vector<py::ssize_t>& shape, const std::array<Input, 2>& in,
+                     double alpha) {
     using Kind = cycle::Compensation::Kind;
-    return Run<2, 4>(n, in, [alpha](const std::array<double, 2>& v) {
+    return Run<2, 4>(shape, in, [alpha](const std::array<double, 2>& v) {
         return std::array<double, 4>{cycle::Compensate(v[0], v[1], {Kind::NaCl}).value(),
                                      cycle::Compensate(v[0], v[1], {Kind::Hcl}).value(),
                                      cycle::Compensate(v[0], v[1], {Kind::Nh3}).value(),
@@ -191,10 +267,10 @@ py::tuple Compensate(std::size_t n, const std::array<Array, 2>& in, double alpha
 // From-conductivity's figures, then the measured pH (NaN: none measured) less
 // the calculated one and its verdict against the tolerance as 1 (high), -1
 // (low), 0 (ok) or NaN (nothing to judge), by korvela-calc check's own rules.
-py::tuple Check(std::size_t n, const std::array<Array, 10>& in, double tolerance,
-                const std::string& compensation) {
+py::tuple Check(const std::vector<py::ssize_t>& shape, const std::array<Input, 10>& in,
+                double tolerance, const std::string& compensation) {
     const auto how = CompensationsNamed(compensation);
-    return Run<10, 7>(n, in, [tolerance, how](const std::array<double, 10>& v) {
+    return Run<10, 7>(shape, in, [tolerance, how](const std::array<double, 10>& v) {
         const double measured = korvela::table::CheckedMeasuredPh(v[5]);
         const auto r = FromReadings(v, 6, how);
         const double deviation = measured - r.ph;
@@ -580,11 +656,11 @@ std::string MappingProblem(const std::string& command,
 PYBIND11_MODULE(_korvela, m) {
     m.doc() = "The cycle chemistry over flat float64 arrays; use the korvela package.";
     m.attr("__version__") = KORVELA_VERSION;
-    m.def("sample", &Sample, py::arg("n"), py::arg("inputs"));
-    m.def("dose", &Dose, py::arg("n"), py::arg("inputs"), py::arg("at25"));
-    m.def("from_conductivity", &FromConductivity, py::arg("n"), py::arg("inputs"),
+    m.def("sample", &Sample, py::arg("shape"), py::arg("inputs"));
+    m.def("dose", &Dose, py::arg("shape"), py::arg("inputs"), py::arg("at25"));
+    m.def("from_conductivity", &FromConductivity, py::arg("shape"), py::arg("inputs"),
           py::arg("compensation"));
-    m.def("compensate", &Compensate, py::arg("n"), py::arg("inputs"), py::arg("alpha"));
+    m.def("compensate", &Compensate, py::arg("shape"), py::arg("inputs"), py::arg("alpha"));
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
     m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
           py::arg("header"));
@@ -593,7 +669,7 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none(),
           py::arg("meanwhile") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
-    m.def("check", &Check, py::arg("n"), py::arg("inputs"), py::arg("tolerance"),
+    m.def("check", &Check, py::arg("shape"), py::arg("inputs"), py::arg("tolerance"),
           py::arg("compensation"));
     // The check's default tolerance, korvela-calc's and the windows'.
     m.attr("PH_TOLERANCE") = korvela::table::kPhTolerance;

@@ -201,11 +201,10 @@ def _run(calculate: Callable[..., Any], fields: Any, named: list[tuple[str, Any]
         shapes = ", ".join(f"{name} {a.shape}" for (name, _), a in zip(named, arrays) if a.ndim)
         raise ValueError(f"the arguments' shapes do not broadcast together: {shapes}") from None
     n = int(np.prod(shape, dtype=np.int64))
-    # A scalar stays one value; an array is spread to the broadcast shape and
-    # laid out flat, without a copy where it already is.
-    flat = [a.reshape(1) if a.size == 1 else
-            np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
-    figures, where, why = calculate(n, flat, *extra)
+    # A scalar stays one value; an array goes as a view over the broadcast
+    # shape, never copied to its full size.
+    views = [a.reshape(1) if a.size == 1 else np.broadcast_to(a, shape) for a in arrays]
+    figures, where, why = calculate(list(shape), views, *extra)
     error = np.full(n, "", dtype=object)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why

@@ -58,6 +58,17 @@ class Broadcasting(unittest.TestCase):
         self.assertEqual(list(grid._asdict()),
                          ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t", "error"])
 
+    def test_views_are_read_through_their_strides(self):
+        amounts = np.arange(1, 13, dtype=np.float64).reshape(3, 4) * 100
+        for nh3, co2 in ((amounts.T[::2], 5.0), (amounts[:, :1], amounts[0]),
+                         (amounts[::-1, 1:3], np.array([[0.0], [50.0], [500.0]]))):
+            shape = np.broadcast_shapes(nh3.shape, np.shape(co2))
+            want = korvela.sample(np.ascontiguousarray(np.broadcast_to(nh3, shape)),
+                                  co2=np.ascontiguousarray(np.broadcast_to(co2, shape)))
+            got = korvela.sample(nh3, co2=co2)
+            np.testing.assert_array_equal(got.ph, want.ph)
+            self.assertEqual(got.ph.shape, shape)
+
     def test_integers_and_lists_are_numbers(self):
         self.assertEqual(korvela.sample([1000]).ph.tolist(),
                          korvela.sample(np.array([1000.0])).ph.tolist())
