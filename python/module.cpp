@@ -55,7 +55,8 @@ struct Layout {
 
 template <std::size_t In>
 Layout<In> LayoutOf(const std::vector<py::ssize_t>& shape, const std::array<Input, In>& inputs) {
-    Layout<In> layout{shape};
+    Layout<In> layout;
+    layout.shape = shape;
     for (const py::ssize_t extent : shape) {
         layout.size *= static_cast<std::size_t>(extent);
     }
