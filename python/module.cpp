@@ -131,7 +131,7 @@ using Refusals = std::vector<std::pair<std::size_t, std::string>>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kGrain = 2048;
 // Rows a frame is read and computed in at a time.
-constexpr std::size_t kBlock = std::size_t{1} << 16;
+constexpr std::size_t kBlock = std::size_t{1} << 14;
 
 // Computes every element of the broadcast `shape`, in C order, into flat
 // outputs.
@@ -324,23 +324,21 @@ py::tuple Columns(const std::string& command, bool doseAt25) {
 // A block of a frame's text column: str cells as they stand, numbers as
 // numbers, missing cells (None, NaN or pandas' NA) empty, anything else as
 // its str(). The text is copied side by side into `bytes`, so that the rows
-// are read from memory in order rather than from a million objects spread
-// over the heap.
+// are read from memory in order rather than from objects spread over the
+// heap; `numbers` is filled only for a block that holds numbers.
 struct TextCells {
     std::vector<std::string_view> text;
     std::vector<double> numbers;
     std::string bytes;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;  // in `bytes`
+    std::deque<std::string> owned;  // str() of other objects, until copied
 };
 
 void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCells& out) {
-    out.numbers.assign(n, kNaN);
-    out.spans.assign(n, {0, 0});
-    out.bytes.clear();
-    const auto keep = [&out](std::size_t i, const char* data, std::size_t size) {
-        out.spans[i] = {out.bytes.size(), size};
-        out.bytes.append(data, size);
-    };
+    out.text.assign(n, std::string_view());
+    out.numbers.clear();
+    out.owned.clear();
+    // First each cell's text where it stands, under the GIL...
+    std::size_t total = 0;
     for (std::size_t i = 0; i < n; ++i) {
         PyObject* cell = objects[i];
         if (cell == Py_None || cell == na) {
@@ -352,21 +350,27 @@ void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCell
             if (utf8 == nullptr) {
                 throw py::error_already_set();
             }
-            keep(i, utf8, static_cast<std::size_t>(size));
+            out.text[i] = std::string_view(utf8, static_cast<std::size_t>(size));
         } else if ((PyFloat_Check(cell) || PyLong_Check(cell)) && !PyBool_Check(cell)) {
+            out.numbers.resize(n, kNaN);
             out.numbers[i] = PyFloat_AsDouble(cell);
             if (PyErr_Occurred() != nullptr) {
                 throw py::error_already_set();
             }
         } else {
-            const auto text = py::str(cell).cast<std::string>();
-            keep(i, text.data(), text.size());
+            out.text[i] = out.owned.emplace_back(py::str(cell).cast<std::string>());
         }
+        total += out.text[i].size();
     }
-    out.text.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.text[i] = std::string_view(out.bytes).substr(out.spans[i].first, out.spans[i].second);
+    // ...then copied side by side, while the cells are still in the cache.
+    out.bytes.resize(total);
+    char* to = out.bytes.data();
+    for (std::string_view& text : out.text) {
+        std::copy(text.begin(), text.end(), to);
+        text = std::string_view(to, text.size());
+        to += text.size();
     }
+    out.owned.clear();
 }
 
 // A frame's input columns, read a block of rows at a time, so that the text

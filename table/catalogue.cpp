@@ -148,8 +148,12 @@ std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt
 
 CellReading ReadCell(const InputColumn& column, std::string_view text, csv::NumberStyle style,
                      std::string_view decimalHint) {
-    const std::string name(column.name);
     const csv::ParsedNumber number = csv::ParseNumber(text, style);
+    // Most cells are numbers: the name is written only for a reason.
+    if (number.status == csv::ParsedNumber::Status::Ok) {
+        return {CellReading::State::Value, number.value, {}};
+    }
+    const std::string name(column.name);
     const auto quoted = [text] {
         const auto a = text.find_first_not_of(" \t");
         const auto b = text.find_last_not_of(" \t");
