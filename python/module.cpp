@@ -265,9 +265,20 @@ py::tuple Compensate(const std::vector<py::ssize_t>& shape, const std::array<Inp
     });
 }
 
+// A deviation's verdict against the tolerance, by korvela-calc check's own
+// rules, as its code over korvela.VERDICTS ("ok", "high", "low"), -1 where
+// there is nothing to judge: pandas' categorical codes.
+int VerdictCode(double deviation, double tolerance) {
+    using korvela::table::Verdict;
+    if (std::isnan(deviation)) {
+        return -1;
+    }
+    const Verdict verdict = korvela::table::VerdictOf(deviation, tolerance);
+    return verdict == Verdict::Ok ? 0 : verdict == Verdict::High ? 1 : 2;
+}
+
 // From-conductivity's figures, then the measured pH (NaN: none measured) less
-// the calculated one and its verdict against the tolerance as 1 (high), -1
-// (low), 0 (ok) or NaN (nothing to judge), by korvela-calc check's own rules.
+// the calculated one and its verdict's code.
 py::tuple Check(const std::vector<py::ssize_t>& shape, const std::array<Input, 10>& in,
                 double tolerance, const std::string& compensation) {
     const auto how = CompensationsNamed(compensation);
@@ -275,14 +286,13 @@ py::tuple Check(const std::vector<py::ssize_t>& shape, const std::array<Input, 1
         const double measured = korvela::table::CheckedMeasuredPh(v[5]);
         const auto r = FromReadings(v, 6, how);
         const double deviation = measured - r.ph;
-        double verdict = kNaN;
-        if (!std::isnan(deviation)) {
-            using korvela::table::Verdict;
-            const Verdict said = korvela::table::VerdictOf(deviation, tolerance);
-            verdict = said == Verdict::High ? 1 : said == Verdict::Low ? -1 : 0;
-        }
-        return std::array<double, 7>{r.nh3Ppb,     r.co2Ppb,  r.clPpb, r.ph,
-                                     r.phShortcut, deviation, verdict};
+        return std::array<double, 7>{r.nh3Ppb,
+                                     r.co2Ppb,
+                                     r.clPpb,
+                                     r.ph,
+                                     r.phShortcut,
+                                     deviation,
+                                     static_cast<double>(VerdictCode(deviation, tolerance))};
     });
 }
 
@@ -445,16 +455,14 @@ private:
     py::handle na_;
 };
 
-// What came of the rows not computed, for Python: rows, outcomes, reasons.
+// The rows not computed, for Python: their indices and reasons.
 struct FrameErrors {
     std::vector<std::size_t> where;
-    std::vector<int> outcome;
     std::vector<std::string> why;
 
     void add(std::size_t first, std::vector<table::RowError>& errors) {
         for (table::RowError& error : errors) {
             where.push_back(first + error.row);
-            outcome.push_back(static_cast<int>(error.outcome));
             why.push_back(std::move(error.reason));
         }
     }
@@ -549,19 +557,12 @@ private:
     FrameErrors said_;
 };
 
-// The verdicts of the check's deviations as pandas' categorical codes over
-// ("ok", "high", "low"), -1 where there is nothing to judge.
+// The verdicts of the check's deviations as pandas' categorical codes.
 py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, double tolerance) {
     py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
     std::int8_t* code = codes.mutable_data();
     for (std::size_t i = 0; i < n; ++i) {
-        using korvela::table::Verdict;
-        const Verdict verdict = korvela::table::VerdictOf(deviation[i], tolerance);
-        const int said = std::isnan(deviation[i])   ? -1
-                         : verdict == Verdict::Ok   ? 0
-                         : verdict == Verdict::High ? 1
-                                                    : 2;
-        code[i] = static_cast<std::int8_t>(said);
+        code[i] = static_cast<std::int8_t>(VerdictCode(deviation[i], tolerance));
     }
     return codes;
 }
@@ -569,8 +570,7 @@ py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, do
 // A calculation over a frame's columns, korvela-calc's row by row: each input
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
-// columns, the rows not computed as (rows, outcomes: 1 missing, 2 refused,
-// 3 unsolved, reasons), the decimal sign read with, for the check its
+// columns, the rows not computed as (rows, reasons), for the check its
 // verdicts' codes, and what `meanwhile` gave: a callable run while the rows
 // are computed, for the caller's own work that needs the GIL.
 py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
@@ -625,15 +625,11 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
     }
-    const std::string used = options.decimal == csv::DecimalSign::Comma   ? ","
-                             : options.decimal == csv::DecimalSign::Point ? "."
-                                                                          : "";
     py::object verdicts = py::none();
     if (checks) {
         verdicts = VerdictCodes(places[table::PlaceOf(table::CheckOut::PhCheck)], rows, tolerance);
     }
-    return py::make_tuple(figures, py::make_tuple(errors.where, errors.outcome, errors.why), used,
-                          verdicts, besides);
+    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), verdicts, besides);
 }
 
 // The median and 95th percentile of the check's deviations as korvela-calc's

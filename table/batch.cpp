@@ -152,9 +152,7 @@ Answer RowWriter::read(const csv::Record& record, Values& values) const {
                                           : std::string_view();
         CellReading cell = ReadCell(columns_.inputs[i], text, style_);
         if (cell.state != CellReading::State::Value) {
-            return {cell.state == CellReading::State::Missing ? RowOutcome::Missing
-                                                              : RowOutcome::Refused,
-                    std::move(cell.reason)};
+            return AnswerOfCell(std::move(cell));
         }
         values[i] = cell.value;
     }

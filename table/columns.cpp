@@ -54,12 +54,9 @@ Answer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, std::
             continue;
         }
         const std::string_view text = column.text.empty() ? std::string_view() : column.text[i];
-        const CellReading cell =
-            text.empty() ? empty[k] : ReadCell(columns.inputs[k], text, style, hint);
+        CellReading cell = text.empty() ? empty[k] : ReadCell(columns.inputs[k], text, style, hint);
         if (cell.state != CellReading::State::Value) {
-            return {cell.state == CellReading::State::Missing ? RowOutcome::Missing
-                                                              : RowOutcome::Refused,
-                    cell.reason};
+            return AnswerOfCell(std::move(cell));
         }
         values[k] = cell.value;
     }

@@ -232,6 +232,11 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25) {
 
 // A solve that fails on values the chemistry took is the program's fault: it
 // says so, with the inputs that show it, rather than blame the row.
+Answer AnswerOfCell(CellReading cell) {
+    return {cell.state == CellReading::State::Missing ? RowOutcome::Missing : RowOutcome::Refused,
+            std::move(cell.reason)};
+}
+
 Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {
     if (columns.lacks != nullptr) {
         if (const std::string_view lacked = columns.lacks(values, context); !lacked.empty()) {

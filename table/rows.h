@@ -51,6 +51,10 @@ struct Answer {
     Values results{};
 };
 
+// The answer for a row one of whose cells holds no value: missing or
+// refused, with the cell's reason.
+Answer AnswerOfCell(CellReading cell);
+
 // The answer for a row whose cells were read into `values`: missing where it
 // lacks a value its settings need, else computed, refused, or unsolved (the
 // program's fault, said with the inputs that show it).

@@ -209,7 +209,8 @@ def _run(calculate: Callable[..., Any], fields: Any, named: list[tuple[str, Any]
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
     if codes:
-        figures = figures[:-1] + (_verdict_codes(figures[-1]),)
+        # Verdicts come as codes into VERDICTS; a refused element's is NaN.
+        figures = figures[:-1] + (np.nan_to_num(figures[-1], nan=-1).astype(np.int8),)
     if index is not None:
         if shape != (len(index),):
             raise ValueError(f"a Series broadcasts with scalars and arrays of its length, "
@@ -221,12 +222,6 @@ def _run(calculate: Callable[..., Any], fields: Any, named: list[tuple[str, Any]
         scalar = [f[0].item() for f in figures]
         return fields._make([*scalar, str(error[0])])
     return fields._make([*(f.reshape(shape) for f in figures), error.reshape(shape)])
-
-
-def _verdict_codes(verdict: npt.NDArray[np.float64]) -> npt.NDArray[np.int8]:
-    """The module's verdicts (1 high, -1 low, 0 ok, NaN none) as codes into
-    VERDICTS, -1 for none."""
-    return np.select([verdict > 0, verdict < 0, verdict == 0], [1, 2, 0], -1).astype(np.int8)
 
 
 def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, cl: Numbers = 0,

@@ -126,7 +126,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     common = math.nan if temperature is None else _number("temperature", temperature)
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
-    figures, (where, outcome, why), _, verdicts, (out, error) = _korvela.run_frame(
+    figures, (where, why), verdicts, (out, error) = _korvela.run_frame(
         command, at25, len(frame), cells, decimal or "", tolerance, str(compensation), common,
         alpha, pd.NA, lambda: (frame.copy(), np.full(len(frame), "", dtype=object)))
     if where:
