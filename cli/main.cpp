@@ -191,7 +191,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
     if (!o.temperature.empty()) {
         options.temperature = Number(o.temperature, "--temperature");
     }
-    options.alpha = Number(o.alpha, "--alpha", 2.0);
+    options.alpha = Number(o.alpha, "--alpha", korvela::cycle::kDefaultAlpha);
     for (const std::string& map : o.columns) {
         const auto equals = map.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
@@ -389,23 +389,21 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
 // What each analyser algorithm shows at 25 °C for one raw reading.
 int RunCompensate(const Options& o) {
     namespace cycle = korvela::cycle;
-    using Kind = cycle::Compensation::Kind;
     const double raw = Number(o.reading, "--reading");
     const double t = Number(o.temperature, "--temperature");
-    const double alpha = Number(o.alpha, "--alpha", 2.0);
-    const std::pair<std::string, cycle::Compensation> algorithms[] = {
-        {"NaCl", {Kind::NaCl}},
-        {"HCl", {Kind::Hcl}},
-        {"NH3", {Kind::Nh3}},
-        {"linear " + FormatGeneral(alpha) + " %/°C", {Kind::Linear, alpha}}};
-    std::vector<std::string> shown;
-    for (const auto& [name, how] : algorithms) {
-        shown.push_back(FormatSignificant(cycle::Compensate(raw, t, how).value(), 4));
+    const double alpha = Number(o.alpha, "--alpha", cycle::kDefaultAlpha);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
+        if (choice.shown) {
+            const cycle::Compensation how{choice.kind, alpha};
+            shown.emplace_back(cycle::CompensationLabel(how),
+                               FormatSignificant(cycle::Compensate(raw, t, how).value(), 4));
+        }
     }
     std::cout << "Raw reading " << FormatGeneral(raw) << " µS/cm " << At(t)
               << ", as each compensation shows it at 25 °C\n";
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        Line(algorithms[i].first, shown[i], "µS/cm");
+    for (const auto& [label, figure] : shown) {
+        Line(label, figure, "µS/cm");
     }
     return 0;
 }
@@ -485,11 +483,33 @@ Command AddDose(CLI::App& app, Options& o) {
     return {dose, Calculation::Dose, AddCsv(dose, o), {ph, ph25}, true};
 }
 
+// The compensations as --compensation takes them, each with its name.
+std::string CompensationHelp() {
+    std::string help;
+    for (const korvela::cycle::CompensationChoice& choice : korvela::cycle::kCompensations) {
+        help += help.empty() ? "" : ", ";
+        help += std::string(choice.word) + " (" + std::string(choice.name) + ")";
+    }
+    return help;
+}
+
+// The algorithms compensate shows.
+std::string ShownCompensations() {
+    std::string names;
+    for (const korvela::cycle::CompensationChoice& choice : korvela::cycle::kCompensations) {
+        if (choice.shown) {
+            names += names.empty() ? "" : ", ";
+            names += choice.name;
+        }
+    }
+    return names;
+}
+
 Command AddCompensate(CLI::App& app, Options& o) {
-    auto* sub = app.add_subcommand(
-        "compensate",
-        "what each analyser algorithm (NaCl, HCl, NH3, linear) shows at 25 °C for a "
-        "raw conductivity at a temperature");
+    auto* sub =
+        app.add_subcommand("compensate", "what each analyser algorithm (" + ShownCompensations() +
+                                             ") shows at 25 °C for a raw "
+                                             "conductivity at a temperature");
     auto* reading = sub->add_option("--reading", o.reading,
                                     "raw conductivity at the temperature, "
                                     "µS/cm")
@@ -497,7 +517,9 @@ Command AddCompensate(CLI::App& app, Options& o) {
     auto* temperature =
         sub->add_option("--temperature", o.temperature, "of the sample in the cell, °C")
             ->option_text("C");
-    sub->add_option("--alpha", o.alpha, "the linear compensation's coefficient, %/°C (default 2)")
+    sub->add_option("--alpha", o.alpha,
+                    "the linear compensation's coefficient, %/°C (default " +
+                        FormatGeneral(korvela::cycle::kDefaultAlpha) + ")")
         ->option_text("A");
     return {sub, Calculation::Compensate, AddCsv(sub, o), {reading, temperature}};
 }
@@ -514,9 +536,9 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
     sub->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
     sub->add_option("--compensation", o.compensation,
-                    "how the analysers compensated the readings to 25 °C: one of 25 (the "
-                    "readings are 25 °C values, the default), none (raw at the temperature), "
-                    "nacl, hcl, nh3, linear or linear:A (A %/°C); or sc=…,cc=…,dcc=… each")
+                    "how the analysers compensated the readings to 25 °C: one of " +
+                        CompensationHelp() +
+                        " or linear:A (A %/°C), the first the default; or sc=…,cc=…,dcc=… each")
         ->option_text("WHAT");
     sub->add_option("--temperature", o.temperature,
                     "of the sample in the analysers' cells, °C (in a file: the column "

@@ -120,10 +120,14 @@ double ConductivityOf(const Species& s, const Conductances& l);
 // temperature into the value it shows. Reference: the value is the
 // conductivity at 25 °C itself (a sample cooled to 25 °C, or a laboratory
 // figure); None: the value is the raw conductivity at the temperature.
+// The linear compensation's coefficient where none is said, %/°C: what
+// analysers are delivered with.
+inline constexpr double kDefaultAlpha = 2.0;
+
 struct Compensation {
     enum class Kind { Reference, None, Linear, NaCl, Hcl, Nh3 };
     Kind kind = Kind::Reference;
-    double alpha = 2.0;  // %/°C, for Linear
+    double alpha = kDefaultAlpha;  // %/°C, for Linear
     bool operator==(const Compensation&) const = default;
 };
 

@@ -105,31 +105,52 @@ Result<double> Uncompensate(double shown, double temperatureC, const Compensatio
                                temperatureC);
 }
 
+namespace {
+
+const CompensationChoice& ChoiceOf(Compensation::Kind kind) {
+    for (const CompensationChoice& choice : kCompensations) {
+        if (choice.kind == kind) {
+            return choice;
+        }
+    }
+    return kCompensations.front();
+}
+
+constexpr std::size_t CountShown() {
+    std::size_t n = 0;
+    for (const CompensationChoice& choice : kCompensations) {
+        n += choice.shown ? 1 : 0;
+    }
+    return n;
+}
+static_assert(CountShown() == kShownCompensations);
+
+constexpr std::string_view kLinearWithAlpha = "linear:";
+
+}  // namespace
+
+std::string CompensationWords() {
+    std::string words;
+    for (const CompensationChoice& choice : kCompensations) {
+        words += words.empty() ? "" : ", ";
+        words += choice.word;
+    }
+    words += " or ";
+    words += kLinearWithAlpha;
+    words += 'A';
+    return words;
+}
+
 std::optional<Compensation> CompensationNamed(std::string_view word) {
-    using Kind = Compensation::Kind;
-    if (word == "25") {
-        return Compensation{Kind::Reference};
+    for (const CompensationChoice& choice : kCompensations) {
+        if (word == choice.word) {
+            return Compensation{choice.kind};
+        }
     }
-    if (word == "none") {
-        return Compensation{Kind::None};
-    }
-    if (word == "nacl") {
-        return Compensation{Kind::NaCl};
-    }
-    if (word == "hcl") {
-        return Compensation{Kind::Hcl};
-    }
-    if (word == "nh3") {
-        return Compensation{Kind::Nh3};
-    }
-    if (word == "linear") {
-        return Compensation{Kind::Linear};
-    }
-    constexpr std::string_view kLinear = "linear:";
-    if (word.substr(0, kLinear.size()) != kLinear) {
+    if (word.substr(0, kLinearWithAlpha.size()) != kLinearWithAlpha) {
         return std::nullopt;
     }
-    const std::string_view number = word.substr(kLinear.size());
+    const std::string_view number = word.substr(kLinearWithAlpha.size());
     double alpha = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), alpha);
     // Analysers offer 0 to about 10 %/°C; a coefficient of -4 %/°C or less
@@ -137,26 +158,22 @@ std::optional<Compensation> CompensationNamed(std::string_view word) {
     if (ec != std::errc() || end != number.data() + number.size() || !(alpha > -1 && alpha < 50)) {
         return std::nullopt;
     }
-    return Compensation{Kind::Linear, alpha};
+    return Compensation{Compensation::Kind::Linear, alpha};
 }
 
 std::string CompensationName(const Compensation& compensation) {
-    using Kind = Compensation::Kind;
-    switch (compensation.kind) {
-        case Kind::Reference:
-            return "25";
-        case Kind::None:
-            return "none";
-        case Kind::NaCl:
-            return "nacl";
-        case Kind::Hcl:
-            return "hcl";
-        case Kind::Nh3:
-            return "nh3";
-        case Kind::Linear:
-            break;
+    if (compensation.kind != Compensation::Kind::Linear) {
+        return std::string(ChoiceOf(compensation.kind).word);
     }
-    return "linear:" + Show(compensation.alpha);
+    return std::string(kLinearWithAlpha) + Show(compensation.alpha);
+}
+
+std::string CompensationLabel(const Compensation& compensation) {
+    std::string label(ChoiceOf(compensation.kind).name);
+    if (compensation.kind == Compensation::Kind::Linear) {
+        label += " " + Show(compensation.alpha) + " %/°C";
+    }
+    return label;
 }
 
 }  // namespace korvela::cycle

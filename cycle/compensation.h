@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,39 @@ Result<double> Compensate(double raw, double temperatureC, const Compensation& c
 // compensating so showed: Compensate's inverse.
 Result<double> Uncompensate(double shown, double temperatureC, const Compensation& compensation);
 
-// "25" (the reading is a 25 °C value), "none", "nacl", "hcl", "nh3", "linear"
-// (2 %/°C) or "linear:A" with A in %/°C; nothing for any other word.
+// Every compensation a front end offers, in the order the menus list them:
+// the word korvela-calc's --compensation and Python's compensation= take,
+// the name a menu and a table show (the linear one's with its coefficient
+// after it), and whether compensate shows what it makes of a raw reading (as
+// the column word + "_us_cm").
+struct CompensationChoice {
+    Compensation::Kind kind;
+    std::string_view word;
+    std::string_view name;
+    bool shown;
+};
+inline constexpr std::array<CompensationChoice, 6> kCompensations{{
+    {Compensation::Kind::Reference, "25", "25 °C values", false},
+    {Compensation::Kind::None, "none", "raw at the temperature", false},
+    {Compensation::Kind::NaCl, "nacl", "NaCl", true},
+    {Compensation::Kind::Hcl, "hcl", "HCl", true},
+    {Compensation::Kind::Nh3, "nh3", "NH3", true},
+    {Compensation::Kind::Linear, "linear", "linear", true},
+}};
+
+// How many of them compensate shows.
+inline constexpr std::size_t kShownCompensations = 4;
+
+// The words CompensationNamed reads, for a message that lists them:
+// "25, none, nacl, hcl, nh3, linear or linear:A".
+std::string CompensationWords();
+
+// A word of kCompensations, or "linear:A" with A in %/°C; nothing for any
+// other word.
 std::optional<Compensation> CompensationNamed(std::string_view word);
 // The word CompensationNamed reads, "linear:2.5" say.
 std::string CompensationName(const Compensation& compensation);
+// The name a menu shows: "NaCl", "linear 2 %/°C" say.
+std::string CompensationLabel(const Compensation& compensation);
 
 }  // namespace korvela::cycle

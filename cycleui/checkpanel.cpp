@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "cycle/compensation.h"
+#include "qtshared/compensations.h"
 
 CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
     : QGroupBox(tr("Analyser check"), parent), m_model(model), m_note(new QLabel) {
@@ -59,19 +60,11 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
 // The algorithms an analyser offers, in the words of its menu.
 void CheckPanel::addCompensation(QFormLayout* form, const QString& label,
                                  CycleModel::Analyser which) {
-    using Kind = korvela::cycle::Compensation::Kind;
-    const std::pair<QString, korvela::cycle::Compensation> choices[] = {
-        {tr("25 °C value"), {Kind::Reference}},
-        {tr("raw"), {Kind::None}},
-        {tr("NaCl"), {Kind::NaCl}},
-        {tr("HCl"), {Kind::Hcl}},
-        {tr("NH3"), {Kind::Nh3}},
-        {tr("linear 2 %/°C"), {Kind::Linear, 2.0}}};
     auto* box = new QComboBox;
     box->setObjectName(label);
     box->setAccessibleName(label);
-    for (const auto& [name, how] : choices) {
-        box->addItem(name, QString::fromStdString(korvela::cycle::CompensationName(how)));
+    for (const auto& [name, word] : korvela::qtshared::CompensationItems()) {
+        box->addItem(name, word);
     }
     auto* caption = new QLabel(label);
     caption->setBuddy(box);

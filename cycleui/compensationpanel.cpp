@@ -3,8 +3,11 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "cycle/compensation.h"
+#include "qtshared/compensations.h"
 #include "qtshared/text.h"
 
 namespace {
@@ -20,12 +23,26 @@ QString WithError(double shown, double truth) {
            korvela::qtshared::Signed(percent, 1) + QStringLiteral(" %");
 }
 
+// The rows' names: the raw reading, what each algorithm compensate shows
+// makes of it, the truth.
+constexpr int kRows = static_cast<int>(korvela::cycle::kShownCompensations) + 2;
+
+QStringList ShownLabels() {
+    QStringList labels;
+    for (const korvela::cycle::CompensationChoice& choice : korvela::cycle::kCompensations) {
+        if (choice.shown) {
+            labels << korvela::qtshared::MenuName({choice.kind});
+        }
+    }
+    return labels;
+}
+
 }  // namespace
 
 CompensationPanel::CompensationPanel(const CycleModel& model, QWidget* parent)
     : QGroupBox(tr("Compensation, µS/cm"), parent),
       m_model(model),
-      m_table(new QTableWidget(6, 3)) {
+      m_table(new QTableWidget(kRows, 3)) {
     auto* column = new QVBoxLayout(this);
     m_table->setObjectName(QStringLiteral("Compensation table"));
     m_table->setAccessibleName(QStringLiteral("Compensation table"));
@@ -40,18 +57,22 @@ CompensationPanel::CompensationPanel(const CycleModel& model, QWidget* parent)
     const int rowHeight = line + 6;
     m_table->verticalHeader()->setDefaultSectionSize(2 * line + 6);
     m_table->verticalHeader()->resizeSection(0, rowHeight);
-    m_table->verticalHeader()->resizeSection(5, rowHeight);
-    m_table->setMinimumHeight(2 * rowHeight + 4 * (2 * line + 6) +
+    m_table->verticalHeader()->resizeSection(kRows - 1, rowHeight);
+    m_table->setMinimumHeight(2 * rowHeight + (kRows - 2) * (2 * line + 6) +
                               m_table->horizontalHeader()->sizeHint().height() +
                               2 * m_table->frameWidth() + 2);
     m_table->setMaximumHeight(m_table->minimumHeight());
     // Wide enough for an error of a hundred per cent in each column, so none
     // is cut short.
     const QFontMetrics metrics(m_table->font());
-    m_table->setMinimumWidth(metrics.horizontalAdvance(tr("linear 2 %/°C")) + 16 +
+    int widest = 0;
+    for (const QString& label : ShownLabels()) {
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    }
+    m_table->setMinimumWidth(widest + 16 +
                              3 * (metrics.horizontalAdvance(QStringLiteral("+100.0 %")) + 14) +
                              2 * m_table->frameWidth());
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < kRows; ++row) {
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -65,21 +86,20 @@ CompensationPanel::CompensationPanel(const CycleModel& model, QWidget* parent)
 
 void CompensationPanel::refresh() {
     using korvela::qtshared::Degrees;
-    m_table->setVerticalHeaderLabels({tr("raw at %1").arg(Degrees(m_model.temperature())),
-                                      tr("NaCl"), tr("HCl"), tr("NH3"), tr("linear 2 %/°C"),
-                                      tr("true at 25 °C")});
+    m_table->setVerticalHeaderLabels(
+        QStringList{tr("raw at %1").arg(Degrees(m_model.temperature()))} << ShownLabels()
+                                                                         << tr("true at 25 °C"));
     const auto& readings = m_model.compensationTable();
     for (int reading = 0; reading < 3; ++reading) {
         const CycleModel::CompensationRow& r = readings.at(static_cast<std::size_t>(reading));
         const bool known = !std::isnan(r.raw);
-        const QString cells[] = {known ? korvela::qtshared::Ppb(r.raw) : QString(),
-                                 known ? WithError(r.nacl, r.truth) : QString(),
-                                 known ? WithError(r.hcl, r.truth) : QString(),
-                                 known ? WithError(r.nh3, r.truth) : QString(),
-                                 known ? WithError(r.linear, r.truth) : QString(),
-                                 known ? korvela::qtshared::Ppb(r.truth) : QString()};
-        for (int row = 0; row < 6; ++row) {
-            m_table->item(row, reading)->setText(cells[row]);
+        QStringList cells{known ? korvela::qtshared::Ppb(r.raw) : QString()};
+        for (const double shown : r.shown) {
+            cells << (known ? WithError(shown, r.truth) : QString());
+        }
+        cells << (known ? korvela::qtshared::Ppb(r.truth) : QString());
+        for (int row = 0; row < kRows; ++row) {
+            m_table->item(row, reading)->setText(cells.at(row));
         }
     }
     m_table->setEnabled(!m_model.sampleStale());

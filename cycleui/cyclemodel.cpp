@@ -173,21 +173,23 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
 // The algorithms side by side for the sample's own readings; a reading an
 // algorithm refuses (below pure water's) has no figure there.
 void CycleModel::updateCompensations(const cycle::SampleResult& r, double temperature) {
-    using Kind = cycle::Compensation::Kind;
-    const auto shown = [temperature](double raw, const cycle::Compensation& how) {
-        const cycle::Result<double> value = cycle::Compensate(raw, temperature, how);
-        return value ? *value : std::numeric_limits<double>::quiet_NaN();
-    };
     const std::pair<double, double> readings[] = {
         {r.scTUsCm, r.scUsCm}, {r.ccTUsCm, r.ccUsCm}, {r.dccTUsCm, r.dccUsCm}};
     for (std::size_t i = 0; i < m_compensations.size(); ++i) {
         const auto [raw, truth] = readings[i];
-        m_compensations[i] = {raw,
-                              shown(raw, {Kind::NaCl}),
-                              shown(raw, {Kind::Hcl}),
-                              shown(raw, {Kind::Nh3}),
-                              shown(raw, {Kind::Linear, 2.0}),
-                              truth};
+        CompensationRow& row = m_compensations[i];
+        row = {raw, CompensationRow::NaNs(), truth};
+        std::size_t place = 0;
+        for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
+            if (choice.shown) {
+                const cycle::Result<double> value =
+                    cycle::Compensate(raw, temperature, {choice.kind});
+                if (value) {
+                    row.shown.at(place) = *value;
+                }
+                ++place;
+            }
+        }
     }
 }
 

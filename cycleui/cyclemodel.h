@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cycle/chemistry.h"
+#include "cycle/compensation.h"
 
 // The inputs of korvela-cycle as typed and every figure they give: the sample,
 // its species, the analyser check, the dose and the dose curve. Each input
@@ -69,12 +70,16 @@ public:
     // What each analyser algorithm shows for the sample's SC, CC and DCC at
     // its temperature, beside the raw readings and the true 25 °C values.
     struct CompensationRow {
+        static std::array<double, korvela::cycle::kShownCompensations> NaNs() {
+            std::array<double, korvela::cycle::kShownCompensations> all{};
+            all.fill(std::numeric_limits<double>::quiet_NaN());
+            return all;
+        }
         double raw = std::numeric_limits<double>::quiet_NaN();  // at the temperature
-        double nacl = std::numeric_limits<double>::quiet_NaN();
-        double hcl = std::numeric_limits<double>::quiet_NaN();
-        double nh3 = std::numeric_limits<double>::quiet_NaN();
-        double linear = std::numeric_limits<double>::quiet_NaN();  // 2 %/°C
-        double truth = std::numeric_limits<double>::quiet_NaN();   // at 25 °C
+        // What each compensation compensate shows makes of it, in the order
+        // of cycle::kCompensations.
+        std::array<double, korvela::cycle::kShownCompensations> shown = NaNs();
+        double truth = std::numeric_limits<double>::quiet_NaN();  // at 25 °C
     };
 
     // The species' rows: the ions in µmol/L, then how much is ionised.

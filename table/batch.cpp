@@ -358,8 +358,7 @@ std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view t
     const auto named = [problem](std::string_view word) -> std::optional<cycle::Compensation> {
         const auto how = cycle::CompensationNamed(word);
         if (!how) {
-            *problem = "\"" + std::string(word) +
-                       "\" is none of 25, none, nacl, hcl, nh3, linear or linear:A";
+            *problem = "\"" + std::string(word) + "\" is none of " + cycle::CompensationWords();
         }
         return how;
     };

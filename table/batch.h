@@ -79,7 +79,7 @@ struct BatchOptions {
     ReadingCompensations compensation;
     double temperature = std::numeric_limits<double>::quiet_NaN();
     // The linear compensation compensate shows, %/°C.
-    double alpha = 2.0;
+    double alpha = cycle::kDefaultAlpha;
     // The numbers' decimal sign; Undecided lets the file's cells decide.
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;
     // Called for every row, in input order, on the thread that writes. The

@@ -28,7 +28,7 @@ struct ColumnOptions {
     bool doseAt25 = false;  // dose's target is the pH at 25 °C
     ReadingCompensations compensation;
     double temperature = std::numeric_limits<double>::quiet_NaN();  // NaN: none given
-    double alpha = 2.0;
+    double alpha = cycle::kDefaultAlpha;
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;
     // How the caller says which decimal sign the cells carry, for a reason
     // that asks for it.

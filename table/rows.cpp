@@ -155,26 +155,25 @@ Row CheckRow(const Values& in, const RowContext& context) {
                  });
 }
 
-// What each analyser algorithm shows at 25 °C for the row's raw reading.
+// What each analyser algorithm shows at 25 °C for the row's raw reading, in
+// the order the compensations are listed.
 Row CompensateRow(const Values& in, const RowContext& context) {
-    using O = CompensateOut;
-    using How = cycle::Compensation::Kind;
     const double raw = In(in, CompensateIn::Reading);
     const double t = In(in, CompensateIn::Temperature);
-    Figures<O> out;
-    const std::pair<O, cycle::Compensation> algorithms[] = {
-        {O::NaCl, {How::NaCl}},
-        {O::Hcl, {How::Hcl}},
-        {O::Nh3, {How::Nh3}},
-        {O::Linear, {How::Linear, context.alpha}}};
-    for (const auto& [column, how] : algorithms) {
-        const cycle::Result<double> shown = cycle::Compensate(raw, t, how);
+    Values out;
+    out.fill(kAbsent);
+    std::size_t place = 0;
+    for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
+        if (!choice.shown) {
+            continue;
+        }
+        const cycle::Result<double> shown = cycle::Compensate(raw, t, {choice.kind, context.alpha});
         if (!shown) {
             return shown.refusal();
         }
-        out.set(column, *shown);
+        out[place++] = *shown;
     }
-    return out.values;
+    return out;
 }
 
 // A compensated reading needs its temperature: its own cell, the common one

@@ -25,8 +25,8 @@ constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 // What a row is computed with besides its cells.
 struct RowContext {
     ReadingCompensations compensation;
-    double temperature = kAbsent;  // of readings without a temperature cell
-    double alpha = 2.0;            // the linear compensation's, %/°C
+    double temperature = kAbsent;         // of readings without a temperature cell
+    double alpha = cycle::kDefaultAlpha;  // the linear compensation's, %/°C
 };
 
 using Compute = Row (*)(const Values&, const RowContext&);

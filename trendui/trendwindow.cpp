@@ -30,6 +30,7 @@
 #include <streambuf>
 
 #include "csv/numbers.h"
+#include "qtshared/compensations.h"
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
@@ -221,23 +222,20 @@ QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& cha
     return parts;
 }
 
-// The analysers' algorithms in the words of their menus, with korvela-calc's
-// word for each.
+// The analysers' algorithms in the words of their menus; the answer is
+// korvela-calc's word for the one chosen.
 std::optional<QString> AskCompensation(QWidget* parent, const QString& current) {
-    const std::pair<QString, QString> choices[] = {
-        {QObject::tr("25 °C values (as the file's readings stand)"), QString()},
-        {QObject::tr("raw at the temperature"), QStringLiteral("none")},
-        {QObject::tr("NaCl"), QStringLiteral("nacl")},
-        {QObject::tr("HCl"), QStringLiteral("hcl")},
-        {QObject::tr("NH3"), QStringLiteral("nh3")},
-        {QObject::tr("linear 2 %/°C"), QStringLiteral("linear")}};
+    const QList<korvela::qtshared::CompensationItem> choices =
+        korvela::qtshared::CompensationItems();
+    const auto currentHow = korvela::cycle::CompensationNamed(current.toStdString());
     QStringList names;
     int at = 0;
-    for (const auto& [name, word] : choices) {
-        if (word == current) {
+    for (const auto& [label, word] : choices) {
+        if (korvela::cycle::CompensationNamed(word.toStdString()) ==
+            currentHow.value_or(korvela::cycle::Compensation{})) {
             at = static_cast<int>(names.size());
         }
-        names << name;
+        names << label;
     }
     bool ok = false;
     const QString chosen = QInputDialog::getItem(
@@ -248,7 +246,7 @@ std::optional<QString> AskCompensation(QWidget* parent, const QString& current) 
     if (!ok) {
         return std::nullopt;
     }
-    return choices[names.indexOf(chosen)].second;
+    return choices[names.indexOf(chosen)].word;
 }
 
 DayOrder AskDayOrder(QWidget* parent, const QString& message) {
