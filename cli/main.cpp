@@ -18,6 +18,7 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "table/batch.h"
+#include "table/header.h"
 
 namespace {
 
@@ -240,17 +241,17 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     if (readings && !options.compensation.any()) {
         // A temperature beside readings taken as 25 °C values is never
         // passed over in silence.
-        options.onHeader = [&options](const std::vector<std::string>& header) {
-            const auto mapped = options.columns.find("temperature_c");
-            const std::string name =
-                mapped != options.columns.end() ? mapped->second : "temperature_c";
+        options.onHeader = [&options, calculation](const std::vector<std::string>& header) {
+            std::vector<std::string> names;
             for (const std::string& cell : header) {
-                if (korvela::table::ColumnName(cell) == name) {
-                    std::cerr << "korvela-calc: " << name
-                              << " is not used: the readings are taken as 25 °C values (say how "
-                                 "they were compensated with --compensation)\n";
-                    return;
-                }
+                names.emplace_back(korvela::table::ColumnName(cell));
+            }
+            const std::string unused = korvela::table::UnusedTemperature(
+                calculation, names, options.columns, options.compensation);
+            if (!unused.empty()) {
+                std::cerr << "korvela-calc: " << unused
+                          << " is not used: the readings are taken as 25 °C values (say how "
+                             "they were compensated with --compensation)\n";
             }
         };
     }

@@ -31,6 +31,8 @@
 #include "table/batch.h"
 #include "table/columns.h"
 #include "table/deviations.h"
+#include "table/header.h"
+#include "table/rows.h"
 
 namespace py = pybind11;
 namespace cycle = korvela::cycle;
@@ -44,26 +46,26 @@ using Array = py::array_t<double, py::array::c_style>;
 // it is broadcast on, so that no input is copied to the full size.
 using Input = py::array_t<double, py::array::forcecast>;
 
+namespace table = korvela::table;
+namespace csv = korvela::csv;
+
 // The inputs over the broadcast shape: each one's strides in elements.
-template <std::size_t In>
 struct Layout {
     std::vector<py::ssize_t> shape;
     std::size_t size = 1;
-    std::array<const double*, In> data{};
-    std::array<std::vector<py::ssize_t>, In> strides;
+    std::vector<const double*> data;
+    std::vector<std::vector<py::ssize_t>> strides;
 };
 
-template <std::size_t In>
-Layout<In> LayoutOf(const std::vector<py::ssize_t>& shape, const std::array<Input, In>& inputs) {
-    Layout<In> layout;
+Layout LayoutOf(const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs) {
+    Layout layout;
     layout.shape = shape;
     for (const py::ssize_t extent : shape) {
         layout.size *= static_cast<std::size_t>(extent);
     }
-    for (std::size_t k = 0; k < In; ++k) {
-        const Input& input = inputs[k];
-        layout.data[k] = input.data();
-        layout.strides[k].assign(shape.size(), 0);
+    for (const Input& input : inputs) {
+        layout.data.push_back(input.data());
+        std::vector<py::ssize_t>& strides = layout.strides.emplace_back(shape.size(), 0);
         if (input.size() == 1) {
             continue;
         }
@@ -76,7 +78,7 @@ Layout<In> LayoutOf(const std::vector<py::ssize_t>& shape, const std::array<Inpu
                 input.strides(axis) % static_cast<py::ssize_t>(sizeof(double)) != 0) {
                 throw py::value_error("an input is not of the broadcast shape");
             }
-            layout.strides[k][d] =
+            strides[d] =
                 shape[d] == 1 ? 0 : input.strides(axis) / static_cast<py::ssize_t>(sizeof(double));
         }
     }
@@ -85,17 +87,16 @@ Layout<In> LayoutOf(const std::vector<py::ssize_t>& shape, const std::array<Inpu
 
 // Walks the elements in C order from the `first`, keeping each input's
 // offset, as numpy's own iterators do.
-template <std::size_t In>
 class Cursor {
 public:
-    Cursor(const Layout<In>& layout, std::size_t first)
-        : layout_(layout), index_(layout.shape.size(), 0) {
+    Cursor(const Layout& layout, std::size_t first)
+        : layout_(layout), index_(layout.shape.size(), 0), offset_(layout.data.size(), 0) {
         for (std::size_t d = index_.size(); d-- > 0;) {
             const auto extent = static_cast<std::size_t>(layout.shape[d]);
             index_[d] = static_cast<py::ssize_t>(first % extent);
             first /= extent;
         }
-        for (std::size_t k = 0; k < In; ++k) {
+        for (std::size_t k = 0; k < offset_.size(); ++k) {
             for (std::size_t d = 0; d < index_.size(); ++d) {
                 offset_[k] += index_[d] * layout.strides[k][d];
             }
@@ -106,13 +107,13 @@ public:
 
     void next() {
         for (std::size_t d = index_.size(); d-- > 0;) {
-            for (std::size_t k = 0; k < In; ++k) {
+            for (std::size_t k = 0; k < offset_.size(); ++k) {
                 offset_[k] += layout_.strides[k][d];
             }
             if (++index_[d] < layout_.shape[d]) {
                 return;
             }
-            for (std::size_t k = 0; k < In; ++k) {
+            for (std::size_t k = 0; k < offset_.size(); ++k) {
                 offset_[k] -= layout_.strides[k][d] * layout_.shape[d];
             }
             index_[d] = 0;
@@ -120,192 +121,15 @@ public:
     }
 
 private:
-    const Layout<In>& layout_;
+    const Layout& layout_;
     std::vector<py::ssize_t> index_;
-    std::array<py::ssize_t, In> offset_{};
+    std::vector<py::ssize_t> offset_;
 };
-
-// The refused elements, by index, with the reason the command would give.
-using Refusals = std::vector<std::pair<std::size_t, std::string>>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kGrain = 2048;
 // Rows a frame is read and computed in at a time.
 constexpr std::size_t kBlock = std::size_t{1} << 14;
-
-// Computes every element of the broadcast `shape`, in C order, into flat
-// outputs.
-template <std::size_t In, std::size_t Out, typename Compute>
-py::tuple Run(const std::vector<py::ssize_t>& shape, const std::array<Input, In>& inputs,
-              Compute compute) {
-    const Layout<In> layout = LayoutOf(shape, inputs);
-    const std::size_t n = layout.size;
-    std::array<Array, Out> outputs;
-    std::array<double*, Out> results{};
-    for (std::size_t j = 0; j < Out; ++j) {
-        outputs[j] = Array(static_cast<py::ssize_t>(n));
-        results[j] = outputs[j].mutable_data();
-    }
-    Refusals refused;
-    {
-        py::gil_scoped_release release;
-        std::mutex merge;
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, n, kGrain),
-            [&](const tbb::blocked_range<std::size_t>& range) {
-                Refusals mine;
-                std::array<double, In> in{};
-                Cursor<In> at(layout, range.begin());
-                for (std::size_t i = range.begin(); i != range.end(); ++i, at.next()) {
-                    for (std::size_t k = 0; k < In; ++k) {
-                        in[k] = at[k];
-                    }
-                    std::array<double, Out> out{};
-                    try {
-                        out = compute(in);
-                    } catch (const std::exception& e) {
-                        out.fill(kNaN);
-                        mine.emplace_back(i, e.what());
-                    }
-                    for (std::size_t j = 0; j < Out; ++j) {
-                        results[j][i] = out[j];
-                    }
-                }
-                if (!mine.empty()) {
-                    const std::lock_guard<std::mutex> lock(merge);
-                    refused.insert(refused.end(), std::make_move_iterator(mine.begin()),
-                                   std::make_move_iterator(mine.end()));
-                }
-            });
-    }
-    std::vector<std::size_t> where;
-    std::vector<std::string> why;
-    where.reserve(refused.size());
-    why.reserve(refused.size());
-    for (auto& [index, reason] : refused) {
-        where.push_back(index);
-        why.push_back(std::move(reason));
-    }
-    py::tuple figures(Out);
-    for (std::size_t j = 0; j < Out; ++j) {
-        figures[j] = outputs[j];
-    }
-    return py::make_tuple(figures, where, why);
-}
-
-py::tuple Sample(const std::vector<py::ssize_t>& shape, const std::array<Input, 7>& in) {
-    return Run<7, 8>(shape, in, [](const std::array<double, 7>& v) {
-        const auto r = cycle::Sample({v[0], v[1], v[2], v[3], v[4], v[5]}, v[6]);
-        return std::array<double, 8>{r.ph,      r.ph25,    r.scUsCm,  r.ccUsCm,
-                                     r.dccUsCm, r.scTUsCm, r.ccTUsCm, r.dccTUsCm};
-    });
-}
-
-py::tuple Dose(const std::vector<py::ssize_t>& shape, const std::array<Input, 7>& in, bool at25) {
-    const auto target = at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature;
-    return Run<7, 9>(shape, in, [target](const std::array<double, 7>& v) {
-        const auto r = cycle::Dose(v[0], {0, v[1], v[2], v[3], v[4], v[5]}, v[6], target);
-        return std::array<double, 9>{r.nh3Ppb,  r.scUsCm,   r.ccUsCm, r.dccUsCm, r.scTUsCm,
-                                     r.ccTUsCm, r.dccTUsCm, r.ph,     r.ph25};
-    });
-}
-
-korvela::table::ReadingCompensations CompensationsNamed(const std::string& text) {
-    std::string problem;
-    const auto how = korvela::table::ReadingCompensationsNamed(text, &problem);
-    if (!how) {
-        throw py::value_error("compensation: " + problem);
-    }
-    return *how;
-}
-
-// Where a compensated reading was taken: its own temperature, else the
-// common one; NaN for neither, which such a reading cannot do without.
-cycle::Taken TakenOf(double own, double common, const cycle::Compensation& how) {
-    const double t = std::isnan(own) ? common : own;
-    if (std::isnan(t) && how.kind != cycle::Compensation::Kind::Reference) {
-        throw cycle::InputError("missing: temperature_c");
-    }
-    return {t, how};
-}
-
-// SC, CC, DCC, N2H4 and Na first, as both calculations from readings take
-// them, then the common temperature and each reading's own from `at`; a DCC
-// that is NaN was not measured, as an empty cell in a file.
-template <std::size_t In>
-cycle::ConductivityResult FromReadings(const std::array<double, In>& v, std::size_t at,
-                                       const korvela::table::ReadingCompensations& how) {
-    const std::optional<double> dcc = std::isnan(v[2]) ? std::nullopt : std::optional(v[2]);
-    cycle::Measured m{v[0], v[1], dcc, v[3], v[4]};
-    m.sc = TakenOf(v[at + 1], v[at], how.sc);
-    m.cc = TakenOf(v[at + 2], v[at], how.cc);
-    m.dcc = dcc ? TakenOf(v[at + 3], v[at], how.dcc) : cycle::Taken{};
-    return cycle::FromConductivity(m);
-}
-
-py::tuple FromConductivity(const std::vector<py::ssize_t>& shape, const std::array<Input, 9>& in,
-                           const std::string& compensation) {
-    const auto how = CompensationsNamed(compensation);
-    return Run<9, 6>(shape, in, [how](const std::array<double, 9>& v) {
-        const auto r = FromReadings(v, 5, how);
-        return std::array<double, 6>{r.nh3Ppb, r.co2Ppb, r.clPpb, r.ph, r.phShortcut, r.phT};
-    });
-}
-
-// What each analyser algorithm shows at 25 °C for a raw reading at a
-// temperature: NaCl, HCl, NH3 and linear with `alpha`.
-py::tuple Compensate(const std::vector<py::ssize_t>& shape, const std::array<Input, 2>& in,
-                     double alpha) {
-    using Kind = cycle::Compensation::Kind;
-    return Run<2, 4>(shape, in, [alpha](const std::array<double, 2>& v) {
-        return std::array<double, 4>{cycle::Compensate(v[0], v[1], {Kind::NaCl}).value(),
-                                     cycle::Compensate(v[0], v[1], {Kind::Hcl}).value(),
-                                     cycle::Compensate(v[0], v[1], {Kind::Nh3}).value(),
-                                     cycle::Compensate(v[0], v[1], {Kind::Linear, alpha}).value()};
-    });
-}
-
-// A deviation's verdict against the tolerance, by korvela-calc check's own
-// rules, as its code over korvela.VERDICTS ("ok", "high", "low"), -1 where
-// there is nothing to judge: pandas' categorical codes.
-int VerdictCode(double deviation, double tolerance) {
-    using korvela::table::Verdict;
-    if (std::isnan(deviation)) {
-        return -1;
-    }
-    const Verdict verdict = korvela::table::VerdictOf(deviation, tolerance);
-    return verdict == Verdict::Ok ? 0 : verdict == Verdict::High ? 1 : 2;
-}
-
-// From-conductivity's figures, then the measured pH (NaN: none measured) less
-// the calculated one and its verdict's code.
-py::tuple Check(const std::vector<py::ssize_t>& shape, const std::array<Input, 10>& in,
-                double tolerance, const std::string& compensation) {
-    const auto how = CompensationsNamed(compensation);
-    return Run<10, 7>(shape, in, [tolerance, how](const std::array<double, 10>& v) {
-        const double measured = korvela::table::CheckedMeasuredPh(v[5]);
-        const auto r = FromReadings(v, 6, how);
-        const double deviation = measured - r.ph;
-        return std::array<double, 7>{r.nh3Ppb,
-                                     r.co2Ppb,
-                                     r.clPpb,
-                                     r.ph,
-                                     r.phShortcut,
-                                     deviation,
-                                     static_cast<double>(VerdictCode(deviation, tolerance))};
-    });
-}
-
-namespace table = korvela::table;
-namespace csv = korvela::csv;
-
-csv::DecimalSign SignNamed(const std::string& decimal) {
-    const csv::DecimalSign sign = csv::DecimalSignNamed(decimal);
-    if (sign == csv::DecimalSign::Undecided && !decimal.empty()) {
-        throw py::value_error("decimal: \",\" or \".\", not \"" + decimal + "\"");
-    }
-    return sign;
-}
 
 table::Calculation CalculationOf(const std::string& command) {
     const auto calculation = table::CalculationNamed(command);
@@ -315,20 +139,204 @@ table::Calculation CalculationOf(const std::string& command) {
     return *calculation;
 }
 
-// The columns a calculation reads, as (name, kind, fallback) with kind 0 a
-// column it needs, 1 one with a fallback, 2 a measurement that may be
-// absent; and the columns it writes.
+table::ReadingCompensations CompensationsNamed(const std::string& text) {
+    std::string problem;
+    const auto how = table::ReadingCompensationsNamed(text, &problem);
+    if (!how) {
+        throw py::value_error("compensation: " + problem);
+    }
+    return *how;
+}
+
+// The check's verdicts, as pandas' categorical codes, from the deviations.
+py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, double tolerance) {
+    py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
+    std::int8_t* code = codes.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) {
+        code[i] = static_cast<std::int8_t>(table::VerdictCode(deviation[i], tolerance));
+    }
+    return codes;
+}
+
+// The rows or elements not computed, for Python: their indices and reasons.
+struct Refusals {
+    std::vector<std::size_t> where;
+    std::vector<std::string> why;
+};
+
+// A calculation over every element of the broadcast `shape`, in C order, each
+// element a row of the calculation's inputs in the catalogue's order, computed
+// by the row code korvela-calc and the frames use. Gives every figure a row
+// computes (the check's verdict None, its codes apart), the elements not
+// computed as (indices, reasons), and the check's verdicts' codes.
+py::tuple RunElements(const std::string& command, bool doseAt25,
+                      const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
+                      const std::string& compensation, double alpha, double tolerance) {
+    const table::Calculation calculation = CalculationOf(command);
+    const table::Columns columns = table::ColumnsFor(calculation, doseAt25);
+    if (inputs.size() != columns.inputs.size()) {
+        throw py::value_error("the inputs do not fit the calculation");
+    }
+    const table::RowContext context{CompensationsNamed(compensation), kNaN, alpha};
+    const Layout layout = LayoutOf(shape, inputs);
+    const std::size_t n = layout.size;
+    const auto figures = table::FigureColumns(calculation, doseAt25);
+    std::vector<Array> outputs;
+    std::vector<double*> results;
+    for (std::size_t j = 0; j < figures.size(); ++j) {
+        results.push_back(outputs.emplace_back(static_cast<py::ssize_t>(n)).mutable_data());
+    }
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    {
+        py::gil_scoped_release release;
+        std::mutex merge;
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, kGrain),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                std::vector<std::pair<std::size_t, std::string>> mine;
+                table::Values values{};
+                Cursor at(layout, range.begin());
+                for (std::size_t i = range.begin(); i != range.end(); ++i, at.next()) {
+                    values.fill(kNaN);
+                    for (std::size_t k = 0; k < inputs.size(); ++k) {
+                        values[k] = at[k];
+                    }
+                    table::Answer answer = table::AnswerOfNumbers(columns, values, context);
+                    const bool computed = answer.outcome == table::RowOutcome::Computed;
+                    for (std::size_t j = 0; j < results.size(); ++j) {
+                        results[j][i] = computed ? answer.results[j] : kNaN;
+                    }
+                    if (!computed) {
+                        mine.emplace_back(i, std::move(answer.error));
+                    }
+                }
+                if (!mine.empty()) {
+                    const std::lock_guard<std::mutex> lock(merge);
+                    refused.insert(refused.end(), std::make_move_iterator(mine.begin()),
+                                   std::make_move_iterator(mine.end()));
+                }
+            });
+    }
+    std::sort(refused.begin(), refused.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    Refusals said;
+    for (auto& [index, reason] : refused) {
+        said.where.push_back(index);
+        said.why.push_back(std::move(reason));
+    }
+    py::list arrays;
+    py::object verdicts = py::none();
+    for (std::size_t j = 0; j < figures.size(); ++j) {
+        if (figures[j].format == table::Format::Verdict) {
+            verdicts = VerdictCodes(results[j], n, tolerance);
+            arrays.append(py::none());
+        } else {
+            arrays.append(outputs[j]);
+        }
+    }
+    return py::make_tuple(arrays, py::make_tuple(said.where, said.why), verdicts);
+}
+
+csv::DecimalSign SignNamed(const std::string& decimal) {
+    const csv::DecimalSign sign = csv::DecimalSignNamed(decimal);
+    if (sign == csv::DecimalSign::Undecided && !decimal.empty()) {
+        throw py::value_error("decimal: \",\" or \".\", not \"" + decimal + "\"");
+    }
+    return sign;
+}
+
+// The input kinds, by name, as columns() gives them.
+const char* KindName(table::InputKind kind) {
+    switch (kind) {
+        case table::InputKind::Required:
+            return "required";
+        case table::InputKind::Fallback:
+            return "fallback";
+        case table::InputKind::Absent:
+            break;
+    }
+    return "absent";
+}
+
+// The columns a calculation reads, as (name, field, kind, fallback) with kind
+// "required", "fallback" (an empty cell is the fallback) or "absent" (a
+// measurement that may not have been made); and every figure it computes, as
+// (name, field, written): those written to a file first, then those only
+// the array functions return.
 py::tuple Columns(const std::string& command, bool doseAt25) {
     const table::Calculation calculation = CalculationOf(command);
     py::list inputs;
     for (const table::InputColumn& c : table::InputColumns(calculation, doseAt25)) {
-        inputs.append(py::make_tuple(std::string(c.name), static_cast<int>(c.kind), c.fallback));
+        inputs.append(py::make_tuple(std::string(c.name), std::string(table::FieldName(c)),
+                                     KindName(c.kind), c.fallback));
     }
-    py::list outputs;
-    for (const table::OutputColumn& column : table::OutputColumns(calculation, doseAt25)) {
-        outputs.append(std::string(column.name));
+    py::list figures;
+    const std::size_t written = table::OutputColumns(calculation, doseAt25).size();
+    const auto all = table::FigureColumns(calculation, doseAt25);
+    for (std::size_t j = 0; j < all.size(); ++j) {
+        figures.append(py::make_tuple(std::string(all[j].name),
+                                      std::string(table::FieldName(all[j])), j < written));
     }
-    return py::make_tuple(inputs, outputs);
+    return py::make_tuple(inputs, figures);
+}
+
+// How a calculation reads a frame whose columns are `header`: whether dose's
+// target is at 25 °C, and the header each input is read from (None where the
+// frame lacks it). KeyError with korvela-calc's words where it cannot.
+py::tuple FitHeader(const std::string& command,
+                    const std::map<std::string, std::string, std::less<>>& columns,
+                    const std::vector<std::string>& header) {
+    const table::Calculation calculation = CalculationOf(command);
+    table::HeaderFit fit;
+    try {
+        fit = table::FitHeader(calculation, header, columns);
+    } catch (const table::UsageError& e) {
+        throw py::key_error(e.what());
+    }
+    py::list read;
+    for (const auto& position : fit.positions) {
+        read.append(position ? py::cast(header[*position]) : py::none());
+    }
+    return py::make_tuple(fit.doseAt25, read);
+}
+
+// How many of a result's rows were computed, missing, refused and unsolved,
+// told from their error cells as the rows' code wrote them.
+py::dict CountOutcomes(const py::array& errors) {
+    std::array<std::uint64_t, 4> counts{};
+    const py::array objects = py::array::ensure(errors, py::array::c_style);
+    if (objects.dtype().kind() != 'O' || objects.ndim() != 1) {
+        throw py::type_error("the error column is needed as a 1-d object array");
+    }
+    auto* const* cells = static_cast<PyObject* const*>(objects.data());
+    for (py::ssize_t i = 0; i < objects.size(); ++i) {
+        std::string_view text;
+        if (PyUnicode_Check(cells[i])) {
+            Py_ssize_t size = 0;
+            const char* utf8 = PyUnicode_AsUTF8AndSize(cells[i], &size);
+            if (utf8 == nullptr) {
+                throw py::error_already_set();
+            }
+            text = std::string_view(utf8, static_cast<std::size_t>(size));
+        }
+        ++counts.at(static_cast<std::size_t>(table::OutcomeOfError(text)));
+    }
+    py::dict said;
+    said["computed"] = counts[static_cast<std::size_t>(table::RowOutcome::Computed)];
+    said["missing"] = counts[static_cast<std::size_t>(table::RowOutcome::Missing)];
+    said["refused"] = counts[static_cast<std::size_t>(table::RowOutcome::Refused)];
+    said["unsolved"] = counts[static_cast<std::size_t>(table::RowOutcome::Unsolved)];
+    return said;
+}
+
+// korvela-calc's warning that readings taken as 25 °C values leave a
+// temperature column unused: the column's name, or "".
+std::string UnusedTemperature(const std::string& command,
+                              const std::map<std::string, std::string, std::less<>>& columns,
+                              const std::vector<std::string>& header,
+                              const std::string& compensation) {
+    return table::UnusedTemperature(CalculationOf(command), header, columns,
+                                    CompensationsNamed(compensation));
 }
 
 // A block of a frame's text column: str cells as they stand, numbers as
@@ -557,16 +565,6 @@ private:
     FrameErrors said_;
 };
 
-// The verdicts of the check's deviations as pandas' categorical codes.
-py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, double tolerance) {
-    py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
-    std::int8_t* code = codes.mutable_data();
-    for (std::size_t i = 0; i < n; ++i) {
-        code[i] = static_cast<std::int8_t>(VerdictCode(deviation[i], tolerance));
-    }
-    return codes;
-}
-
 // A calculation over a frame's columns, korvela-calc's row by row: each input
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
@@ -645,33 +643,39 @@ std::pair<double, double> DeviationQuantiles(const Array& deviations) {
     return {counted.quantile(0.5), counted.quantile(0.95)};
 }
 
-// korvela-calc's objection to a --column mapping, or "".
-std::string MappingProblem(const std::string& command,
-                           const std::map<std::string, std::string, std::less<>>& columns,
-                           const std::vector<std::string>& header) {
-    return table::MappingProblem(CalculationOf(command), columns, header);
-}
-
 }  // namespace
 
 PYBIND11_MODULE(_korvela, m) {
     m.doc() = "The cycle chemistry over flat float64 arrays; use the korvela package.";
     m.attr("__version__") = KORVELA_VERSION;
-    m.def("sample", &Sample, py::arg("shape"), py::arg("inputs"));
-    m.def("dose", &Dose, py::arg("shape"), py::arg("inputs"), py::arg("at25"));
-    m.def("from_conductivity", &FromConductivity, py::arg("shape"), py::arg("inputs"),
-          py::arg("compensation"));
-    m.def("compensate", &Compensate, py::arg("shape"), py::arg("inputs"), py::arg("alpha"));
+    m.def("run_elements", &RunElements, py::arg("command"), py::arg("dose_at25"), py::arg("shape"),
+          py::arg("inputs"), py::arg("compensation"), py::arg("alpha"), py::arg("tolerance"));
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
-    m.def("mapping_problem", &MappingProblem, py::arg("command"), py::arg("columns"),
-          py::arg("header"));
+    m.def("fit_header", &FitHeader, py::arg("command"), py::arg("columns"), py::arg("header"));
+    m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
+    m.def("unused_temperature", &UnusedTemperature, py::arg("command"), py::arg("columns"),
+          py::arg("header"), py::arg("compensation"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none(),
           py::arg("meanwhile") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
-    m.def("check", &Check, py::arg("shape"), py::arg("inputs"), py::arg("tolerance"),
-          py::arg("compensation"));
+    // For tests: the most steps a solve may take, so that one fails; 0
+    // restores the default.
+    m.def("_set_solve_step_limit", &cycle::SetSolveStepLimit, py::arg("steps"));
+    py::list verdicts;
+    for (const table::Verdict verdict : table::kVerdicts) {
+        verdicts.append(std::string(table::VerdictName(verdict)));
+    }
+    m.attr("VERDICTS") = py::tuple(verdicts);
+    py::list compensations;
+    for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
+        compensations.append(py::make_tuple(std::string(choice.word), std::string(choice.name)));
+    }
+    // The words compensation= takes, each with its name; the first the
+    // default, the readings at 25 °C.
+    m.attr("COMPENSATIONS") = py::tuple(compensations);
+    m.attr("DEFAULT_ALPHA") = cycle::kDefaultAlpha;
     // The check's default tolerance, korvela-calc's and the windows'.
     m.attr("PH_TOLERANCE") = korvela::table::kPhTolerance;
 }

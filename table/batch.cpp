@@ -22,6 +22,7 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "table/deviations.h"
+#include "table/header.h"
 #include "table/rows.h"
 
 namespace korvela::table {
@@ -30,11 +31,6 @@ namespace {
 using Kind = InputKind;
 using Input = InputColumn;
 using csv::DecimalSign;
-
-bool HasColumn(const csv::Record& header, std::string_view column) {
-    return std::any_of(header.fields.begin(), header.fields.end(),
-                       [&](const csv::Field& f) { return ColumnName(f.value) == column; });
-}
 
 std::string_view SourceLabel(std::string_view sourceName) {
     return sourceName == "-" ? std::string_view("<stdin>") : sourceName;
@@ -264,20 +260,6 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     }
 }
 
-Columns ColumnsOf(Calculation calculation, const csv::Record& header, const BatchOptions& options,
-                  const std::string& label) {
-    const auto has = [&](std::string_view name) {
-        const auto mapped = options.columns.find(name);
-        return HasColumn(header,
-                         mapped != options.columns.end() ? std::string_view(mapped->second) : name);
-    };
-    if (calculation == Calculation::Dose && has("ph") && has("ph25")) {
-        throw UsageError(label +
-                         ": dose takes its target from ph or from ph25 (at 25 °C), not from both");
-    }
-    return ColumnsFor(calculation, calculation == Calculation::Dose && !has("ph") && has("ph25"));
-}
-
 // Reads blocks of rows ahead into `ahead` until the cells of the columns read
 // decide the decimal sign, or the input ends, or enough rows said nothing;
 // the separator decides where the cells do not. Throws UndecidedDecimal for a
@@ -393,100 +375,7 @@ std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view t
     return all;
 }
 
-std::vector<std::string> FirstValues(std::istream& in, std::size_t rows) {
-    csv::Reader reader(in);
-    csv::Record record;
-    std::vector<std::string> values;
-    if (!reader.next(record)) {
-        return values;
-    }
-    values.resize(record.fields.size());
-    std::size_t unseen = values.size();
-    for (std::size_t row = 0; row < rows && unseen > 0 && reader.next(record); ++row) {
-        for (std::size_t i = 0; i < values.size() && i < record.fields.size(); ++i) {
-            const std::string_view cell = ColumnName(record.fields[i].value);
-            if (values[i].empty() && !cell.empty()) {
-                values[i] = cell;
-                --unseen;
-            }
-        }
-    }
-    return values;
-}
-
-std::vector<std::string> ColumnNames(std::istream& in) {
-    csv::Reader reader(in);
-    csv::Record header;
-    std::vector<std::string> names;
-    if (reader.next(header)) {
-        for (const csv::Field& field : header.fields) {
-            names.emplace_back(ColumnName(field.value));
-        }
-    }
-    return names;
-}
-
 namespace {
-
-// Where each of the calculation's inputs stands in the header; nothing for a
-// column the header lacks, which only a required one may not.
-std::vector<std::optional<std::size_t>> PositionsOf(Calculation calculation, const Columns& columns,
-                                                    const csv::Record& header,
-                                                    const BatchOptions& options,
-                                                    const std::string& label) {
-    std::vector<std::string> names;
-    for (const csv::Field& field : header.fields) {
-        names.emplace_back(ColumnName(field.value));
-    }
-    if (const std::string problem = MappingProblem(calculation, options.columns, names);
-        !problem.empty()) {
-        throw UsageError(label + ": " + problem);
-    }
-    std::vector<std::optional<std::size_t>> positions;
-    for (const Input& input : columns.inputs) {
-        const auto mapped = options.columns.find(input.name);
-        const std::string_view name =
-            mapped != options.columns.end() ? std::string_view(mapped->second) : input.name;
-        std::optional<std::size_t> found;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] != name) {
-                continue;
-            }
-            if (found) {
-                throw UsageError(label + ": the column " + std::string(name) +
-                                 " stands twice in the header");
-            }
-            found = i;
-        }
-        if (!found && input.kind == Kind::Required) {
-            throw UsageError(
-                label + ": " + std::string(CommandName(calculation)) + " needs a column " +
-                std::string(name) +
-                (calculation == Calculation::Dose ? " (or ph25 for a target at 25 °C)" : ""));
-        }
-        positions.push_back(found);
-    }
-    return positions;
-}
-
-// Compensated readings are undone at their temperature: without a column of
-// it or --temperature there is nothing to undo them with.
-void RequireTemperatures(Calculation calculation, const Columns& columns,
-                         const std::vector<std::optional<std::size_t>>& positions,
-                         const BatchOptions& options, const std::string& label) {
-    if (!options.compensation.any() || !std::isnan(options.temperature)) {
-        return;
-    }
-    for (std::size_t i = 0; i < columns.inputs.size(); ++i) {
-        const std::string_view name = columns.inputs[i].name;
-        if (positions[i] && name.size() >= 13 && name.substr(name.size() - 13) == "temperature_c") {
-            return;
-        }
-    }
-    throw UsageError(label + ": " + std::string(CommandName(calculation)) +
-                     " undoes the readings' compensation at their temperature: it needs a "
-                     "column temperature_c (or sc_, cc_, dcc_temperature_c) or --temperature");
-}
 
 // The output's header line: the input's cells as they stood, then the
 // calculation's and the error column.
@@ -658,16 +547,22 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     if (!header.error.empty()) {
         throw UsageError(label + ": header: " + header.error);
     }
-    const Columns columns = ColumnsOf(calculation, header, options, label);
-    if (options.onHeader) {
-        std::vector<std::string> names;
-        for (const csv::Field& field : header.fields) {
-            names.push_back(field.value);
-        }
-        options.onHeader(names);
+    std::vector<std::string> names;
+    for (const csv::Field& field : header.fields) {
+        names.emplace_back(ColumnName(field.value));
     }
-    const auto positions = PositionsOf(calculation, columns, header, options, label);
-    RequireTemperatures(calculation, columns, positions, options, label);
+    const HeaderFit fit = FitHeader(calculation, names, options.columns, label);
+    const Columns columns = ColumnsFor(calculation, fit.doseAt25);
+    if (options.onHeader) {
+        std::vector<std::string> cells;
+        for (const csv::Field& field : header.fields) {
+            cells.push_back(field.value);
+        }
+        options.onHeader(cells);
+    }
+    const auto& positions = fit.positions;
+    RequireTemperature(calculation, fit, options.compensation, options.temperature,
+                       options.temperatureHint, label);
 
     // The first rows are read ahead until their numbers decide the decimal
     // sign; they are computed first once it is known.

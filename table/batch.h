@@ -78,6 +78,9 @@ struct BatchOptions {
     // without a temperature cell (NaN: none given).
     ReadingCompensations compensation;
     double temperature = std::numeric_limits<double>::quiet_NaN();
+    // How the caller gives the readings' temperature, named where a run
+    // needs one: "--temperature" for the command.
+    std::string_view temperatureHint = "--temperature";
     // The linear compensation compensate shows, %/°C.
     double alpha = cycle::kDefaultAlpha;
     // The numbers' decimal sign; Undecided lets the file's cells decide.
@@ -125,13 +128,5 @@ struct BatchSummary {
 BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
                     std::ostream& diagnostics, std::string_view sourceName,
                     const BatchOptions& options = {});
-
-// The names of an input's columns as a calculation matches them, for asking
-// which is which before it runs; empty for an input without a header line.
-std::vector<std::string> ColumnNames(std::istream& in);
-// The first cell of each column that is not empty, within the first `rows`
-// rows under the header, so columns whose names look alike are told apart by
-// what they hold; empty for a column without one.
-std::vector<std::string> FirstValues(std::istream& in, std::size_t rows = 200);
 
 }  // namespace korvela::table

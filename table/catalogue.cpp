@@ -1,11 +1,15 @@
 #include "table/catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "cycle/chemistry.h"
+#include "cycle/compensation.h"
 
 namespace korvela::table {
 namespace {
@@ -17,88 +21,196 @@ using Output = OutputColumn;
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 constexpr std::string_view kPpb = "ppb";
 constexpr std::string_view kUsCm = "µS/cm";
+constexpr std::string_view kDegrees = "°C";
 
-struct Layout {
-    std::vector<Input> inputs;
-    std::vector<Output> outputs;
-};
-
-const Output kNh3{"nh3_ppb", kPpb, Format::General};
-const Output kSc{"sc_us_cm", kUsCm, Format::General};
-const Output kCc{"cc_us_cm", kUsCm, Format::General};
-const Output kDcc{"dcc_us_cm", kUsCm, Format::General};
-// At the sample's temperature, the row's temperature_c.
-const Output kScT{"sc_t_us_cm", kUsCm, Format::General};
-const Output kCcT{"cc_t_us_cm", kUsCm, Format::General};
-const Output kDccT{"dcc_t_us_cm", kUsCm, Format::General};
-
-// The water a dose goes into, after the target's column.
-std::vector<Input> DoseInputs(std::string_view target) {
-    return {{target, 0, Kind::Required},
-            {"n2h4_ppb", 0, Kind::Fallback, kPpb},
-            {"co2_ppb", 0, Kind::Fallback, kPpb},
-            {"na_ppb", 0, Kind::Fallback, kPpb},
-            {"cl_ppb", 0, Kind::Fallback, kPpb},
-            {"so4_ppb", 0, Kind::Fallback, kPpb},
-            {"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback, "°C"}};
+// A layout from its columns each given with its place: the places must be
+// 0 to N - 1, each once, or the layout does not compile.
+template <typename Place, typename Column, std::size_t N>
+constexpr std::array<Column, N> Placed(const std::pair<Place, Column> (&entries)[N]) {
+    std::array<Column, N> columns{};
+    std::array<bool, N> taken{};
+    for (const auto& [place, column] : entries) {
+        const std::size_t i = PlaceOf(place);
+        if (i >= N || taken[i]) {
+            throw std::logic_error("a column's place is taken twice or lies beyond the layout");
+        }
+        taken[i] = true;
+        columns[i] = column;
+    }
+    return columns;
 }
 
-const Layout kSample{{{"nh3_ppb", 0, Kind::Fallback, kPpb},
-                      {"n2h4_ppb", 0, Kind::Fallback, kPpb},
-                      {"co2_ppb", 0, Kind::Fallback, kPpb},
-                      {"na_ppb", 0, Kind::Fallback, kPpb},
-                      {"cl_ppb", 0, Kind::Fallback, kPpb},
-                      {"so4_ppb", 0, Kind::Fallback, kPpb},
-                      {"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback, "°C"}},
-                     {{"ph", {}, Format::Ph}, kSc, kCc, kDcc, kScT, kCcT, kDccT}};
-const Layout kDose{DoseInputs("ph"), {kNh3, kSc, kCc, kDcc, kScT, kCcT, kDccT}};
-// A target at 25 °C: the pH at the sample's temperature is a result then.
-const Layout kDoseAt25{DoseInputs("ph25"),
-                       {kNh3, kSc, kCc, kDcc, kScT, kCcT, kDccT, {"ph", {}, Format::Ph}}};
-const std::vector<Input> kReadings{{"sc_us_cm", 0, Kind::Required, kUsCm},
-                                   {"cc_us_cm", 0, Kind::Required, kUsCm},
-                                   {"dcc_us_cm", kAbsent, Kind::Absent, kUsCm},
-                                   {"n2h4_ppb", 0, Kind::Fallback, kPpb},
-                                   {"na_ppb", 0, Kind::Fallback, kPpb}};
+// What both calculations from readings read.
+constexpr Input kScIn{"sc_us_cm", 0, Kind::Required, kUsCm};
+constexpr Input kCcIn{"cc_us_cm", 0, Kind::Required, kUsCm};
+constexpr Input kDccIn{"dcc_us_cm", kAbsent, Kind::Absent, kUsCm};
+constexpr Input kN2h4In{"n2h4_ppb", 0, Kind::Fallback, kPpb};
+constexpr Input kNaIn{"na_ppb", 0, Kind::Fallback, kPpb};
 // Where the readings were taken, used only where they were compensated: one
 // temperature for all, and each analyser's own cell overriding it.
-const std::vector<Input> kReadingTemperatures{{"temperature_c", kAbsent, Kind::Absent, "°C"},
-                                              {"sc_temperature_c", kAbsent, Kind::Absent, "°C"},
-                                              {"cc_temperature_c", kAbsent, Kind::Absent, "°C"},
-                                              {"dcc_temperature_c", kAbsent, Kind::Absent, "°C"}};
-std::vector<Input> ConductivityInputs() {
-    std::vector<Input> inputs = kReadings;
-    inputs.insert(inputs.end(), kReadingTemperatures.begin(), kReadingTemperatures.end());
-    return inputs;
-}
-const Layout kFromConductivity{ConductivityInputs(),
-                               {kNh3,
-                                {"co2_ppb", kPpb, Format::General},
-                                {"cl_ppb", kPpb, Format::General},
-                                {"ph", {}, Format::Ph},
-                                {"ph_shortcut", {}, Format::Ph}}};
-std::vector<Input> CheckInputs() {
-    std::vector<Input> inputs = kReadings;
-    inputs.push_back({"ph", kAbsent, Kind::Absent});
-    inputs.insert(inputs.end(), kReadingTemperatures.begin(), kReadingTemperatures.end());
-    return inputs;
-}
-const Layout kCheck{CheckInputs(),
-                    {kNh3,
-                     {"co2_ppb", kPpb, Format::General},
-                     {"cl_ppb", kPpb, Format::General},
-                     {"ph_calc", {}, Format::Ph},
-                     {"ph_shortcut", {}, Format::Ph},
-                     {"ph_deviation", {}, Format::Ph},
-                     {"ph_check", {}, Format::Verdict}}};
-const Layout kCompensate{
-    {{"reading_us_cm", 0, Kind::Required, kUsCm}, {"temperature_c", 0, Kind::Required, "°C"}},
-    {{"nacl_us_cm", kUsCm, Format::General},
-     {"hcl_us_cm", kUsCm, Format::General},
-     {"nh3_us_cm", kUsCm, Format::General},
-     {"linear_us_cm", kUsCm, Format::General}}};
+constexpr Input kReadingsTemperatureIn{"temperature_c", kAbsent, Kind::Absent, kDegrees};
+constexpr Input kScTemperatureIn{"sc_temperature_c", kAbsent, Kind::Absent, kDegrees};
+constexpr Input kCcTemperatureIn{"cc_temperature_c", kAbsent, Kind::Absent, kDegrees};
+constexpr Input kDccTemperatureIn{"dcc_temperature_c", kAbsent, Kind::Absent, kDegrees};
+// A sample's temperature: 25 °C where none is given.
+constexpr Input kSampleTemperatureIn{"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback,
+                                     kDegrees};
 
-const Layout& LayoutOf(Calculation calculation, bool doseAt25) {
+constexpr Output kNh3Out{"nh3_ppb", kPpb, Format::General};
+constexpr Output kCo2Out{"co2_ppb", kPpb, Format::General};
+constexpr Output kClOut{"cl_ppb", kPpb, Format::General};
+constexpr Output kScOut{"sc_us_cm", kUsCm, Format::General};
+constexpr Output kCcOut{"cc_us_cm", kUsCm, Format::General};
+constexpr Output kDccOut{"dcc_us_cm", kUsCm, Format::General};
+// At the sample's temperature, the row's temperature_c.
+constexpr Output kScTOut{"sc_t_us_cm", kUsCm, Format::General};
+constexpr Output kCcTOut{"cc_t_us_cm", kUsCm, Format::General};
+constexpr Output kDccTOut{"dcc_t_us_cm", kUsCm, Format::General};
+constexpr Output kPhOut{"ph", {}, Format::Ph};
+constexpr Output kPh25Out{"ph25", {}, Format::Ph};
+constexpr Output kPhShortcutOut{"ph_shortcut", {}, Format::Ph};
+
+constexpr auto kSampleIn = Placed<SampleIn, Input>({
+    {SampleIn::Nh3, {"nh3_ppb", 0, Kind::Fallback, kPpb}},
+    {SampleIn::N2h4, kN2h4In},
+    {SampleIn::Co2, {"co2_ppb", 0, Kind::Fallback, kPpb}},
+    {SampleIn::Na, kNaIn},
+    {SampleIn::Cl, {"cl_ppb", 0, Kind::Fallback, kPpb}},
+    {SampleIn::So4, {"so4_ppb", 0, Kind::Fallback, kPpb}},
+    {SampleIn::Temperature, kSampleTemperatureIn},
+});
+constexpr auto kSampleOut = Placed<SampleOut, Output>({
+    {SampleOut::Ph, kPhOut},
+    {SampleOut::Sc, kScOut},
+    {SampleOut::Cc, kCcOut},
+    {SampleOut::Dcc, kDccOut},
+    {SampleOut::ScT, kScTOut},
+    {SampleOut::CcT, kCcTOut},
+    {SampleOut::DccT, kDccTOut},
+    {SampleOut::Ph25, kPh25Out},
+});
+
+// The water a dose goes into, after the target's column.
+constexpr std::array<Input, 7> DoseInputs(std::string_view target) {
+    return Placed<DoseIn, Input>({
+        {DoseIn::Target, {target, 0, Kind::Required}},
+        {DoseIn::N2h4, kN2h4In},
+        {DoseIn::Co2, {"co2_ppb", 0, Kind::Fallback, kPpb}},
+        {DoseIn::Na, kNaIn},
+        {DoseIn::Cl, {"cl_ppb", 0, Kind::Fallback, kPpb}},
+        {DoseIn::So4, {"so4_ppb", 0, Kind::Fallback, kPpb}},
+        {DoseIn::Temperature, kSampleTemperatureIn},
+    });
+}
+constexpr auto kDoseIn = DoseInputs("ph");
+constexpr auto kDoseAt25In = DoseInputs("ph25");
+constexpr auto kDoseOut = Placed<DoseOut, Output>({
+    {DoseOut::Nh3, kNh3Out},
+    {DoseOut::Sc, kScOut},
+    {DoseOut::Cc, kCcOut},
+    {DoseOut::Dcc, kDccOut},
+    {DoseOut::ScT, kScTOut},
+    {DoseOut::CcT, kCcTOut},
+    {DoseOut::DccT, kDccTOut},
+    {DoseOut::Ph, kPhOut},
+    {DoseOut::Ph25, kPh25Out},
+});
+
+constexpr auto kConductivityIn = Placed<ConductivityIn, Input>({
+    {ConductivityIn::Sc, kScIn},
+    {ConductivityIn::Cc, kCcIn},
+    {ConductivityIn::Dcc, kDccIn},
+    {ConductivityIn::N2h4, kN2h4In},
+    {ConductivityIn::Na, kNaIn},
+    {ConductivityIn::Temperature, kReadingsTemperatureIn},
+    {ConductivityIn::ScTemperature, kScTemperatureIn},
+    {ConductivityIn::CcTemperature, kCcTemperatureIn},
+    {ConductivityIn::DccTemperature, kDccTemperatureIn},
+});
+constexpr auto kConductivityOut = Placed<ConductivityOut, Output>({
+    {ConductivityOut::Nh3, kNh3Out},
+    {ConductivityOut::Co2, kCo2Out},
+    {ConductivityOut::Cl, kClOut},
+    {ConductivityOut::Ph, kPhOut},
+    {ConductivityOut::PhShortcut, kPhShortcutOut},
+    {ConductivityOut::PhT, {"ph_t", {}, Format::Ph}},
+});
+
+constexpr auto kCheckIn = Placed<CheckIn, Input>({
+    {CheckIn::Sc, kScIn},
+    {CheckIn::Cc, kCcIn},
+    {CheckIn::Dcc, kDccIn},
+    {CheckIn::N2h4, kN2h4In},
+    {CheckIn::Na, kNaIn},
+    {CheckIn::MeasuredPh, {"ph", kAbsent, Kind::Absent}},
+    {CheckIn::Temperature, kReadingsTemperatureIn},
+    {CheckIn::ScTemperature, kScTemperatureIn},
+    {CheckIn::CcTemperature, kCcTemperatureIn},
+    {CheckIn::DccTemperature, kDccTemperatureIn},
+});
+constexpr auto kCheckOut = Placed<CheckOut, Output>({
+    {CheckOut::Nh3, kNh3Out},
+    {CheckOut::Co2, kCo2Out},
+    {CheckOut::Cl, kClOut},
+    {CheckOut::PhCalc, {"ph_calc", {}, Format::Ph}},
+    {CheckOut::PhShortcut, kPhShortcutOut},
+    {CheckOut::PhDeviation, {"ph_deviation", {}, Format::Ph}},
+    {CheckOut::PhCheck, {"ph_check", {}, Format::Verdict}},
+});
+
+constexpr auto kCompensateIn = Placed<CompensateIn, Input>({
+    {CompensateIn::Reading, {"reading_us_cm", 0, Kind::Required, kUsCm}},
+    {CompensateIn::Temperature, {"temperature_c", 0, Kind::Required, kDegrees}},
+});
+constexpr auto kCompensateOut = Placed<CompensateOut, Output>({
+    {CompensateOut::NaCl, {"nacl_us_cm", kUsCm, Format::General}},
+    {CompensateOut::Hcl, {"hcl_us_cm", kUsCm, Format::General}},
+    {CompensateOut::Nh3, {"nh3_us_cm", kUsCm, Format::General}},
+    {CompensateOut::Linear, {"linear_us_cm", kUsCm, Format::General}},
+});
+
+// Compensate's columns are the compensations it shows, in their order, each
+// its word and "_us_cm".
+constexpr bool CompensateColumnsFollowTheTable() {
+    std::size_t place = 0;
+    for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
+        if (!choice.shown) {
+            continue;
+        }
+        const std::string_view name = kCompensateOut.at(place++).name;
+        if (name.substr(0, choice.word.size()) != choice.word ||
+            name.substr(choice.word.size()) != "_us_cm") {
+            return false;
+        }
+    }
+    return place == kCompensateOut.size();
+}
+static_assert(CompensateColumnsFollowTheTable());
+
+// The check reads what from-conductivity reads, in the same places, and the
+// measured pH among them; it writes what from-conductivity writes, in the
+// same places, and the deviation and its verdict after them.
+static_assert(PlaceOf(CheckIn::Na) == PlaceOf(ConductivityIn::Na) &&
+              PlaceOf(CheckIn::Temperature) == PlaceOf(ConductivityIn::Temperature) + 1);
+static_assert(PlaceOf(CheckOut::PhCalc) == PlaceOf(ConductivityOut::Ph) &&
+              PlaceOf(CheckOut::PhShortcut) == PlaceOf(ConductivityOut::PhShortcut));
+
+struct Layout {
+    std::span<const Input> inputs;
+    std::span<const Output> figures;
+    std::size_t written;  // of the figures, the first this many are written
+};
+
+constexpr Layout kSample{kSampleIn, kSampleOut, PlaceOf(SampleOut::Ph25)};
+constexpr Layout kDose{kDoseIn, kDoseOut, PlaceOf(DoseOut::Ph)};
+// A target at 25 °C: the pH at the sample's temperature is a result then.
+constexpr Layout kDoseAt25{kDoseAt25In, kDoseOut, PlaceOf(DoseOut::Ph25)};
+constexpr Layout kFromConductivity{kConductivityIn, kConductivityOut,
+                                   PlaceOf(ConductivityOut::PhT)};
+constexpr Layout kCheck{kCheckIn, kCheckOut, kCheckOut.size()};
+constexpr Layout kCompensate{kCompensateIn, kCompensateOut, kCompensateOut.size()};
+
+constexpr const Layout& LayoutOf(Calculation calculation, bool doseAt25) {
     switch (calculation) {
         case Calculation::Sample:
             return kSample;
@@ -143,7 +255,28 @@ std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25
 }
 
 std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt25) {
-    return LayoutOf(calculation, doseAt25).outputs;
+    const Layout& layout = LayoutOf(calculation, doseAt25);
+    return layout.figures.first(layout.written);
+}
+
+std::span<const OutputColumn> FigureColumns(Calculation calculation, bool doseAt25) {
+    return LayoutOf(calculation, doseAt25).figures;
+}
+
+std::string_view FieldName(const OutputColumn& column) {
+    std::string_view name = column.name;
+    for (const std::string_view unit :
+         {std::string_view("_us_cm"), std::string_view("_ppb"), std::string_view("_c")}) {
+        if (name.size() > unit.size() && name.substr(name.size() - unit.size()) == unit) {
+            name.remove_suffix(unit.size());
+            break;
+        }
+    }
+    return name;
+}
+
+std::string_view FieldName(const InputColumn& column) {
+    return FieldName(OutputColumn{column.name, column.unit});
 }
 
 CellReading ReadCell(const InputColumn& column, std::string_view text, csv::NumberStyle style,
@@ -164,7 +297,7 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
             return {CellReading::State::Value, number.value, {}};
         case csv::ParsedNumber::Status::Empty:
             if (column.kind == Kind::Required) {
-                return {CellReading::State::Missing, 0, "missing: " + name};
+                return {CellReading::State::Missing, 0, std::string(kMissingPrefix) + name};
             }
             return {CellReading::State::Value, column.fallback, {}};
         case csv::ParsedNumber::Status::Ambiguous: {
@@ -192,7 +325,8 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
     if (column.kind == Kind::Absent) {
         return {CellReading::State::Value, column.fallback, {}};
     }
-    return {CellReading::State::Missing, 0, "missing: " + name + " (" + quoted() + ")"};
+    return {CellReading::State::Missing, 0,
+            std::string(kMissingPrefix) + name + " (" + quoted() + ")"};
 }
 
 std::string MeasuredPhProblem(double ph) {
@@ -225,6 +359,15 @@ std::string_view VerdictName(Verdict verdict) {
             break;
     }
     return "ok";
+}
+
+int VerdictCode(double deviation, double tolerance) {
+    if (std::isnan(deviation)) {
+        return -1;
+    }
+    const Verdict verdict = VerdictOf(deviation, tolerance);
+    return static_cast<int>(std::find(std::begin(kVerdicts), std::end(kVerdicts), verdict) -
+                            std::begin(kVerdicts));
 }
 
 std::string_view PhVerdict(double deviation, double tolerance) {

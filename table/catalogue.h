@@ -58,29 +58,40 @@ enum class Format { Ph, General, Verdict };
 // One column a calculation reads.
 struct InputColumn {
     std::string_view name;
-    double fallback;
-    InputKind kind;
+    double fallback = 0;
+    InputKind kind = InputKind::Required;
     std::string_view unit = {};  // as people write it, "µS/cm" say; empty for pH
 };
 
-// One column a calculation writes.
+// One column a calculation writes, or one figure it computes besides.
 struct OutputColumn {
     std::string_view name;
     std::string_view unit;
-    Format format;
+    Format format = Format::General;
 };
 
 // The columns a calculation reads and writes, in order. A dose whose target
 // is `ph25` (at 25 °C) writes the pH at the temperature too.
 std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25 = false);
 std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt25 = false);
+// Every figure a row computes: the columns written, then those that only
+// Python's array functions return (the pH at 25 °C of a sample, say).
+std::span<const OutputColumn> FigureColumns(Calculation calculation, bool doseAt25 = false);
+// A column's name without its unit, as Python's functions name their
+// arguments and their results' fields: "sc_t" for sc_t_us_cm, "temperature"
+// for temperature_c.
+std::string_view FieldName(const OutputColumn& column);
+std::string_view FieldName(const InputColumn& column);
 
 // The places of each calculation's columns in the spans above and in
-// RowResult's, so that a caller names a figure rather than counts to it.
+// RowResult's, so that a caller names a figure rather than counts to it. The
+// catalogue builds each layout from these places, so a name cannot stand in
+// another's place.
 enum class SampleIn { Nh3, N2h4, Co2, Na, Cl, So4, Temperature };
-enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT };
+enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25 };
 enum class DoseIn { Target, N2h4, Co2, Na, Cl, So4, Temperature };
-enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph };  // Ph only with a target at 25 °C
+// Ph is written only for a target at 25 °C; Ph25 never.
+enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph, Ph25 };
 enum class ConductivityIn {
     Sc,
     Cc,
@@ -92,7 +103,7 @@ enum class ConductivityIn {
     CcTemperature,
     DccTemperature
 };
-enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut };
+enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut, PhT };  // PhT not written
 enum class CheckIn {
     Sc,
     Cc,
@@ -114,11 +125,35 @@ constexpr std::size_t PlaceOf(Column column) {
     return static_cast<std::size_t>(column);
 }
 
+// The calculation whose inputs a place is of.
+constexpr Calculation CalculationOf(SampleIn) {
+    return Calculation::Sample;
+}
+constexpr Calculation CalculationOf(ConductivityIn) {
+    return Calculation::FromConductivity;
+}
+constexpr Calculation CalculationOf(CheckIn) {
+    return Calculation::Check;
+}
+constexpr Calculation CalculationOf(CompensateIn) {
+    return Calculation::Compensate;
+}
+
+// The name of the input at a place: "temperature_c" for
+// CheckIn::Temperature.
+template <typename Column>
+std::string_view InputName(Column column) {
+    return InputColumns(CalculationOf(column))[PlaceOf(column)].name;
+}
+
 // One cell of an input column, as every reader of plant data takes it: a
 // value, missing (empty where a value is needed, a historian's state word, a
 // spreadsheet's marker) or refused, with the reason the row's error cell
 // gives. `decimalHint` is how the caller says which decimal sign a file has
 // ("--decimal" for the command), named where a cell needs it.
+// How the reason of a row lacking a value starts, "missing: sc_us_cm".
+inline constexpr std::string_view kMissingPrefix = "missing: ";
+
 struct CellReading {
     enum class State { Value, Missing, Refused };
     State state = State::Value;
@@ -145,8 +180,12 @@ inline constexpr double kPhTolerance = 0.1;
 // How measured - calculated pH stands against the tolerance.
 enum class Verdict { Ok, High, Low };
 Verdict VerdictOf(double deviation, double tolerance = kPhTolerance);
+// The verdicts in the order of their codes, as pandas' categories take them.
+inline constexpr Verdict kVerdicts[] = {Verdict::Ok, Verdict::High, Verdict::Low};
 // The verdict as the check writes it: "ok", "high" or "low".
 std::string_view VerdictName(Verdict verdict);
+// A deviation's verdict as its place in kVerdicts; -1 for NaN, nothing to judge.
+int VerdictCode(double deviation, double tolerance = kPhTolerance);
 std::string_view PhVerdict(double deviation, double tolerance = kPhTolerance);
 
 // The names of the columns a calculation reads, for checking a mapping.

@@ -58,6 +58,7 @@ Row SampleRow(const Values& in, const RowContext& /*context*/) {
                          .set(O::ScT, r.scTUsCm)
                          .set(O::CcT, r.ccTUsCm)
                          .set(O::DccT, r.dccTUsCm)
+                         .set(O::Ph25, r.ph25)
                          .values;
                  });
 }
@@ -70,18 +71,17 @@ Row DoseRow(const Values& in, const RowContext& /*context*/) {
         0, In(in, I::N2h4), In(in, I::Co2), In(in, I::Na), In(in, I::Cl), In(in, I::So4)};
     return Rowed(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
                  [](const cycle::DoseResult& r) {
-                     Figures<O> out;
-                     out.set(O::Nh3, r.nh3Ppb)
+                     return Figures<O>()
+                         .set(O::Nh3, r.nh3Ppb)
                          .set(O::Sc, r.scUsCm)
                          .set(O::Cc, r.ccUsCm)
                          .set(O::Dcc, r.dccUsCm)
                          .set(O::ScT, r.scTUsCm)
                          .set(O::CcT, r.ccTUsCm)
-                         .set(O::DccT, r.dccTUsCm);
-                     if (target == cycle::TargetAt::Reference) {
-                         out.set(O::Ph, r.ph);
-                     }
-                     return out.values;
+                         .set(O::DccT, r.dccTUsCm)
+                         .set(O::Ph, r.ph)
+                         .set(O::Ph25, r.ph25)
+                         .values;
                  });
 }
 
@@ -115,27 +115,26 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
     return cycle::TryFromConductivity(m);
 }
 
-Figures<ConductivityOut> ConductivityFigures(const cycle::ConductivityResult& r) {
+// The figures from the conductivities, in the places both from-conductivity
+// and the check give them.
+template <typename Out>
+Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r) {
     using O = ConductivityOut;
-    return Figures<O>()
-        .set(O::Nh3, r.nh3Ppb)
-        .set(O::Co2, r.co2Ppb)
-        .set(O::Cl, r.clPpb)
-        .set(O::Ph, r.ph)
-        .set(O::PhShortcut, r.phShortcut);
+    Figures<Out> out;
+    out.values[PlaceOf(O::Nh3)] = r.nh3Ppb;
+    out.values[PlaceOf(O::Co2)] = r.co2Ppb;
+    out.values[PlaceOf(O::Cl)] = r.clPpb;
+    out.values[PlaceOf(O::Ph)] = r.ph;
+    out.values[PlaceOf(O::PhShortcut)] = r.phShortcut;
+    return out;
 }
 
 Row FromConductivityRow(const Values& in, const RowContext& context) {
-    return Rowed(Conductivities<ConductivityIn>(in, context),
-                 [](const cycle::ConductivityResult& r) { return ConductivityFigures(r).values; });
+    return Rowed(
+        Conductivities<ConductivityIn>(in, context), [](const cycle::ConductivityResult& r) {
+            return ConductivityFigures<ConductivityOut>(r).set(ConductivityOut::PhT, r.phT).values;
+        });
 }
-
-// The check reads what from-conductivity reads, in the same places, and the
-// measured pH after them; it writes what from-conductivity writes, in the
-// same places, and the deviation and its verdict after them.
-static_assert(PlaceOf(CheckIn::Na) == PlaceOf(ConductivityIn::Na));
-static_assert(PlaceOf(CheckOut::PhCalc) == PlaceOf(ConductivityOut::Ph) &&
-              PlaceOf(CheckOut::PhShortcut) == PlaceOf(ConductivityOut::PhShortcut));
 
 // The figures from the conductivities, then the measured pH (at 25 °C, as the
 // analysers compensate it) less the calculated one, twice: as the deviation
@@ -147,11 +146,11 @@ Row CheckRow(const Values& in, const RowContext& context) {
     }
     return Rowed(Conductivities<CheckIn>(in, context),
                  [measured](const cycle::ConductivityResult& r) {
-                     Values out = ConductivityFigures(r).values;
                      const double deviation = measured - r.ph;
-                     out[PlaceOf(CheckOut::PhDeviation)] = deviation;
-                     out[PlaceOf(CheckOut::PhCheck)] = deviation;
-                     return out;
+                     return ConductivityFigures<CheckOut>(r)
+                         .set(CheckOut::PhDeviation, deviation)
+                         .set(CheckOut::PhCheck, deviation)
+                         .values;
                  });
 }
 
@@ -236,10 +235,36 @@ Answer AnswerOfCell(CellReading cell) {
             std::move(cell.reason)};
 }
 
+namespace {
+constexpr std::string_view kMissing = kMissingPrefix;
+constexpr std::string_view kInternal = "internal error: ";
+}  // namespace
+
+Answer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context) {
+    for (std::size_t k = 0; k < columns.inputs.size(); ++k) {
+        const InputColumn& column = columns.inputs[k];
+        if (std::isnan(values[k]) && column.kind == Kind::Required) {
+            return {RowOutcome::Missing, std::string(kMissing) + std::string(column.name)};
+        }
+    }
+    return AnswerOf(columns, values, context);
+}
+
+RowOutcome OutcomeOfError(std::string_view error) {
+    if (error.empty()) {
+        return RowOutcome::Computed;
+    }
+    if (error.substr(0, kMissing.size()) == kMissing) {
+        return RowOutcome::Missing;
+    }
+    return error.substr(0, kInternal.size()) == kInternal ? RowOutcome::Unsolved
+                                                          : RowOutcome::Refused;
+}
+
 Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {
     if (columns.lacks != nullptr) {
         if (const std::string_view lacked = columns.lacks(values, context); !lacked.empty()) {
-            return {RowOutcome::Missing, "missing: " + std::string(lacked)};
+            return {RowOutcome::Missing, std::string(kMissing) + std::string(lacked)};
         }
     }
     const Row row = columns.compute(values, context);
@@ -250,7 +275,7 @@ Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& 
     if (refusal.kind == cycle::Refusal::Kind::Input) {
         return {RowOutcome::Refused, refusal.reason};
     }
-    std::string error = "internal error: " + refusal.reason + " for";
+    std::string error = std::string(kInternal) + refusal.reason + " for";
     for (std::size_t i = 0; i < columns.inputs.size(); ++i) {
         error += i == 0 ? " " : ", ";
         error += columns.inputs[i].name;

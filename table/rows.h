@@ -55,6 +55,16 @@ struct Answer {
 // refused, with the cell's reason.
 Answer AnswerOfCell(CellReading cell);
 
+// The answer for a row given as numbers, as Python's array functions take
+// them: a NaN where a value is required is missing, as an empty cell is, and
+// a measurement that may be absent was not made; an amount or a temperature
+// that is NaN is refused as not a number, never taken as its fallback.
+Answer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context);
+
+// What became of a row, told from its error cell: the reverse of the
+// answers above, for a table whose outcomes were not kept.
+RowOutcome OutcomeOfError(std::string_view error);
+
 // The answer for a row whose cells were read into `values`: missing where it
 // lacks a value its settings need, else computed, refused, or unsolved (the
 // program's fault, said with the inputs that show it).

@@ -31,6 +31,7 @@
 #include "cycleui/cyclewindow.h"
 #include "modal_watch.h"
 #include "table/batch.h"
+#include "table/header.h"
 #include "trendui/columnmappingdialog.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
@@ -760,6 +761,53 @@ private slots:
         QVERIFY(openAndWait(path));
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("nacl compensation was undone")),
                  qPrintable(m_window->summaryText()));
+    }
+
+    // A temperature named by its tag is chosen in the column dialog like any
+    // reading, and the analysers' compensation is then undone at it.
+    void temperatureTagMappedThenCompensationUndone() {
+        using korvela::cycle::Compensation;
+        const auto r = korvela::cycle::Sample({1000, 50, 200, 0, 10}, 45);
+        const auto nacl = [](double raw) {
+            return QString::number(
+                korvela::cycle::Compensate(raw, 45, {Compensation::Kind::NaCl}).value(), 'g', 8);
+        };
+        QString text = QStringLiteral("Zeit;SC;CC;DCC;N2H4;10LAB01CT001;PH\n");
+        for (int minute = 0; minute < 30; ++minute) {
+            text += QStringLiteral("15.12.2026 08:%1;%2;%3;%4;50;45;%5\n")
+                        .arg(minute, 2, 10, QLatin1Char('0'))
+                        .arg(nacl(r.scTUsCm), nacl(r.ccTUsCm), nacl(r.dccTUsCm))
+                        .arg(r.ph25, 0, 'f', 2)
+                        .replace(QLatin1Char('.'), QLatin1Char(','))
+                        .replace(QStringLiteral("15,12,2026"), QStringLiteral("15.12.2026"));
+        }
+        m_window->setColumnQuestion([](const QString& name, const std::vector<std::string>& header,
+                                       const TrendWindow::Mapping& guess) {
+            ColumnMappingDialog dialog(name, header, guess);
+            const std::pair<korvela::table::CheckIn, std::string> chosen[] = {
+                {korvela::table::CheckIn::Sc, "SC"},
+                {korvela::table::CheckIn::Cc, "CC"},
+                {korvela::table::CheckIn::Dcc, "DCC"},
+                {korvela::table::CheckIn::N2h4, "N2H4"},
+                {korvela::table::CheckIn::MeasuredPh, "PH"},
+                {korvela::table::CheckIn::Temperature, "10LAB01CT001"}};
+            for (const auto& [quantity, column] : chosen) {
+                QComboBox* box = dialog.box(korvela::table::PlaceOf(quantity));
+                box->setCurrentIndex(box->findData(QString::fromStdString(column)));
+            }
+            return std::optional(dialog.mapping());
+        });
+        const QString path = write(QStringLiteral("tagged-warm.csv"), text.toUtf8());
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("10LAB01CT001 is not used")),
+                 qPrintable(m_window->summaryText()));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        QVERIFY(m_window->setCompensation(QStringLiteral("nacl")));
+        QVERIFY(done.wait(60000));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("nacl compensation was undone")),
+                 qPrintable(m_window->summaryText()));
+        QCOMPARE(m_window->series()->calculated.size(), std::size_t{30});
+        QVERIFY(std::abs(m_window->series()->calculated.front() - r.ph25) < 0.002);
     }
 
     // Numbers that read either way are asked about once for their header.

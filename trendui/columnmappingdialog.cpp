@@ -18,14 +18,15 @@ bool Has(const std::vector<std::string>& header, std::string_view name) {
 }
 
 std::span<const korvela::table::InputColumn> Quantities() {
-    const auto quantities = korvela::table::InputColumns(korvela::table::Calculation::Check);
-    static_assert(ColumnMappingDialog::kQuantities ==
-                  static_cast<std::size_t>(korvela::table::CheckIn::MeasuredPh) + 1);
-    return quantities;
+    return korvela::table::InputColumns(korvela::table::Calculation::Check);
 }
 
 std::string_view NameOf(std::size_t which) {
     return Quantities()[which].name;
+}
+
+bool Required(std::size_t which) {
+    return Quantities()[which].kind == korvela::table::InputKind::Required;
 }
 
 QString LabelOf(korvela::table::CheckIn quantity) {
@@ -66,18 +67,19 @@ ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
     setWindowTitle(tr("Columns of %1").arg(fileName));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
-        tr("Which column holds each reading? SC and CC are needed; the others may be left "
-           "out. The choice is remembered for files with the same columns."));
+        tr("Which column holds each reading? Those marked \"(choose a column)\" are needed; "
+           "the others may be left out. A temperature is needed only to undo the analysers' "
+           "compensation. The choice is remembered for files with the same columns."));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
-    for (std::size_t i = 0; i < kQuantities; ++i) {
+    for (std::size_t i = 0; i < Quantities().size(); ++i) {
         const QString label = LabelOf(static_cast<korvela::table::CheckIn>(i));
         const std::string name(NameOf(i));
         auto* box = new QComboBox;
         box->setObjectName(QString::fromStdString(name));
         box->setAccessibleName(QString(label).remove(QLatin1Char('&')).chopped(1));
-        box->addItem(i < 2 ? tr("(choose a column)") : tr("(not measured)"));
+        box->addItem(Required(i) ? tr("(choose a column)") : tr("(not measured)"));
         // Each column with its first value, so tags that look alike are told
         // apart; the column's name travels as the item's data.
         for (std::size_t c = 0; c < header.size(); ++c) {
@@ -99,7 +101,7 @@ ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
         auto* caption = new QLabel(label);
         caption->setBuddy(box);
         form->addRow(caption, box);
-        m_boxes.at(i) = box;
+        m_boxes.push_back(box);
     }
     layout->addLayout(form);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -111,7 +113,7 @@ ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
 
 ColumnMappingDialog::Mapping ColumnMappingDialog::mapping() const {
     Mapping chosen;
-    for (std::size_t i = 0; i < kQuantities; ++i) {
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
         if (m_boxes.at(i)->currentIndex() > 0) {
             chosen.emplace(NameOf(i), m_boxes.at(i)->currentData().toString().toStdString());
         }
@@ -122,9 +124,10 @@ ColumnMappingDialog::Mapping ColumnMappingDialog::mapping() const {
 // A reading taken from two quantities' columns would be a silent wrong
 // figure, so OK waits until each column is chosen once.
 void ColumnMappingDialog::updateOk() {
-    bool ok = m_boxes[0]->currentIndex() > 0 && m_boxes[1]->currentIndex() > 0;
-    for (std::size_t i = 0; ok && i < kQuantities; ++i) {
-        for (std::size_t j = i + 1; j < kQuantities; ++j) {
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < m_boxes.size(); ++i) {
+        ok = !Required(i) || m_boxes.at(i)->currentIndex() > 0;
+        for (std::size_t j = i + 1; j < m_boxes.size(); ++j) {
             const int a = m_boxes.at(i)->currentIndex();
             ok = ok && (a == 0 || a != m_boxes.at(j)->currentIndex());
         }
@@ -133,7 +136,12 @@ void ColumnMappingDialog::updateOk() {
 }
 
 bool ColumnMappingDialog::NamedAsIs(const std::vector<std::string>& header) {
-    return Has(header, NameOf(0)) && Has(header, NameOf(1));
+    for (std::size_t i = 0; i < Quantities().size(); ++i) {
+        if (Required(i) && !Has(header, NameOf(i))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ColumnMappingDialog::Fits(const Mapping& mapping, const std::vector<std::string>& header) {

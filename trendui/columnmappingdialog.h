@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,17 +8,14 @@
 class QComboBox;
 class QDialogButtonBox;
 
-// Asks which of a file's columns holds each reading the analyser check needs,
-// for a historian export whose columns are named after instrument tags.
+// Asks which of a file's columns holds each input of the analyser check, for
+// a historian export whose columns are named after instrument tags: the
+// required readings and every optional one, the temperatures among them.
 class ColumnMappingDialog : public QDialog {
     Q_OBJECT
 
 public:
     using Mapping = std::map<std::string, std::string, std::less<>>;
-
-    // The quantities the check reads, in its order: the first two are
-    // required.
-    static constexpr std::size_t kQuantities = 6;
 
     // Offers `header`'s columns, each with its first value where
     // `firstValues` has one, and each quantity preset from `guess` or from a
@@ -42,6 +38,7 @@ public:
 private:
     void updateOk();
 
-    std::array<QComboBox*, kQuantities> m_boxes{};
+    // A box for each input of the check, in the catalogue's order.
+    std::vector<QComboBox*> m_boxes;
     QDialogButtonBox* m_buttons = nullptr;
 };

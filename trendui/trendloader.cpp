@@ -14,6 +14,7 @@
 
 #include "qtshared/vectorstate.h"
 #include "table/batch.h"
+#include "table/header.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     options.compensation =
         korvela::table::ReadingCompensationsNamed(request.compensation.toStdString(), &problem)
             .value_or(korvela::table::ReadingCompensations{});
+    // The window has no temperature of its own to give: its user chooses a
+    // column for it.
+    options.temperatureHint = "the readings' temperature chosen under File → Choose columns";
     return options;
 }
 

@@ -34,6 +34,7 @@
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
+#include "table/header.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 #include "trendui/trendchart.h"
@@ -182,16 +183,19 @@ QString MeasuredPh(double ph) {
 }
 
 // Which compensation was undone; or that a temperature column was not used.
-QStringList CompensationText(const QString& compensation, const std::vector<std::string>& header) {
-    if (!compensation.isEmpty()) {
+QStringList CompensationText(const TrendLoader::Request& request,
+                             const std::vector<std::string>& header) {
+    if (!request.compensation.isEmpty()) {
         return {TrendWindow::tr("The analysers' %1 compensation was undone at the readings' "
                                 "temperature.")
-                    .arg(compensation)};
+                    .arg(request.compensation)};
     }
-    if (std::find(header.begin(), header.end(), "temperature_c") != header.end()) {
-        return {
-            TrendWindow::tr("temperature_c is not used: the readings are taken as 25 °C "
-                            "values (View → Compensation says how they were compensated).")};
+    const std::string unused = korvela::table::UnusedTemperature(korvela::table::Calculation::Check,
+                                                                 header, request.columns, {});
+    if (!unused.empty()) {
+        return {TrendWindow::tr("%1 is not used: the readings are taken as 25 °C values (View → "
+                                "Compensation says how they were compensated).")
+                    .arg(QString::fromStdString(unused))};
     }
     return {};
 }
@@ -732,7 +736,7 @@ void TrendWindow::showSummary() {
                                  : tr("%1 rows without a date in %2 are not drawn.")
                                        .arg(Count(s.undated), column));
     }
-    parts << CompensationText(outcome.request.compensation, m_header);
+    parts << CompensationText(outcome.request, m_header);
     if (s.reordered) {
         parts << tr("The rows were not in time order; they are drawn in time order.");
     }

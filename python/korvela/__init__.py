@@ -19,7 +19,7 @@ For pandas DataFrames with ``korvela-calc``'s column names, see
 
 import numbers
 import sys
-from typing import Any, Callable, NamedTuple, Optional, Union, cast
+from typing import Any, NamedTuple, Optional, Union, cast
 
 import numpy as np
 import numpy.typing as npt
@@ -32,11 +32,17 @@ __version__: str = _korvela.__version__
 PH_TOLERANCE: float = _korvela.PH_TOLERANCE
 # The check's verdicts; ``ph_check`` holds these words (or "" with nothing to
 # judge) in a fixed-width string array, or a Categorical of them for Series.
-VERDICTS: tuple[str, str, str] = ("ok", "high", "low")
+VERDICTS: tuple[str, str, str] = _korvela.VERDICTS
+# The words ``compensation=`` takes, each with the name the windows' menus
+# show: readings at 25 °C (the default), raw, or compensated by an analyser
+# algorithm; "linear:A" takes A %/°C.
+COMPENSATIONS: tuple[tuple[str, str], ...] = _korvela.COMPENSATIONS
+# The linear compensation's coefficient where none is given, %/°C.
+DEFAULT_ALPHA: float = _korvela.DEFAULT_ALPHA
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
-           "PH_TOLERANCE", "VERDICTS", "__version__"]
+           "PH_TOLERANCE", "VERDICTS", "COMPENSATIONS", "DEFAULT_ALPHA", "__version__"]
 
 # A figure: a float for scalar arguments, a float64 array of the broadcast
 # shape for arrays, a pandas Series on the aligned index for Series.
@@ -188,12 +194,15 @@ def _as_series(result: Any, index: Any) -> Any:
     return type(result)(**columns)
 
 
-def _run(calculate: Callable[..., Any], fields: Any, named: list[tuple[str, Any]],
-         *extra: Any, codes: bool = False) -> Any:
-    """Broadcasts the named arguments, runs ``calculate`` over them, and
-    shapes its figures and refusals into ``fields``. Series are aligned by
-    label first and give Series on their index."""
-    named, index = _aligned(named)
+def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False,
+         compensation: Optional[str] = None, alpha: Optional[float] = None,
+         tolerance: float = PH_TOLERANCE) -> Any:
+    """Broadcasts the arguments, given by the names of ``korvela-calc
+    command``'s columns without their units, runs the command's row code over
+    them, and shapes its figures and refusals into ``fields``. Series are
+    aligned by label first and give Series on their index."""
+    inputs, figures = _korvela.columns(command, at25)
+    named, index = _aligned([(field, given[field]) for _, field, _, _ in inputs])
     arrays = [_numbers(name, value) for name, value in named]
     try:
         shape = np.broadcast_shapes(*(a.shape for a in arrays))
@@ -204,24 +213,27 @@ def _run(calculate: Callable[..., Any], fields: Any, named: list[tuple[str, Any]
     # A scalar stays one value; an array goes as a view over the broadcast
     # shape, never copied to its full size.
     views = [a.reshape(1) if a.size == 1 else np.broadcast_to(a, shape) for a in arrays]
-    figures, where, why = calculate(list(shape), views, *extra)
+    computed, (where, why), verdicts = _korvela.run_elements(
+        command, at25, list(shape), views, "" if compensation is None else str(compensation),
+        DEFAULT_ALPHA if alpha is None else float(alpha), tolerance)
+    by_field: dict[str, Any] = {field: verdicts if values is None else values
+                                for (_, field, _), values in zip(figures, computed)}
+    result: list[Any] = [by_field[field] for field in fields._fields if field != "error"]
     error = np.full(n, "", dtype=object)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
-    if codes:
-        # Verdicts come as codes into VERDICTS; a refused element's is NaN.
-        figures = figures[:-1] + (np.nan_to_num(figures[-1], nan=-1).astype(np.int8),)
+    verdict = fields._fields.index("ph_check") if "ph_check" in fields._fields else None
     if index is not None:
         if shape != (len(index),):
             raise ValueError(f"a Series broadcasts with scalars and arrays of its length, "
                              f"not to the shape {shape}")
-        return _as_series(fields._make([*figures, error]), index)
-    if codes:
-        figures = figures[:-1] + (np.array(VERDICTS + ("",))[figures[-1]],)
+        return _as_series(fields._make([*result, error]), index)
+    if verdict is not None:
+        result[verdict] = np.array(VERDICTS + ("",))[result[verdict]]
     if shape == ():
-        scalar = [f[0].item() for f in figures]
+        scalar = [f[0].item() for f in result]
         return fields._make([*scalar, str(error[0])])
-    return fields._make([*(f.reshape(shape) for f in figures), error.reshape(shape)])
+    return fields._make([*(f.reshape(shape) for f in result), error.reshape(shape)])
 
 
 def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, cl: Numbers = 0,
@@ -241,9 +253,8 @@ def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, c
     >>> r.ph.round(4), r.dcc.round(4)
     (array([8.3609, 8.5671]), array([0.1377, 0.1377]))
     """
-    named = [("nh3", nh3), ("n2h4", n2h4), ("co2", co2), ("na", na), ("cl", cl), ("so4", so4),
-             ("temperature", temperature)]
-    return cast(SampleResult, _run(_korvela.sample, SampleResult, named))
+    given = dict(nh3=nh3, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4, temperature=temperature)
+    return cast(SampleResult, _run("sample", SampleResult, given))
 
 
 def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0,
@@ -267,26 +278,25 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     """
     if (ph is None) == (ph25 is None):
         raise TypeError("dose takes its target from ph or from ph25 (at 25 °C), one of them")
-    target = ("ph", ph) if ph25 is None else ("ph25", ph25)
-    named = [target, ("n2h4", n2h4), ("co2", co2), ("na", na), ("cl", cl), ("so4", so4),
-             ("temperature", temperature)]
-    return cast(DoseResult, _run(_korvela.dose, DoseResult, named, ph25 is not None))
+    given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
+                 temperature=temperature)
+    return cast(DoseResult, _run("dose", DoseResult, given, at25=ph25 is not None))
 
 
 def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
-              sc_temperature: Any, cc_temperature: Any,
-              dcc_temperature: Any) -> tuple[list[tuple[str, Any]], list[tuple[str, Any]]]:
-    def t(value: Any) -> Any:
+              sc_temperature: Any, cc_temperature: Any, dcc_temperature: Any) -> dict[str, Any]:
+    """The readings by their columns' names; a measurement not given is NaN,
+    not made."""
+    def absent(value: Any) -> Any:
         return np.nan if value is None else value
 
-    return [("sc", sc), ("cc", cc), ("dcc", np.nan if dcc is None else dcc), ("n2h4", n2h4),
-            ("na", na)], [("temperature", t(temperature)), ("sc_temperature", t(sc_temperature)),
-                          ("cc_temperature", t(cc_temperature)),
-                          ("dcc_temperature", t(dcc_temperature))]
+    return dict(sc=sc, cc=cc, dcc=absent(dcc), n2h4=n2h4, na=na, temperature=absent(temperature),
+                sc_temperature=absent(sc_temperature), cc_temperature=absent(cc_temperature),
+                dcc_temperature=absent(dcc_temperature))
 
 
 def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
-                      na: Numbers = 0, *, compensation: str = "25",
+                      na: Numbers = 0, *, compensation: Optional[str] = None,
                       temperature: Optional[Numbers] = None,
                       sc_temperature: Optional[Numbers] = None,
                       cc_temperature: Optional[Numbers] = None,
@@ -298,9 +308,9 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
         where it was not measured.
     n2h4: hydrazine, ppb. na: sodium measured, ppb.
     compensation: how the analysers turned what they measured into the
-        readings, as ``korvela-calc --compensation`` takes it: "25" (the
-        readings are 25 °C values, the default), "none" (raw at the
-        temperature), "nacl", "hcl", "nh3", "linear" or "linear:A"; or
+        readings, as ``korvela-calc --compensation`` takes it: None (the
+        readings are 25 °C values) or one of the words of
+        ``korvela.COMPENSATIONS``, "linear:A" with A %/°C; or
         "sc=...,cc=...,dcc=..." each.
     temperature: of the sample in the cells, °C, needed for compensated
         readings; sc_temperature, cc_temperature, dcc_temperature: each
@@ -316,18 +326,20 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
     >>> round(r.nh3), round(r.co2, 1), round(r.cl, 2), round(r.ph, 4)
     (1000, 200.0, 10.0, 9.3261)
     """
-    readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
-                                       cc_temperature, dcc_temperature)
-    return cast(ConductivityResult, _run(_korvela.from_conductivity, ConductivityResult,
-                                         readings + temperatures, str(compensation)))
+    given = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
+                      dcc_temperature)
+    return cast(ConductivityResult, _run("from-conductivity", ConductivityResult, given,
+                                         compensation=compensation))
 
 
-def compensate(reading: Numbers, temperature: Numbers, alpha: float = 2.0) -> CompensateResult:
+def compensate(reading: Numbers, temperature: Numbers,
+               alpha: Optional[float] = None) -> CompensateResult:
     """What each analyser algorithm shows at 25 °C for a raw conductivity.
 
     reading: the raw conductivity at the temperature, µS/cm.
     temperature: of the sample in the cell, °C (0 to 100).
-    alpha: the linear compensation's coefficient, %/°C.
+    alpha: the linear compensation's coefficient, %/°C; None for
+        ``korvela.DEFAULT_ALPHA``.
 
     Returns a CompensateResult of ``nacl``, ``hcl``, ``nh3``, ``linear`` and
     ``error``, as ``korvela-calc compensate`` gives them.
@@ -336,14 +348,14 @@ def compensate(reading: Numbers, temperature: Numbers, alpha: float = 2.0) -> Co
     >>> round(r.nacl, 3), round(r.hcl, 3), round(r.linear, 3)
     (2.048, 2.351, 2.143)
     """
-    return cast(CompensateResult, _run(_korvela.compensate, CompensateResult,
-                                       [("reading", reading), ("temperature", temperature)],
-                                       float(alpha)))
+    return cast(CompensateResult, _run("compensate", CompensateResult,
+                                       dict(reading=reading, temperature=temperature),
+                                       alpha=alpha))
 
 
 def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
           na: Numbers = 0, ph: Optional[Numbers] = None, tolerance: float = PH_TOLERANCE, *,
-          compensation: str = "25", temperature: Optional[Numbers] = None,
+          compensation: Optional[str] = None, temperature: Optional[Numbers] = None,
           sc_temperature: Optional[Numbers] = None, cc_temperature: Optional[Numbers] = None,
           dcc_temperature: Optional[Numbers] = None) -> CheckResult:
     """The analyser check: what the conductivities imply, against the pH the
@@ -368,11 +380,11 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
     tolerance = float(tolerance)
     if not tolerance >= 0:
         raise ValueError("tolerance: a pH difference of 0 or more is needed")
-    readings, temperatures = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature,
-                                       cc_temperature, dcc_temperature)
-    named = readings + [("ph", np.nan if ph is None else ph)] + temperatures
-    return cast(CheckResult, _run(_korvela.check, CheckResult, named, tolerance,
-                                  str(compensation), codes=True))
+    given = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
+                      dcc_temperature)
+    given["ph"] = np.nan if ph is None else ph
+    return cast(CheckResult, _run("check", CheckResult, given, compensation=compensation,
+                                  tolerance=tolerance))
 
 
 # With pandas installed, korvela.frame is loaded with the package, so that

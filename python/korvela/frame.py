@@ -54,9 +54,6 @@ __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "summar
 # The check's verdicts, in the order of ph_check's categories.
 VERDICTS: tuple[str, str, str] = korvela.VERDICTS
 
-# How korvela-calc treats an input without a value, by its catalogue.
-_REQUIRED = 0
-
 Columns = Optional[Mapping[str, str]]
 
 
@@ -103,37 +100,31 @@ def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
 
 
 def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[str], *,
-         at25: bool = False, tolerance: float = korvela.PH_TOLERANCE, compensation: str = "25",
-         temperature: Optional[float] = None, alpha: float = 2.0) -> pd.DataFrame:
+         tolerance: float = korvela.PH_TOLERANCE, compensation: Optional[str] = None,
+         temperature: Optional[float] = None, alpha: Optional[float] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``."""
     mapping = dict(columns or {})
-    problem = _korvela.mapping_problem(command, mapping, [str(c) for c in frame.columns])
-    if problem:
-        raise KeyError(problem)
+    at25, headers = _korvela.fit_header(command, mapping, [str(c) for c in frame.columns])
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
-    inputs, outputs = _korvela.columns(command, at25)
-    cells: list[Any] = []
-    for name, kind, _ in inputs:
-        header = mapping.get(name, name)
-        if header not in frame.columns:
-            if kind == _REQUIRED:
-                raise KeyError(f"{command} needs a column {header}")
-            cells.append(None)
-        else:
-            cells.append(_cells(header, frame[header]))
+    _, figures = _korvela.columns(command, at25)
+    cells = [None if header is None else _cells(header, frame[header]) for header in headers]
     common = math.nan if temperature is None else _number("temperature", temperature)
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
-    figures, (where, why), verdicts, (out, error) = _korvela.run_frame(
-        command, at25, len(frame), cells, decimal or "", tolerance, str(compensation), common,
-        alpha, pd.NA, lambda: (frame.copy(), np.full(len(frame), "", dtype=object)))
+    computed, (where, why), verdicts, (out, error) = _korvela.run_frame(
+        command, at25, len(frame), cells, decimal or "", tolerance,
+        "" if compensation is None else str(compensation), common,
+        korvela.DEFAULT_ALPHA if alpha is None else alpha, pd.NA,
+        lambda: (frame.copy(), np.full(len(frame), "", dtype=object)))
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
-    named = dict(zip(outputs, figures))
-    if verdicts is not None:
-        named["ph_check"] = pd.Categorical.from_codes(verdicts, categories=list(VERDICTS))
+    named = {}
+    for (name, _, written), values in zip(figures, computed):
+        if written:
+            named[name] = values if values is not None else pd.Categorical.from_codes(
+                verdicts, categories=list(VERDICTS))
     named["error"] = error
     return _appended(out, named)
 
@@ -167,19 +158,11 @@ def dose(frame: pd.DataFrame, columns: Columns = None,
     (1260, 8.4342)
     """
     frame = _frame(frame, "dose")
-    mapping = dict(columns or {})
-    has = {name: mapping.get(name, name) in frame.columns for name in ("ph", "ph25")}
-    if has["ph"] and has["ph25"]:
-        raise KeyError("dose takes its target from ph or from ph25 (at 25 °C), not from both")
-    at25 = has["ph25"] and not has["ph"]
-    if not has["ph"] and not at25 and not ("ph" in mapping or "ph25" in mapping):
-        raise KeyError(f"dose needs a column {mapping.get('ph', 'ph')} "
-                       "(or ph25 for a target at 25 °C)")
-    return _run(frame, "dose", columns, decimal, at25=at25)
+    return _run(frame, "dose", columns, decimal)
 
 
 def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
-                      decimal: Optional[str] = None, compensation: str = "25",
+                      decimal: Optional[str] = None, compensation: Optional[str] = None,
                       temperature: Optional[float] = None) -> pd.DataFrame:
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
@@ -198,7 +181,7 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
 
 
 def check(frame: pd.DataFrame, columns: Columns = None, tolerance: float = korvela.PH_TOLERANCE,
-          decimal: Optional[str] = None, compensation: str = "25",
+          decimal: Optional[str] = None, compensation: Optional[str] = None,
           temperature: Optional[float] = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
@@ -225,7 +208,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: float = korve
                 compensation=compensation, temperature=temperature)
 
 
-def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: float = 2.0,
+def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
                decimal: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc compensate`` over a DataFrame of raw readings
     (``reading_us_cm`` at ``temperature_c``): appends what each analyser
@@ -238,7 +221,7 @@ def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: float = 2.0,
     2.048
     """
     return _run(_frame(frame, "compensate"), "compensate", columns, decimal,
-                alpha=_number("alpha", alpha))
+                alpha=None if alpha is None else _number("alpha", alpha))
 
 
 def summary(result: pd.DataFrame) -> dict[str, Any]:
@@ -257,12 +240,8 @@ def summary(result: pd.DataFrame) -> dict[str, Any]:
     result = _frame(result, "summary")
     if "error" not in result.columns:
         raise KeyError("summary needs a result of korvela.frame, with its error column")
-    error = result["error"].to_numpy(dtype=object)
-    missing = int(sum(1 for e in error if e.startswith("missing: ")))
-    unsolved = int(sum(1 for e in error if e.startswith("internal error: ")))
-    failed = int(np.count_nonzero(error != "")) - missing - unsolved
-    said: dict[str, Any] = dict(rows=len(result), computed=len(result) - failed - missing - unsolved,
-                                missing=missing, refused=failed, unsolved=unsolved)
+    said: dict[str, Any] = dict(rows=len(result))
+    said.update(_korvela.count_outcomes(result["error"].to_numpy(dtype=object)))
     if "ph_deviation" in result.columns and "ph_check" in result.columns:
         deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
         median, percentile_95 = _korvela.deviation_quantiles(np.ascontiguousarray(deviation))
@@ -305,18 +284,18 @@ class KorvelaAccessor:
         return dose(self._frame, columns, decimal)
 
     def from_conductivity(self, columns: Columns = None, decimal: Optional[str] = None,
-                          compensation: str = "25",
+                          compensation: Optional[str] = None,
                           temperature: Optional[float] = None) -> pd.DataFrame:
         """As ``korvela.frame.from_conductivity(df, ...)``."""
         return from_conductivity(self._frame, columns, decimal, compensation, temperature)
 
     def check(self, columns: Columns = None, tolerance: float = korvela.PH_TOLERANCE,
-              decimal: Optional[str] = None, compensation: str = "25",
+              decimal: Optional[str] = None, compensation: Optional[str] = None,
               temperature: Optional[float] = None) -> pd.DataFrame:
         """As ``korvela.frame.check(df, ...)``."""
         return check(self._frame, columns, tolerance, decimal, compensation, temperature)
 
-    def compensate(self, columns: Columns = None, alpha: float = 2.0,
+    def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
                    decimal: Optional[str] = None) -> pd.DataFrame:
         """As ``korvela.frame.compensate(df, ...)``."""
         return compensate(self._frame, columns, alpha, decimal)

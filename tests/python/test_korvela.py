@@ -505,6 +505,67 @@ TAGS = {"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002", "dcc_us_cm": "10
 MAPPED = [f"--column={name}={tag}" for name, tag in TAGS.items()]
 
 
+class OnePathForEveryRow(unittest.TestCase):
+    """Awkward rows give the same reason in the numpy functions, the frames
+    and the command: each is computed by the same row code."""
+
+    NAN = math.nan
+    # sc, cc, dcc, n2h4, ph, temperature_c; the readings compensated as NaCl.
+    CASES = [
+        ("no temperature, and a pH out of range", (6.9, 0.7, NAN, 0, 15, NAN)),
+        ("a pH out of range", (6.9, 0.7, NAN, 0, 15, 25)),
+        ("a negative reading", (-1, 0.7, NAN, 0, 9.3, 25)),
+        ("CC above SC", (0.5, 6, NAN, 0, 9.3, 25)),
+        ("DCC above CC", (6.9, 0.7, 0.9, 0, 9.3, 25)),
+        ("a negative hydrazine", (6.9, 0.7, NAN, -5, 9.3, 25)),
+        ("nothing at all", (NAN, NAN, NAN, NAN, NAN, NAN)),
+        ("a good row", (6.4455, 0.5584, 0.1377, 50, 9.45, 25)),
+    ]
+    NAMES = ["sc_us_cm", "cc_us_cm", "dcc_us_cm", "n2h4_ppb", "ph", "temperature_c"]
+
+    def errors(self):
+        columns = {name: [case[1][k] for case in self.CASES] for k, name in enumerate(self.NAMES)}
+        numpy = korvela.check(*(np.array(columns[name]) for name in self.NAMES[:4]),
+                              ph=np.array(columns["ph"]), compensation="nacl",
+                              temperature=np.array(columns["temperature_c"])).error.tolist()
+        frame = korvela.frame.check(pd.DataFrame(columns),
+                                    compensation="nacl")["error"].tolist()
+        return columns, numpy, frame
+
+    def test_the_same_reason_everywhere(self):
+        columns, numpy, frame = self.errors()
+        text = ",".join(self.NAMES) + "\n" + "".join(
+            ",".join("" if math.isnan(v) else repr(v) for v in row) + "\n"
+            for row in zip(*columns.values()))
+        command = [row["error"] for row in csv.DictReader(io.StringIO(
+            calc("check", "--csv", "-", "--compensation", "nacl", stdin=text)))]
+        for (what, _), ours, theirs, its in zip(self.CASES, numpy, frame, command):
+            self.assertEqual(ours, its, what)
+            self.assertEqual(theirs, its, what)
+        self.assertEqual(numpy[0], "missing: temperature_c")
+        self.assertEqual(numpy[-2], "missing: sc_us_cm")
+        self.assertEqual(numpy[-1], "")
+
+    def test_a_failed_solve_is_an_internal_error_everywhere(self):
+        korvela._korvela._set_solve_step_limit(1)
+        try:
+            _, numpy, frame = self.errors()
+        finally:
+            korvela._korvela._set_solve_step_limit(0)
+        self.assertTrue(numpy[-1].startswith("internal error: ") and
+                        numpy[-1].endswith("; please report it"), numpy[-1])
+        self.assertEqual(numpy, frame)
+        unsolved = sum(e.startswith("internal error: ") for e in frame)
+        said = korvela.frame.summary(pd.DataFrame({"error": frame}))
+        self.assertEqual((said["unsolved"], said["computed"]), (unsolved, 0))
+
+    def test_numpy_refuses_without_raising(self):
+        r = korvela.check([6.9, np.nan], [0.7, 0.7], ph=[15, 9])
+        self.assertEqual(r.error.tolist(), ["measured pH 15 is outside 0 to 14",
+                                            "missing: sc_us_cm"])
+        self.assertEqual(r.ph_check.tolist(), ["", ""])
+
+
 class Summary(unittest.TestCase):
     def test_the_summary_is_the_commands(self):
         export = historian_export(20_000)

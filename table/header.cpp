@@ -1,0 +1,140 @@
+#include "table/header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+
+#include "csv/csv.h"
+
+namespace korvela::table {
+namespace {
+
+std::string Labelled(std::string_view label, const std::string& problem) {
+    return label.empty() ? problem : std::string(label) + ": " + problem;
+}
+
+// The header's name for a quantity: the column mapped to it, else its own.
+std::string_view MappedName(const std::map<std::string, std::string, std::less<>>& columns,
+                            std::string_view name) {
+    const auto mapped = columns.find(name);
+    return mapped != columns.end() ? std::string_view(mapped->second) : name;
+}
+
+bool Holds(std::span<const std::string> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
+                    const std::map<std::string, std::string, std::less<>>& columns,
+                    std::string_view label) {
+    if (const std::string problem = MappingProblem(calculation, columns, names); !problem.empty()) {
+        throw UsageError(Labelled(label, problem));
+    }
+    HeaderFit fit;
+    if (calculation == Calculation::Dose) {
+        const bool ph = Holds(names, MappedName(columns, "ph"));
+        const bool ph25 = Holds(names, MappedName(columns, "ph25"));
+        if (ph && ph25) {
+            throw UsageError(
+                Labelled(label,
+                         "dose takes its target from ph or from ph25 (at 25 °C), not from "
+                         "both"));
+        }
+        fit.doseAt25 = ph25;
+    }
+    for (const InputColumn& input : InputColumns(calculation, fit.doseAt25)) {
+        const std::string_view name = MappedName(columns, input.name);
+        std::optional<std::size_t> found;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != name) {
+                continue;
+            }
+            if (found) {
+                throw UsageError(Labelled(
+                    label, "the column " + std::string(name) + " stands twice in the header"));
+            }
+            found = i;
+        }
+        if (!found && input.kind == InputKind::Required) {
+            throw UsageError(Labelled(
+                label,
+                std::string(CommandName(calculation)) + " needs a column " + std::string(name) +
+                    (calculation == Calculation::Dose ? " (or ph25 for a target at 25 °C)" : "")));
+        }
+        fit.positions.push_back(found);
+    }
+    return fit;
+}
+
+void RequireTemperature(Calculation calculation, const HeaderFit& fit,
+                        const ReadingCompensations& compensation, double temperature,
+                        std::string_view hint, std::string_view label) {
+    if (!compensation.any() || !std::isnan(temperature)) {
+        return;
+    }
+    const auto inputs = InputColumns(calculation, fit.doseAt25);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string_view name = inputs[i].name;
+        constexpr std::string_view kTemperature = "temperature_c";
+        if (fit.positions[i] && name.size() >= kTemperature.size() &&
+            name.substr(name.size() - kTemperature.size()) == kTemperature) {
+            return;
+        }
+    }
+    throw UsageError(
+        Labelled(label, std::string(CommandName(calculation)) +
+                            " undoes the readings' compensation at their temperature: it needs a "
+                            "column temperature_c (or sc_, cc_, dcc_temperature_c) or " +
+                            std::string(hint)));
+}
+
+std::string UnusedTemperature(Calculation calculation, std::span<const std::string> names,
+                              const std::map<std::string, std::string, std::less<>>& columns,
+                              const ReadingCompensations& compensation) {
+    const bool readings =
+        calculation == Calculation::FromConductivity || calculation == Calculation::Check;
+    if (!readings || compensation.any()) {
+        return {};
+    }
+    const std::string_view name = MappedName(columns, calculation == Calculation::Check
+                                                          ? InputName(CheckIn::Temperature)
+                                                          : InputName(ConductivityIn::Temperature));
+    return Holds(names, name) ? std::string(name) : std::string();
+}
+
+std::vector<std::string> FirstValues(std::istream& in, std::size_t rows) {
+    csv::Reader reader(in);
+    csv::Record record;
+    std::vector<std::string> values;
+    if (!reader.next(record)) {
+        return values;
+    }
+    values.resize(record.fields.size());
+    std::size_t unseen = values.size();
+    for (std::size_t row = 0; row < rows && unseen > 0 && reader.next(record); ++row) {
+        for (std::size_t i = 0; i < values.size() && i < record.fields.size(); ++i) {
+            const std::string_view cell = ColumnName(record.fields[i].value);
+            if (values[i].empty() && !cell.empty()) {
+                values[i] = cell;
+                --unseen;
+            }
+        }
+    }
+    return values;
+}
+
+std::vector<std::string> ColumnNames(std::istream& in) {
+    csv::Reader reader(in);
+    csv::Record header;
+    std::vector<std::string> names;
+    if (reader.next(header)) {
+        for (const csv::Field& field : header.fields) {
+            names.emplace_back(ColumnName(field.value));
+        }
+    }
+    return names;
+}
+
+}  // namespace korvela::table
