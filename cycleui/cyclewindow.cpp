@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <sstream>
 #include <string>
 
 #include "csv/csv.h"
@@ -32,7 +33,9 @@
 #include "cycleui/speciespanel.h"
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
+#include "table/batch.h"
 #include "table/catalogue.h"
+#include "table/rows.h"
 #include "trendui/trendwindow.h"
 
 namespace cycle = korvela::cycle;
@@ -256,46 +259,47 @@ bool CycleWindow::exportPlot(const QString& path) const {
 }
 
 bool CycleWindow::exportResults(const QString& path) const {
-    const auto& sample = m_model.sample();
-    const cycle::Amounts& a = m_model.amounts();
-    if (!sample) {
+    if (!m_model.sample()) {
         return false;
     }
-    // The columns of `korvela-calc sample --csv`, so the file joins others.
+    // The sample as one row of `korvela-calc sample --csv`, written by the
+    // command's own runner, so the file joins others column for column.
     namespace table = korvela::table;
-    using korvela::csv::FormatGeneral;
-    using Out = table::SampleOut;
-    std::string header;
-    for (const table::InputColumn& column : table::InputColumns(table::Calculation::Sample)) {
-        header += std::string(column.name) + ',';
+    const cycle::Amounts& a = m_model.amounts();
+    table::Values inputs{};
+    inputs[table::PlaceOf(table::SampleIn::Nh3)] = a.nh3Ppb;
+    inputs[table::PlaceOf(table::SampleIn::N2h4)] = a.n2h4Ppb;
+    inputs[table::PlaceOf(table::SampleIn::Co2)] = a.co2Ppb;
+    inputs[table::PlaceOf(table::SampleIn::Na)] = a.naPpb;
+    inputs[table::PlaceOf(table::SampleIn::Cl)] = a.clPpb;
+    inputs[table::PlaceOf(table::SampleIn::So4)] = a.so4Ppb;
+    inputs[table::PlaceOf(table::SampleIn::Temperature)] = m_model.temperature();
+    std::string text;
+    const auto columns = table::InputColumns(table::Calculation::Sample);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        text += (i > 0 ? "," : "") + std::string(columns[i].name);
     }
-    std::string row;
-    for (const double v :
-         {a.nh3Ppb, a.n2h4Ppb, a.co2Ppb, a.naPpb, a.clPpb, a.so4Ppb, m_model.temperature()}) {
-        row += FormatGeneral(v) + ',';
+    text += '\n';
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        text += (i > 0 ? "," : "") + korvela::csv::FormatGeneral(inputs[i]);
     }
-    std::array<double, 7> figures{};
-    figures[table::PlaceOf(Out::Ph)] = sample->ph;
-    figures[table::PlaceOf(Out::Sc)] = sample->scUsCm;
-    figures[table::PlaceOf(Out::Cc)] = sample->ccUsCm;
-    figures[table::PlaceOf(Out::Dcc)] = sample->dccUsCm;
-    figures[table::PlaceOf(Out::ScT)] = sample->scTUsCm;
-    figures[table::PlaceOf(Out::CcT)] = sample->ccTUsCm;
-    figures[table::PlaceOf(Out::DccT)] = sample->dccTUsCm;
-    const auto outputs = table::OutputColumns(table::Calculation::Sample);
-    for (std::size_t i = 0; i < outputs.size() && i < figures.size(); ++i) {
-        header += std::string(outputs[i].name) + ',';
-        row += (outputs[i].format == table::Format::Ph ? FormatPh(figures[i])
-                                                       : FormatGeneral(figures[i])) +
-               ',';
+    text += '\n';
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    table::BatchOptions options;
+    options.decimal = korvela::csv::DecimalSign::Point;
+    table::RunCsv(table::Calculation::Sample, in, out, diagnostics, "cycle window", options);
+    std::string rows = out.str();
+    // What the window shows is the last valid sample's; an input typed since
+    // that is not valid is said in the error cell, which is empty otherwise.
+    if (m_model.sampleStale() && rows.size() >= 2 && rows.ends_with(",\n")) {
+        rows.pop_back();
+        korvela::csv::AppendField(rows, "stale: an input is not valid", ',');
+        rows += '\n';
     }
-    header += "error\n";
-    if (m_model.sampleStale()) {
-        korvela::csv::AppendField(row, "stale: an input is not valid", ',');
-    }
-    row += '\n';
-    const QString problem = korvela::qtshared::SaveAtomically(path, [&](std::ostream& out) {
-        out << header << row;
+    const QString problem = korvela::qtshared::SaveAtomically(path, [&](std::ostream& file) {
+        file << rows;
         return QString();
     });
     return problem.isEmpty();

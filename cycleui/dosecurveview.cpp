@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "qtshared/theme.h"
 
@@ -188,18 +189,25 @@ void DoseCurveView::changeEvent(QEvent* event) {
 }
 
 bool DoseCurveView::save(const QString& path) {
-    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size());
-        svg.setViewBox(rect());
-        svg.setTitle(tr("Dose curve"));
-        QPainter painter;
-        if (!painter.begin(&svg)) {
-            return false;
-        }
-        render(&painter);
-        return painter.end();
-    }
-    return grab().save(path, "PNG");
+    const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+    return korvela::qtshared::SaveDeviceAtomically(
+               path,
+               [this, svg](QIODevice& device) {
+                   if (!svg) {
+                       return grab().save(&device, "PNG") ? QString()
+                                                          : tr("the picture was not written");
+                   }
+                   QSvgGenerator generator;
+                   generator.setOutputDevice(&device);
+                   generator.setSize(size());
+                   generator.setViewBox(rect());
+                   generator.setTitle(tr("Dose curve"));
+                   QPainter painter;
+                   if (!painter.begin(&generator)) {
+                       return tr("the picture was not written");
+                   }
+                   render(&painter);
+                   return painter.end() ? QString() : tr("the picture was not written");
+               })
+        .isEmpty();
 }

@@ -31,19 +31,29 @@ private:
 }  // namespace
 
 QString SaveAtomically(const QString& path, const std::function<QString(std::ostream&)>& write) {
+    return SaveDeviceAtomically(path, [&write](QIODevice& device) {
+        DeviceBuffer buffer(&device);
+        std::ostream out(&buffer);
+        QString why = write(out);
+        out.flush();
+        if (why.isEmpty() && !out) {
+            why = device.errorString();
+        }
+        return why;
+    });
+}
+
+QString SaveDeviceAtomically(const QString& path, const std::function<QString(QIODevice&)>& write) {
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly)) {
         return target.errorString();
     }
-    DeviceBuffer buffer(&target);
-    std::ostream out(&buffer);
-    const QString why = write(out);
-    if (!why.isEmpty() || !out) {
+    const QString why = write(target);
+    if (!why.isEmpty()) {
         target.cancelWriting();
-        return why.isEmpty() ? target.errorString() : why;
+        return why;
     }
-    out.flush();
-    if (!out || !target.commit()) {
+    if (!target.commit()) {
         return target.errorString();
     }
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <functional>
 #include <iosfwd>
@@ -12,5 +13,7 @@ namespace korvela::qtshared {
 // empty text when it wrote everything, else why it stopped. Empty when the
 // file is written; else why not.
 QString SaveAtomically(const QString& path, const std::function<QString(std::ostream&)>& write);
+// The same for a writer of a Qt device: a picture's, say.
+QString SaveDeviceAtomically(const QString& path, const std::function<QString(QIODevice&)>& write);
 
 }  // namespace korvela::qtshared

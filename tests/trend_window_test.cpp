@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
@@ -728,6 +729,31 @@ private slots:
         QVERIFY(openAndWait(path));
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("America/New_York")),
                  qPrintable(m_window->summaryText()));
+    }
+
+    // Every zone offered is one the times are read in and drawn in, by the
+    // same engine: the read-out's wall clock and abbreviation are the
+    // zone's own at the instant.
+    void everyZoneOfferedIsReadAndDrawn() {
+        const QStringList offered = TrendWindow::OfferedZones();
+        QVERIFY(offered.size() > 300);
+        QVERIFY(offered.contains(QStringLiteral("Europe/Berlin")));
+        const double summer = 1782000000;  // 2026-06-21, a summer's day in the north
+        for (const QString& name : offered) {
+            QVERIFY2(m_window->setZone(name), qPrintable(name));
+            if (name.isEmpty()) {
+                continue;
+            }
+            const auto zone = korvela::trend::Zone::Named(name.toStdString());
+            QVERIFY2(zone, qPrintable(name));
+            const QString wall = QDateTime::fromSecsSinceEpoch(
+                                     static_cast<qint64>(zone->toLocal(summer)), QTimeZone::utc())
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
+            QCOMPARE(TimeText(summer, *zone),
+                     wall + QString::fromStdString(zone->abbreviation(summer)));
+        }
+        const auto berlin = *korvela::trend::Zone::Named("Europe/Berlin");
+        QCOMPARE(TimeText(summer, berlin), QStringLiteral("2026-06-21 02:00:00 CEST"));
     }
 
     // Readings taken warm: a temperature column is never passed over in

@@ -2,6 +2,7 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +37,22 @@ std::optional<Zone> Zone::Named(std::string_view name) {
     }
 }
 
+std::vector<std::string> Zone::Names() {
+    std::vector<std::string> names;
+    try {
+        for (const date::time_zone& zone : date::get_tzdb().zones) {
+            names.emplace_back(zone.name());
+        }
+    } catch (const std::exception&) {
+        // No database: UTC alone.
+    }
+    if (std::find(names.begin(), names.end(), "UTC") == names.end()) {
+        names.emplace_back("UTC");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 Zone Zone::System() {
     // A TZ of ":Europe/Berlin" names the same zone; a POSIX rule such as
     // "CET-1CEST" is no name the database holds, and is left to the system's.
@@ -67,6 +84,13 @@ double Zone::offset(double utc) const {
         offset_ = static_cast<double>(info.offset.count());
     }
     return offset_;
+}
+
+std::string Zone::abbreviation(double utc) const {
+    if (zone_ == nullptr) {
+        return "UTC";
+    }
+    return zone_->get_info(SysAt(utc)).abbrev;
 }
 
 Zone::Instants Zone::fromLocal(double local) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace date {
 class time_zone;
@@ -31,12 +32,17 @@ public:
     // Nothing for a name the database does not hold.
     static std::optional<Zone> Named(std::string_view name);
     static Zone Utc();
+    // Every zone the database holds, by name, in order; each one Named reads.
+    static std::vector<std::string> Names();
 
     // Its IANA name, "Europe/Berlin".
     const std::string& name() const { return name_; }
 
     // Seconds from UTC at an instant.
     double offset(double utc) const;
+    // The abbreviation the zone's clock goes by at an instant, "CEST" or
+    // "CET", so the two passes of a repeated hour are told apart.
+    std::string abbreviation(double utc) const;
     // The wall-clock time of an instant, as seconds since 1970 on that clock.
     double toLocal(double utc) const { return utc + offset(utc); }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <QTimeZone>
 #include <limits>
+
+#include "trend/zone.h"
 
 // The stretch of time the trend charts show, shared so that zooming or
 // panning one moves them all, and the time under the pointer, so that every
@@ -31,8 +32,8 @@ public:
     void showAll();
 
     // The wall clock times are shown on.
-    const QTimeZone& zone() const { return m_zone; }
-    void setZone(const QTimeZone& zone) {
+    const korvela::trend::Zone& zone() const { return m_zone; }
+    void setZone(const korvela::trend::Zone& zone) {
         m_zone = zone;
         emit viewChanged();
     }
@@ -52,5 +53,5 @@ private:
     double m_from = 0;
     double m_to = 1;
     double m_hover = std::numeric_limits<double>::quiet_NaN();
-    QTimeZone m_zone = QTimeZone::utc();
+    korvela::trend::Zone m_zone = korvela::trend::Zone::Utc();
 };

@@ -12,27 +12,34 @@ constexpr double kMinute = 60;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-QDateTime At(double time, const QTimeZone& zone) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time * 1000)), zone);
+using korvela::trend::Zone;
+
+// The wall clock's date and time at an instant. The zone's engine gives the
+// wall-clock seconds; Qt only names their fields, with no zone of its own.
+QDateTime At(double time, const Zone& zone) {
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::floor(zone.toLocal(time) * 1000)), QTimeZone::utc());
 }
 
 // Seconds from UTC on the zone's wall clock at an instant.
-double OffsetAt(double time, const QTimeZone& zone) {
-    return zone.offsetFromUtc(At(time, QTimeZone::utc()));
+double OffsetAt(double time, const Zone& zone) {
+    return zone.offset(time);
 }
 
-double Seconds(const QDateTime& at) {
-    return static_cast<double>(at.toMSecsSinceEpoch()) / 1000;
+// The instant a day begins on the zone's wall clock.
+double StartOf(const QDate& day, const Zone& zone) {
+    const QDateTime midnight(day, QTime(0, 0), QTimeZone::utc());
+    return zone.fromLocal(static_cast<double>(midnight.toSecsSinceEpoch())).first;
 }
 
 // Calendar months, for spans where days are too many to mark.
-std::vector<TimeTick> MonthTicks(double from, double to, int months, const QTimeZone& zone) {
+std::vector<TimeTick> MonthTicks(double from, double to, int months, const Zone& zone) {
     std::vector<TimeTick> ticks;
     const QDate first = At(from, zone).date();
     QDate month(first.year(), 1 + (first.month() - 1) / months * months, 1);
     const QLocale locale;
-    for (; Seconds(month.startOfDay(zone)) <= to; month = month.addMonths(months)) {
-        const double t = Seconds(month.startOfDay(zone));
+    for (; StartOf(month, zone) <= to; month = month.addMonths(months)) {
+        const double t = StartOf(month, zone);
         if (t < from) {
             continue;
         }
@@ -71,7 +78,7 @@ int MonthsFor(double wanted) {
 }  // namespace
 
 std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel,
-                                const QTimeZone& zone) {
+                                const Zone& zone) {
     if (!(to > from) || !(pixels > 0)) {
         return {};
     }
@@ -141,8 +148,13 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     return ticks;
 }
 
-QString TimeText(double time, const QTimeZone& zone) {
+QString TimeText(double time, const Zone& zone) {
     const QDateTime at = At(time, zone);
-    return at.toString(std::fmod(time, 1.0) == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss t")
-                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz t"));
+    return at.toString(std::fmod(time, 1.0) == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+           QLatin1Char(' ') + QString::fromStdString(zone.abbreviation(time));
+}
+
+QString MinuteText(double time, const Zone& zone) {
+    return At(time, zone).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }

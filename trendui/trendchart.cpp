@@ -287,7 +287,7 @@ void TrendChart::drawAxes(QPainter& painter) const {
         return;
     }
     // The zone at the axis's right end; marks that would run into it give way.
-    const QString zone = QString::fromUtf8(m_range->zone().id());
+    const QString zone = QString::fromStdString(m_range->zone().name());
     const int zoneWidth = fontMetrics().horizontalAdvance(zone);
     const double timeBaseline = p.bottom() + 4 + fontMetrics().ascent();
     painter.drawText(QPointF(width() - zoneWidth - 1.0, timeBaseline), zone);

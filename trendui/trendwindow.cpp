@@ -21,7 +21,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
-#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -131,9 +130,7 @@ std::optional<QString> AskZone(QWidget* parent, const QString& current) {
     QStringList zones;
     zones << QObject::tr("System (%1)")
                  .arg(QString::fromStdString(korvela::trend::Zone::System().name()));
-    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
-        zones << QString::fromUtf8(id);
-    }
+    zones << TrendWindow::OfferedZones().mid(1);
     const qsizetype at = current.isEmpty() ? 0 : zones.indexOf(current);
     bool ok = false;
     const QString chosen = QInputDialog::getItem(
@@ -654,8 +651,8 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     }
     m_outcome = outcome;
     const CheckSeries& s = outcome->series;
-    const QTimeZone zone(QByteArray::fromStdString(s.zone));
-    m_range->setZone(zone.isValid() ? zone : QTimeZone::utc());
+    // The times are drawn in the zone they were read in, by the same engine.
+    m_range->setZone(korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc()));
     const double gap = korvela::trend::GapStep(s.times);
     const double first = s.times.empty() ? 0 : s.times.front();
     const double last = s.times.empty() ? 0 : s.times.back();
@@ -774,7 +771,7 @@ void TrendWindow::updateReadOut() {
     m_readOut->setText(
         tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7")
             .arg(TimeText(s->times[row], m_range->zone()) + QLatin1Char(' ') +
-                     QString::fromUtf8(m_range->zone().id()),
+                     QString::fromStdString(m_range->zone().name()),
                  std::isnan(s->measured[row]) ? QStringLiteral("–") : MeasuredPh(s->measured[row]),
                  ph(s->calculated[row]), ph(s->shortcut[row]),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
@@ -790,15 +787,21 @@ bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
     return why.isEmpty();
 }
 
+QStringList TrendWindow::OfferedZones() {
+    // The zones the file's times are read in, and drawn in, by one engine.
+    QStringList zones{QString()};
+    for (const std::string& name : korvela::trend::Zone::Names()) {
+        zones << QString::fromStdString(name);
+    }
+    return zones;
+}
+
 QString TrendWindow::chartsTitle() const {
-    const QTimeZone& zone = m_range->zone();
-    const auto at = [&zone](double time) {
-        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(time * 1000)), zone)
-            .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    };
+    const korvela::trend::Zone& zone = m_range->zone();
+    const auto at = [&zone](double time) { return MinuteText(time, zone); };
     return tr("%1: %2 to %3 %4")
         .arg(QFileInfo(m_path).fileName(), at(m_range->from()), at(m_range->to()),
-             QString::fromUtf8(zone.id()));
+             QString::fromStdString(zone.name()));
 }
 
 // The three charts under a title line that says whose they are and when, so
@@ -816,30 +819,43 @@ void TrendWindow::paintCharts(QPainter& painter, int titleHeight) const {
 bool TrendWindow::exportCharts(const QString& path) const {
     const int titleHeight = fontMetrics().height() * 2;
     const QSize size(m_charts->width(), m_charts->height() + titleHeight);
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(chartsTitle());
-        QPainter painter;
-        if (!painter.begin(&svg)) {
-            return false;
-        }
-        painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
-        paintCharts(painter, titleHeight);
-        return painter.end();
-    }
-    // Twice the screen's pixels, so the picture stays sharp in a report.
-    const qreal scale = 2;
-    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(palette().color(QPalette::Base));
-    {
-        QPainter painter(&image);
-        paintCharts(painter, titleHeight);
-    }
-    return image.save(path);
+    const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    const QString notWritten = tr("the picture was not written");
+    return korvela::qtshared::SaveDeviceAtomically(
+               path,
+               [&](QIODevice& device) {
+                   if (svg) {
+                       QSvgGenerator generator;
+                       generator.setOutputDevice(&device);
+                       generator.setSize(size);
+                       generator.setViewBox(QRect(QPoint(0, 0), size));
+                       generator.setTitle(chartsTitle());
+                       QPainter painter;
+                       if (!painter.begin(&generator)) {
+                           return notWritten;
+                       }
+                       painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
+                       paintCharts(painter, titleHeight);
+                       return painter.end() ? QString() : notWritten;
+                   }
+                   // Twice the screen's pixels, so the picture stays sharp in
+                   // a report.
+                   const qreal scale = 2;
+                   QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+                   image.setDevicePixelRatio(scale);
+                   image.fill(palette().color(QPalette::Base));
+                   {
+                       QPainter painter(&image);
+                       paintCharts(painter, titleHeight);
+                   }
+                   // The picture's format by its name, as QImage::save takes it.
+                   QByteArray format = QFileInfo(path).suffix().toLatin1();
+                   if (format.isEmpty()) {
+                       format = "PNG";
+                   }
+                   return image.save(&device, format.constData()) ? QString() : notWritten;
+               })
+        .isEmpty();
 }
 
 void TrendWindow::exportCheckedDialog() {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ public:
     void open(const QString& path);
     // Asks for a file to open, starting where the last one was.
     static QString AskForFile(QWidget* parent);
+    // The zones View → Time zone offers, the system's first as an empty
+    // name: every one the file's times are read in and drawn in.
+    static QStringList OfferedZones();
     // Asks again which column is which, and checks the file anew.
     void chooseColumns();
     void cancel();
