@@ -22,8 +22,7 @@ inline QList<CompensationItem> CompensationItems() {
     QList<CompensationItem> items;
     for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
         const cycle::Compensation how{choice.kind};
-        items.push_back({MenuName(how),
-                         QString::fromStdString(cycle::CompensationName(how))});
+        items.push_back({MenuName(how), QString::fromStdString(cycle::CompensationName(how))});
     }
     return items;
 }

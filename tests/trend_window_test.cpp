@@ -37,6 +37,7 @@
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 #include "trendui/trendchart.h"
+#include "trendui/trendtexts.h"
 #include "trendui/trendwindow.h"
 
 using korvela::trend::DayOrder;
@@ -729,6 +730,40 @@ private slots:
         QVERIFY(openAndWait(path));
         QVERIFY2(m_window->summaryText().contains(QStringLiteral("America/New_York")),
                  qPrintable(m_window->summaryText()));
+    }
+
+    // The summary is a function of what was loaded: no window needed.
+    void summaryOfAnOutcome() {
+        TrendLoader::Outcome outcome;
+        outcome.request.path = QStringLiteral("/data/plant.csv");
+        outcome.request.columns = {{"temperature_c", "10LAB01CT001"}};
+        korvela::trend::CheckSeries& s = outcome.series;
+        s.zone = "Europe/Berlin";
+        s.times = {1792886400, 1792893600};  // 2026-10-25 02:00 CEST and 03:00 CET
+        s.deviation = {0.3, -0.05};
+        s.clockChanges = {{1792890000, -3600}};
+        s.summary.rows = 3;
+        s.summary.unsolved = 1;
+        s.summary.checked = 2;
+        s.summary.high = 1;
+        s.summary.medianDeviation = 0.125;
+        s.summary.deviation95 = 0.2825;
+        outcome.tolerance = 0.1;
+        const std::vector<std::string> header = {"Zeit", "SC", "CC", "10LAB01CT001"};
+        const QString said = korvela::trendui::SummaryText(outcome, 0.1, header);
+        for (const char* part :
+             {"plant.csv: 3 rows read, 2 computed, 0 missing, 0 refused.",
+              "1 row could not be solved: an internal error",
+              "From 2026-10-25 02:00 to 2026-10-25 03:00 Europe/Berlin.",
+              "The clock went back 1 h at 2026-10-25 03:00 Europe/Berlin",
+              "Outside ±0.1 pH: 1 of 2 checked rows (1 high, 0 low).",
+              "10LAB01CT001 is not used: the readings are taken as 25 °C values"}) {
+            QVERIFY2(said.contains(QString::fromUtf8(part)), qPrintable(said));
+        }
+        // Another tolerance counts the deviations again.
+        QVERIFY2(korvela::trendui::SummaryText(outcome, 0.5, header)
+                     .contains(QStringLiteral("Outside ±0.5 pH: 0 of 2 checked rows")),
+                 qPrintable(said));
     }
 
     // Every zone offered is one the times are read in and drawn in, by the

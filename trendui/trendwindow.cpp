@@ -1,7 +1,6 @@
 #include "trendui/trendwindow.h"
 
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -17,16 +15,13 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <ostream>
-#include <streambuf>
 
 #include "csv/numbers.h"
 #include "qtshared/compensations.h"
@@ -34,238 +29,20 @@
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
 #include "table/header.h"
+#include "trendui/exports.h"
+#include "trendui/questions.h"
+#include "trendui/remembered.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 #include "trendui/trendchart.h"
+#include "trendui/trendtexts.h"
 
+using korvela::csv::DecimalSign;
+using korvela::qtshared::Signed;
 using korvela::trend::CheckSeries;
 using korvela::trend::DayOrder;
 
-namespace {
-
-// The remembered answers for files whose header is the same, cell for cell.
-QString SettingsKey(const std::vector<std::string>& header) {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const std::string& cell : header) {
-        hash.addData(QByteArrayView(cell.data(), static_cast<qsizetype>(cell.size())));
-        hash.addData(QByteArrayView("\x1f", 1));
-    }
-    return QStringLiteral("trend/") + QString::fromLatin1(hash.result().toHex().left(16));
-}
-
-// One plain entry a quantity, so the settings file reads as the mapping.
-void RememberColumns(const std::vector<std::string>& header,
-                     const ColumnMappingDialog::Mapping& mapping) {
-    QSettings settings;
-    settings.beginGroup(SettingsKey(header) + QStringLiteral("/columns"));
-    settings.remove(QString());
-    for (const auto& [name, column] : mapping) {
-        settings.setValue(QString::fromStdString(name), QString::fromStdString(column));
-    }
-}
-
-// What was remembered for the header, if it still fits it.
-ColumnMappingDialog::Mapping RememberedColumns(const std::vector<std::string>& header) {
-    QSettings settings;
-    settings.beginGroup(SettingsKey(header) + QStringLiteral("/columns"));
-    ColumnMappingDialog::Mapping mapping;
-    for (const QString& name : settings.childKeys()) {
-        mapping.emplace(name.toStdString(), settings.value(name).toString().toStdString());
-    }
-    return ColumnMappingDialog::Fits(mapping, header) ? mapping : ColumnMappingDialog::Mapping();
-}
-
-// One plain answer remembered for files with the header: "dates", "decimal"
-// or "zone".
-void Remember(const std::vector<std::string>& header, const char* what, const QString& value) {
-    QSettings().setValue(SettingsKey(header) + QLatin1Char('/') + QLatin1String(what), value);
-}
-
-QString Remembered(const std::vector<std::string>& header, const char* what) {
-    return QSettings()
-        .value(SettingsKey(header) + QLatin1Char('/') + QLatin1String(what))
-        .toString();
-}
-
-void RememberDates(const std::vector<std::string>& header, DayOrder order) {
-    Remember(header, "dates",
-             order == DayOrder::DayFirst ? QStringLiteral("day") : QStringLiteral("month"));
-}
-
-DayOrder RememberedDates(const std::vector<std::string>& header) {
-    const QString dates = Remembered(header, "dates");
-    return dates == QLatin1String("day")     ? DayOrder::DayFirst
-           : dates == QLatin1String("month") ? DayOrder::MonthFirst
-                                             : DayOrder::Undecided;
-}
-
-using korvela::csv::DecimalSign;
-
-void RememberDecimal(const std::vector<std::string>& header, DecimalSign sign) {
-    Remember(header, "decimal",
-             sign == DecimalSign::Comma ? QStringLiteral(",") : QStringLiteral("."));
-}
-
-DecimalSign RememberedDecimal(const std::vector<std::string>& header) {
-    return korvela::csv::DecimalSignNamed(Remembered(header, "decimal").toStdString());
-}
-
-DecimalSign AskDecimalSign(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Question, QObject::tr("Decimal sign"),
-                    message + QLatin1Char('.') + QLatin1Char('\n') +
-                        QObject::tr("Which decimal sign do the file's numbers carry?"),
-                    QMessageBox::Cancel, parent);
-    QPushButton* comma = box.addButton(QObject::tr("Decimal &comma (6,449 is six and a half)"),
-                                       QMessageBox::AcceptRole);
-    QPushButton* point = box.addButton(QObject::tr("Decimal &point (6.449 is six and a half)"),
-                                       QMessageBox::AcceptRole);
-    box.exec();
-    if (box.clickedButton() == comma) {
-        return DecimalSign::Comma;
-    }
-    return box.clickedButton() == point ? DecimalSign::Point : DecimalSign::Undecided;
-}
-
-std::optional<QString> AskZone(QWidget* parent, const QString& current) {
-    QStringList zones;
-    zones << QObject::tr("System (%1)")
-                 .arg(QString::fromStdString(korvela::trend::Zone::System().name()));
-    zones << TrendWindow::OfferedZones().mid(1);
-    const qsizetype at = current.isEmpty() ? 0 : zones.indexOf(current);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(
-        parent, QObject::tr("Time zone"),
-        QObject::tr("The zone the file's clock runs in (times without an offset are read in "
-                    "it, and every time is shown in it):"),
-        zones, static_cast<int>(std::max<qsizetype>(at, 0)), true, &ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return chosen == zones.front() ? QString() : chosen.trimmed();
-}
-
-// Writes the table of the file shown, with the tolerance shown, checked again
-// straight into the file: the same rows, verdicts and summary as on screen,
-// and no copy of it in memory. Empty when written; else why not.
-QString WriteCheckedTable(const TrendLoader::Outcome& outcome, double tolerance,
-                          const QString& path) {
-    return korvela::qtshared::SaveAtomically(path, [&](std::ostream& out) {
-        // A failed write leaves `why` empty and the stream failed, which
-        // the file's own error then explains.
-        QString why;
-        TrendLoader::WriteChecked(outcome, tolerance, out, &why);
-        return why;
-    });
-}
-
-QString Count(std::uint64_t n) {
-    return QLocale().toString(static_cast<qulonglong>(n));
-}
-
-using korvela::qtshared::Signed;
-
-// "1 row", "2 rows": a screen reader reads the summary out.
-QString Rows(std::uint64_t n) {
-    return n == 1 ? QObject::tr("1 row") : QObject::tr("%1 rows").arg(Count(n));
-}
-
-// A measured pH with the digits its meter gave, not those a float keeps: the
-// trailing zeros of four decimals go, down to the two every meter has.
-QString MeasuredPh(double ph) {
-    QString text = QString::number(ph, 'f', 4);
-    while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3) {
-        text.chop(1);
-    }
-    return text;
-}
-
-// Which compensation was undone; or that a temperature column was not used.
-QStringList CompensationText(const TrendLoader::Request& request,
-                             const std::vector<std::string>& header) {
-    if (!request.compensation.isEmpty()) {
-        return {TrendWindow::tr("The analysers' %1 compensation was undone at the readings' "
-                                "temperature.")
-                    .arg(request.compensation)};
-    }
-    const std::string unused = korvela::table::UnusedTemperature(korvela::table::Calculation::Check,
-                                                                 header, request.columns, {});
-    if (!unused.empty()) {
-        return {TrendWindow::tr("%1 is not used: the readings are taken as 25 °C values (View → "
-                                "Compensation says how they were compensated).")
-                    .arg(QString::fromStdString(unused))};
-    }
-    return {};
-}
-
-// A night or two names its changes; years of rows would read out two a year,
-// so they are counted instead.
-QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& changes,
-                             const korvela::trend::Zone& zone, const QString& zoneName) {
-    QStringList parts;
-    if (changes.size() > 2) {
-        const auto back =
-            std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.by < 0; });
-        parts << TrendWindow::tr(
-                     "The clock changed %1 times in %2, %3 of them back; each "
-                     "repeated hour is drawn in the order it was written.")
-                     .arg(Count(changes.size()), zoneName, Count(static_cast<std::size_t>(back)));
-        return parts;
-    }
-    for (const korvela::trend::ClockChange& change : changes) {
-        const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
-        const QString at = QString::fromStdString(zone.minutesAt(change));
-        parts << (change.by < 0 ? TrendWindow::tr("The clock went back %1 h at %2 %3; the "
-                                                  "repeated hour is drawn in the order it was "
-                                                  "written.")
-                                : TrendWindow::tr("The clock went forward %1 h at %2 %3."))
-                     .arg(by, at, zoneName);
-    }
-    return parts;
-}
-
-// The analysers' algorithms in the words of their menus; the answer is
-// korvela-calc's word for the one chosen.
-std::optional<QString> AskCompensation(QWidget* parent, const QString& current) {
-    const QList<korvela::qtshared::CompensationItem> choices =
-        korvela::qtshared::CompensationItems();
-    const auto currentHow = korvela::cycle::CompensationNamed(current.toStdString());
-    QStringList names;
-    int at = 0;
-    for (const auto& [label, word] : choices) {
-        if (korvela::cycle::CompensationNamed(word.toStdString()) ==
-            currentHow.value_or(korvela::cycle::Compensation{})) {
-            at = static_cast<int>(names.size());
-        }
-        names << label;
-    }
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(
-        parent, QObject::tr("Compensation"),
-        QObject::tr("How did the analysers compensate the readings? It is undone at the "
-                    "temperature in temperature_c."),
-        names, at, false, &ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return choices[names.indexOf(chosen)].word;
-}
-
-DayOrder AskDayOrder(QWidget* parent, const QString& message) {
-    QMessageBox box(
-        QMessageBox::Question, QObject::tr("Dates"),
-        message + QLatin1Char('.') + QLatin1Char('\n') + QObject::tr("How are they written?"),
-        QMessageBox::Cancel, parent);
-    QPushButton* day = box.addButton(QObject::tr("&Day first (31/12)"), QMessageBox::AcceptRole);
-    QPushButton* month =
-        box.addButton(QObject::tr("&Month first (12/31)"), QMessageBox::AcceptRole);
-    box.exec();
-    if (box.clickedButton() == day) {
-        return DayOrder::DayFirst;
-    }
-    return box.clickedButton() == month ? DayOrder::MonthFirst : DayOrder::Undecided;
-}
-
-}  // namespace
+using namespace korvela::trendui;  // NOLINT(google-build-using-namespace)
 
 TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new TimeRange(this)) {
     setObjectName(QStringLiteral("TrendWindow"));
@@ -681,71 +458,7 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
 }
 
 void TrendWindow::showSummary() {
-    const TrendLoader::Outcome& outcome = *m_outcome;
-    const CheckSeries& s = outcome.series;
-    const auto& sum = s.summary;
-    const double tolerance = m_tolerance->value();
-    const korvela::trend::Zone zone =
-        korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc());
-    const QString zoneName = QString::fromStdString(s.zone);
-    QStringList parts;
-    parts << tr("%1: %2 read, %3 computed, %4 missing, %5 refused.")
-                 .arg(QFileInfo(outcome.request.path).fileName(), Rows(sum.rows),
-                      Count(sum.computed()), Count(sum.missing), Count(sum.failed));
-    if (sum.unsolved > 0) {
-        parts << tr("%1 could not be solved: an internal error, named in the checked table; "
-                    "please report it.")
-                     .arg(Rows(sum.unsolved));
-    }
-    if (!s.times.empty()) {
-        parts << tr("From %1 to %2 %3.")
-                     .arg(QString::fromStdString(zone.minutes(s.times.front())),
-                          QString::fromStdString(zone.minutes(s.times.back())), zoneName);
-    }
-    parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
-    if (sum.checked == 0) {
-        parts << tr("No measured pH, so no deviation.");
-    } else {
-        const korvela::trend::Outside outside =
-            tolerance == outcome.tolerance ? korvela::trend::Outside{sum.high, sum.low}
-                                           : korvela::trend::CountOutside(s.deviation, tolerance);
-        parts << tr("Median deviation %1 pH (95th percentile %2).")
-                     .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
-        const QString checked =
-            sum.checked == 1 ? tr("1 checked row") : tr("%1 checked rows").arg(Count(sum.checked));
-        parts << tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
-                     .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
-                          Count(outside.high), Count(outside.low));
-    }
-    if (s.withoutDcc > 0) {
-        parts << (s.withoutDcc == 1 ? tr("1 row has no DCC: its CC was taken as CO2 alone, and "
-                                         "its chloride is not known.")
-                                    : tr("%1 rows have no DCC: their CC was taken as CO2 alone, "
-                                         "and their chloride is not known.")
-                                          .arg(Count(s.withoutDcc)));
-    }
-    if (sum.failed > 0) {
-        parts << tr("The checked table names why each refused row was refused.");
-    }
-    if (s.undated > 0) {
-        const QString column = QString::fromStdString(s.timeColumn);
-        parts << (s.undated == 1 ? tr("1 row without a date in %1 is not drawn.").arg(column)
-                                 : tr("%1 rows without a date in %2 are not drawn.")
-                                       .arg(Count(s.undated), column));
-    }
-    parts << CompensationText(outcome.request, m_header);
-    if (s.reordered) {
-        parts << tr("The rows were not in time order; they are drawn in time order.");
-    }
-    if (sum.cancelled) {
-        parts << tr("Cancelled: only the rows read until then are shown.");
-    }
-    if (outcome.changed) {
-        parts << tr(
-            "The file changed while it was read; open it again for the figures as they "
-            "are now.");
-    }
-    setSummary(parts.join(QLatin1Char(' ')));
+    setSummary(SummaryText(*m_outcome, m_tolerance->value(), m_header));
 }
 
 void TrendWindow::updateReadOut() {
@@ -818,44 +531,10 @@ void TrendWindow::paintCharts(QPainter& painter, int titleHeight) const {
 
 bool TrendWindow::exportCharts(const QString& path) const {
     const int titleHeight = fontMetrics().height() * 2;
-    const QSize size(m_charts->width(), m_charts->height() + titleHeight);
-    const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
-    const QString notWritten = tr("the picture was not written");
-    return korvela::qtshared::SaveDeviceAtomically(
-               path,
-               [&](QIODevice& device) {
-                   if (svg) {
-                       QSvgGenerator generator;
-                       generator.setOutputDevice(&device);
-                       generator.setSize(size);
-                       generator.setViewBox(QRect(QPoint(0, 0), size));
-                       generator.setTitle(chartsTitle());
-                       QPainter painter;
-                       if (!painter.begin(&generator)) {
-                           return notWritten;
-                       }
-                       painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
-                       paintCharts(painter, titleHeight);
-                       return painter.end() ? QString() : notWritten;
-                   }
-                   // Twice the screen's pixels, so the picture stays sharp in
-                   // a report.
-                   const qreal scale = 2;
-                   QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-                   image.setDevicePixelRatio(scale);
-                   image.fill(palette().color(QPalette::Base));
-                   {
-                       QPainter painter(&image);
-                       paintCharts(painter, titleHeight);
-                   }
-                   // The picture's format by its name, as QImage::save takes it.
-                   QByteArray format = QFileInfo(path).suffix().toLatin1();
-                   if (format.isEmpty()) {
-                       format = "PNG";
-                   }
-                   return image.save(&device, format.constData()) ? QString() : notWritten;
-               })
-        .isEmpty();
+    return SavePicture(
+        path, QSize(m_charts->width(), m_charts->height() + titleHeight), chartsTitle(),
+        palette().color(QPalette::Base),
+        [this, titleHeight](QPainter& painter) { paintCharts(painter, titleHeight); });
 }
 
 void TrendWindow::exportCheckedDialog() {

@@ -1,0 +1,93 @@
+#include "trendui/questions.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+
+#include "cycle/compensation.h"
+#include "qtshared/compensations.h"
+#include "trend/zone.h"
+#include "trendui/trendwindow.h"
+
+namespace korvela::trendui {
+
+korvela::csv::DecimalSign AskDecimalSign(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Question, QObject::tr("Decimal sign"),
+                    message + QLatin1Char('.') + QLatin1Char('\n') +
+                        QObject::tr("Which decimal sign do the file's numbers carry?"),
+                    QMessageBox::Cancel, parent);
+    QPushButton* comma = box.addButton(QObject::tr("Decimal &comma (6,449 is six and a half)"),
+                                       QMessageBox::AcceptRole);
+    QPushButton* point = box.addButton(QObject::tr("Decimal &point (6.449 is six and a half)"),
+                                       QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == comma) {
+        return korvela::csv::DecimalSign::Comma;
+    }
+    return box.clickedButton() == point ? korvela::csv::DecimalSign::Point
+                                        : korvela::csv::DecimalSign::Undecided;
+}
+
+std::optional<QString> AskZone(QWidget* parent, const QString& current) {
+    QStringList zones;
+    zones << QObject::tr("System (%1)")
+                 .arg(QString::fromStdString(korvela::trend::Zone::System().name()));
+    zones << TrendWindow::OfferedZones().mid(1);
+    const qsizetype at = current.isEmpty() ? 0 : zones.indexOf(current);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        parent, QObject::tr("Time zone"),
+        QObject::tr("The zone the file's clock runs in (times without an offset are read in "
+                    "it, and every time is shown in it):"),
+        zones, static_cast<int>(std::max<qsizetype>(at, 0)), true, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return chosen == zones.front() ? QString() : chosen.trimmed();
+}
+
+// The analysers' algorithms in the words of their menus; the answer is
+// korvela-calc's word for the one chosen.
+std::optional<QString> AskCompensation(QWidget* parent, const QString& current) {
+    const QList<korvela::qtshared::CompensationItem> choices =
+        korvela::qtshared::CompensationItems();
+    const auto currentHow = korvela::cycle::CompensationNamed(current.toStdString());
+    QStringList names;
+    int at = 0;
+    for (const auto& [label, word] : choices) {
+        if (korvela::cycle::CompensationNamed(word.toStdString()) ==
+            currentHow.value_or(korvela::cycle::Compensation{})) {
+            at = static_cast<int>(names.size());
+        }
+        names << label;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        parent, QObject::tr("Compensation"),
+        QObject::tr("How did the analysers compensate the readings? It is undone at the "
+                    "temperature in temperature_c."),
+        names, at, false, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return choices[names.indexOf(chosen)].word;
+}
+
+korvela::trend::DayOrder AskDayOrder(QWidget* parent, const QString& message) {
+    QMessageBox box(
+        QMessageBox::Question, QObject::tr("Dates"),
+        message + QLatin1Char('.') + QLatin1Char('\n') + QObject::tr("How are they written?"),
+        QMessageBox::Cancel, parent);
+    QPushButton* day = box.addButton(QObject::tr("&Day first (31/12)"), QMessageBox::AcceptRole);
+    QPushButton* month =
+        box.addButton(QObject::tr("&Month first (12/31)"), QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == day) {
+        return korvela::trend::DayOrder::DayFirst;
+    }
+    return box.clickedButton() == month ? korvela::trend::DayOrder::MonthFirst
+                                        : korvela::trend::DayOrder::Undecided;
+}
+
+}  // namespace korvela::trendui

@@ -1,0 +1,162 @@
+#include "trendui/trendtexts.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QObject>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+#include "qtshared/text.h"
+#include "table/header.h"
+#include "trend/zone.h"
+
+namespace korvela::trendui {
+
+namespace {
+
+using korvela::trend::CheckSeries;
+
+QString Count(std::uint64_t n) {
+    return QLocale().toString(static_cast<qulonglong>(n));
+}
+
+using korvela::qtshared::Signed;
+
+// "1 row", "2 rows": a screen reader reads the summary out.
+QString Rows(std::uint64_t n) {
+    return n == 1 ? QObject::tr("1 row") : QObject::tr("%1 rows").arg(Count(n));
+}
+
+}  // namespace
+
+// A measured pH with the digits its meter gave, not those a float keeps: the
+// trailing zeros of four decimals go, down to the two every meter has.
+QString MeasuredPh(double ph) {
+    QString text = QString::number(ph, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3) {
+        text.chop(1);
+    }
+    return text;
+}
+
+namespace {
+
+// Which compensation was undone; or that a temperature column was not used.
+QStringList CompensationText(const TrendLoader::Request& request,
+                             const std::vector<std::string>& header) {
+    if (!request.compensation.isEmpty()) {
+        return {QObject::tr("The analysers' %1 compensation was undone at the readings' "
+                            "temperature.")
+                    .arg(request.compensation)};
+    }
+    const std::string unused = korvela::table::UnusedTemperature(korvela::table::Calculation::Check,
+                                                                 header, request.columns, {});
+    if (!unused.empty()) {
+        return {QObject::tr("%1 is not used: the readings are taken as 25 °C values (View → "
+                            "Compensation says how they were compensated).")
+                    .arg(QString::fromStdString(unused))};
+    }
+    return {};
+}
+
+// A night or two names its changes; years of rows would read out two a year,
+// so they are counted instead.
+QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& changes,
+                             const korvela::trend::Zone& zone, const QString& zoneName) {
+    QStringList parts;
+    if (changes.size() > 2) {
+        const auto back =
+            std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.by < 0; });
+        parts << QObject::tr(
+                     "The clock changed %1 times in %2, %3 of them back; each "
+                     "repeated hour is drawn in the order it was written.")
+                     .arg(Count(changes.size()), zoneName, Count(static_cast<std::size_t>(back)));
+        return parts;
+    }
+    for (const korvela::trend::ClockChange& change : changes) {
+        const QString by = QString::number(std::abs(change.by) / 3600, 'g', 3);
+        const QString at = QString::fromStdString(zone.minutesAt(change));
+        parts << (change.by < 0 ? QObject::tr("The clock went back %1 h at %2 %3; the "
+                                              "repeated hour is drawn in the order it was "
+                                              "written.")
+                                : QObject::tr("The clock went forward %1 h at %2 %3."))
+                     .arg(by, at, zoneName);
+    }
+    return parts;
+}
+
+}  // namespace
+
+QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
+                    const std::vector<std::string>& header) {
+    const CheckSeries& s = outcome.series;
+    const auto& sum = s.summary;
+    const korvela::trend::Zone zone =
+        korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc());
+    const QString zoneName = QString::fromStdString(s.zone);
+    QStringList parts;
+    parts << QObject::tr("%1: %2 read, %3 computed, %4 missing, %5 refused.")
+                 .arg(QFileInfo(outcome.request.path).fileName(), Rows(sum.rows),
+                      Count(sum.computed()), Count(sum.missing), Count(sum.failed));
+    if (sum.unsolved > 0) {
+        parts << QObject::tr(
+                     "%1 could not be solved: an internal error, named in the checked table; "
+                     "please report it.")
+                     .arg(Rows(sum.unsolved));
+    }
+    if (!s.times.empty()) {
+        parts << QObject::tr("From %1 to %2 %3.")
+                     .arg(QString::fromStdString(zone.minutes(s.times.front())),
+                          QString::fromStdString(zone.minutes(s.times.back())), zoneName);
+    }
+    parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
+    if (sum.checked == 0) {
+        parts << QObject::tr("No measured pH, so no deviation.");
+    } else {
+        const korvela::trend::Outside outside =
+            tolerance == outcome.tolerance ? korvela::trend::Outside{sum.high, sum.low}
+                                           : korvela::trend::CountOutside(s.deviation, tolerance);
+        parts << QObject::tr("Median deviation %1 pH (95th percentile %2).")
+                     .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
+        const QString checked = sum.checked == 1
+                                    ? QObject::tr("1 checked row")
+                                    : QObject::tr("%1 checked rows").arg(Count(sum.checked));
+        parts << QObject::tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
+                     .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
+                          Count(outside.high), Count(outside.low));
+    }
+    if (s.withoutDcc > 0) {
+        parts << (s.withoutDcc == 1
+                      ? QObject::tr("1 row has no DCC: its CC was taken as CO2 alone, and "
+                                    "its chloride is not known.")
+                      : QObject::tr("%1 rows have no DCC: their CC was taken as CO2 alone, "
+                                    "and their chloride is not known.")
+                            .arg(Count(s.withoutDcc)));
+    }
+    if (sum.failed > 0) {
+        parts << QObject::tr("The checked table names why each refused row was refused.");
+    }
+    if (s.undated > 0) {
+        const QString column = QString::fromStdString(s.timeColumn);
+        parts << (s.undated == 1
+                      ? QObject::tr("1 row without a date in %1 is not drawn.").arg(column)
+                      : QObject::tr("%1 rows without a date in %2 are not drawn.")
+                            .arg(Count(s.undated), column));
+    }
+    parts << CompensationText(outcome.request, header);
+    if (s.reordered) {
+        parts << QObject::tr("The rows were not in time order; they are drawn in time order.");
+    }
+    if (sum.cancelled) {
+        parts << QObject::tr("Cancelled: only the rows read until then are shown.");
+    }
+    if (outcome.changed) {
+        parts << QObject::tr(
+            "The file changed while it was read; open it again for the figures as they "
+            "are now.");
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace korvela::trendui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "trendui/trendloader.h"
+
+// The trend window's prose, as functions of what was loaded, so that a test
+// reads them without a window.
+namespace korvela::trendui {
+
+// The summary a screen reader reads: the rows, the stretch of time and the
+// clock's changes, the deviations against `tolerance`, and what the reader
+// should know of the file; `header` is its columns' names.
+QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
+                    const std::vector<std::string>& header);
+
+// A measured pH with the digits its meter gave, not those a float keeps: the
+// trailing zeros of four decimals go, down to the two every meter has.
+QString MeasuredPh(double ph);
+
+}  // namespace korvela::trendui
