@@ -243,6 +243,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         // passed over in silence.
         options.onHeader = [&options, calculation](const std::vector<std::string>& header) {
             std::vector<std::string> names;
+            names.reserve(header.size());
             for (const std::string& cell : header) {
                 names.emplace_back(korvela::table::ColumnName(cell));
             }

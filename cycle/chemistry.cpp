@@ -78,13 +78,13 @@ std::string Show(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-Result<double> CheckedAmount(double ppb, const char* name, double limit, const char* limitText) {
+Result<double> CheckedAmount(double ppb, const char* name, double limit) {
     if (std::isnan(ppb)) {
         return Refused(std::string(name) + " is not a number");
     }
     if (ppb < 0 || ppb > limit) {
-        return Refused(std::string(name) + " " + Show(ppb) + " ppb is outside 0 to " + limitText +
-                       " ppb");
+        return Refused(std::string(name) + " " + Show(ppb) + " ppb is outside " +
+                       RangeText(0, limit) + " ppb");
     }
     return ppb;
 }
@@ -307,6 +307,23 @@ double MolarFromPpb(double ppb, double molarMass) {
 
 }  // namespace
 
+std::string LimitText(double limit) {
+    // Show writes 2.5e+08; a limit is written 2.5E8.
+    std::string text = Show(limit);
+    const auto e = text.find('e');
+    if (e == std::string::npos) {
+        return text;
+    }
+    std::string exponent = text.substr(e + 1);
+    const bool negative = exponent.front() == '-';
+    exponent.erase(0, exponent.find_first_not_of("+-0"));
+    return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
+}
+
+std::string RangeText(double low, double high) {
+    return LimitText(low) + " to " + LimitText(high);
+}
+
 void SetSolveStepLimit(std::uintmax_t steps) {
     gSolveSteps.store(steps == 0 ? kMaxIterations : steps, std::memory_order_relaxed);
 }
@@ -319,7 +336,8 @@ Result<Constants> TryConstantsAt(double temperatureC) {
     if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
         return Refused(std::isnan(temperatureC)
                            ? std::string("temperature is not a number")
-                           : "temperature " + Show(temperatureC) + " °C is outside 0 to 100 °C");
+                           : "temperature " + Show(temperatureC) + " °C is outside " +
+                                 RangeText(kMinTemperatureC, kMaxTemperatureC) + " °C");
     }
     if (temperatureC == kReferenceTemperatureC) {
         return kAt25;
@@ -359,8 +377,7 @@ Result<Totals> TotalsOf(const Amounts& amounts) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const bool ammonia = i == 0;
         const Result<double> ppb =
-            CheckedAmount(all[i].ppb, all[i].name, ammonia ? kMaxNh3Ppb : kMaxAmountPpb,
-                          ammonia ? "2.5E8" : "1E9");
+            CheckedAmount(all[i].ppb, all[i].name, ammonia ? kMaxNh3Ppb : kMaxAmountPpb);
         if (!ppb) {
             return ppb.refusal();
         }
@@ -594,7 +611,7 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
     const double ppb = PpbFromMolar(nh3, kMolarMassNh3);
     if (!(ppb <= kMaxNh3Ppb)) {
         return Refused("pH " + Show(targetPh) + (at25 ? " at 25 °C" : "") +
-                       " is not reached with up to 2.5E8 ppb NH3");
+                       " is not reached with up to " + LimitText(kMaxNh3Ppb) + " ppb NH3");
     }
     totals.nh3 = nh3;
     return Solving([&] {
@@ -670,8 +687,8 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc) {
     }
     const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
     if (dcc->usCm > ConductivityOf(StrongAcidAlone(clMost, 0, dcc->k), dcc->l)) {
-        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is beyond what 1E9 ppb Cl gives" +
-                       At(*dcc));
+        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is beyond what " +
+                       LimitText(kMaxAmountPpb) + " ppb Cl gives" + At(*dcc));
     }
     return std::min(StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
 }
@@ -696,7 +713,8 @@ Result<double> Co2FromCc(const Cell& cc, double acid) {
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
     const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
     if (cc.usCm > ConductivityOf(most, cc.l)) {
-        return Refused("CC " + Show(cc.usCm) + " µS/cm is beyond what 1E9 ppb CO2 gives" + At(cc));
+        return Refused("CC " + Show(cc.usCm) + " µS/cm is beyond what " + LimitText(kMaxAmountPpb) +
+                       " ppb CO2 gives" + At(cc));
     }
     return std::min(
         co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))), co2Most);
@@ -723,8 +741,8 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb) {
     most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);
     const Species richest = Speciate(most, k);
     if (sc.usCm > ConductivityOf(richest, sc.l)) {
-        return Refused("SC " + Show(sc.usCm) + " µS/cm is beyond what 2.5E8 ppb NH3 gives" +
-                       At(sc));
+        return Refused("SC " + Show(sc.usCm) + " µS/cm is beyond what " + LimitText(kMaxNh3Ppb) +
+                       " ppb NH3 gives" + At(sc));
     }
     const auto excess = [&](double x) {
         const double h = std::exp(x);

@@ -23,6 +23,16 @@ inline constexpr double kMaxTemperatureC = 100.0;
 inline constexpr double kMaxNh3Ppb = 2.5e8;
 inline constexpr double kMaxAmountPpb = 1e9;
 
+// The pH scale a target or a measured pH is taken on.
+inline constexpr double kMinPh = 0;
+inline constexpr double kMaxPh = 14;
+
+// A range as the refusals write it, each limit in its shortest form:
+// "0 to 2.5E8", "0 to 100".
+std::string RangeText(double low, double high);
+// A limit in that form: "2.5E8" for 2.5e8, "1E9" for 1e9.
+std::string LimitText(double limit);
+
 inline constexpr double kMolarMassNh3 = 17.0304;
 inline constexpr double kMolarMassN2h4 = 32.0;
 inline constexpr double kMolarMassCo2 = 43.9988;

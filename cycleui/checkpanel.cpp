@@ -77,9 +77,9 @@ void CheckPanel::addCompensation(QFormLayout* form, const QString& label,
 }
 
 void CheckPanel::refresh() {
-    m_note->setText(m_model.checkNote());
+    m_note->setText(CheckNote(m_model.checkFindings()));
     m_note->setStyleSheet(
-        m_model.checkAlarm()
+        CheckAlarm(m_model.checkFindings())
             ? QStringLiteral("QLabel { background: #fff0b0; color: #5a3800; padding: 2px; }")
             : QString());
 }

@@ -98,28 +98,30 @@ std::optional<double> CycleModel::parse(Input which, double fallback, bool requi
     return std::nullopt;
 }
 
+// An input's value if it lies in the range the chemistry takes; else
+// nothing, and the input's problem says the range.
+std::optional<double> CycleModel::within(Input which, std::optional<double> value,
+                                         const Range& range) {
+    if (value && !(*value >= range.low && *value <= range.high)) {
+        m_problems.at(which) =
+            tr("outside %1")
+                .arg(QString::fromStdString(cycle::RangeText(range.low, range.high) + range.unit));
+        return std::nullopt;
+    }
+    return value;
+}
+
 void CycleModel::recompute() {
     // The window's thread may have its vector state left dirty by a library.
     korvela::qtshared::CleanVectorState();
-    struct Range {
-        double low, high;
-        const char* text;
-    };
-    const auto within = [this](Input which, std::optional<double> v, Range r) {
-        if (v && !(*v >= r.low && *v <= r.high)) {
-            m_problems.at(which) = tr("outside %1").arg(QString::fromUtf8(r.text));
-            return std::optional<double>();
-        }
-        return v;
-    };
-    const auto nh3 = within(Nh3, read(Nh3, 0, false), {0, cycle::kMaxNh3Ppb, "0 to 2.5E8 ppb"});
-    const auto n2h4 = within(N2h4, read(N2h4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
-    const auto co2 = within(Co2, read(Co2, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
-    const auto t = within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false),
-                          {cycle::kMinTemperatureC, cycle::kMaxTemperatureC, "0 to 100 °C"});
-    const auto na = within(Na, read(Na, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
-    const auto cl = within(Cl, read(Cl, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
-    const auto so4 = within(So4, read(So4, 0, false), {0, cycle::kMaxAmountPpb, "0 to 1E9 ppb"});
+    const auto nh3 = within(Nh3, read(Nh3, 0, false), kNh3Range);
+    const auto n2h4 = within(N2h4, read(N2h4, 0, false), kAmountRange);
+    const auto co2 = within(Co2, read(Co2, 0, false), kAmountRange);
+    const auto t =
+        within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false), kDegrees);
+    const auto na = within(Na, read(Na, 0, false), kAmountRange);
+    const auto cl = within(Cl, read(Cl, 0, false), kAmountRange);
+    const auto so4 = within(So4, read(So4, 0, false), kAmountRange);
     if (!(nh3 && n2h4 && co2 && t && na && cl && so4)) {
         setStale(true);
         emit changed();
@@ -247,14 +249,7 @@ void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) 
 }
 
 void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
-    const auto target = [this] {
-        const auto v = read(TargetPh, 0, true);
-        if (v && !(*v >= 0 && *v <= 14)) {
-            m_problems[TargetPh] = tr("outside 0 to 14");
-            return std::optional<double>();
-        }
-        return v;
-    }();
+    const auto target = within(TargetPh, read(TargetPh, 0, true), kPhRange);
     const Result doseResults[] = {Nh3Dose, DosePh, DoseSc};
     if (!target && !m_problems[TargetPh].isEmpty()) {
         // A bad target keeps the last dose on show, marked as stale.
@@ -297,9 +292,7 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
 // Where the readings were taken; nothing where they are 25 °C values.
 std::optional<double> CycleModel::readingsTemperature() {
     const auto t = read(ReadingsTemperature, 0, true);
-    if (t && !(*t >= cycle::kMinTemperatureC && *t <= cycle::kMaxTemperatureC)) {
-        m_problems[ReadingsTemperature] = tr("outside 0 to 100 °C");
-    }
+    within(ReadingsTemperature, t, kDegrees);
     return t;
 }
 
@@ -316,13 +309,9 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     const auto cc = notNegative(MeasuredCc, 0, true);
     const auto dcc = notNegative(MeasuredDcc, 0, true);
     const double na = notNegative(MeasuredNa, 0, false).value_or(0);
-    if (na > cycle::kMaxAmountPpb) {
-        m_problems[MeasuredNa] = tr("outside 0 to 1E9 ppb");
-    }
+    within(MeasuredNa, na, kAmountRange);
     const auto measuredPh = read(MeasuredPh, 0, true);
-    if (measuredPh && !(*measuredPh >= 0 && *measuredPh <= 14)) {
-        m_problems[MeasuredPh] = tr("outside 0 to 14");
-    }
+    within(MeasuredPh, measuredPh, kPhRange);
     const auto readingsAt = readingsTemperature();
     const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
                               PhFromConductivity, PhShortcut};
@@ -340,13 +329,9 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
         clearFigures({Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
                       PhFromConductivity, PhShortcut});
     };
-    const auto note = [this](const QString& text, bool alarm) {
-        m_checkNote = text;
-        m_checkAlarm = alarm;
-    };
     if (!sc || !cc) {
         clear();
-        note(tr("Enter SC and CC to check them against each other."), false);
+        m_check = {};
         return;
     }
     cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
@@ -356,75 +341,22 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
         measured.sc = {*readingsAt, m_scCompensation};
         measured.cc = measured.dcc = {*readingsAt, m_ccCompensation};
     }
-    try {
-        const cycle::ConductivityResult r = cycle::FromConductivity(measured);
-        setFigure(Nh3FromConductivity, r.nh3Ppb);
-        setFigure(Co2FromConductivity, r.co2Ppb);
-        // Without a DCC nothing is known of the strong acids.
-        setFigure(ClFromConductivity, r.clPpb);
-        m_figures.at(ClFromConductivity).notMeasured = !dcc;
-        setFigure(PhFromConductivity, r.ph);
-        setFigure(PhShortcut, r.phShortcut);
-        // The note speaks whenever there are readings: the measured pH's
-        // direction first, then what the CC is made of.
-        QStringList sentences;
-        bool alarm = false;
-        if (measuredPh && m_problems.at(MeasuredPh).isEmpty()) {
-            const double difference = *measuredPh - r.ph;
-            alarm = korvela::table::VerdictOf(difference) != korvela::table::Verdict::Ok;
-            sentences << phSentence(difference);
-        }
-        sentences << compositionSentences(measured, r);
-        note(sentences.join(QLatin1Char(' ')), alarm);
-    } catch (const cycle::InputError& e) {
+    const cycle::Result<cycle::ConductivityResult> answer = cycle::TryFromConductivity(measured);
+    if (!answer) {
         clear();
-        note(QString::fromUtf8(e.what()), false);
+        m_check = {CheckFindings::State::Refused, answer.refusal().reason};
+        return;
     }
-}
-
-QString CycleModel::phSentence(double difference) const {
-    const QString signedDifference = korvela::qtshared::Signed(difference, 2);
-    switch (korvela::table::VerdictOf(difference)) {
-        case korvela::table::Verdict::High:
-            return tr("Measured pH %1 against the conductivities' pH: the meter reads higher than "
-                      "they allow. Check the pH meter, or look for an alkali not in the figures "
-                      "(sodium, say).")
-                .arg(signedDifference);
-        case korvela::table::Verdict::Low:
-            return tr("Measured pH %1 against the conductivities' pH: the meter reads lower than "
-                      "they allow. Check the pH meter, or look for an acid the conductivities do "
-                      "not show.")
-                .arg(signedDifference);
-        case korvela::table::Verdict::Ok:
-            break;
+    const cycle::ConductivityResult& r = *answer;
+    setFigure(Nh3FromConductivity, r.nh3Ppb);
+    setFigure(Co2FromConductivity, r.co2Ppb);
+    // Without a DCC nothing is known of the strong acids.
+    setFigure(ClFromConductivity, r.clPpb);
+    m_figures.at(ClFromConductivity).notMeasured = !dcc;
+    setFigure(PhFromConductivity, r.ph);
+    setFigure(PhShortcut, r.phShortcut);
+    m_check = {CheckFindings::State::Checked, {}, std::nullopt, dcc.has_value(), r.clPpb, r.co2Ppb};
+    if (measuredPh && m_problems.at(MeasuredPh).isEmpty()) {
+        m_check.phDeviation = *measuredPh - r.ph;
     }
-    return tr("Measured pH %1: within ±%2 of the conductivities' pH.")
-        .arg(signedDifference, QString::number(korvela::table::kPhTolerance));
-}
-
-// Each part of the CC on its own, where it is more than pure water gives:
-// the strong acids from the DCC, the carbon dioxide from CC − DCC.
-QString CycleModel::compositionSentences(const cycle::Measured& measured,
-                                         const cycle::ConductivityResult& r) const {
-    using korvela::qtshared::PpbFromConductivity;
-    if (!measured.dccUsCm) {
-        return tr("Without a DCC chloride is not known: all of the CC was taken as CO2 (%1 ppb).")
-            .arg(PpbFromConductivity(r.co2Ppb));
-    }
-    // Below what the readings resolve is none.
-    constexpr double kResolved = 0.05;
-    QStringList parts;
-    if (r.clPpb >= kResolved) {
-        parts << tr("Strong acids, %1 ppb as chloride from the DCC: look for a condenser leak or "
-                    "regenerant.")
-                     .arg(PpbFromConductivity(r.clPpb));
-    }
-    if (r.co2Ppb >= kResolved) {
-        parts << tr("CO2, %1 ppb from CC − DCC: look for air in-leakage.")
-                     .arg(PpbFromConductivity(r.co2Ppb));
-    }
-    if (parts.isEmpty()) {
-        parts << tr("The CC is that of pure water: neither chloride nor CO2.");
-    }
-    return parts.join(QLatin1Char(' '));
 }

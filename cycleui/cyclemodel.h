@@ -12,6 +12,7 @@
 
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycleui/checkfindings.h"
 
 // The inputs of korvela-cycle as typed and every figure they give: the sample,
 // its species, the analyser check, the dose and the dose curve. Each input
@@ -133,9 +134,9 @@ public:
     // The ions in µmol/L, then the percentages ionised; NaN before a sample.
     const std::array<double, kSpeciesCount + 3>& species() const { return m_species; }
     const QString& staleNote() const { return m_staleNote; }
-    const QString& checkNote() const { return m_checkNote; }
+    // What the analyser check found; the check panel words it.
+    const CheckFindings& checkFindings() const { return m_check; }
     // The check note asks for attention: the measured pH is off.
-    bool checkAlarm() const { return m_checkAlarm; }
     const QString& doseNote() const { return m_doseNote; }
     const Curve& curve() const { return m_curve; }
     // Rows SC, CC and DCC.
@@ -158,6 +159,19 @@ signals:
 
 private:
     void recompute();
+    // A range the chemistry takes an input in, with its unit as the problem
+    // names it.
+    struct Range {
+        double low;
+        double high;
+        const char* unit;
+    };
+    static constexpr Range kNh3Range{0, korvela::cycle::kMaxNh3Ppb, " ppb"};
+    static constexpr Range kAmountRange{0, korvela::cycle::kMaxAmountPpb, " ppb"};
+    static constexpr Range kDegrees{korvela::cycle::kMinTemperatureC,
+                                    korvela::cycle::kMaxTemperatureC, " °C"};
+    static constexpr Range kPhRange{korvela::cycle::kMinPh, korvela::cycle::kMaxPh, ""};
+    std::optional<double> within(Input which, std::optional<double> value, const Range& range);
     std::optional<double> read(Input which, double fallback, bool required);
     std::optional<double> parse(Input which, double fallback, bool required);
     std::optional<double> readingsTemperature();
@@ -167,9 +181,6 @@ private:
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCheck(const korvela::cycle::Amounts& amounts);
     void updateCompensations(const korvela::cycle::SampleResult& r, double temperature);
-    QString phSentence(double difference) const;
-    QString compositionSentences(const korvela::cycle::Measured& measured,
-                                 const korvela::cycle::ConductivityResult& r) const;
 
     void setFigure(Result which, double value) { m_figures.at(which).value = value; }
     void clearFigures(std::initializer_list<Result> which);
@@ -184,8 +195,7 @@ private:
     korvela::cycle::Compensation m_scCompensation;
     korvela::cycle::Compensation m_ccCompensation;
     QString m_staleNote;
-    QString m_checkNote;
-    bool m_checkAlarm = false;
+    CheckFindings m_check;
     QString m_doseNote;
     Curve m_curve;
 

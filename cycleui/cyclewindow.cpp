@@ -237,8 +237,8 @@ QString CycleWindow::summary() const {
     if (checked) {
         lines << CheckLine(m_model);
     }
-    if (!m_model.checkNote().isEmpty() && checked) {
-        lines << m_model.checkNote();
+    if (const QString note = CheckNote(m_model.checkFindings()); !note.isEmpty() && checked) {
+        lines << note;
     }
     if (m_model.figure(M::Nh3Dose).known()) {
         lines << tr("Dose for pH %1 at 25 °C: NH3 %2 ppb, pH then at %3: %4, SC %5 µS/cm")

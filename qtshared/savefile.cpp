@@ -48,7 +48,7 @@ QString SaveDeviceAtomically(const QString& path, const std::function<QString(QI
     if (!target.open(QIODevice::WriteOnly)) {
         return target.errorString();
     }
-    const QString why = write(target);
+    QString why = write(target);
     if (!why.isEmpty()) {
         target.cancelWriting();
         return why;

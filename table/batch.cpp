@@ -21,361 +21,20 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "table/decimal.h"
 #include "table/deviations.h"
 #include "table/header.h"
 #include "table/rows.h"
+#include "table/rowwriter.h"
 
 namespace korvela::table {
 namespace {
 
-using Kind = InputKind;
-using Input = InputColumn;
 using csv::DecimalSign;
 
 std::string_view SourceLabel(std::string_view sourceName) {
     return sourceName == "-" ? std::string_view("<stdin>") : sourceName;
 }
-
-}  // namespace
-
-namespace {
-
-// A row kept for BatchOptions::onRow until it is handed over in order.
-struct KeptRow {
-    std::size_t line = 0;
-    RowOutcome outcome = RowOutcome::Computed;
-    std::vector<std::string> cells;
-    Values inputs{};
-    Values results{};
-    std::string error;
-};
-
-// What one chunk of rows came to, to be added up in input order.
-struct Tally {
-    std::uint64_t rows = 0;
-    std::uint64_t refused = 0;
-    std::uint64_t missing = 0;
-    std::uint64_t unsolved = 0;
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    std::vector<double> deviations;
-    std::vector<KeptRow> kept;  // only when a caller asked for the rows
-    std::size_t keptCount = 0;  // of `kept`, reused from chunk to chunk
-
-    void clear() {
-        rows = refused = missing = unsolved = high = low = 0;
-        keptCount = 0;
-        deviations.clear();
-    }
-
-    KeptRow& keep() {
-        if (keptCount == kept.size()) {
-            kept.emplace_back();
-        }
-        return kept[keptCount++];
-    }
-};
-
-// Turns one input record into its output line: the input cells, the computed
-// ones and the error cell. Shared by the threads that compute rows, so it
-// holds nothing that changes.
-class RowWriter {
-public:
-    RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
-              DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-              std::string label, double tolerance, const RowContext& context)
-        : columns_(columns),
-          positions_(std::move(positions)),
-          style_(csv::StyleOf(decimal)),
-          // Figures go out with the file's own decimal sign, but never with
-          // a comma where the comma separates the fields.
-          decimalComma_(decimal == DecimalSign::Comma && dialect.delimiter != ','),
-          dialect_(dialect),
-          width_(width),
-          label_(std::move(label)),
-          tolerance_(tolerance),
-          context_(context),
-          checks_(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict) {}
-
-    // Appends the line to `out`, to `diagnostics` a line naming the record if
-    // it was refused or could not be solved, and what became of it to
-    // `tally`, the row itself too if `keepRows`.
-    void write(const csv::Record& record, std::string& out, std::string& diagnostics, Tally& tally,
-               bool keepRows) const;
-
-private:
-    Answer read(const csv::Record& record, Values& values) const;
-    void appendCells(const csv::Record& record, std::string& out) const;
-    void appendFigure(std::string& out, const OutputColumn& column, double value) const;
-    void count(const Answer& answer, std::size_t line, std::string& diagnostics,
-               Tally& tally) const;
-    static void keep(const csv::Record& record, const Values& values, const Answer& answer,
-                     Tally& tally);
-
-    const Columns& columns_;
-    std::vector<std::optional<std::size_t>> positions_;
-    csv::NumberStyle style_;
-    bool decimalComma_;
-    csv::Dialect dialect_;
-    std::size_t width_;
-    std::string label_;
-    double tolerance_;
-    RowContext context_;
-    bool checks_;  // the last column is the check's verdict
-};
-
-// Reads the record's inputs into `values`; what keeps it from being computed,
-// if anything.
-Answer RowWriter::read(const csv::Record& record, Values& values) const {
-    // What a row that stops early leaves unread is none, not a figure of an
-    // earlier row.
-    values.fill(kAbsent);
-    if (!record.error.empty()) {
-        return {RowOutcome::Refused, record.error};
-    }
-    if (record.fields.size() > width_) {
-        std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
-                            std::to_string(width_) + "; the extra ones:";
-        for (std::size_t i = width_; i < record.fields.size(); ++i) {
-            error += " \"" + record.fields[i].value + "\"";
-        }
-        return {RowOutcome::Refused, error};
-    }
-    for (std::size_t i = 0; i < columns_.inputs.size(); ++i) {
-        const auto& column = positions_[i];
-        const std::string_view text = column && *column < record.fields.size()
-                                          ? std::string_view(record.fields[*column].value)
-                                          : std::string_view();
-        CellReading cell = ReadCell(columns_.inputs[i], text, style_);
-        if (cell.state != CellReading::State::Value) {
-            return AnswerOfCell(std::move(cell));
-        }
-        values[i] = cell.value;
-    }
-    return {};
-}
-
-void RowWriter::appendFigure(std::string& out, const OutputColumn& column, double value) const {
-    if (std::isnan(value)) {
-        return;
-    }
-    const std::size_t start = out.size();
-    switch (column.format) {
-        case Format::Verdict:
-            out += PhVerdict(value, tolerance_);
-            return;
-        case Format::Ph:
-            csv::AppendFixed(out, value, 4);
-            break;
-        case Format::General:
-            csv::AppendGeneral(out, value);
-            break;
-    }
-    if (decimalComma_) {
-        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
-    }
-}
-
-void RowWriter::appendCells(const csv::Record& record, std::string& out) const {
-    const char delimiter = dialect_.delimiter;
-    for (std::size_t i = 0; i < width_; ++i) {
-        if (i < record.fields.size()) {
-            const csv::Field& field = record.fields[i];
-            if (record.error.empty()) {
-                out += field.raw;
-            } else {
-                csv::AppendField(out, field.value, delimiter);
-            }
-        }
-        out += delimiter;
-    }
-}
-
-void RowWriter::count(const Answer& answer, std::size_t line, std::string& diagnostics,
-                      Tally& tally) const {
-    ++tally.rows;
-    switch (answer.outcome) {
-        case RowOutcome::Missing:
-            ++tally.missing;
-            return;
-        case RowOutcome::Refused:
-            ++tally.refused;
-            break;
-        case RowOutcome::Unsolved:
-            ++tally.unsolved;
-            break;
-        case RowOutcome::Computed: {
-            const double deviation = answer.results[PlaceOf(CheckOut::PhDeviation)];
-            if (checks_ && !std::isnan(deviation)) {
-                tally.deviations.push_back(deviation);
-                const Verdict verdict = VerdictOf(deviation, tolerance_);
-                tally.high += verdict == Verdict::High ? 1 : 0;
-                tally.low += verdict == Verdict::Low ? 1 : 0;
-            }
-            return;
-        }
-    }
-    diagnostics += label_;
-    diagnostics += ':';
-    diagnostics += std::to_string(line);
-    diagnostics += ": ";
-    diagnostics += answer.error;
-    diagnostics += '\n';
-}
-
-void RowWriter::keep(const csv::Record& record, const Values& values, const Answer& answer,
-                     Tally& tally) {
-    KeptRow& row = tally.keep();
-    row.line = record.line;
-    row.outcome = answer.outcome;
-    row.cells.resize(record.fields.size());
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-        row.cells[i] = record.fields[i].value;
-    }
-    row.inputs = values;
-    row.results = answer.results;
-    row.error = answer.error;
-}
-
-void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
-                      Tally& tally, bool keepRows) const {
-    Values values{};
-    Answer answer = read(record, values);
-    if (answer.outcome == RowOutcome::Computed) {
-        answer = AnswerOf(columns_, values, context_);
-    }
-    if (answer.outcome != RowOutcome::Computed) {
-        answer.results.fill(kAbsent);
-    }
-    appendCells(record, out);
-    for (std::size_t i = 0; i < columns_.outputs.size(); ++i) {
-        appendFigure(out, columns_.outputs[i], answer.results[i]);
-        out += dialect_.delimiter;
-    }
-    csv::AppendField(out, answer.error, dialect_.delimiter);
-    out += dialect_.newline;
-    count(answer, record.line, diagnostics, tally);
-    if (keepRows) {
-        keep(record, values, answer, tally);
-    }
-}
-
-// Reads blocks of rows ahead into `ahead` until the cells of the columns read
-// decide the decimal sign, or the input ends, or enough rows said nothing;
-// the separator decides where the cells do not. Throws UndecidedDecimal for a
-// file whose numbers carry both signs, or read either way with nothing to
-// decide them.
-// A block of rows read ahead of the pipeline, cut as nextBlock cuts them.
-struct Ahead {
-    std::string text;
-    std::size_t firstLine = 0;
-    std::uint64_t offset = 0;  // of the input, after the block
-};
-
-DecimalSign DecideDecimal(csv::Reader& reader,
-                          const std::vector<std::optional<std::size_t>>& positions,
-                          const csv::Record& header, const std::string& label,
-                          std::size_t blockRows, std::deque<Ahead>& ahead) {
-    // A file's first thousand rows nearly always decide; a file of whole
-    // numbers decides nothing and needs nothing decided.
-    constexpr std::size_t kMostBlocks = 64;
-    const csv::Dialect& dialect = reader.dialect();
-    csv::DecimalVote vote;
-    csv::Record record;
-    std::string where;
-    while (ahead.size() < kMostBlocks && vote.decided() == DecimalSign::Undecided &&
-           !vote.contradicted()) {
-        Ahead block;
-        if (!reader.nextBlock(block.text, block.firstLine, blockRows)) {
-            break;
-        }
-        block.offset = reader.offset();
-        csv::Reader rows(block.text, dialect, block.firstLine);
-        while (rows.next(record)) {
-            for (const std::optional<std::size_t>& position : positions) {
-                if (!position || *position >= record.fields.size()) {
-                    continue;
-                }
-                const std::string& cell = record.fields[*position].value;
-                if (cell.find_first_of(".,") == std::string::npos) {
-                    continue;
-                }
-                where.assign(ColumnName(header.fields[*position].value));
-                where += ", line " + std::to_string(record.line);
-                vote.add(cell, where);
-            }
-        }
-        ahead.push_back(std::move(block));
-    }
-    if (vote.contradicted()) {
-        throw UndecidedDecimal(label, "the numbers carry both decimal signs: " + vote.commaCell() +
-                                          " and " + vote.pointCell());
-    }
-    if (vote.decided() != DecimalSign::Undecided) {
-        return vote.decided();
-    }
-    if (dialect.delimiter == ';') {
-        return DecimalSign::Comma;
-    }
-    if (dialect.delimiter == ',') {
-        return DecimalSign::Point;
-    }
-    if (!vote.undecidable().empty()) {
-        throw UndecidedDecimal(label, vote.undecidable() +
-                                          " reads with a decimal comma or a decimal point, and "
-                                          "no number decides which");
-    }
-    // Nothing read so far needed a decision; one that does later is refused.
-    return DecimalSign::Undecided;
-}
-
-}  // namespace
-
-std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view text,
-                                                              std::string* problem) {
-    ReadingCompensations all;
-    if (text.empty()) {
-        return all;
-    }
-    const auto named = [problem](std::string_view word) -> std::optional<cycle::Compensation> {
-        const auto how = cycle::CompensationNamed(word);
-        if (!how) {
-            *problem = "\"" + std::string(word) + "\" is none of " + cycle::CompensationWords();
-        }
-        return how;
-    };
-    if (text.find('=') == std::string_view::npos) {
-        const auto how = named(text);
-        if (!how) {
-            return std::nullopt;
-        }
-        all.sc = all.cc = all.dcc = *how;
-        return all;
-    }
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::string_view part = rest.substr(0, rest.find(','));
-        rest.remove_prefix(std::min(rest.size(), part.size() + 1));
-        const auto equals = part.find('=');
-        const std::string_view reading = part.substr(0, equals);
-        cycle::Compensation* which = reading == "sc"    ? &all.sc
-                                     : reading == "cc"  ? &all.cc
-                                     : reading == "dcc" ? &all.dcc
-                                                        : nullptr;
-        if (which == nullptr || equals == std::string_view::npos) {
-            *problem = "\"" + std::string(part) + "\" names no reading: sc=, cc= or dcc=";
-            return std::nullopt;
-        }
-        const auto how = named(part.substr(equals + 1));
-        if (!how) {
-            return std::nullopt;
-        }
-        *which = *how;
-    }
-    return all;
-}
-
-namespace {
 
 // The output's header line: the input's cells as they stood, then the
 // calculation's and the error column.
@@ -436,7 +95,9 @@ public:
                 tbb::make_filter<Chunk*, void>(
                     tbb::filter_mode::serial_in_order,
                     [this, &out, &diagnostics](Chunk* c) { write(*c, out, diagnostics); }));
-        out.flush();
+        if (options_.writeTable) {
+            out.flush();
+        }
         summary_.checked = deviations_.count();
         summary_.medianDeviation = deviations_.quantile(0.5);
         summary_.deviation95 = deviations_.quantile(0.95);
@@ -493,8 +154,10 @@ private:
         for (const double d : t.deviations) {
             deviations_.add(d);
         }
-        out.write(chunk.out.data(), static_cast<std::streamsize>(chunk.out.size()));
-        diagnostics << chunk.diagnostics;
+        if (options_.writeTable) {
+            out.write(chunk.out.data(), static_cast<std::streamsize>(chunk.out.size()));
+            diagnostics << chunk.diagnostics;
+        }
         for (std::size_t i = 0; i < t.keptCount; ++i) {
             const KeptRow& row = t.kept[i];
             options_.onRow({row.line, row.outcome, &row.cells,
@@ -507,7 +170,7 @@ private:
         }
         // A closed pipe or a full disk: reading on would be wasted. The
         // stage that cuts runs on another thread.
-        if (!out) {
+        if (options_.writeTable && !out) {
             writeFailed_.store(true, std::memory_order_release);
         }
     }
@@ -578,9 +241,12 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
                            header.fields.size(),
                            label,
                            options.tolerance,
-                           {options.compensation, options.temperature, options.alpha}};
-    const std::string heading = HeadingOf(header, columns, reader.dialect());
-    out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
+                           {options.compensation, options.temperature, options.alpha},
+                           options.writeTable};
+    if (options.writeTable) {
+        const std::string heading = HeadingOf(header, columns, reader.dialect());
+        out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
+    }
 
     Pipeline pipeline(reader, std::move(ahead), writer, columns, options);
     BatchSummary summary = pipeline.run(out, diagnostics);

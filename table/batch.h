@@ -17,6 +17,7 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "table/catalogue.h"
+#include "table/compensations.h"
 
 // A calculation of the cycle chemistry over every row of a CSV input, as
 // korvela-calc runs it on files and the windows on what they open.
@@ -49,25 +50,6 @@ struct RowResult {
     }
 };
 
-// How from-conductivity's and check's readings were compensated, each; by
-// default they are conductivities at 25 °C.
-struct ReadingCompensations {
-    cycle::Compensation sc;
-    cycle::Compensation cc;
-    cycle::Compensation dcc;
-    bool any() const {
-        const cycle::Compensation reference;
-        return !(sc == reference && cc == reference && dcc == reference);
-    }
-};
-
-// How --compensation (and Python's compensation=) says it: one word for the
-// three readings (25, none, nacl, hcl, nh3, linear or linear:A), or
-// sc=…,cc=…,dcc=… with the readings not named taken as 25 °C values; empty
-// for all at 25 °C. Nothing, with the reason in `problem`, for anything else.
-std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view text,
-                                                              std::string* problem);
-
 struct BatchOptions {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.
@@ -92,6 +74,10 @@ struct BatchOptions {
     std::function<void(const std::vector<std::string>&)> onHeader;
     // Called now and then with the bytes of the input read so far.
     std::function<void(std::uint64_t)> onProgress;
+    // False for a run wanted for its rows alone (onRow, the summary):
+    // nothing is formatted, nothing goes to the output, no refused row is
+    // named to the diagnostics, and neither stream is touched.
+    bool writeTable = true;
     // Set, from any thread, to stop reading: the rows read so far are still
     // computed and written, and the summary says the run was cancelled.
     const std::atomic<bool>* cancel = nullptr;

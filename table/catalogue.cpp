@@ -330,8 +330,9 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
 }
 
 std::string MeasuredPhProblem(double ph) {
-    if (!std::isnan(ph) && !(ph >= 0 && ph <= 14)) {
-        return "measured pH " + csv::FormatGeneral(ph) + " is outside 0 to 14";
+    if (!std::isnan(ph) && !(ph >= cycle::kMinPh && ph <= cycle::kMaxPh)) {
+        return "measured pH " + csv::FormatGeneral(ph) + " is outside " +
+               cycle::RangeText(cycle::kMinPh, cycle::kMaxPh);
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include "cycle/chemistry.h"
 #include "table/batch.h"
 #include "table/deviations.h"
+#include "table/rows.h"
 
 namespace korvela {
 namespace {
@@ -501,21 +502,40 @@ TEST(Table, RowsHandedOverInOrder) {
         EXPECT_EQ(r.line, i + 2);
         EXPECT_EQ(r.first, std::to_string(i));
         const csv::Record& line = written.at(i + 1);
-        const std::string& error = line.fields.back().value;
-        const auto outcome = error.empty()                      ? table::RowOutcome::Computed
-                             : error.rfind("missing: ", 0) == 0 ? table::RowOutcome::Missing
-                                                                : table::RowOutcome::Refused;
+        const auto outcome = table::OutcomeOfError(line.fields.back().value);
         EXPECT_EQ(r.outcome, outcome) << i;
-        ASSERT_EQ(r.results.size(), 7u);
+        ASSERT_EQ(r.results.size(), table::OutputColumns(Calculation::Check).size());
+        using table::PlaceOf;
+        const double calculated = r.results[PlaceOf(table::CheckOut::PhCalc)];
         if (outcome == table::RowOutcome::Computed) {
-            // ph_calc, as written with four decimals.
-            EXPECT_NEAR(r.results[3], std::stod(line.fields.at(7).value), 5e-5) << i;
-            EXPECT_NEAR(r.inputs[5] - r.results[3], r.results[5], 1e-12);
+            // ph_calc, as written with four decimals, after the input's four cells.
+            EXPECT_NEAR(calculated,
+                        std::stod(line.fields.at(4 + PlaceOf(table::CheckOut::PhCalc)).value), 5e-5)
+                << i;
+            EXPECT_NEAR(r.inputs[PlaceOf(table::CheckIn::MeasuredPh)] - calculated,
+                        r.results[PlaceOf(table::CheckOut::PhDeviation)], 1e-12);
         } else {
-            EXPECT_TRUE(std::isnan(r.results[3])) << i;
+            EXPECT_TRUE(std::isnan(calculated)) << i;
         }
     }
     EXPECT_EQ(s.missing, 52u);
+
+    // A run for its rows alone writes nothing and stops at nothing: every
+    // row is handed over, with the same summary, and neither stream is
+    // touched (one without a buffer would fail at the first write).
+    std::istringstream again(text);
+    std::ostream none(nullptr);
+    std::size_t handed = 0;
+    options.writeTable = false;
+    options.onRow = [&](const table::RowResult& r) { handed += r.line == handed + 2 ? 1 : 0; };
+    options.onProgress = nullptr;
+    const table::BatchSummary alone =
+        table::RunCsv(Calculation::Check, again, none, none, "plant.csv", options);
+    EXPECT_EQ(handed, 5000u);
+    EXPECT_EQ(alone.rows, s.rows);
+    EXPECT_EQ(alone.missing, s.missing);
+    EXPECT_EQ(alone.failed, s.failed);
+    EXPECT_EQ(alone.medianDeviation, s.medianDeviation);
 }
 
 TEST(Table, CancelStopsReadingAndSaysSo) {

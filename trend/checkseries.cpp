@@ -294,6 +294,16 @@ void Collector::finish(std::string_view sourceName) {
 
 }  // namespace
 
+CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
+                       const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone,
+                       std::uint64_t inputBytes) {
+    table::BatchOptions run = options;
+    run.writeTable = false;
+    // Neither stream is touched by a run that writes no table.
+    std::ostream none(nullptr);
+    return LoadCheck(in, none, sourceName, run, slashed, wallZone, inputBytes);
+}
+
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
                       const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone,
                       std::uint64_t inputBytes) {

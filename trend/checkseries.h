@@ -70,5 +70,10 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
                       const table::BatchOptions& options = {},
                       DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc(),
                       std::uint64_t inputBytes = 0);
+// The same for the series alone: no checked table is made.
+CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
+                       const table::BatchOptions& options = {},
+                       DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc(),
+                       std::uint64_t inputBytes = 0);
 
 }  // namespace korvela::trend

@@ -18,14 +18,6 @@
 
 namespace {
 
-// Takes what it is given and keeps none of it, for a check whose table is not
-// wanted.
-class Discard : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     korvela::table::BatchOptions options;
     options.columns = request.columns;
@@ -157,8 +149,6 @@ Answer Load(QPromise<Answer>& promise, const TrendLoader::Request& request,
         return {Answer::Kind::Failed, nullptr,
                 TrendLoader::tr("%1 cannot be read.").arg(request.path)};
     }
-    Discard discard;
-    std::ostream checked(&discard);
     korvela::table::BatchOptions options = OptionsOf(request);
     options.cancel = cancel.get();
     const double size = static_cast<double>(std::max<qint64>(1, before.size));
@@ -172,8 +162,8 @@ Answer Load(QPromise<Answer>& promise, const TrendLoader::Request& request,
         outcome->request = request;
         outcome->stamp = before;
         const std::string name = QFileInfo(request.path).fileName().toStdString();
-        outcome->series = korvela::trend::LoadCheck(
-            in, checked, name, options, request.slashed, ZoneOf(request.zone),
+        outcome->series = korvela::trend::LoadSeries(
+            in, name, options, request.slashed, ZoneOf(request.zone),
             static_cast<std::uint64_t>(std::max<qint64>(0, before.size)));
         outcome->changed = !(TrendLoader::StampOf(request.path) == before) || in.bad();
         return {Answer::Kind::Loaded, std::move(outcome), {}};

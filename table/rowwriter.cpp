@@ -1,0 +1,168 @@
+#include "table/rowwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace korvela::table {
+
+RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
+                     csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
+                     std::string label, double tolerance, const RowContext& context,
+                     bool writeTable)
+    : columns_(columns),
+      positions_(std::move(positions)),
+      style_(csv::StyleOf(decimal)),
+      // Figures go out with the file's own decimal sign, but never with a
+      // comma where the comma separates the fields.
+      decimalComma_(decimal == csv::DecimalSign::Comma && dialect.delimiter != ','),
+      dialect_(dialect),
+      width_(width),
+      label_(std::move(label)),
+      tolerance_(tolerance),
+      context_(context),
+      checks_(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict),
+      writeTable_(writeTable) {}
+
+// Reads the record's inputs into `values`; what keeps it from being computed,
+// if anything.
+Answer RowWriter::read(const csv::Record& record, Values& values) const {
+    // What a row that stops early leaves unread is none, not a figure of an
+    // earlier row.
+    values.fill(kAbsent);
+    if (!record.error.empty()) {
+        return {RowOutcome::Refused, record.error};
+    }
+    if (record.fields.size() > width_) {
+        std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
+                            std::to_string(width_) + "; the extra ones:";
+        for (std::size_t i = width_; i < record.fields.size(); ++i) {
+            error += " \"" + record.fields[i].value + "\"";
+        }
+        return {RowOutcome::Refused, error};
+    }
+    for (std::size_t i = 0; i < columns_.inputs.size(); ++i) {
+        const auto& column = positions_[i];
+        const std::string_view text = column && *column < record.fields.size()
+                                          ? std::string_view(record.fields[*column].value)
+                                          : std::string_view();
+        CellReading cell = ReadCell(columns_.inputs[i], text, style_);
+        if (cell.state != CellReading::State::Value) {
+            return AnswerOfCell(std::move(cell));
+        }
+        values[i] = cell.value;
+    }
+    return {};
+}
+
+void RowWriter::appendFigure(std::string& out, const OutputColumn& column, double value) const {
+    if (std::isnan(value)) {
+        return;
+    }
+    const std::size_t start = out.size();
+    switch (column.format) {
+        case Format::Verdict:
+            out += PhVerdict(value, tolerance_);
+            return;
+        case Format::Ph:
+            csv::AppendFixed(out, value, 4);
+            break;
+        case Format::General:
+            csv::AppendGeneral(out, value);
+            break;
+    }
+    if (decimalComma_) {
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
+    }
+}
+
+void RowWriter::appendCells(const csv::Record& record, std::string& out) const {
+    const char delimiter = dialect_.delimiter;
+    for (std::size_t i = 0; i < width_; ++i) {
+        if (i < record.fields.size()) {
+            const csv::Field& field = record.fields[i];
+            if (record.error.empty()) {
+                out += field.raw;
+            } else {
+                csv::AppendField(out, field.value, delimiter);
+            }
+        }
+        out += delimiter;
+    }
+}
+
+void RowWriter::count(const Answer& answer, std::size_t line, std::string& diagnostics,
+                      Tally& tally) const {
+    ++tally.rows;
+    switch (answer.outcome) {
+        case RowOutcome::Missing:
+            ++tally.missing;
+            return;
+        case RowOutcome::Refused:
+            ++tally.refused;
+            break;
+        case RowOutcome::Unsolved:
+            ++tally.unsolved;
+            break;
+        case RowOutcome::Computed: {
+            const double deviation = answer.results[PlaceOf(CheckOut::PhDeviation)];
+            if (checks_ && !std::isnan(deviation)) {
+                tally.deviations.push_back(deviation);
+                const Verdict verdict = VerdictOf(deviation, tolerance_);
+                tally.high += verdict == Verdict::High ? 1 : 0;
+                tally.low += verdict == Verdict::Low ? 1 : 0;
+            }
+            return;
+        }
+    }
+    if (!writeTable_) {
+        return;
+    }
+    diagnostics += label_;
+    diagnostics += ':';
+    diagnostics += std::to_string(line);
+    diagnostics += ": ";
+    diagnostics += answer.error;
+    diagnostics += '\n';
+}
+
+void RowWriter::keep(const csv::Record& record, const Values& values, const Answer& answer,
+                     Tally& tally) {
+    KeptRow& row = tally.keep();
+    row.line = record.line;
+    row.outcome = answer.outcome;
+    row.cells.resize(record.fields.size());
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        row.cells[i] = record.fields[i].value;
+    }
+    row.inputs = values;
+    row.results = answer.results;
+    row.error = answer.error;
+}
+
+void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
+                      Tally& tally, bool keepRows) const {
+    Values values{};
+    Answer answer = read(record, values);
+    if (answer.outcome == RowOutcome::Computed) {
+        answer = AnswerOf(columns_, values, context_);
+    }
+    if (answer.outcome != RowOutcome::Computed) {
+        answer.results.fill(kAbsent);
+    }
+    if (writeTable_) {
+        appendCells(record, out);
+        for (std::size_t i = 0; i < columns_.outputs.size(); ++i) {
+            appendFigure(out, columns_.outputs[i], answer.results[i]);
+            out += dialect_.delimiter;
+        }
+        csv::AppendField(out, answer.error, dialect_.delimiter);
+        out += dialect_.newline;
+    }
+    count(answer, record.line, diagnostics, tally);
+    if (keepRows) {
+        keep(record, values, answer, tally);
+    }
+}
+
+}  // namespace korvela::table

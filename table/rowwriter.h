@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "csv/csv.h"
+#include "csv/numbers.h"
+#include "table/batch.h"
+#include "table/rows.h"
+
+// How a file's runner turns one record into its output line and its tally;
+// private to table/.
+namespace korvela::table {
+
+// A row kept for BatchOptions::onRow until it is handed over in order.
+struct KeptRow {
+    std::size_t line = 0;
+    RowOutcome outcome = RowOutcome::Computed;
+    std::vector<std::string> cells;
+    Values inputs{};
+    Values results{};
+    std::string error;
+};
+
+// What one chunk of rows came to, to be added up in input order.
+struct Tally {
+    std::uint64_t rows = 0;
+    std::uint64_t refused = 0;
+    std::uint64_t missing = 0;
+    std::uint64_t unsolved = 0;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::vector<double> deviations;
+    std::vector<KeptRow> kept;  // only when a caller asked for the rows
+    std::size_t keptCount = 0;  // of `kept`, reused from chunk to chunk
+
+    void clear() {
+        rows = refused = missing = unsolved = high = low = 0;
+        keptCount = 0;
+        deviations.clear();
+    }
+
+    KeptRow& keep() {
+        if (keptCount == kept.size()) {
+            kept.emplace_back();
+        }
+        return kept[keptCount++];
+    }
+};
+
+// Turns one input record into its output line: the input cells, the computed
+// ones and the error cell. Shared by the threads that compute rows, so it
+// holds nothing that changes.
+class RowWriter {
+public:
+    // `writeTable` false: the rows are only counted and kept, never
+    // formatted, and no refused row is named.
+    RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
+              csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
+              std::string label, double tolerance, const RowContext& context, bool writeTable);
+
+    // Appends the line to `out`, to `diagnostics` a line naming the record if
+    // it was refused or could not be solved, and what became of it to
+    // `tally`, the row itself too if `keepRows`.
+    void write(const csv::Record& record, std::string& out, std::string& diagnostics, Tally& tally,
+               bool keepRows) const;
+
+private:
+    Answer read(const csv::Record& record, Values& values) const;
+    void appendCells(const csv::Record& record, std::string& out) const;
+    void appendFigure(std::string& out, const OutputColumn& column, double value) const;
+    void count(const Answer& answer, std::size_t line, std::string& diagnostics,
+               Tally& tally) const;
+    static void keep(const csv::Record& record, const Values& values, const Answer& answer,
+                     Tally& tally);
+
+    const Columns& columns_;
+    std::vector<std::optional<std::size_t>> positions_;
+    csv::NumberStyle style_;
+    bool decimalComma_;
+    csv::Dialect dialect_;
+    std::size_t width_;
+    std::string label_;
+    double tolerance_;
+    RowContext context_;
+    bool checks_;  // the last column is the check's verdict
+    bool writeTable_;
+};
+
+}  // namespace korvela::table
