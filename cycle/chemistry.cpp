@@ -17,7 +17,12 @@
 #include <string>
 #include <utility>
 
+#include "cycle/figures.h"
+
 namespace korvela::cycle {
+
+using detail::ClearlyBelow;
+using detail::FigureText;
 namespace {
 
 // The window's constants at 25 °C.
@@ -71,19 +76,12 @@ Constants LogReferenceAt(double temperatureC) {
     return {logKw, logKw - kAmmonium(t, log10T), logKw - logKaHydrazinium, logK1, logK2};
 }
 
-std::string Show(double value) {
-    char buffer[32];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
-}
-
 Result<double> CheckedAmount(double ppb, const char* name, double limit) {
     if (std::isnan(ppb)) {
         return Refused(std::string(name) + " is not a number");
     }
     if (ppb < 0 || ppb > limit) {
-        return Refused(std::string(name) + " " + Show(ppb) + " ppb is outside " +
+        return Refused(std::string(name) + " " + FigureText(ppb) + " ppb is outside " +
                        RangeText(0, limit) + " ppb");
     }
     return ppb;
@@ -141,12 +139,6 @@ private:
     std::array<T, kSlots> m_values{};
 };
 
-// Equal to the last digits counts as equal: two figures may come from
-// solutions that differ in their last bits.
-bool Below(double a, double b) {
-    return a < b * (1 - 1e-9);
-}
-
 // The strong acid (mol/L of charge) whose degassed cation conductivity is
 // `dcc`, reckoned as hydrochloric acid. With a = h - Kw/h the conductivity is
 // (λH + λCl) h + (λOH - λCl) Kw / h, a quadratic in h.
@@ -185,7 +177,7 @@ double AmmoniaAt(double h, const Totals& t, const Constants& k) {
     return needed > 0 ? needed / a.nh4 : 0.0;
 }
 
-Species SpeciesAt(double h, const Totals& t, const Constants& k) {
+Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
     const Fractions a = FractionsAt(h, k);
     return {h,    k.kw / h, t.nh3 * a.nh4, t.n2h4 * a.n2h5, t.co2 * a.hco3, t.co2 * a.co3,
             t.na, t.cl,     t.so4};
@@ -199,7 +191,7 @@ double RootWithWater(double c, double kw) {
 
 // The strong acids alone in pure water, as the degassed cation conductivity
 // sees them: [H+] = [OH-] + [Cl-] + 2 [SO4 2-] in closed form.
-Species StrongAcidAlone(double cl, double so4, const Constants& k) {
+Ions StrongAcidAlone(double cl, double so4, const Constants& k) {
     const double h = RootWithWater(-(cl + 2 * so4), k.kw);
     return {h, k.kw / h, 0, 0, 0, 0, 0, cl, so4};
 }
@@ -308,8 +300,8 @@ double MolarFromPpb(double ppb, double molarMass) {
 }  // namespace
 
 std::string LimitText(double limit) {
-    // Show writes 2.5e+08; a limit is written 2.5E8.
-    std::string text = Show(limit);
+    // FigureText writes 2.5e+08; a limit is written 2.5E8.
+    std::string text = FigureText(limit);
     const auto e = text.find('e');
     if (e == std::string::npos) {
         return text;
@@ -336,7 +328,7 @@ Result<Constants> TryConstantsAt(double temperatureC) {
     if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
         return Refused(std::isnan(temperatureC)
                            ? std::string("temperature is not a number")
-                           : "temperature " + Show(temperatureC) + " °C is outside " +
+                           : "temperature " + FigureText(temperatureC) + " °C is outside " +
                                  RangeText(kMinTemperatureC, kMaxTemperatureC) + " °C");
     }
     if (temperatureC == kReferenceTemperatureC) {
@@ -357,11 +349,11 @@ Result<Constants> TryConstantsAt(double temperatureC) {
     });
 }
 
-Totals ToTotals(const Amounts& amounts) {
-    return TotalsOf(amounts).value();
+Totals TotalsOf(const Amounts& amounts) {
+    return TryTotalsOf(amounts).value();
 }
 
-Result<Totals> TotalsOf(const Amounts& amounts) {
+Result<Totals> TryTotalsOf(const Amounts& amounts) {
     struct Amount {
         double ppb;
         const char* name;
@@ -386,7 +378,7 @@ Result<Totals> TotalsOf(const Amounts& amounts) {
     return Totals{molar[0], molar[1], molar[2], molar[3], molar[4], molar[5]};
 }
 
-Species Speciate(const Totals& totals, const Constants& k, double guess) {
+Ions Speciate(const Totals& totals, const Constants& k, double guess) {
     // The balance lies between h - Kw/h + strong - 2 CO2 and
     // h - Kw/h + strong + NH3 + N2H4, whose positive roots bound the root.
     const double strong = totals.strongCharge();
@@ -414,15 +406,15 @@ Species Speciate(const Totals& totals, const Constants& k, double guess) {
     return SpeciesAt(std::exp(x), totals, k);
 }
 
-double PhOf(const Species& s) {
+double PhOf(const Ions& s) {
     return -std::log10(s.h);
 }
 
-double ConductivityOf(const Species& s) {
+double ConductivityOf(const Ions& s) {
     return ConductivityOf(s, kConductances25);
 }
 
-double ConductivityOf(const Species& s, const Conductances& l) {
+double ConductivityOf(const Ions& s, const Conductances& l) {
     const double perKg = l.h * s.h + l.oh * s.oh + l.nh4 * s.nh4 + l.n2h5 * s.n2h5 +
                          l.hco3 * s.hco3 + l.co3 * s.co3 + l.na * s.na + l.cl * s.cl +
                          l.so4 * s.so4;
@@ -464,7 +456,7 @@ namespace {
 
 // What leaves the hydrogen-form cation exchanger: the acids alone.
 Totals CationExchanged(const Totals& t) {
-    return {0, 0, t.co2, 0, t.cl, t.so4};
+    return {.co2 = t.co2, .cl = t.cl, .so4 = t.so4};
 }
 
 double CationConductivity(const Totals& t) {
@@ -485,7 +477,7 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     const double h = r.species.h;
     const double guess25 = h * h < k.kw ? h * (kAt25.kw / k.kw) * std::sqrt(k.kbNh3 / kAt25.kbNh3)
                                         : h * std::sqrt(kAt25.k1Co2 / k.k1Co2);
-    const Species at25 =
+    const Ions at25 =
         temperatureC == kReferenceTemperatureC ? r.species : Speciate(totals, kAt25, guess25);
     r.ph25 = PhOf(at25);
     r.scUsCm = ConductivityOf(at25);
@@ -530,7 +522,7 @@ double AcidConductivity(double molar, double temperatureC) {
 }
 
 double AcidFromConductivity(double usCm, double temperatureC) {
-    if (Below(usCm, PureWaterConductivity(temperatureC))) {
+    if (ClearlyBelow(usCm, PureWaterConductivity(temperatureC))) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     return StrongAcidFromConductivity(usCm, ConstantsAt(temperatureC),
@@ -547,7 +539,7 @@ double AmmoniaConductivity(double molar, double temperatureC) {
 // the alkaline one; the ammonia is then the ammonium and the free base
 // [NH4+][OH-]/Kb.
 double AmmoniaFromConductivity(double usCm, double temperatureC) {
-    if (Below(usCm, PureWaterConductivity(temperatureC))) {
+    if (ClearlyBelow(usCm, PureWaterConductivity(temperatureC))) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     const Constants k = ConstantsAt(temperatureC);
@@ -574,7 +566,7 @@ SampleResult Sample(const Amounts& amounts, double temperatureC) {
 }
 
 Result<SampleResult> TrySample(const Amounts& amounts, double temperatureC) {
-    const Result<Totals> totals = TotalsOf(amounts);
+    const Result<Totals> totals = TryTotalsOf(amounts);
     if (!totals) {
         return totals.refusal();
     }
@@ -596,7 +588,7 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
     }
     Amounts without = water;
     without.nh3Ppb = 0;
-    const Result<Totals> water0 = TotalsOf(without);
+    const Result<Totals> water0 = TryTotalsOf(without);
     if (!water0) {
         return water0.refusal();
     }
@@ -610,7 +602,7 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
     const double nh3 = AmmoniaAt(std::pow(10.0, -targetPh), totals, at25 ? kAt25 : *k);
     const double ppb = PpbFromMolar(nh3, kMolarMassNh3);
     if (!(ppb <= kMaxNh3Ppb)) {
-        return Refused("pH " + Show(targetPh) + (at25 ? " at 25 °C" : "") +
+        return Refused("pH " + FigureText(targetPh) + (at25 ? " at 25 °C" : "") +
                        " is not reached with up to " + LimitText(kMaxNh3Ppb) + " ppb NH3");
     }
     totals.nh3 = nh3;
@@ -629,7 +621,7 @@ std::string ConductivityProblem(double value, const char* name) {
         return std::string(name) + " is not a number";
     }
     if (!(value >= 0 && value < std::numeric_limits<double>::infinity())) {
-        return std::string(name) + " " + Show(value) + " µS/cm is not a conductivity";
+        return std::string(name) + " " + FigureText(value) + " µS/cm is not a conductivity";
     }
     return {};
 }
@@ -666,7 +658,7 @@ Result<Cell> CellOf(double value, const Taken& taken, const char* name) {
 
 std::string At(const Cell& cell) {
     return cell.temperatureC == kReferenceTemperatureC ? std::string()
-                                                       : " at " + Show(cell.temperatureC) + " °C";
+                                                       : " at " + FigureText(cell.temperatureC) + " °C";
 }
 
 // The strong acids (mol/kg of charge), from the degassed cation
@@ -676,18 +668,18 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc) {
         return 0.0;
     }
     const double pure = ConductivityOf(SpeciesAt(std::sqrt(dcc->k.kw), {}, dcc->k), dcc->l);
-    if (Below(dcc->usCm, pure)) {
-        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is below the " + Show(pure) +
+    if (ClearlyBelow(dcc->usCm, pure)) {
+        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is below the " + FigureText(pure) +
                        " µS/cm of pure water" + At(*dcc));
     }
     // Only readings at one temperature compare as they stand.
-    if (cc.temperatureC == dcc->temperatureC && Below(cc.usCm, dcc->usCm)) {
-        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is above the CC " + Show(cc.usCm) +
+    if (cc.temperatureC == dcc->temperatureC && ClearlyBelow(cc.usCm, dcc->usCm)) {
+        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is above the CC " + FigureText(cc.usCm) +
                        " µS/cm: stripping the carbon dioxide cannot raise it");
     }
     const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
     if (dcc->usCm > ConductivityOf(StrongAcidAlone(clMost, 0, dcc->k), dcc->l)) {
-        return Refused("DCC " + Show(dcc->usCm) + " µS/cm is beyond what " +
+        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is beyond what " +
                        LimitText(kMaxAmountPpb) + " ppb Cl gives" + At(*dcc));
     }
     return std::min(StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
@@ -698,8 +690,8 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc) {
 // from that of the acids alone.
 Result<double> Co2FromCc(const Cell& cc, double acid) {
     const Constants& k = cc.k;
-    const Species acidAlone = StrongAcidAlone(acid, 0, k);
-    if (!Below(ConductivityOf(acidAlone, cc.l), cc.usCm)) {
+    const Ions acidAlone = StrongAcidAlone(acid, 0, k);
+    if (!ClearlyBelow(ConductivityOf(acidAlone, cc.l), cc.usCm)) {
         return 0.0;
     }
     const auto co2At = [&](double h) {
@@ -708,12 +700,12 @@ Result<double> Co2FromCc(const Cell& cc, double acid) {
     };
     const auto excess = [&](double x) {
         const double h = std::exp(x);
-        return ConductivityOf(SpeciesAt(h, {0, 0, co2At(h), 0, acid}, k), cc.l) - cc.usCm;
+        return ConductivityOf(SpeciesAt(h, {.co2 = co2At(h), .cl = acid}, k), cc.l) - cc.usCm;
     };
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
-    const Species most = Speciate({0, 0, co2Most, 0, acid}, k);
+    const Ions most = Speciate({.co2 = co2Most, .cl = acid}, k);
     if (cc.usCm > ConductivityOf(most, cc.l)) {
-        return Refused("CC " + Show(cc.usCm) + " µS/cm is beyond what " + LimitText(kMaxAmountPpb) +
+        return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " + LimitText(kMaxAmountPpb) +
                        " ppb CO2 gives" + At(cc));
     }
     return std::min(
@@ -725,23 +717,23 @@ Result<double> Co2FromCc(const Cell& cc, double acid) {
 // ammonia amount that gives it. The [H+] that does, at the SC's temperature.
 Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb) {
     const Constants& k = sc.k;
-    const double naAlone = ConductivityOf(Species{.na = without.na}, sc.l);
+    const double naAlone = ConductivityOf(Ions{.na = without.na}, sc.l);
     if (sc.usCm < naAlone) {
-        return Refused("Na " + Show(naPpb) + " ppb alone gives " + Show(naAlone) +
-                       " µS/cm, more than the SC " + Show(sc.usCm) + " µS/cm" + At(sc));
+        return Refused("Na " + FigureText(naPpb) + " ppb alone gives " + FigureText(naAlone) +
+                       " µS/cm, more than the SC " + FigureText(sc.usCm) + " µS/cm" + At(sc));
     }
-    const Species base = Speciate(without, k);
+    const Ions base = Speciate(without, k);
     const double scWithout = ConductivityOf(base, sc.l);
-    if (Below(sc.usCm, scWithout)) {
-        return Refused("SC " + Show(sc.usCm) + " µS/cm is below the " + Show(scWithout) +
+    if (ClearlyBelow(sc.usCm, scWithout)) {
+        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is below the " + FigureText(scWithout) +
                        " µS/cm of the sample without ammonia" + At(sc) +
                        ": not ammonia-conditioned water");
     }
     Totals most = without;
     most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);
-    const Species richest = Speciate(most, k);
+    const Ions richest = Speciate(most, k);
     if (sc.usCm > ConductivityOf(richest, sc.l)) {
-        return Refused("SC " + Show(sc.usCm) + " µS/cm is beyond what " + LimitText(kMaxNh3Ppb) +
+        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is beyond what " + LimitText(kMaxNh3Ppb) +
                        " ppb NH3 gives" + At(sc));
     }
     const auto excess = [&](double x) {
@@ -800,7 +792,7 @@ Result<ConductivityResult> TryFromConductivity(const Measured& m) {
             return Refused(std::move(problem));
         }
     }
-    const Result<Totals> given = TotalsOf({0, m.n2h4Ppb, 0, m.naPpb});
+    const Result<Totals> given = TryTotalsOf({.n2h4Ppb = m.n2h4Ppb, .naPpb = m.naPpb});
     if (!given) {
         return given.refusal();
     }

@@ -81,11 +81,11 @@ struct Totals {
 
 // Throws InputError for an amount that is not a number, negative or beyond
 // its limit.
-Totals ToTotals(const Amounts& amounts);
-Result<Totals> TotalsOf(const Amounts& amounts);
+Totals TotalsOf(const Amounts& amounts);
+Result<Totals> TryTotalsOf(const Amounts& amounts);
 
 // The ions of a solution, in mol/L.
-struct Species {
+struct Ions {
     double h = 0;
     double oh = 0;
     double nh4 = 0;
@@ -102,13 +102,13 @@ struct Species {
 // for its one positive root. `guess` is a starting [H+] in mol/L; any value,
 // even one that is not positive or not finite, is safe: the iteration keeps a
 // bracket of the root. Totals must be finite and not negative.
-Species Speciate(const Totals& totals, const Constants& k, double guess = 0);
+Ions Speciate(const Totals& totals, const Constants& k, double guess = 0);
 
 // -log10 [H+].
-double PhOf(const Species& s);
+double PhOf(const Ions& s);
 
 // Conductivity in µS/cm from the limiting molar ionic conductivities at 25 °C.
-double ConductivityOf(const Species& s);
+double ConductivityOf(const Ions& s);
 
 // The ions' limiting molar conductivities at a temperature, S·cm²/mol, each
 // from its 25 °C value as PHREEQC scales diffusion coefficients:
@@ -124,7 +124,7 @@ struct Conductances {
 Conductances ConductancesAt(double temperatureC);
 Result<Conductances> TryConductancesAt(double temperatureC);
 // Conductivity in µS/cm at the temperature the conductances are for.
-double ConductivityOf(const Species& s, const Conductances& l);
+double ConductivityOf(const Ions& s, const Conductances& l);
 
 // How an analyser turned the conductivity it measured at the sample's
 // temperature into the value it shows. Reference: the value is the
@@ -182,7 +182,7 @@ struct SampleResult {
     double scTUsCm = 0;
     double ccTUsCm = 0;
     double dccTUsCm = 0;
-    Species species;  // at the sample's temperature
+    Ions species;  // at the sample's temperature
     Totals totals;
 };
 

@@ -3,21 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "cycle/figures.h"
+
 namespace korvela::cycle {
+
+using detail::ClearlyBelow;
+using detail::FigureText;
 namespace {
-
-std::string Show(double value) {
-    char buffer[32];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
-}
-
-// Equal to the last digits counts as equal: pure water read back from its
-// own figure.
-bool Below(double a, double b) {
-    return a < b * (1 - 1e-9);
-}
 
 // The change of NaCl's conductance with temperature, as the NaCl algorithm
 // takes it: (λNa + λCl)(T) · ρ(T)/ρ(25) against 25 °C.
@@ -32,7 +24,7 @@ Result<double> Checked(double value, double temperatureC, const char* what) {
         return k.refusal();
     }
     if (!(value >= 0 && std::isfinite(value))) {
-        return Refused(std::string(what) + " " + Show(value) + " µS/cm is not a conductivity");
+        return Refused(std::string(what) + " " + FigureText(value) + " µS/cm is not a conductivity");
     }
     return value;
 }
@@ -54,9 +46,9 @@ Result<double> Compensate(double raw, double temperatureC, const Compensation& c
     }
     const bool model = Modelled(compensation);
     const double pure = model ? PureWaterConductivity(temperatureC) : 0;
-    if (model && Below(raw, pure)) {
-        return Refused("reading " + Show(raw) + " µS/cm is below the " + Show(pure) +
-                       " µS/cm of pure water at " + Show(temperatureC) + " °C");
+    if (model && ClearlyBelow(raw, pure)) {
+        return Refused("reading " + FigureText(raw) + " µS/cm is below the " + FigureText(pure) +
+                       " µS/cm of pure water at " + FigureText(temperatureC) + " °C");
     }
     switch (compensation.kind) {
         case Kind::Reference:
@@ -82,8 +74,8 @@ Result<double> Uncompensate(double shown, double temperatureC, const Compensatio
     }
     const bool model = Modelled(compensation);
     const double pure25 = PureWaterConductivity();
-    if (model && Below(shown, pure25)) {
-        return Refused("value shown " + Show(shown) + " µS/cm is below the " + Show(pure25) +
+    if (model && ClearlyBelow(shown, pure25)) {
+        return Refused("value shown " + FigureText(shown) + " µS/cm is below the " + FigureText(pure25) +
                        " µS/cm of pure water at 25 °C");
     }
     switch (compensation.kind) {
@@ -165,13 +157,13 @@ std::string CompensationName(const Compensation& compensation) {
     if (compensation.kind != Compensation::Kind::Linear) {
         return std::string(ChoiceOf(compensation.kind).word);
     }
-    return std::string(kLinearWithAlpha) + Show(compensation.alpha);
+    return std::string(kLinearWithAlpha) + FigureText(compensation.alpha);
 }
 
 std::string CompensationLabel(const Compensation& compensation) {
     std::string label(ChoiceOf(compensation.kind).name);
     if (compensation.kind == Compensation::Kind::Linear) {
-        label += " " + Show(compensation.alpha) + " %/°C";
+        label += " " + FigureText(compensation.alpha) + " %/°C";
     }
     return label;
 }

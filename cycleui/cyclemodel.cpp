@@ -157,7 +157,7 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
     setFigure(CcT, r.ccTUsCm);
     setFigure(DccT, r.dccTUsCm);
     updateCompensations(r, temperature);
-    const cycle::Species& s = r.species;
+    const cycle::Ions& s = r.species;
     m_species = {s.h * 1e6,
                  s.oh * 1e6,
                  s.nh4 * 1e6,
@@ -217,9 +217,9 @@ void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) 
         const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
         cycle::Amounts dosed = amounts;
         dosed.nh3Ppb = ppb;
-        const cycle::Totals totals = cycle::ToTotals(dosed);
-        const cycle::Species sT = cycle::Speciate(totals, atT, hT);
-        const cycle::Species s25 =
+        const cycle::Totals totals = cycle::TotalsOf(dosed);
+        const cycle::Ions sT = cycle::Speciate(totals, atT, hT);
+        const cycle::Ions s25 =
             temperature == cycle::kReferenceTemperatureC ? sT : cycle::Speciate(totals, at25, h25);
         hT = sT.h;
         h25 = s25.h;

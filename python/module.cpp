@@ -201,7 +201,7 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
                     for (std::size_t k = 0; k < inputs.size(); ++k) {
                         values[k] = at[k];
                     }
-                    table::Answer answer = table::AnswerOfNumbers(columns, values, context);
+                    table::RowAnswer answer = table::AnswerOfNumbers(columns, values, context);
                     const bool computed = answer.outcome == table::RowOutcome::Computed;
                     for (std::size_t j = 0; j < results.size(); ++j) {
                         results[j][i] = computed ? answer.results[j] : kNaN;

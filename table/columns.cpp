@@ -43,7 +43,7 @@ std::vector<CellReading> EmptyReadings(const Columns& columns, const csv::Number
 
 // Row `i`'s cells read into `values`; a reason where one keeps it from being
 // computed, as RunCsv reads a record.
-Answer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, std::size_t i,
+RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, std::size_t i,
                const csv::NumberStyle& style, std::string_view hint,
                const std::vector<CellReading>& empty, Values& values) {
     values.fill(kAbsent);
@@ -80,7 +80,7 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                           std::vector<RowError> mine;
                           Values values{};
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              Answer answer = ReadRow(columns, inputs, i, style,
+                              RowAnswer answer = ReadRow(columns, inputs, i, style,
                                                       options.decimalHint, empty, values);
                               if (answer.outcome == RowOutcome::Computed) {
                                   answer = AnswerOf(columns, values, context);

@@ -32,8 +32,9 @@ struct Figures {
     }
 };
 
-template <typename Answer, typename Make>
-Row Rowed(const cycle::Result<Answer>& answer, Make make) {
+// A row's figures made from the chemistry's result, or its refusal.
+template <typename Chemistry, typename Make>
+Row RowFrom(const cycle::Result<Chemistry>& answer, Make make) {
     if (!answer) {
         return answer.refusal();
     }
@@ -42,13 +43,17 @@ Row Rowed(const cycle::Result<Answer>& answer, Make make) {
 
 cycle::Amounts AmountsFrom(const Values& in) {
     using I = SampleIn;
-    return {In(in, I::Nh3), In(in, I::N2h4), In(in, I::Co2),
-            In(in, I::Na),  In(in, I::Cl),   In(in, I::So4)};
+    return {.nh3Ppb = In(in, I::Nh3),
+            .n2h4Ppb = In(in, I::N2h4),
+            .co2Ppb = In(in, I::Co2),
+            .naPpb = In(in, I::Na),
+            .clPpb = In(in, I::Cl),
+            .so4Ppb = In(in, I::So4)};
 }
 
 Row SampleRow(const Values& in, const RowContext& /*context*/) {
     using O = SampleOut;
-    return Rowed(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
+    return RowFrom(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
                  [](const cycle::SampleResult& r) {
                      return Figures<O>()
                          .set(O::Ph, r.ph)
@@ -67,9 +72,13 @@ template <cycle::TargetAt target>
 Row DoseRow(const Values& in, const RowContext& /*context*/) {
     using I = DoseIn;
     using O = DoseOut;
-    const cycle::Amounts water{
-        0, In(in, I::N2h4), In(in, I::Co2), In(in, I::Na), In(in, I::Cl), In(in, I::So4)};
-    return Rowed(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
+    // The water's own ammonia is no part of a dose.
+    const cycle::Amounts water{.n2h4Ppb = In(in, I::N2h4),
+                               .co2Ppb = In(in, I::Co2),
+                               .naPpb = In(in, I::Na),
+                               .clPpb = In(in, I::Cl),
+                               .so4Ppb = In(in, I::So4)};
+    return RowFrom(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
                  [](const cycle::DoseResult& r) {
                      return Figures<O>()
                          .set(O::Nh3, r.nh3Ppb)
@@ -105,9 +114,11 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
                                                         const RowContext& context) {
     using I = In_;
     const double dcc = In(in, I::Dcc);
-    cycle::Measured m{In(in, I::Sc), In(in, I::Cc),
-                      std::isnan(dcc) ? std::nullopt : std::optional(dcc), In(in, I::N2h4),
-                      In(in, I::Na)};
+    cycle::Measured m{.scUsCm = In(in, I::Sc),
+                      .ccUsCm = In(in, I::Cc),
+                      .dccUsCm = std::isnan(dcc) ? std::nullopt : std::optional(dcc),
+                      .n2h4Ppb = In(in, I::N2h4),
+                      .naPpb = In(in, I::Na)};
     const ReadingCompensations& how = context.compensation;
     m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, context);
     m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
@@ -130,7 +141,7 @@ Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r) {
 }
 
 Row FromConductivityRow(const Values& in, const RowContext& context) {
-    return Rowed(
+    return RowFrom(
         Conductivities<ConductivityIn>(in, context), [](const cycle::ConductivityResult& r) {
             return ConductivityFigures<ConductivityOut>(r).set(ConductivityOut::PhT, r.phT).values;
         });
@@ -144,7 +155,7 @@ Row CheckRow(const Values& in, const RowContext& context) {
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
     }
-    return Rowed(Conductivities<CheckIn>(in, context),
+    return RowFrom(Conductivities<CheckIn>(in, context),
                  [measured](const cycle::ConductivityResult& r) {
                      const double deviation = measured - r.ph;
                      return ConductivityFigures<CheckOut>(r)
@@ -230,7 +241,7 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25) {
 
 // A solve that fails on values the chemistry took is the program's fault: it
 // says so, with the inputs that show it, rather than blame the row.
-Answer AnswerOfCell(CellReading cell) {
+RowAnswer AnswerOfCell(CellReading cell) {
     return {cell.state == CellReading::State::Missing ? RowOutcome::Missing : RowOutcome::Refused,
             std::move(cell.reason)};
 }
@@ -240,7 +251,7 @@ constexpr std::string_view kMissing = kMissingPrefix;
 constexpr std::string_view kInternal = "internal error: ";
 }  // namespace
 
-Answer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context) {
+RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context) {
     for (std::size_t k = 0; k < columns.inputs.size(); ++k) {
         const InputColumn& column = columns.inputs[k];
         if (std::isnan(values[k]) && column.kind == Kind::Required) {
@@ -261,7 +272,7 @@ RowOutcome OutcomeOfError(std::string_view error) {
                                                           : RowOutcome::Refused;
 }
 
-Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {
+RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {
     if (columns.lacks != nullptr) {
         if (const std::string_view lacked = columns.lacks(values, context); !lacked.empty()) {
             return {RowOutcome::Missing, std::string(kMissing) + std::string(lacked)};

@@ -45,7 +45,7 @@ struct Columns {
 Columns ColumnsFor(Calculation calculation, bool doseAt25);
 
 // What came of a row: its figures, or the reason in its error cell.
-struct Answer {
+struct RowAnswer {
     RowOutcome outcome = RowOutcome::Computed;
     std::string error;
     Values results{};
@@ -53,13 +53,13 @@ struct Answer {
 
 // The answer for a row one of whose cells holds no value: missing or
 // refused, with the cell's reason.
-Answer AnswerOfCell(CellReading cell);
+RowAnswer AnswerOfCell(CellReading cell);
 
 // The answer for a row given as numbers, as Python's array functions take
 // them: a NaN where a value is required is missing, as an empty cell is, and
 // a measurement that may be absent was not made; an amount or a temperature
 // that is NaN is refused as not a number, never taken as its fallback.
-Answer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context);
+RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context);
 
 // What became of a row, told from its error cell: the reverse of the
 // answers above, for a table whose outcomes were not kept.
@@ -68,6 +68,6 @@ RowOutcome OutcomeOfError(std::string_view error);
 // The answer for a row whose cells were read into `values`: missing where it
 // lacks a value its settings need, else computed, refused, or unsolved (the
 // program's fault, said with the inputs that show it).
-Answer AnswerOf(const Columns& columns, const Values& values, const RowContext& context);
+RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContext& context);
 
 }  // namespace korvela::table

@@ -26,7 +26,7 @@ RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
-Answer RowWriter::read(const csv::Record& record, Values& values) const {
+RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
     // What a row that stops early leaves unread is none, not a figure of an
     // earlier row.
     values.fill(kAbsent);
@@ -91,7 +91,7 @@ void RowWriter::appendCells(const csv::Record& record, std::string& out) const {
     }
 }
 
-void RowWriter::count(const Answer& answer, std::size_t line, std::string& diagnostics,
+void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& diagnostics,
                       Tally& tally) const {
     ++tally.rows;
     switch (answer.outcome) {
@@ -126,7 +126,7 @@ void RowWriter::count(const Answer& answer, std::size_t line, std::string& diagn
     diagnostics += '\n';
 }
 
-void RowWriter::keep(const csv::Record& record, const Values& values, const Answer& answer,
+void RowWriter::keep(const csv::Record& record, const Values& values, const RowAnswer& answer,
                      Tally& tally) {
     KeptRow& row = tally.keep();
     row.line = record.line;
@@ -143,7 +143,7 @@ void RowWriter::keep(const csv::Record& record, const Values& values, const Answ
 void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
                       Tally& tally, bool keepRows) const {
     Values values{};
-    Answer answer = read(record, values);
+    RowAnswer answer = read(record, values);
     if (answer.outcome == RowOutcome::Computed) {
         answer = AnswerOf(columns_, values, context_);
     }

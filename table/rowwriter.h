@@ -69,12 +69,12 @@ public:
                bool keepRows) const;
 
 private:
-    Answer read(const csv::Record& record, Values& values) const;
+    RowAnswer read(const csv::Record& record, Values& values) const;
     void appendCells(const csv::Record& record, std::string& out) const;
     void appendFigure(std::string& out, const OutputColumn& column, double value) const;
-    void count(const Answer& answer, std::size_t line, std::string& diagnostics,
+    void count(const RowAnswer& answer, std::size_t line, std::string& diagnostics,
                Tally& tally) const;
-    static void keep(const csv::Record& record, const Values& values, const Answer& answer,
+    static void keep(const csv::Record& record, const Values& values, const RowAnswer& answer,
                      Tally& tally);
 
     const Columns& columns_;

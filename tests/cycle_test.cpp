@@ -49,7 +49,7 @@ TEST(Cycle, SampleTable) {
             ExpectShown(r.ccUsCm, c.cc, c.ccUnit, row + " CC");
         }
         // The species satisfy the charge balance they were solved from.
-        const Species& s = r.species;
+        const Ions& s = r.species;
         EXPECT_NEAR((s.h + s.nh4 + s.n2h5) / (s.oh + s.hco3 + 2 * s.co3), 1.0, 1e-9) << row;
     }
 }
@@ -246,7 +246,7 @@ TEST(Cycle, ImpuritiesTable) {
             ExpectShown(r.ccUsCm, c.cc, unit(c.cc), row + " CC");
             ExpectShown(r.dccUsCm, c.dcc, unit(c.dcc), row + " DCC");
         }
-        const Species& s = r.species;
+        const Ions& s = r.species;
         EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4),
                     1.0, 1e-9)
             << row;
@@ -408,7 +408,7 @@ TEST(Cycle, SpeciateFromAnyGuess) {
         const Constants k = ConstantsAt(t);
         for (const Totals& totals : cases) {
             const double reference = Speciate(totals, k).h;
-            const Species s = Speciate(totals, k);
+            const Ions s = Speciate(totals, k);
             EXPECT_NEAR(
                 (s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4), 1.0,
                 1e-11);

@@ -118,7 +118,9 @@ void SortByTime(CheckSeries& s) {
     });
 }
 
-float Kept(double value) {
+// A figure as the series keep it: single precision, which holds every digit
+// a pH or a ppb is shown with, in half the memory over millions of rows.
+float AsStored(double value) {
     return static_cast<float>(value);
 }
 
@@ -231,12 +233,12 @@ void Collector::row(const table::RowResult& row) {
         ++s_.withoutDcc;
     }
     s_.times.push_back(*time);
-    s_.measured.push_back(Kept(row.input(In::MeasuredPh)));
-    s_.calculated.push_back(Kept(row.result(Out::PhCalc)));
-    s_.shortcut.push_back(Kept(row.result(Out::PhShortcut)));
+    s_.measured.push_back(AsStored(row.input(In::MeasuredPh)));
+    s_.calculated.push_back(AsStored(row.result(Out::PhCalc)));
+    s_.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
     s_.deviation.push_back(row.result(Out::PhDeviation));
-    s_.co2.push_back(Kept(row.result(Out::Co2)));
-    s_.cl.push_back(Kept(row.result(Out::Cl)));
+    s_.co2.push_back(AsStored(row.result(Out::Co2)));
+    s_.cl.push_back(AsStored(row.result(Out::Cl)));
 }
 
 void Collector::readSlashedDates(std::string_view sourceName) {
