@@ -81,10 +81,10 @@ void WriteExport(const std::string& path, long rows) {
         if (i % 9973 == 17) {
             line += "Bad Input;";
         } else {
-            std::snprintf(buffer, sizeof buffer, "%.4f;", s.scUsCm * (1 + 0.002 * noise(random)));
+            std::snprintf(buffer, sizeof buffer, "%.4f;", s.at25.sc * (1 + 0.002 * noise(random)));
             line += buffer;
         }
-        std::snprintf(buffer, sizeof buffer, "%.4f;%.4f;40,0;%.3f\r\n", s.ccUsCm, s.dccUsCm,
+        std::snprintf(buffer, sizeof buffer, "%.4f;%.4f;40,0;%.3f\r\n", s.at25.cc, s.at25.dcc,
                       s.ph + 0.02 * noise(random) + (d % 200 < 14 ? 0.15 : 0));
         line += buffer;
         std::replace(line.begin() + 20, line.end(), '.', ',');

@@ -280,13 +280,13 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
 // SC, CC and DCC at 25 °C, and where the sample is when that is elsewhere.
 template <typename Result>
 void Conductivities(const Result& r, double t) {
-    Line("SC at 25 °C", FormatSignificant(r.scUsCm, 4), "µS/cm");
-    Line("CC at 25 °C", FormatSignificant(r.ccUsCm, 4), "µS/cm");
-    Line("DCC at 25 °C", FormatSignificant(r.dccUsCm, 4), "µS/cm");
+    Line("SC at 25 °C", FormatSignificant(r.at25.sc, 4), "µS/cm");
+    Line("CC at 25 °C", FormatSignificant(r.at25.cc, 4), "µS/cm");
+    Line("DCC at 25 °C", FormatSignificant(r.at25.dcc, 4), "µS/cm");
     if (t != korvela::cycle::kReferenceTemperatureC) {
-        Line("SC " + At(t), FormatSignificant(r.scTUsCm, 4), "µS/cm");
-        Line("CC " + At(t), FormatSignificant(r.ccTUsCm, 4), "µS/cm");
-        Line("DCC " + At(t), FormatSignificant(r.dccTUsCm, 4), "µS/cm");
+        Line("SC " + At(t), FormatSignificant(r.atT.sc, 4), "µS/cm");
+        Line("CC " + At(t), FormatSignificant(r.atT.cc, 4), "µS/cm");
+        Line("DCC " + At(t), FormatSignificant(r.atT.dcc, 4), "µS/cm");
     }
 }
 

@@ -480,23 +480,23 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     const Ions at25 =
         temperatureC == kReferenceTemperatureC ? r.species : Speciate(totals, kAt25, guess25);
     r.ph25 = PhOf(at25);
-    r.scUsCm = ConductivityOf(at25);
+    r.at25.sc = ConductivityOf(at25);
     // Without cations to exchange, the exchanger gives back the sample.
-    r.ccUsCm = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0 ? r.scUsCm
-                                                                     : CationConductivity(totals);
-    r.dccUsCm = DegassedConductivity(totals);
+    r.at25.cc = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0 ? r.at25.sc
+                                                                      : CationConductivity(totals);
+    r.at25.dcc = DegassedConductivity(totals);
     if (temperatureC == kReferenceTemperatureC) {
-        r.scTUsCm = r.scUsCm;
-        r.ccTUsCm = r.ccUsCm;
-        r.dccTUsCm = r.dccUsCm;
+        r.atT.sc = r.at25.sc;
+        r.atT.cc = r.at25.cc;
+        r.atT.dcc = r.at25.dcc;
         return r;
     }
     const Conductances l = ConductancesAt(temperatureC);
-    r.scTUsCm = ConductivityOf(r.species, l);
-    r.ccTUsCm = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0
-                    ? r.scTUsCm
-                    : ConductivityOf(Speciate(CationExchanged(totals), k), l);
-    r.dccTUsCm = ConductivityOf(StrongAcidAlone(totals.cl, totals.so4, k), l);
+    r.atT.sc = ConductivityOf(r.species, l);
+    r.atT.cc = totals.nh3 == 0 && totals.n2h4 == 0 && totals.na == 0
+                   ? r.atT.sc
+                   : ConductivityOf(Speciate(CationExchanged(totals), k), l);
+    r.atT.dcc = ConductivityOf(StrongAcidAlone(totals.cl, totals.so4, k), l);
     return r;
 }
 
@@ -608,8 +608,11 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
     totals.nh3 = nh3;
     return Solving([&] {
         const SampleResult dosed = SampleOf(totals, temperatureC, *k);
-        return DoseResult{ppb,           dosed.ph,      dosed.ph25,    dosed.scUsCm,  dosed.ccUsCm,
-                          dosed.dccUsCm, dosed.scTUsCm, dosed.ccTUsCm, dosed.dccTUsCm};
+        return DoseResult{.nh3Ppb = ppb,
+                          .ph = dosed.ph,
+                          .ph25 = dosed.ph25,
+                          .at25 = dosed.at25,
+                          .atT = dosed.atT};
     });
 }
 
@@ -657,8 +660,9 @@ Result<Cell> CellOf(double value, const Taken& taken, const char* name) {
 }
 
 std::string At(const Cell& cell) {
-    return cell.temperatureC == kReferenceTemperatureC ? std::string()
-                                                       : " at " + FigureText(cell.temperatureC) + " °C";
+    return cell.temperatureC == kReferenceTemperatureC
+               ? std::string()
+               : " at " + FigureText(cell.temperatureC) + " °C";
 }
 
 // The strong acids (mol/kg of charge), from the degassed cation
@@ -674,7 +678,8 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc) {
     }
     // Only readings at one temperature compare as they stand.
     if (cc.temperatureC == dcc->temperatureC && ClearlyBelow(cc.usCm, dcc->usCm)) {
-        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is above the CC " + FigureText(cc.usCm) +
+        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is above the CC " +
+                       FigureText(cc.usCm) +
                        " µS/cm: stripping the carbon dioxide cannot raise it");
     }
     const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
@@ -705,8 +710,8 @@ Result<double> Co2FromCc(const Cell& cc, double acid) {
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
     const Ions most = Speciate({.co2 = co2Most, .cl = acid}, k);
     if (cc.usCm > ConductivityOf(most, cc.l)) {
-        return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " + LimitText(kMaxAmountPpb) +
-                       " ppb CO2 gives" + At(cc));
+        return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " +
+                       LimitText(kMaxAmountPpb) + " ppb CO2 gives" + At(cc));
     }
     return std::min(
         co2At(std::exp(SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))), co2Most);
@@ -725,16 +730,16 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb) {
     const Ions base = Speciate(without, k);
     const double scWithout = ConductivityOf(base, sc.l);
     if (ClearlyBelow(sc.usCm, scWithout)) {
-        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is below the " + FigureText(scWithout) +
-                       " µS/cm of the sample without ammonia" + At(sc) +
+        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is below the " +
+                       FigureText(scWithout) + " µS/cm of the sample without ammonia" + At(sc) +
                        ": not ammonia-conditioned water");
     }
     Totals most = without;
     most.nh3 = MolarFromPpb(kMaxNh3Ppb, kMolarMassNh3);
     const Ions richest = Speciate(most, k);
     if (sc.usCm > ConductivityOf(richest, sc.l)) {
-        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is beyond what " + LimitText(kMaxNh3Ppb) +
-                       " ppb NH3 gives" + At(sc));
+        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is beyond what " +
+                       LimitText(kMaxNh3Ppb) + " ppb NH3 gives" + At(sc));
     }
     const auto excess = [&](double x) {
         const double h = std::exp(x);

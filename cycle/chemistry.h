@@ -172,16 +172,13 @@ double PureWaterConductivity(double temperatureC);
 double ShortcutPh(double scUsCm, double ccUsCm);
 
 struct SampleResult {
-    double ph = 0;       // at the sample's temperature
-    double ph25 = 0;     // at 25 °C
-    double scUsCm = 0;   // at 25 °C
-    double ccUsCm = 0;   // at 25 °C
-    double dccUsCm = 0;  // at 25 °C
-    // At the sample's temperature; CC and DCC of the exchanger's effluent at
-    // that temperature. The 25 °C figures where that is the sample's.
-    double scTUsCm = 0;
-    double ccTUsCm = 0;
-    double dccTUsCm = 0;
+    double ph = 0;    // at the sample's temperature
+    double ph25 = 0;  // at 25 °C
+    // SC, CC and DCC in µS/cm at 25 °C, and at the sample's temperature (CC
+    // and DCC of the exchanger's effluent at that temperature): the 25 °C
+    // figures where that is the sample's.
+    Conductivities at25;
+    Conductivities atT;
     Ions species;  // at the sample's temperature
     Totals totals;
 };
@@ -197,15 +194,11 @@ enum class TargetAt { SampleTemperature, Reference };
 
 struct DoseResult {
     double nh3Ppb = 0;
-    double ph = 0;       // of the dosed water at the sample's temperature
-    double ph25 = 0;     // and at 25 °C
-    double scUsCm = 0;   // at 25 °C
-    double ccUsCm = 0;   // at 25 °C
-    double dccUsCm = 0;  // at 25 °C
-    // Of the dosed water at the sample's temperature.
-    double scTUsCm = 0;
-    double ccTUsCm = 0;
-    double dccTUsCm = 0;
+    double ph = 0;    // of the dosed water at the sample's temperature
+    double ph25 = 0;  // and at 25 °C
+    // Of the dosed water, µS/cm: at 25 °C and at the sample's temperature.
+    Conductivities at25;
+    Conductivities atT;
 };
 
 // The ammonia that brings `water` (its hydrazine, carbon dioxide and salts; its

@@ -150,12 +150,12 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
     m_temperature = temperature;
     setFigure(Ph, r.ph);
     setFigure(Ph25, r.ph25);
-    setFigure(Sc, r.scUsCm);
-    setFigure(Cc, r.ccUsCm);
-    setFigure(Dcc, r.dccUsCm);
-    setFigure(ScT, r.scTUsCm);
-    setFigure(CcT, r.ccTUsCm);
-    setFigure(DccT, r.dccTUsCm);
+    setFigure(Sc, r.at25.sc);
+    setFigure(Cc, r.at25.cc);
+    setFigure(Dcc, r.at25.dcc);
+    setFigure(ScT, r.atT.sc);
+    setFigure(CcT, r.atT.cc);
+    setFigure(DccT, r.atT.dcc);
     updateCompensations(r, temperature);
     const cycle::Ions& s = r.species;
     m_species = {s.h * 1e6,
@@ -176,7 +176,7 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
 // algorithm refuses (below pure water's) has no figure there.
 void CycleModel::updateCompensations(const cycle::SampleResult& r, double temperature) {
     const std::pair<double, double> readings[] = {
-        {r.scTUsCm, r.scUsCm}, {r.ccTUsCm, r.ccUsCm}, {r.dccTUsCm, r.dccUsCm}};
+        {r.atT.sc, r.at25.sc}, {r.atT.cc, r.at25.cc}, {r.atT.dcc, r.at25.dcc}};
     for (std::size_t i = 0; i < m_compensations.size(); ++i) {
         const auto [raw, truth] = readings[i];
         CompensationRow& row = m_compensations[i];
@@ -276,7 +276,7 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
             cycle::Dose(*target, amounts, temperature, cycle::TargetAt::Reference);
         setFigure(Nh3Dose, r.nh3Ppb);
         setFigure(DosePh, r.ph);
-        setFigure(DoseSc, r.scUsCm);
+        setFigure(DoseSc, r.at25.sc);
         m_doseNote = r.nh3Ppb == 0 ? tr("The water reaches pH %1 at 25 °C without ammonia.")
                                          .arg(Text(FormatPh(*target)))
                                    : QString();

@@ -30,6 +30,16 @@ struct Figures {
         values[PlaceOf(column)] = value;
         return *this;
     }
+    // SC, CC and DCC at 25 °C and at the sample's temperature, for the
+    // calculations that write both.
+    Figures& conductivities(const cycle::Conductivities& at25, const cycle::Conductivities& atT) {
+        return set(Column::Sc, at25.sc)
+            .set(Column::Cc, at25.cc)
+            .set(Column::Dcc, at25.dcc)
+            .set(Column::ScT, atT.sc)
+            .set(Column::CcT, atT.cc)
+            .set(Column::DccT, atT.dcc);
+    }
 };
 
 // A row's figures made from the chemistry's result, or its refusal.
@@ -54,18 +64,13 @@ cycle::Amounts AmountsFrom(const Values& in) {
 Row SampleRow(const Values& in, const RowContext& /*context*/) {
     using O = SampleOut;
     return RowFrom(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
-                 [](const cycle::SampleResult& r) {
-                     return Figures<O>()
-                         .set(O::Ph, r.ph)
-                         .set(O::Sc, r.scUsCm)
-                         .set(O::Cc, r.ccUsCm)
-                         .set(O::Dcc, r.dccUsCm)
-                         .set(O::ScT, r.scTUsCm)
-                         .set(O::CcT, r.ccTUsCm)
-                         .set(O::DccT, r.dccTUsCm)
-                         .set(O::Ph25, r.ph25)
-                         .values;
-                 });
+                   [](const cycle::SampleResult& r) {
+                       return Figures<O>()
+                           .set(O::Ph, r.ph)
+                           .set(O::Ph25, r.ph25)
+                           .conductivities(r.at25, r.atT)
+                           .values;
+                   });
 }
 
 template <cycle::TargetAt target>
@@ -79,19 +84,14 @@ Row DoseRow(const Values& in, const RowContext& /*context*/) {
                                .clPpb = In(in, I::Cl),
                                .so4Ppb = In(in, I::So4)};
     return RowFrom(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
-                 [](const cycle::DoseResult& r) {
-                     return Figures<O>()
-                         .set(O::Nh3, r.nh3Ppb)
-                         .set(O::Sc, r.scUsCm)
-                         .set(O::Cc, r.ccUsCm)
-                         .set(O::Dcc, r.dccUsCm)
-                         .set(O::ScT, r.scTUsCm)
-                         .set(O::CcT, r.ccTUsCm)
-                         .set(O::DccT, r.dccTUsCm)
-                         .set(O::Ph, r.ph)
-                         .set(O::Ph25, r.ph25)
-                         .values;
-                 });
+                   [](const cycle::DoseResult& r) {
+                       return Figures<O>()
+                           .set(O::Nh3, r.nh3Ppb)
+                           .set(O::Ph, r.ph)
+                           .set(O::Ph25, r.ph25)
+                           .conductivities(r.at25, r.atT)
+                           .values;
+                   });
 }
 
 // Where each reading was taken: its own temperature cell, else the common
@@ -156,13 +156,13 @@ Row CheckRow(const Values& in, const RowContext& context) {
         return cycle::Refused(std::move(problem));
     }
     return RowFrom(Conductivities<CheckIn>(in, context),
-                 [measured](const cycle::ConductivityResult& r) {
-                     const double deviation = measured - r.ph;
-                     return ConductivityFigures<CheckOut>(r)
-                         .set(CheckOut::PhDeviation, deviation)
-                         .set(CheckOut::PhCheck, deviation)
-                         .values;
-                 });
+                   [measured](const cycle::ConductivityResult& r) {
+                       const double deviation = measured - r.ph;
+                       return ConductivityFigures<CheckOut>(r)
+                           .set(CheckOut::PhDeviation, deviation)
+                           .set(CheckOut::PhCheck, deviation)
+                           .values;
+                   });
 }
 
 // What each analyser algorithm shows at 25 °C for the row's raw reading, in

@@ -44,9 +44,9 @@ TEST(Cycle, SampleTable) {
             std::to_string(c.amounts.co2Ppb) + " at " + std::to_string(c.temperature);
         const SampleResult r = Sample(c.amounts, c.temperature);
         ExpectShown(r.ph, c.ph, c.phUnit, row + " pH");
-        ExpectShown(r.scUsCm, c.sc, c.scUnit, row + " SC");
+        ExpectShown(r.at25.sc, c.sc, c.scUnit, row + " SC");
         if (c.ccUnit > 0) {
-            ExpectShown(r.ccUsCm, c.cc, c.ccUnit, row + " CC");
+            ExpectShown(r.at25.cc, c.cc, c.ccUnit, row + " CC");
         }
         // The species satisfy the charge balance they were solved from.
         const Ions& s = r.species;
@@ -70,8 +70,8 @@ TEST(Cycle, DoseTable) {
         // a sample with that ammonia.
         const SampleResult check = Sample({r.nh3Ppb, c.n2h4, c.co2}, c.temperature);
         EXPECT_NEAR(check.ph, c.ph, 1e-9);
-        EXPECT_NEAR(check.scUsCm, r.scUsCm, 1e-9);
-        EXPECT_NEAR(check.ccUsCm, r.ccUsCm, 1e-12);
+        EXPECT_NEAR(check.at25.sc, r.at25.sc, 1e-9);
+        EXPECT_NEAR(check.at25.cc, r.at25.cc, 1e-12);
     }
 }
 
@@ -242,27 +242,27 @@ TEST(Cycle, ImpuritiesTable) {
             const auto unit = [](double v) {
                 return std::pow(10.0, std::floor(std::log10(v)) - 3);
             };
-            ExpectShown(r.scUsCm, c.sc, unit(c.sc), row + " SC");
-            ExpectShown(r.ccUsCm, c.cc, unit(c.cc), row + " CC");
-            ExpectShown(r.dccUsCm, c.dcc, unit(c.dcc), row + " DCC");
+            ExpectShown(r.at25.sc, c.sc, unit(c.sc), row + " SC");
+            ExpectShown(r.at25.cc, c.cc, unit(c.cc), row + " CC");
+            ExpectShown(r.at25.dcc, c.dcc, unit(c.dcc), row + " DCC");
         }
         const Ions& s = r.species;
         EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4),
                     1.0, 1e-9)
             << row;
-        EXPECT_LE(r.dccUsCm, r.ccUsCm * (1 + 1e-12)) << row;
+        EXPECT_LE(r.at25.dcc, r.at25.cc * (1 + 1e-12)) << row;
     }
 }
 
 // The conductivities ASTM D4519 and D5128 tabulate. The ideal model is not
 // tuned to them; it lands within 3 % for the acid and 1 % for the rest.
 TEST(Cycle, PublishedConductivities) {
-    EXPECT_NEAR(Sample({0, 0, 0, 0, 10}).ccUsCm / 0.1344, 1, 0.03);
-    EXPECT_NEAR(Sample({0, 0, 200}).ccUsCm / 0.48, 1, 0.01);
-    EXPECT_NEAR(Sample({0, 0, 1000}).ccUsCm / 1.17, 1, 0.01);
+    EXPECT_NEAR(Sample({0, 0, 0, 0, 10}).at25.cc / 0.1344, 1, 0.03);
+    EXPECT_NEAR(Sample({0, 0, 200}).at25.cc / 0.48, 1, 0.01);
+    EXPECT_NEAR(Sample({0, 0, 1000}).at25.cc / 1.17, 1, 0.01);
     const double naOfNaoh = 1000 * kMolarMassNa / 39.997;  // 1.0 mg/L NaOH
     const SampleResult naoh = Sample({0, 0, 0, naOfNaoh});
-    EXPECT_NEAR(naoh.scUsCm / 6.229, 1, 0.01);
+    EXPECT_NEAR(naoh.at25.sc / 6.229, 1, 0.01);
     EXPECT_NEAR(naoh.ph / 9.40, 1, 0.01);
 }
 
@@ -290,7 +290,7 @@ TEST(Cycle, FromConductivityWithDegassedConductivity) {
     ExpectShown(blind.ph, 9.3161, 1e-4, "pH without DCC");
     // A DCC equal to the CC: all strong acid, no carbon dioxide.
     const SampleResult acid = Sample({1000, 0, 0, 0, 10});
-    const ConductivityResult noCo2 = FromConductivity({acid.scUsCm, acid.ccUsCm, acid.dccUsCm});
+    const ConductivityResult noCo2 = FromConductivity({acid.at25.sc, acid.at25.cc, acid.at25.dcc});
     EXPECT_EQ(noCo2.co2Ppb, 0);
     EXPECT_NEAR(noCo2.clPpb, 10, 1e-6);
 }
@@ -309,11 +309,11 @@ TEST(Cycle, RoundTripWithSalts) {
                     const std::string row = std::to_string(nh3) + "/" + std::to_string(co2) +
                                             " Na " + std::to_string(na) + " Cl " +
                                             std::to_string(cl);
-                    if (s.scUsCm < Sample({0, 50, co2, na, cl}).scUsCm) {
+                    if (s.at25.sc < Sample({0, 50, co2, na, cl}).at25.sc) {
                         continue;  // refused as not ammonia-conditioned, as shown above
                     }
                     const ConductivityResult back =
-                        FromConductivity({s.scUsCm, s.ccUsCm, s.dccUsCm, 50, na});
+                        FromConductivity({s.at25.sc, s.at25.cc, s.at25.dcc, 50, na});
                     EXPECT_NEAR(back.nh3Ppb / nh3, 1, 1e-6) << row;
                     EXPECT_NEAR(back.co2Ppb, co2, 1e-6 * co2 + 1e-6) << row;
                     EXPECT_NEAR(back.clPpb, cl, 1e-6 * cl + 1e-6) << row;
@@ -326,7 +326,7 @@ TEST(Cycle, RoundTripWithSalts) {
     EXPECT_GE(recovered, 90);
     const SampleResult sulfate = Sample({1000, 0, 200, 0, 0, 20});
     const ConductivityResult back =
-        FromConductivity({sulfate.scUsCm, sulfate.ccUsCm, sulfate.dccUsCm});
+        FromConductivity({sulfate.at25.sc, sulfate.at25.cc, sulfate.at25.dcc});
     const double equivalent = 20 * 2 * kMolarMassCl / kMolarMassSo4;
     EXPECT_NEAR(back.clPpb / equivalent, 1, 0.06);
     EXPECT_NEAR(back.co2Ppb / 200, 1, 0.01);
@@ -341,14 +341,14 @@ TEST(Cycle, DoseForATargetAt25) {
         EXPECT_NEAR(r.nh3Ppb / at25.nh3Ppb, 1, 1e-12) << t;
         EXPECT_NEAR(r.ph25, 9.4, 1e-9) << t;
         EXPECT_NEAR(r.ph, Sample({r.nh3Ppb, 0, 200}, t).ph, 1e-9) << t;
-        EXPECT_NEAR(r.scUsCm, at25.scUsCm, 1e-9) << t;
+        EXPECT_NEAR(r.at25.sc, at25.at25.sc, 1e-9) << t;
     }
     ExpectShown(Dose(9.4, {0, 0, 200}, 60, TargetAt::Reference).nh3Ppb, 1260, 1, "at 60 °C");
     // The pH at the temperature, as the target was read before: fifty times more.
     EXPECT_GT(Dose(9.4, {0, 0, 200}, 60).nh3Ppb, 50000);
     const DoseResult salty = Dose(9.4, {0, 0, 200, 0, 10});
     ExpectShown(salty.nh3Ppb, 1272, 1, "with chloride");
-    ExpectShown(salty.scUsCm, 7.533, 1e-3, "SC with chloride");
+    ExpectShown(salty.at25.sc, 7.533, 1e-3, "SC with chloride");
     // The sample's own ammonia is what the dose replaces, not what it adds to.
     EXPECT_EQ(Dose(9.4, {5000, 0, 200}).nh3Ppb, at25.nh3Ppb);
 }
@@ -432,14 +432,14 @@ TEST(Cycle, RoundTripThroughConductivity) {
         for (const double n2h4 : {0.0, 50.0, 2000.0}) {
             for (const double co2 : {0.0, 10.0, 200.0, 5000.0}) {
                 const SampleResult s = Sample({nh3, n2h4, co2});
-                const double scAlone = Sample({0, n2h4, co2}).scUsCm;
+                const double scAlone = Sample({0, n2h4, co2}).at25.sc;
                 const std::string row =
                     std::to_string(nh3) + "/" + std::to_string(n2h4) + "/" + std::to_string(co2);
-                if (s.scUsCm < scAlone) {
-                    EXPECT_THROW(FromConductivity(s.scUsCm, s.ccUsCm, n2h4), InputError) << row;
+                if (s.at25.sc < scAlone) {
+                    EXPECT_THROW(FromConductivity(s.at25.sc, s.at25.cc, n2h4), InputError) << row;
                     continue;
                 }
-                const ConductivityResult back = FromConductivity(s.scUsCm, s.ccUsCm, n2h4);
+                const ConductivityResult back = FromConductivity(s.at25.sc, s.at25.cc, n2h4);
                 EXPECT_NEAR(back.nh3Ppb / nh3, 1, 1e-6) << row;
                 EXPECT_NEAR(back.co2Ppb, co2, 1e-6 * co2 + 1e-9) << row;
                 EXPECT_NEAR(back.ph, s.ph, 1e-8) << row;
@@ -451,13 +451,13 @@ TEST(Cycle, RoundTripThroughConductivity) {
 }
 
 TEST(Cycle, ConductivityAtOrBelowPureWaterMeansNoCarbonDioxide) {
-    const double pure = Sample({}).ccUsCm;
+    const double pure = Sample({}).at25.cc;
     for (const double cc : {0.0, pure / 2, pure}) {
         EXPECT_EQ(FromConductivity(5, cc).co2Ppb, 0) << cc;
     }
     // SC equal to that of the hydrazine and carbon dioxide alone: no ammonia.
     const SampleResult alone = Sample({0, 50, 200});
-    EXPECT_NEAR(FromConductivity(alone.scUsCm, alone.ccUsCm, 50).nh3Ppb, 0, 1e-6);
+    EXPECT_NEAR(FromConductivity(alone.at25.sc, alone.at25.cc, 50).nh3Ppb, 0, 1e-6);
 }
 
 TEST(Cycle, DoseRisesWithTheTargetAndIsZeroBelowTheWatersOwnPh) {

@@ -407,9 +407,9 @@ private slots:
             return QString::number(
                 korvela::cycle::Compensate(raw, 45, {Compensation::Kind::NaCl}).value(), 'g', 8);
         };
-        set(In::MeasuredSc, shownAs(r.scTUsCm));
-        set(In::MeasuredCc, shownAs(r.ccTUsCm));
-        set(In::MeasuredDcc, shownAs(r.dccTUsCm));
+        set(In::MeasuredSc, shownAs(r.atT.sc));
+        set(In::MeasuredCc, shownAs(r.atT.cc));
+        set(In::MeasuredDcc, shownAs(r.atT.dcc));
         QVERIFY(shown(Out::Nh3FromConductivity) != QStringLiteral("1000"));
         set(In::ReadingsTemperature, QStringLiteral("45"));
         for (const char* box : {"SC compensated as", "CC and DCC compensated as"}) {
@@ -439,9 +439,9 @@ private slots:
     void checkNoteNamesEachPart() {
         sample("", "50", "");
         const auto r = korvela::cycle::Sample({1000, 50, 200, 0, 30});
-        set(In::MeasuredSc, QString::number(r.scUsCm, 'g', 8));
-        set(In::MeasuredCc, QString::number(r.ccUsCm, 'g', 8));
-        set(In::MeasuredDcc, QString::number(r.dccUsCm, 'g', 8));
+        set(In::MeasuredSc, QString::number(r.at25.sc, 'g', 8));
+        set(In::MeasuredCc, QString::number(r.at25.cc, 'g', 8));
+        set(In::MeasuredDcc, QString::number(r.at25.dcc, 'g', 8));
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
         for (const char* said : {"Strong acids, 30.0 ppb", "CO2, 200.0 ppb"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));

@@ -44,13 +44,13 @@ TEST(Conductance, PureWaterOverTemperature) {
 // SC, CC and DCC where the sample is, and unchanged at 25 °C.
 TEST(Conductance, SampleAtItsTemperature) {
     const SampleResult at60 = Sample({1000, 50, 200}, 60);
-    EXPECT_NEAR(at60.scTUsCm, 10.9, 0.1);
-    EXPECT_NEAR(at60.ccTUsCm, 0.79, 0.01);
-    EXPECT_GT(at60.dccTUsCm, at60.dccUsCm);
+    EXPECT_NEAR(at60.atT.sc, 10.9, 0.1);
+    EXPECT_NEAR(at60.atT.cc, 0.79, 0.01);
+    EXPECT_GT(at60.atT.dcc, at60.at25.dcc);
     const SampleResult at25 = Sample({1000, 50, 200, 5, 10, 3});
-    EXPECT_EQ(at25.scTUsCm, at25.scUsCm);
-    EXPECT_EQ(at25.ccTUsCm, at25.ccUsCm);
-    EXPECT_EQ(at25.dccTUsCm, at25.dccUsCm);
+    EXPECT_EQ(at25.atT.sc, at25.at25.sc);
+    EXPECT_EQ(at25.atT.cc, at25.at25.cc);
+    EXPECT_EQ(at25.atT.dcc, at25.at25.dcc);
 }
 
 // Each compensation undone gives the raw reading back, and the NaCl
@@ -115,8 +115,8 @@ TEST(Compensation, AmountsBackFromWarmReadings) {
     const SampleResult sample = Sample({1000, 50, 200, 0, 10}, t);
     for (const Kind kind : {Kind::None, Kind::Linear, Kind::NaCl, Kind::Hcl, Kind::Nh3}) {
         const Compensation how{kind};
-        Measured m{*Compensate(sample.scTUsCm, t, how), *Compensate(sample.ccTUsCm, t, how),
-                   *Compensate(sample.dccTUsCm, t, how), 50, 0};
+        Measured m{*Compensate(sample.atT.sc, t, how), *Compensate(sample.atT.cc, t, how),
+                   *Compensate(sample.atT.dcc, t, how), 50, 0};
         m.sc = m.cc = m.dcc = Taken{t, how};
         const ConductivityResult r = FromConductivity(m);
         const std::string name = CompensationName(how);

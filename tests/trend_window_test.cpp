@@ -58,14 +58,14 @@ QByteArray HistorianExport(int rows) {
     QByteArray text = "Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;10LAB01CQ010;10LAB01CQ005\r\n";
     for (int i = 0; i < rows; ++i) {
         const QString sc =
-            i == 50 ? QStringLiteral("Bad Input") : QString::number(s.scUsCm, 'f', 4);
+            i == 50 ? QStringLiteral("Bad Input") : QString::number(s.at25.sc, 'f', 4);
         const QString cc =
-            i == 450 ? QStringLiteral("I/O Timeout") : QString::number(s.ccUsCm, 'f', 4);
+            i == 450 ? QStringLiteral("I/O Timeout") : QString::number(s.at25.cc, 'f', 4);
         const double ph = s.ph + (i >= 200 && i < 300 ? 0.15 : 0.02);
         const QDateTime at = QDateTime(QDate(2026, 12, 1), QTime(0, 0)).addSecs(60LL * i);
         QString line = QStringLiteral("%1;%2;%3;%4;50,0;%5\r\n")
                            .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), sc, cc,
-                                QString::number(s.dccUsCm, 'f', 4), QString::number(ph, 'f', 3));
+                                QString::number(s.at25.dcc, 'f', 4), QString::number(ph, 'f', 3));
         // Decimal commas in the figures, not in the date.
         for (qsizetype pos = line.indexOf(QLatin1Char(';')); pos < line.size(); ++pos) {
             if (line[pos] == QLatin1Char('.')) {
@@ -805,7 +805,7 @@ private slots:
         for (int minute = 0; minute < 30; ++minute) {
             text += QStringLiteral("2026-12-15 08:%1,%2,%3,%4,50,45,%5\n")
                         .arg(minute, 2, 10, QLatin1Char('0'))
-                        .arg(nacl(r.scTUsCm), nacl(r.ccTUsCm), nacl(r.dccTUsCm))
+                        .arg(nacl(r.atT.sc), nacl(r.atT.cc), nacl(r.atT.dcc))
                         .arg(r.ph25, 0, 'f', 2);
         }
         const QString path = write(QStringLiteral("warm.csv"), text.toUtf8());
@@ -837,7 +837,7 @@ private slots:
         for (int minute = 0; minute < 30; ++minute) {
             text += QStringLiteral("15.12.2026 08:%1;%2;%3;%4;50;45;%5\n")
                         .arg(minute, 2, 10, QLatin1Char('0'))
-                        .arg(nacl(r.scTUsCm), nacl(r.ccTUsCm), nacl(r.dccTUsCm))
+                        .arg(nacl(r.atT.sc), nacl(r.atT.cc), nacl(r.atT.dcc))
                         .arg(r.ph25, 0, 'f', 2)
                         .replace(QLatin1Char('.'), QLatin1Char(','))
                         .replace(QStringLiteral("15,12,2026"), QStringLiteral("15.12.2026"));

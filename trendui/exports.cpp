@@ -23,10 +23,17 @@ QString WriteCheckedTable(const TrendLoader::Outcome& outcome, double tolerance,
     });
 }
 
+namespace {
+
+QString NotWritten() {
+    return QObject::tr("the picture was not written");
+}
+
+}  // namespace
+
 bool SavePicture(const QString& path, const QSize& size, const QString& title,
                  const QColor& background, const std::function<void(QPainter&)>& paint) {
     const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
-    const QString notWritten = QObject::tr("the picture was not written");
     return korvela::qtshared::SaveDeviceAtomically(
                path,
                [&](QIODevice& device) {
@@ -38,11 +45,11 @@ bool SavePicture(const QString& path, const QSize& size, const QString& title,
                        generator.setTitle(title);
                        QPainter painter;
                        if (!painter.begin(&generator)) {
-                           return notWritten;
+                           return NotWritten();
                        }
                        painter.fillRect(QRect(QPoint(0, 0), size), background);
                        paint(painter);
-                       return painter.end() ? QString() : notWritten;
+                       return painter.end() ? QString() : NotWritten();
                    }
                    // Twice the screen's pixels, so the picture stays sharp in
                    // a report.
@@ -59,7 +66,7 @@ bool SavePicture(const QString& path, const QSize& size, const QString& title,
                    if (format.isEmpty()) {
                        format = "PNG";
                    }
-                   return image.save(&device, format.constData()) ? QString() : notWritten;
+                   return image.save(&device, format.constData()) ? QString() : NotWritten();
                })
         .isEmpty();
 }
