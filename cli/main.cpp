@@ -80,7 +80,11 @@ std::size_t DisplayWidth(std::string_view text) {
 
 void Line(std::string_view label, const std::string& value, std::string_view unit = {}) {
     constexpr std::size_t kLabelWidth = 14;
-    std::cout << "  " << label << std::string(kLabelWidth - DisplayWidth(label), ' ') << value;
+    // A label as wide as the column or wider ("linear 1.75 %/°C") is kept
+    // apart from its figure by one blank.
+    const std::size_t width = DisplayWidth(label);
+    std::cout << "  " << label << std::string(width < kLabelWidth ? kLabelWidth - width : 1, ' ')
+              << value;
     if (!unit.empty()) {
         std::cout << ' ' << unit;
     }
@@ -490,7 +494,10 @@ std::string CompensationHelp() {
     std::string help;
     for (const korvela::cycle::CompensationChoice& choice : korvela::cycle::kCompensations) {
         help += help.empty() ? "" : ", ";
-        help += std::string(choice.word) + " (" + std::string(choice.name) + ")";
+        help += std::string(choice.word);
+        if (choice.word != choice.name) {
+            help += " (" + std::string(choice.name) + ")";
+        }
     }
     return help;
 }
@@ -539,8 +546,9 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
     sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
     sub->add_option("--compensation", o.compensation,
                     "how the analysers compensated the readings to 25 °C: one of " +
-                        CompensationHelp() +
-                        " or linear:A (A %/°C), the first the default; or sc=…,cc=…,dcc=… each")
+                        CompensationHelp() + " (" + FormatGeneral(korvela::cycle::kDefaultAlpha) +
+                        " %/°C) or linear:A (A %/°C), the first the default; or "
+                        "sc=…,cc=…,dcc=… each")
         ->option_text("WHAT");
     sub->add_option("--temperature", o.temperature,
                     "of the sample in the analysers' cells, °C (in a file: the column "

@@ -6,47 +6,47 @@
 
 namespace korvela::csv {
 
-Reader::Reader(std::istream& in) : in_(&in), buffer_(1 << 16), data_(buffer_.data()) {}
+Reader::Reader(std::istream& in) : m_in(&in), m_buffer(1 << 16), m_data(m_buffer.data()) {}
 
 Reader::Reader(std::string_view block, const Dialect& dialect, std::size_t firstLine)
-    : data_(block.data()),
-      end_(block.size()),
-      eof_(true),
-      line_(firstLine),
-      first_(false),
-      dialect_(dialect) {}
+    : m_data(block.data()),
+      m_end(block.size()),
+      m_eof(true),
+      m_line(firstLine),
+      m_first(false),
+      m_dialect(dialect) {}
 
 void Reader::fill() {
-    if (eof_) {
+    if (m_eof) {
         return;
     }
     // Keep what is not read yet, so the dialect scan can look at a whole line.
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
-    in_->read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-    const auto got = static_cast<std::size_t>(in_->gcount());
-    end_ += got;
-    streamed_ += got;
-    if (end_ < buffer_.size()) {
-        eof_ = true;
+    std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+    m_end -= m_pos;
+    m_pos = 0;
+    m_in->read(m_buffer.data() + m_end, static_cast<std::streamsize>(m_buffer.size() - m_end));
+    const auto got = static_cast<std::size_t>(m_in->gcount());
+    m_end += got;
+    m_streamed += got;
+    if (m_end < m_buffer.size()) {
+        m_eof = true;
     }
 }
 
 int Reader::peek() {
-    if (pos_ == end_) {
+    if (m_pos == m_end) {
         fill();
-        if (pos_ == end_) {
+        if (m_pos == m_end) {
             return EOF;
         }
     }
-    return static_cast<unsigned char>(data_[pos_]);
+    return static_cast<unsigned char>(m_data[m_pos]);
 }
 
 int Reader::get() {
     const int c = peek();
     if (c != EOF) {
-        ++pos_;
+        ++m_pos;
     }
     return c;
 }
@@ -54,14 +54,14 @@ int Reader::get() {
 void Reader::detectDialect() {
     fill();
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (std::string_view(data_, end_).substr(0, kBom.size()) == kBom) {
-        pos_ += kBom.size();
-        dialect_.byteOrderMark = true;
+    if (std::string_view(m_data, m_end).substr(0, kBom.size()) == kBom) {
+        m_pos += kBom.size();
+        m_dialect.byteOrderMark = true;
     }
     // The first record is scanned as the reader would read it with ";", then
     // with a tab: the first that splits it is the delimiter. Scanning by the
     // reader's own rules keeps a stray or quoted delimiter from deciding.
-    std::string_view text(data_ + pos_, end_ - pos_);
+    std::string_view text(m_data + m_pos, m_end - m_pos);
     // Blank lines before the header are skipped by the reader, so here too.
     while (!text.empty() && (text.front() == '\n' || text.substr(0, 2) == "\r\n")) {
         text.remove_prefix(text.front() == '\n' ? 1 : 2);
@@ -97,26 +97,26 @@ void Reader::detectDialect() {
         splits(',', newline);
     }
     if (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') {
-        dialect_.newline = "\r\n";
+        m_dialect.newline = "\r\n";
     }
     if (semicolon) {
-        dialect_.delimiter = ';';
-        dialect_.decimalComma = true;
+        m_dialect.delimiter = ';';
+        m_dialect.decimalComma = true;
     } else if (tab) {
-        dialect_.delimiter = '\t';
+        m_dialect.delimiter = '\t';
     }
 }
 
 template <typename Stop>
 void Reader::takeRun(Field& field, Stop stop) {
     // Plain characters are taken a run at a time, which is most of the input.
-    std::size_t to = pos_;
-    while (to < end_ && !stop(data_[to])) {
+    std::size_t to = m_pos;
+    while (to < m_end && !stop(m_data[to])) {
         ++to;
     }
-    field.raw.append(data_ + pos_, to - pos_);
-    field.value.append(data_ + pos_, to - pos_);
-    pos_ = to;
+    field.raw.append(m_data + m_pos, to - m_pos);
+    field.value.append(m_data + m_pos, to - m_pos);
+    m_pos = to;
 }
 
 namespace {
@@ -139,9 +139,9 @@ Field& NextField(Record& record, std::size_t& count) {
 // their delimiters by memchr instead of character by character, with the same
 // result. False, with nothing read, for any other line.
 bool Reader::splitPlainLine(Record& record, std::size_t& count) {
-    const char delimiter = dialect_.delimiter;
-    const char* begin = data_ + pos_;
-    const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_));
+    const char delimiter = m_dialect.delimiter;
+    const char* begin = m_data + m_pos;
+    const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_pos));
     if (feed == nullptr ||
         std::memchr(begin, '"', static_cast<std::size_t>(feed - begin)) != nullptr) {
         return false;
@@ -160,8 +160,8 @@ bool Reader::splitPlainLine(Record& record, std::size_t& count) {
         }
         from = cut + 1;
     }
-    pos_ = static_cast<std::size_t>(feed + 1 - data_);
-    ++line_;
+    m_pos = static_cast<std::size_t>(feed + 1 - m_data);
+    ++m_line;
     return true;
 }
 
@@ -177,7 +177,7 @@ bool Reader::takeQuoted(Field& field, char ch) {
         return true;
     }
     if (ch == '\n') {
-        ++line_;
+        ++m_line;
     }
     field.value += ch;
     takeRun(field, [](char x) { return x == '"' || x == '\n'; });
@@ -188,7 +188,7 @@ bool Reader::takeQuoted(Field& field, char ch) {
 // delimiter, a quote or a line break.
 void Reader::readLine(Record& record, std::size_t& count) {
     enum class State { Start, Unquoted, Quoted, AfterQuote };
-    const char delimiter = dialect_.delimiter;
+    const char delimiter = m_dialect.delimiter;
     Field* current = &NextField(record, count);
     State state = State::Start;
     for (;;) {
@@ -207,7 +207,7 @@ void Reader::readLine(Record& record, std::size_t& count) {
             if (ch == '\r') {
                 get();
             }
-            ++line_;
+            ++m_line;
             return;
         } else if (ch == delimiter) {
             current = &NextField(record, count);
@@ -231,14 +231,14 @@ void Reader::readLine(Record& record, std::size_t& count) {
 }
 
 bool Reader::next(Record& record) {
-    if (first_) {
-        first_ = false;
+    if (m_first) {
+        m_first = false;
         detectDialect();
     }
     for (;;) {
         std::size_t count = 0;
         record.error.clear();
-        record.line = line_;
+        record.line = m_line;
         if (peek() == EOF) {
             record.fields.clear();
             return false;
@@ -255,62 +255,62 @@ bool Reader::next(Record& record) {
 }
 
 bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t records) {
-    if (first_) {
-        first_ = false;
+    if (m_first) {
+        m_first = false;
         detectDialect();
     }
     block.clear();
-    firstLine = line_;
-    const char delimiter = dialect_.delimiter;
+    firstLine = m_line;
+    const char delimiter = m_dialect.delimiter;
     // Where a record ends: a line feed outside quotes. A quote opens a quoted
     // field only at the field's start, as next() has it.
     enum class State { Start, Plain, Quoted } state = State::Start;
     std::size_t taken = 0;
     while (taken < records) {
-        if (pos_ == end_) {
+        if (m_pos == m_end) {
             fill();
-            if (pos_ == end_) {
+            if (m_pos == m_end) {
                 break;
             }
         }
-        std::size_t i = pos_;
-        std::size_t quote = pos_;  // where the next quote is, once looked up
+        std::size_t i = m_pos;
+        std::size_t quote = m_pos;  // where the next quote is, once looked up
         bool quoteKnown = false;
-        for (; i < end_ && taken < records; ++i) {
+        for (; i < m_end && taken < records; ++i) {
             if (state != State::Quoted) {
                 // Most lines hold no quote: then only their line feed counts,
                 // and memchr finds it far quicker than a loop.
                 if (!quoteKnown || quote < i) {
-                    const void* q = std::memchr(data_ + i, '"', end_ - i);
+                    const void* q = std::memchr(m_data + i, '"', m_end - i);
                     quote = q != nullptr
-                                ? static_cast<std::size_t>(static_cast<const char*>(q) - data_)
-                                : end_;
+                                ? static_cast<std::size_t>(static_cast<const char*>(q) - m_data)
+                                : m_end;
                     quoteKnown = true;
                 }
-                const void* n = std::memchr(data_ + i, '\n', end_ - i);
+                const void* n = std::memchr(m_data + i, '\n', m_end - i);
                 const std::size_t feed =
-                    n != nullptr ? static_cast<std::size_t>(static_cast<const char*>(n) - data_)
-                                 : end_;
+                    n != nullptr ? static_cast<std::size_t>(static_cast<const char*>(n) - m_data)
+                                 : m_end;
                 if (feed < quote) {
                     i = feed;
                 }
             }
-            const char c = data_[i];
+            const char c = m_data[i];
             if (state == State::Quoted) {
                 if (c == '"') {
-                    if (i + 1 == end_ && !eof_) {
+                    if (i + 1 == m_end && !m_eof) {
                         break;  // is it "" or the end of the field? the next read tells
                     }
-                    if (i + 1 < end_ && data_[i + 1] == '"') {
+                    if (i + 1 < m_end && m_data[i + 1] == '"') {
                         ++i;
                     } else {
                         state = State::Plain;
                     }
                 } else if (c == '\n') {
-                    ++line_;
+                    ++m_line;
                 }
             } else if (c == '\n') {
-                ++line_;
+                ++m_line;
                 ++taken;
                 state = State::Start;
             } else if (c == delimiter) {
@@ -319,9 +319,9 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
                 state = c == '"' && state == State::Start ? State::Quoted : State::Plain;
             }
         }
-        block.append(data_ + pos_, i - pos_);
-        pos_ = i;
-        if (i < end_ && taken < records) {
+        block.append(m_data + m_pos, i - m_pos);
+        m_pos = i;
+        if (i < m_end && taken < records) {
             fill();  // the quote at the end of the buffer, now with what follows it
         }
     }

@@ -53,10 +53,10 @@ public:
     // cuts the next.
     bool nextBlock(std::string& block, std::size_t& firstLine, std::size_t records);
 
-    const Dialect& dialect() const { return dialect_; }
+    const Dialect& dialect() const { return m_dialect; }
 
     // How many bytes of the stream have been read past, for a progress bar.
-    std::uint64_t offset() const { return streamed_ - (end_ - pos_); }
+    std::uint64_t offset() const { return m_streamed - (m_end - m_pos); }
 
 private:
     int get();
@@ -69,16 +69,16 @@ private:
     template <typename Stop>
     void takeRun(Field& field, Stop stop);
 
-    std::istream* in_ = nullptr;  // none for a block in memory
-    std::vector<char> buffer_;
-    const char* data_ = nullptr;  // the buffer's or the block's text
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    std::uint64_t streamed_ = 0;  // bytes taken from the stream
-    std::size_t line_ = 1;
-    bool first_ = true;
-    Dialect dialect_;
+    std::istream* m_in = nullptr;  // none for a block in memory
+    std::vector<char> m_buffer;
+    const char* m_data = nullptr;  // the buffer's or the block's text
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    std::uint64_t m_streamed = 0;  // bytes taken from the stream
+    std::size_t m_line = 1;
+    bool m_first = true;
+    Dialect m_dialect;
 };
 
 // Appends one field, quoted when it holds a delimiter (",", ";" or tab), a

@@ -190,28 +190,28 @@ void DecimalVote::add(std::string_view cell, std::string_view where) {
     }
     switch (DecimalSignOf(cell)) {
         case DecimalSign::Point:
-            if (point_.empty()) {
-                point_ = Quoted(cell, where);
+            if (m_point.empty()) {
+                m_point = Quoted(cell, where);
             }
             return;
         case DecimalSign::Comma:
-            if (comma_.empty()) {
-                comma_ = Quoted(cell, where);
+            if (m_comma.empty()) {
+                m_comma = Quoted(cell, where);
             }
             return;
         case DecimalSign::Undecided:
             break;
     }
-    if (undecidable_.empty() && NeedsDecimalSign(cell)) {
-        undecidable_ = Quoted(cell, where);
+    if (m_undecidable.empty() && NeedsDecimalSign(cell)) {
+        m_undecidable = Quoted(cell, where);
     }
 }
 
 DecimalSign DecimalVote::decided() const {
-    if (point_.empty() == comma_.empty()) {
+    if (m_point.empty() == m_comma.empty()) {
         return DecimalSign::Undecided;
     }
-    return point_.empty() ? DecimalSign::Comma : DecimalSign::Point;
+    return m_point.empty() ? DecimalSign::Comma : DecimalSign::Point;
 }
 
 DecimalSign DecimalSignNamed(std::string_view option) {

@@ -57,19 +57,19 @@ public:
     // `where` names the cell for a message: its column and line, say.
     void add(std::string_view cell, std::string_view where);
 
-    bool contradicted() const { return !point_.empty() && !comma_.empty(); }
+    bool contradicted() const { return !m_point.empty() && !m_comma.empty(); }
     DecimalSign decided() const;
     // A cell that needs the decision, quoted with where it stands; empty when
     // none was seen.
-    const std::string& undecidable() const { return undecidable_; }
+    const std::string& undecidable() const { return m_undecidable; }
     // The first deciding cell of each sign, quoted with where it stands.
-    const std::string& pointCell() const { return point_; }
-    const std::string& commaCell() const { return comma_; }
+    const std::string& pointCell() const { return m_point; }
+    const std::string& commaCell() const { return m_comma; }
 
 private:
-    std::string point_;
-    std::string comma_;
-    std::string undecidable_;
+    std::string m_point;
+    std::string m_comma;
+    std::string m_undecidable;
 };
 
 // The text `option` names a decimal sign by: "," or "." (also "comma" and

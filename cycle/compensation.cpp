@@ -24,7 +24,8 @@ Result<double> Checked(double value, double temperatureC, const char* what) {
         return k.refusal();
     }
     if (!(value >= 0 && std::isfinite(value))) {
-        return Refused(std::string(what) + " " + FigureText(value) + " µS/cm is not a conductivity");
+        return Refused(std::string(what) + " " + FigureText(value) +
+                       " µS/cm is not a conductivity");
     }
     return value;
 }
@@ -75,8 +76,8 @@ Result<double> Uncompensate(double shown, double temperatureC, const Compensatio
     const bool model = Modelled(compensation);
     const double pure25 = PureWaterConductivity();
     if (model && ClearlyBelow(shown, pure25)) {
-        return Refused("value shown " + FigureText(shown) + " µS/cm is below the " + FigureText(pure25) +
-                       " µS/cm of pure water at 25 °C");
+        return Refused("value shown " + FigureText(shown) + " µS/cm is below the " +
+                       FigureText(pure25) + " µS/cm of pure water at 25 °C");
     }
     switch (compensation.kind) {
         case Kind::Reference:

@@ -90,40 +90,40 @@ Layout LayoutOf(const std::vector<py::ssize_t>& shape, const std::vector<Input>&
 class Cursor {
 public:
     Cursor(const Layout& layout, std::size_t first)
-        : layout_(layout), index_(layout.shape.size(), 0), offset_(layout.data.size(), 0) {
-        for (std::size_t d = index_.size(); d-- > 0;) {
+        : m_layout(layout), m_index(layout.shape.size(), 0), m_offset(layout.data.size(), 0) {
+        for (std::size_t d = m_index.size(); d-- > 0;) {
             const auto extent = static_cast<std::size_t>(layout.shape[d]);
-            index_[d] = static_cast<py::ssize_t>(first % extent);
+            m_index[d] = static_cast<py::ssize_t>(first % extent);
             first /= extent;
         }
-        for (std::size_t k = 0; k < offset_.size(); ++k) {
-            for (std::size_t d = 0; d < index_.size(); ++d) {
-                offset_[k] += index_[d] * layout.strides[k][d];
+        for (std::size_t k = 0; k < m_offset.size(); ++k) {
+            for (std::size_t d = 0; d < m_index.size(); ++d) {
+                m_offset[k] += m_index[d] * layout.strides[k][d];
             }
         }
     }
 
-    double operator[](std::size_t k) const { return layout_.data[k][offset_[k]]; }
+    double operator[](std::size_t k) const { return m_layout.data[k][m_offset[k]]; }
 
     void next() {
-        for (std::size_t d = index_.size(); d-- > 0;) {
-            for (std::size_t k = 0; k < offset_.size(); ++k) {
-                offset_[k] += layout_.strides[k][d];
+        for (std::size_t d = m_index.size(); d-- > 0;) {
+            for (std::size_t k = 0; k < m_offset.size(); ++k) {
+                m_offset[k] += m_layout.strides[k][d];
             }
-            if (++index_[d] < layout_.shape[d]) {
+            if (++m_index[d] < m_layout.shape[d]) {
                 return;
             }
-            for (std::size_t k = 0; k < offset_.size(); ++k) {
-                offset_[k] -= layout_.strides[k][d] * layout_.shape[d];
+            for (std::size_t k = 0; k < m_offset.size(); ++k) {
+                m_offset[k] -= m_layout.strides[k][d] * m_layout.shape[d];
             }
-            index_[d] = 0;
+            m_index[d] = 0;
         }
     }
 
 private:
-    const Layout& layout_;
-    std::vector<py::ssize_t> index_;
-    std::vector<py::ssize_t> offset_;
+    const Layout& m_layout;
+    std::vector<py::ssize_t> m_index;
+    std::vector<py::ssize_t> m_offset;
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -398,9 +398,9 @@ void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCell
 // so that one can be read while two are computed.
 class FrameInputs {
 public:
-    FrameInputs(const py::list& inputs, py::handle na) : na_(na) {
+    FrameInputs(const py::list& inputs, py::handle na) : m_na(na) {
         for (const py::handle input : inputs) {
-            Input& in = inputs_.emplace_back();
+            Input& in = m_inputs.emplace_back();
             if (input.is_none()) {
                 continue;
             }
@@ -414,18 +414,18 @@ public:
             }
             in.numbers = input.cast<Array>();
         }
-        for (Slot& slot : slots_) {
-            slot.cells.resize(inputs_.size());
-            slot.columns.resize(inputs_.size());
+        for (Slot& slot : m_slots) {
+            slot.cells.resize(m_inputs.size());
+            slot.columns.resize(m_inputs.size());
         }
     }
 
     // The columns' rows [begin, end) in one of the three slots, valid until
     // that slot is read again. Needs the GIL.
     std::span<const table::CellColumn> read(std::size_t begin, std::size_t end, int which) {
-        Slot& slot = slots_[which];
-        for (std::size_t k = 0; k < inputs_.size(); ++k) {
-            const Input& in = inputs_[k];
+        Slot& slot = m_slots[which];
+        for (std::size_t k = 0; k < m_inputs.size(); ++k) {
+            const Input& in = m_inputs[k];
             table::CellColumn& column = slot.columns[k];
             column = {};
             if (in.numbers) {
@@ -435,7 +435,7 @@ public:
                 Fits(in.objects->size(), end);
                 TextCells& cells = slot.cells[k];
                 GatherCells(static_cast<PyObject* const*>(in.objects->data()) + begin, end - begin,
-                            na_.ptr(), cells);
+                            m_na.ptr(), cells);
                 column = {cells.numbers, cells.text};
             }
         }
@@ -458,9 +458,9 @@ private:
         std::vector<TextCells> cells;
         std::vector<table::CellColumn> columns;
     };
-    std::vector<Input> inputs_;
-    std::array<Slot, 3> slots_;
-    py::handle na_;
+    std::vector<Input> m_inputs;
+    std::array<Slot, 3> m_slots;
+    py::handle m_na;
 };
 
 // The rows not computed, for Python: their indices and reasons.
@@ -483,11 +483,11 @@ class FrameRun {
 public:
     FrameRun(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
              const std::vector<double*>& places, const table::ColumnOptions& options)
-        : calculation_(calculation),
-          frame_(frame),
-          rows_(rows),
-          places_(places),
-          options_(options) {}
+        : m_calculation(calculation),
+          m_frame(frame),
+          m_rows(rows),
+          m_places(places),
+          m_options(options) {}
 
     FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
@@ -498,7 +498,7 @@ public:
     // let go.
     // The blocks never call into Python, so this waits holding the GIL.
     ~FrameRun() {
-        for (Flight& flight : flights_) {
+        for (Flight& flight : m_flights) {
             try {
                 flight.computing.wait();
             } catch (...) {  // NOLINT(bugprone-empty-catch)
@@ -508,7 +508,7 @@ public:
 
     // Runs `meanwhile` (if not None) once the first block is computing.
     FrameErrors run(const py::handle meanwhile, py::object& besides) {
-        const std::size_t blocks = (rows_ + kBlock - 1) / kBlock;
+        const std::size_t blocks = (m_rows + kBlock - 1) / kBlock;
         for (std::size_t k = 0; k < blocks; ++k) {
             start(k);
             if (k == 0 && !meanwhile.is_none()) {
@@ -521,7 +521,7 @@ public:
         if (blocks > 0) {
             finish(blocks - 1);
         }
-        return std::move(said_);
+        return std::move(m_said);
     }
 
 private:
@@ -534,35 +534,35 @@ private:
 
     void start(std::size_t k) {
         const std::size_t begin = k * kBlock;
-        const std::size_t end = std::min(rows_, begin + kBlock);
-        Flight& flight = flights_[k % kFlights];
+        const std::size_t end = std::min(m_rows, begin + kBlock);
+        Flight& flight = m_flights[k % kFlights];
         const std::span<const table::CellColumn> columns =
-            frame_.read(begin, end, static_cast<int>(k % kFlights));
-        std::vector<double*> block(places_.size());
-        for (std::size_t j = 0; j < places_.size(); ++j) {
-            block[j] = places_[j] + begin;
+            m_frame.read(begin, end, static_cast<int>(k % kFlights));
+        std::vector<double*> block(m_places.size());
+        for (std::size_t j = 0; j < m_places.size(); ++j) {
+            block[j] = m_places[j] + begin;
         }
         flight.computing.run([this, &flight, columns, block = std::move(block), n = end - begin] {
-            flight.errors = table::RunColumns(calculation_, columns, n, block, options_);
+            flight.errors = table::RunColumns(m_calculation, columns, n, block, m_options);
         });
     }
 
     void finish(std::size_t k) {
-        Flight& flight = flights_[k % kFlights];
+        Flight& flight = m_flights[k % kFlights];
         {
             const py::gil_scoped_release release;
             flight.computing.wait();
         }
-        said_.add(k * kBlock, flight.errors);
+        m_said.add(k * kBlock, flight.errors);
     }
 
-    table::Calculation calculation_;
-    FrameInputs& frame_;
-    std::size_t rows_;
-    const std::vector<double*>& places_;
-    const table::ColumnOptions& options_;
-    std::array<Flight, kFlights> flights_;
-    FrameErrors said_;
+    table::Calculation m_calculation;
+    FrameInputs& m_frame;
+    std::size_t m_rows;
+    const std::vector<double*>& m_places;
+    const table::ColumnOptions& m_options;
+    std::array<Flight, kFlights> m_flights;
+    FrameErrors m_said;
 };
 
 // A calculation over a frame's columns, korvela-calc's row by row: each input

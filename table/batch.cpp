@@ -66,42 +66,42 @@ class Pipeline {
 public:
     Pipeline(csv::Reader& reader, std::deque<Ahead> ahead, const RowWriter& writer,
              const Columns& columns, const BatchOptions& options)
-        : reader_(reader),
-          ahead_(std::move(ahead)),
-          writer_(writer),
-          columns_(columns),
-          options_(options),
-          chunks_(4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) {}
+        : m_reader(reader),
+          m_ahead(std::move(ahead)),
+          m_writer(writer),
+          m_columns(columns),
+          m_options(options),
+          m_chunks(4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) {}
 
     BatchSummary run(std::ostream& out, std::ostream& diagnostics) {
-        const bool keepRows = static_cast<bool>(options_.onRow);
-        const csv::Dialect& dialect = reader_.dialect();
+        const bool keepRows = static_cast<bool>(m_options.onRow);
+        const csv::Dialect& dialect = m_reader.dialect();
         const auto compute = [this, &dialect, keepRows](Chunk* chunk) {
             chunk->out.clear();
             chunk->diagnostics.clear();
             chunk->tally.clear();
             csv::Reader rows(chunk->text, dialect, chunk->firstLine);
             while (rows.next(chunk->record)) {
-                writer_.write(chunk->record, chunk->out, chunk->diagnostics, chunk->tally,
-                              keepRows);
+                m_writer.write(chunk->record, chunk->out, chunk->diagnostics, chunk->tally,
+                               keepRows);
             }
             return chunk;
         };
         tbb::parallel_pipeline(
-            chunks_.size(),
+            m_chunks.size(),
             tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order,
                                            [this](tbb::flow_control& c) { return cut(c); }) &
                 tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel, compute) &
                 tbb::make_filter<Chunk*, void>(
                     tbb::filter_mode::serial_in_order,
                     [this, &out, &diagnostics](Chunk* c) { write(*c, out, diagnostics); }));
-        if (options_.writeTable) {
+        if (m_options.writeTable) {
             out.flush();
         }
-        summary_.checked = deviations_.count();
-        summary_.medianDeviation = deviations_.quantile(0.5);
-        summary_.deviation95 = deviations_.quantile(0.95);
-        return summary_;
+        m_summary.checked = m_deviations.count();
+        m_summary.medianDeviation = m_deviations.quantile(0.5);
+        m_summary.deviation95 = m_deviations.quantile(0.95);
+        return m_summary;
     }
 
 private:
@@ -118,73 +118,73 @@ private:
     // The last stage keeps the input order, so chunks leave in the order they
     // came and chunk n is free again by the time chunk n + tokens is cut.
     Chunk* cut(tbb::flow_control& control) {
-        Chunk& chunk = chunks_[next_++ % chunks_.size()];
-        if (options_.cancel != nullptr && options_.cancel->load()) {
-            summary_.cancelled = true;
+        Chunk& chunk = m_chunks[m_next++ % m_chunks.size()];
+        if (m_options.cancel != nullptr && m_options.cancel->load()) {
+            m_summary.cancelled = true;
             control.stop();
             return nullptr;
         }
-        if (writeFailed_.load(std::memory_order_acquire)) {
+        if (m_writeFailed.load(std::memory_order_acquire)) {
             control.stop();
             return nullptr;
         }
-        if (!ahead_.empty()) {
-            chunk.text = std::move(ahead_.front().text);
-            chunk.firstLine = ahead_.front().firstLine;
-            chunk.offset = ahead_.front().offset;
-            ahead_.pop_front();
+        if (!m_ahead.empty()) {
+            chunk.text = std::move(m_ahead.front().text);
+            chunk.firstLine = m_ahead.front().firstLine;
+            chunk.offset = m_ahead.front().offset;
+            m_ahead.pop_front();
             return &chunk;
         }
-        if (!reader_.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
+        if (!m_reader.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
             control.stop();
             return nullptr;
         }
-        chunk.offset = reader_.offset();
+        chunk.offset = m_reader.offset();
         return &chunk;
     }
 
     void write(const Chunk& chunk, std::ostream& out, std::ostream& diagnostics) {
         const Tally& t = chunk.tally;
-        summary_.rows += t.rows;
-        summary_.failed += t.refused;
-        summary_.missing += t.missing;
-        summary_.unsolved += t.unsolved;
-        summary_.high += t.high;
-        summary_.low += t.low;
+        m_summary.rows += t.rows;
+        m_summary.failed += t.refused;
+        m_summary.missing += t.missing;
+        m_summary.unsolved += t.unsolved;
+        m_summary.high += t.high;
+        m_summary.low += t.low;
         for (const double d : t.deviations) {
-            deviations_.add(d);
+            m_deviations.add(d);
         }
-        if (options_.writeTable) {
+        if (m_options.writeTable) {
             out.write(chunk.out.data(), static_cast<std::streamsize>(chunk.out.size()));
             diagnostics << chunk.diagnostics;
         }
         for (std::size_t i = 0; i < t.keptCount; ++i) {
             const KeptRow& row = t.kept[i];
-            options_.onRow({row.line, row.outcome, &row.cells,
-                            std::span<const double>(row.inputs.data(), columns_.inputs.size()),
-                            std::span<const double>(row.results.data(), columns_.outputs.size()),
-                            row.error});
+            m_options.onRow({row.line, row.outcome, &row.cells,
+                             std::span<const double>(row.inputs.data(), m_columns.inputs.size()),
+                             std::span<const double>(row.results.data(), m_columns.outputs.size()),
+                             row.error});
         }
-        if (options_.onProgress) {
-            options_.onProgress(chunk.offset);
+        if (m_options.onProgress) {
+            m_options.onProgress(chunk.offset);
         }
         // A closed pipe or a full disk: reading on would be wasted. The
         // stage that cuts runs on another thread.
-        if (options_.writeTable && !out) {
-            writeFailed_.store(true, std::memory_order_release);
+        if (m_options.writeTable && !out) {
+            m_writeFailed.store(true, std::memory_order_release);
         }
     }
 
-    csv::Reader& reader_;
-    std::deque<Ahead> ahead_;
-    const RowWriter& writer_;
-    const Columns& columns_;
-    const BatchOptions& options_;
-    std::vector<Chunk> chunks_;
-    std::size_t next_ = 0;
-    std::atomic<bool> writeFailed_{false};
-    BatchSummary summary_;
-    Deviations deviations_;
+    csv::Reader& m_reader;
+    std::deque<Ahead> m_ahead;
+    const RowWriter& m_writer;
+    const Columns& m_columns;
+    const BatchOptions& m_options;
+    std::vector<Chunk> m_chunks;
+    std::size_t m_next = 0;
+    std::atomic<bool> m_writeFailed{false};
+    BatchSummary m_summary;
+    Deviations m_deviations;
 };
 
 }  // namespace

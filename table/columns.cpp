@@ -44,8 +44,8 @@ std::vector<CellReading> EmptyReadings(const Columns& columns, const csv::Number
 // Row `i`'s cells read into `values`; a reason where one keeps it from being
 // computed, as RunCsv reads a record.
 RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, std::size_t i,
-               const csv::NumberStyle& style, std::string_view hint,
-               const std::vector<CellReading>& empty, Values& values) {
+                  const csv::NumberStyle& style, std::string_view hint,
+                  const std::vector<CellReading>& empty, Values& values) {
     values.fill(kAbsent);
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const CellColumn& column = inputs[k];
@@ -81,7 +81,7 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                           Values values{};
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
                               RowAnswer answer = ReadRow(columns, inputs, i, style,
-                                                      options.decimalHint, empty, values);
+                                                         options.decimalHint, empty, values);
                               if (answer.outcome == RowOutcome::Computed) {
                                   answer = AnswerOf(columns, values, context);
                               }

@@ -17,21 +17,21 @@ public:
     // Counts `deviation` `times` times.
     void add(double deviation, std::uint64_t times = 1) {
         const long bin = std::lround(std::clamp(deviation, -kSpan, kSpan) * kPerUnit);
-        counts_[static_cast<std::size_t>(bin + kOffset)] += times;
-        count_ += times;
+        m_counts[static_cast<std::size_t>(bin + kOffset)] += times;
+        m_count += times;
     }
 
-    std::uint64_t count() const { return count_; }
+    std::uint64_t count() const { return m_count; }
 
     // The value below which the fraction `q` of the deviations lie.
     double quantile(double q) const {
-        if (count_ == 0) {
+        if (m_count == 0) {
             return std::numeric_limits<double>::quiet_NaN();
         }
-        const auto rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(count_)));
+        const auto rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(m_count)));
         std::uint64_t seen = 0;
-        for (std::size_t i = 0; i < counts_.size(); ++i) {
-            seen += counts_[i];
+        for (std::size_t i = 0; i < m_counts.size(); ++i) {
+            seen += m_counts[i];
             if (seen >= std::max<std::uint64_t>(rank, 1)) {
                 return static_cast<double>(static_cast<long>(i) - kOffset) / kPerUnit;
             }
@@ -43,8 +43,8 @@ private:
     static constexpr double kSpan = 14;
     static constexpr double kPerUnit = 1e4;
     static constexpr long kOffset = 140000;
-    std::vector<std::uint64_t> counts_ = std::vector<std::uint64_t>(2 * kOffset + 1);
-    std::uint64_t count_ = 0;
+    std::vector<std::uint64_t> m_counts = std::vector<std::uint64_t>(2 * kOffset + 1);
+    std::uint64_t m_count = 0;
 };
 
 }  // namespace korvela::table

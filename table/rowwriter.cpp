@@ -10,19 +10,19 @@ RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size
                      csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
                      std::string label, double tolerance, const RowContext& context,
                      bool writeTable)
-    : columns_(columns),
-      positions_(std::move(positions)),
-      style_(csv::StyleOf(decimal)),
+    : m_columns(columns),
+      m_positions(std::move(positions)),
+      m_style(csv::StyleOf(decimal)),
       // Figures go out with the file's own decimal sign, but never with a
       // comma where the comma separates the fields.
-      decimalComma_(decimal == csv::DecimalSign::Comma && dialect.delimiter != ','),
-      dialect_(dialect),
-      width_(width),
-      label_(std::move(label)),
-      tolerance_(tolerance),
-      context_(context),
-      checks_(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict),
-      writeTable_(writeTable) {}
+      m_decimalComma(decimal == csv::DecimalSign::Comma && dialect.delimiter != ','),
+      m_dialect(dialect),
+      m_width(width),
+      m_label(std::move(label)),
+      m_tolerance(tolerance),
+      m_context(context),
+      m_checks(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict),
+      m_writeTable(writeTable) {}
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
@@ -33,20 +33,20 @@ RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
     if (!record.error.empty()) {
         return {RowOutcome::Refused, record.error};
     }
-    if (record.fields.size() > width_) {
+    if (record.fields.size() > m_width) {
         std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
-                            std::to_string(width_) + "; the extra ones:";
-        for (std::size_t i = width_; i < record.fields.size(); ++i) {
+                            std::to_string(m_width) + "; the extra ones:";
+        for (std::size_t i = m_width; i < record.fields.size(); ++i) {
             error += " \"" + record.fields[i].value + "\"";
         }
         return {RowOutcome::Refused, error};
     }
-    for (std::size_t i = 0; i < columns_.inputs.size(); ++i) {
-        const auto& column = positions_[i];
+    for (std::size_t i = 0; i < m_columns.inputs.size(); ++i) {
+        const auto& column = m_positions[i];
         const std::string_view text = column && *column < record.fields.size()
                                           ? std::string_view(record.fields[*column].value)
                                           : std::string_view();
-        CellReading cell = ReadCell(columns_.inputs[i], text, style_);
+        CellReading cell = ReadCell(m_columns.inputs[i], text, m_style);
         if (cell.state != CellReading::State::Value) {
             return AnswerOfCell(std::move(cell));
         }
@@ -62,7 +62,7 @@ void RowWriter::appendFigure(std::string& out, const OutputColumn& column, doubl
     const std::size_t start = out.size();
     switch (column.format) {
         case Format::Verdict:
-            out += PhVerdict(value, tolerance_);
+            out += PhVerdict(value, m_tolerance);
             return;
         case Format::Ph:
             csv::AppendFixed(out, value, 4);
@@ -71,14 +71,14 @@ void RowWriter::appendFigure(std::string& out, const OutputColumn& column, doubl
             csv::AppendGeneral(out, value);
             break;
     }
-    if (decimalComma_) {
+    if (m_decimalComma) {
         std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
     }
 }
 
 void RowWriter::appendCells(const csv::Record& record, std::string& out) const {
-    const char delimiter = dialect_.delimiter;
-    for (std::size_t i = 0; i < width_; ++i) {
+    const char delimiter = m_dialect.delimiter;
+    for (std::size_t i = 0; i < m_width; ++i) {
         if (i < record.fields.size()) {
             const csv::Field& field = record.fields[i];
             if (record.error.empty()) {
@@ -106,19 +106,19 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
             break;
         case RowOutcome::Computed: {
             const double deviation = answer.results[PlaceOf(CheckOut::PhDeviation)];
-            if (checks_ && !std::isnan(deviation)) {
+            if (m_checks && !std::isnan(deviation)) {
                 tally.deviations.push_back(deviation);
-                const Verdict verdict = VerdictOf(deviation, tolerance_);
+                const Verdict verdict = VerdictOf(deviation, m_tolerance);
                 tally.high += verdict == Verdict::High ? 1 : 0;
                 tally.low += verdict == Verdict::Low ? 1 : 0;
             }
             return;
         }
     }
-    if (!writeTable_) {
+    if (!m_writeTable) {
         return;
     }
-    diagnostics += label_;
+    diagnostics += m_label;
     diagnostics += ':';
     diagnostics += std::to_string(line);
     diagnostics += ": ";
@@ -145,19 +145,19 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     Values values{};
     RowAnswer answer = read(record, values);
     if (answer.outcome == RowOutcome::Computed) {
-        answer = AnswerOf(columns_, values, context_);
+        answer = AnswerOf(m_columns, values, m_context);
     }
     if (answer.outcome != RowOutcome::Computed) {
         answer.results.fill(kAbsent);
     }
-    if (writeTable_) {
+    if (m_writeTable) {
         appendCells(record, out);
-        for (std::size_t i = 0; i < columns_.outputs.size(); ++i) {
-            appendFigure(out, columns_.outputs[i], answer.results[i]);
-            out += dialect_.delimiter;
+        for (std::size_t i = 0; i < m_columns.outputs.size(); ++i) {
+            appendFigure(out, m_columns.outputs[i], answer.results[i]);
+            out += m_dialect.delimiter;
         }
-        csv::AppendField(out, answer.error, dialect_.delimiter);
-        out += dialect_.newline;
+        csv::AppendField(out, answer.error, m_dialect.delimiter);
+        out += m_dialect.newline;
     }
     count(answer, record.line, diagnostics, tally);
     if (keepRows) {

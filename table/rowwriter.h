@@ -77,17 +77,17 @@ private:
     static void keep(const csv::Record& record, const Values& values, const RowAnswer& answer,
                      Tally& tally);
 
-    const Columns& columns_;
-    std::vector<std::optional<std::size_t>> positions_;
-    csv::NumberStyle style_;
-    bool decimalComma_;
-    csv::Dialect dialect_;
-    std::size_t width_;
-    std::string label_;
-    double tolerance_;
-    RowContext context_;
-    bool checks_;  // the last column is the check's verdict
-    bool writeTable_;
+    const Columns& m_columns;
+    std::vector<std::optional<std::size_t>> m_positions;
+    csv::NumberStyle m_style;
+    bool m_decimalComma;
+    csv::Dialect m_dialect;
+    std::size_t m_width;
+    std::string m_label;
+    double m_tolerance;
+    RowContext m_context;
+    bool m_checks;  // the last column is the check's verdict
+    bool m_writeTable;
 };
 
 }  // namespace korvela::table

@@ -242,6 +242,9 @@ Raw reading 3 µS/cm at 45 °C, as each compensation shows it at 25 °C
   linear 2 %/°C 2.143 µS/cm
 EOT
 expect 0 "$work/compensate.txt" "" -- compensate --reading 3 --temperature 45
+# A coefficient that widens the label past its column still leaves a blank.
+expect 0 - "" -- compensate --reading 3 --temperature 45 --alpha 1.75
+grep -q "^  linear 1.75 %/°C 2.2" "$work/out" || fail "compensate --alpha 1.75: $(cat "$work/out")"
 printf 'reading_us_cm,temperature_c\n3,45\n0.01,45\n2,\n' >"$work/warm.csv"
 printf '%s\n' 'reading_us_cm,temperature_c,nacl_us_cm,hcl_us_cm,nh3_us_cm,linear_us_cm,error' \
     '3,45,2.04826,2.35059,2.16716,2.20588,' \

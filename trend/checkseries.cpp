@@ -143,9 +143,13 @@ namespace {
 class Collector {
 public:
     Collector(CheckSeries& s, const Zone& zone, DayOrder slashed, std::uint64_t inputBytes)
-        : s_(s), zone_(zone), clock_(zone_), slashed_(slashed), inputBytes_(inputBytes) {}
+        : m_series(s),
+          m_zone(zone),
+          m_clock(m_zone),
+          m_slashed(slashed),
+          m_inputBytes(inputBytes) {}
 
-    void header(const std::vector<std::string>& names) { header_ = names; }
+    void header(const std::vector<std::string>& names) { m_header = names; }
     void row(const table::RowResult& row);
     // After the run: refuses a file without dates, reads slashed dates in the
     // order they decide, and sorts the rows by time.
@@ -159,135 +163,137 @@ private:
     void readSlashedDates(std::string_view sourceName);
     void findClockChanges();
 
-    CheckSeries& s_;
+    CheckSeries& m_series;
     // A copy, so its cache of the last offset is this thread's alone.
-    const Zone zone_;
-    WallClock clock_;
-    DayOrder slashed_;
-    std::uint64_t inputBytes_;
-    std::vector<std::string> header_;
-    std::optional<TimeColumn> timeColumn_;
-    std::string firstCell_;                  // of the first column, for a message
-    std::vector<std::string> slashedCells_;  // while their order is unknown
-    std::string text_;
+    const Zone m_zone;
+    WallClock m_clock;
+    DayOrder m_slashed;
+    std::uint64_t m_inputBytes;
+    std::vector<std::string> m_header;
+    std::optional<TimeColumn> m_timeColumn;
+    std::string m_firstCell;                  // of the first column, for a message
+    std::vector<std::string> m_slashedCells;  // while their order is unknown
+    std::string m_text;
     // The text of the first rows, for how many rows the input holds.
     static constexpr std::size_t kSampleRows = 1 << 14;
-    std::uint64_t sampledBytes_ = 0;
-    std::size_t sampledRows_ = 0;
+    std::uint64_t m_sampledBytes = 0;
+    std::size_t m_sampledRows = 0;
 };
 
 // Sizes the series once from the bytes of the first rows, rather than let
 // them grow by doubling, which for millions of rows holds twice the memory at
 // its peak.
 void Collector::sizeFromFirstRows(const std::vector<std::string>& cells) {
-    if (inputBytes_ == 0 || sampledRows_ >= kSampleRows) {
+    if (m_inputBytes == 0 || m_sampledRows >= kSampleRows) {
         return;
     }
     for (const std::string& cell : cells) {
-        sampledBytes_ += cell.size() + 1;
+        m_sampledBytes += cell.size() + 1;
     }
-    if (++sampledRows_ == kSampleRows) {
-        const double rows = static_cast<double>(inputBytes_) * kSampleRows /
-                            static_cast<double>(std::max<std::uint64_t>(sampledBytes_, 1));
+    if (++m_sampledRows == kSampleRows) {
+        const double rows = static_cast<double>(m_inputBytes) * kSampleRows /
+                            static_cast<double>(std::max<std::uint64_t>(m_sampledBytes, 1));
         const auto expected = static_cast<std::size_t>(rows * 1.02) + 1024;
-        EachSeries(s_, [expected](auto& series) { series.reserve(expected); });
+        EachSeries(m_series, [expected](auto& series) { series.reserve(expected); });
     }
 }
 
 std::optional<double> Collector::timeOf(const std::vector<std::string>& cells) {
-    if (!timeColumn_) {
-        timeColumn_ = FindTimeColumn(header_, cells);
+    if (!m_timeColumn) {
+        m_timeColumn = FindTimeColumn(m_header, cells);
     }
-    if (!timeColumn_) {
+    if (!m_timeColumn) {
         return std::nullopt;
     }
-    text_ = TimeText(cells, *timeColumn_);
-    if (timeColumn_->slashed && slashed_ == DayOrder::Undecided) {
-        if (!LooksLikeDate(text_)) {
+    m_text = TimeText(cells, *m_timeColumn);
+    if (m_timeColumn->slashed && m_slashed == DayOrder::Undecided) {
+        if (!LooksLikeDate(m_text)) {
             return std::nullopt;
         }
-        slashedCells_.push_back(text_);
+        m_slashedCells.push_back(m_text);
         return kNaN;
     }
-    const auto read = ReadTime(text_, *timeColumn_, slashed_);
+    const auto read = ReadTime(m_text, *m_timeColumn, m_slashed);
     if (!read) {
         return std::nullopt;
     }
-    return InstantOf(*read, clock_);
+    return InstantOf(*read, m_clock);
 }
 
 void Collector::row(const table::RowResult& row) {
     const std::vector<std::string>& cells = *row.cells;
-    if (firstCell_.empty() && !cells.empty()) {
-        firstCell_ = cells.front();
+    if (m_firstCell.empty() && !cells.empty()) {
+        m_firstCell = cells.front();
     }
     sizeFromFirstRows(cells);
     const std::optional<double> time = timeOf(cells);
     if (!time) {
-        ++s_.undated;
+        ++m_series.undated;
         return;
     }
     using In = table::CheckIn;
     using Out = table::CheckOut;
     if (row.outcome == table::RowOutcome::Computed && std::isnan(row.input(In::Dcc))) {
-        ++s_.withoutDcc;
+        ++m_series.withoutDcc;
     }
-    s_.times.push_back(*time);
-    s_.measured.push_back(AsStored(row.input(In::MeasuredPh)));
-    s_.calculated.push_back(AsStored(row.result(Out::PhCalc)));
-    s_.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
-    s_.deviation.push_back(row.result(Out::PhDeviation));
-    s_.co2.push_back(AsStored(row.result(Out::Co2)));
-    s_.cl.push_back(AsStored(row.result(Out::Cl)));
+    m_series.times.push_back(*time);
+    m_series.measured.push_back(AsStored(row.input(In::MeasuredPh)));
+    m_series.calculated.push_back(AsStored(row.result(Out::PhCalc)));
+    m_series.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
+    m_series.deviation.push_back(row.result(Out::PhDeviation));
+    m_series.co2.push_back(AsStored(row.result(Out::Co2)));
+    m_series.cl.push_back(AsStored(row.result(Out::Cl)));
 }
 
 void Collector::readSlashedDates(std::string_view sourceName) {
-    const std::vector<std::string_view> views(slashedCells_.begin(), slashedCells_.end());
-    s_.order = SlashedOrder(views);
-    if (s_.order == DayOrder::Undecided) {
-        throw AmbiguousDates(std::string(sourceName) + ": the dates in " + s_.timeColumn +
+    const std::vector<std::string_view> views(m_slashedCells.begin(), m_slashedCells.end());
+    m_series.order = SlashedOrder(views);
+    if (m_series.order == DayOrder::Undecided) {
+        throw AmbiguousDates(std::string(sourceName) + ": the dates in " + m_series.timeColumn +
                              " read as day/month and as month/day");
     }
-    for (std::size_t i = 0; i < slashedCells_.size(); ++i) {
-        const auto read = ReadTimestamp(slashedCells_[i], s_.order);
-        s_.times[i] = read ? InstantOf(*read, clock_) : kNaN;
+    for (std::size_t i = 0; i < m_slashedCells.size(); ++i) {
+        const auto read = ReadTimestamp(m_slashedCells[i], m_series.order);
+        m_series.times[i] = read ? InstantOf(*read, m_clock) : kNaN;
     }
 }
 
 void Collector::findClockChanges() {
-    for (std::size_t i = 1; i < s_.times.size(); ++i) {
-        if (zone_.offset(s_.times[i - 1]) != zone_.offset(s_.times[i])) {
-            if (const auto change = zone_.changeBetween(s_.times[i - 1], s_.times[i])) {
-                s_.clockChanges.push_back(*change);
+    for (std::size_t i = 1; i < m_series.times.size(); ++i) {
+        if (m_zone.offset(m_series.times[i - 1]) != m_zone.offset(m_series.times[i])) {
+            if (const auto change =
+                    m_zone.changeBetween(m_series.times[i - 1], m_series.times[i])) {
+                m_series.clockChanges.push_back(*change);
             }
         }
     }
 }
 
 void Collector::finish(std::string_view sourceName) {
-    if (!timeColumn_) {
-        const std::string column = header_.empty() ? std::string() : header_.front();
+    if (!m_timeColumn) {
+        const std::string column = m_header.empty() ? std::string() : m_header.front();
         throw table::UsageError(std::string(sourceName) + ": no column holds dates: \"" + column +
-                                "\" holds \"" + firstCell_ + "\"; dates are read as " +
+                                "\" holds \"" + m_firstCell + "\"; dates are read as " +
                                 std::string(TimeForms()));
     }
-    s_.timeColumn = timeColumn_->date < header_.size() ? header_[timeColumn_->date] : std::string();
-    if (timeColumn_->timeOfDay && *timeColumn_->timeOfDay < header_.size()) {
-        s_.timeColumn += " " + header_[*timeColumn_->timeOfDay];
+    m_series.timeColumn =
+        m_timeColumn->date < m_header.size() ? m_header[m_timeColumn->date] : std::string();
+    if (m_timeColumn->timeOfDay && *m_timeColumn->timeOfDay < m_header.size()) {
+        m_series.timeColumn += " " + m_header[*m_timeColumn->timeOfDay];
     }
-    s_.order = slashed_;
-    if (timeColumn_->slashed && slashed_ == DayOrder::Undecided) {
+    m_series.order = m_slashed;
+    if (m_timeColumn->slashed && m_slashed == DayOrder::Undecided) {
         readSlashedDates(sourceName);
     }
-    DropUndated(s_);
-    if (!std::is_sorted(s_.times.begin(), s_.times.end())) {
-        s_.reordered = true;
-        SortByTime(s_);
+    DropUndated(m_series);
+    if (!std::is_sorted(m_series.times.begin(), m_series.times.end())) {
+        m_series.reordered = true;
+        SortByTime(m_series);
     }
     findClockChanges();
     // What the vectors grew by while rows came is given back, unless it is
     // little: giving it back copies them, and the copy would be the peak.
-    EachSeries(s_, [](auto& series) {
+    EachSeries(m_series, [](auto& series) {
         if (series.capacity() - series.size() > series.size() / 16) {
             series.shrink_to_fit();
         }

@@ -12,23 +12,23 @@ namespace {
 // Reads the text's fields off the front, one at a time.
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {
-        while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\t')) {
-            text_.remove_prefix(1);
+    explicit Scanner(std::string_view text) : m_text(text) {
+        while (!m_text.empty() && (m_text.front() == ' ' || m_text.front() == '\t')) {
+            m_text.remove_prefix(1);
         }
-        while (!text_.empty() && (text_.back() == ' ' || text_.back() == '\t')) {
-            text_.remove_suffix(1);
+        while (!m_text.empty() && (m_text.back() == ' ' || m_text.back() == '\t')) {
+            m_text.remove_suffix(1);
         }
     }
 
-    bool done() const { return text_.empty(); }
-    char peek() const { return text_.empty() ? '\0' : text_.front(); }
+    bool done() const { return m_text.empty(); }
+    char peek() const { return m_text.empty() ? '\0' : m_text.front(); }
 
     bool take(char c) {
         if (peek() != c) {
             return false;
         }
-        text_.remove_prefix(1);
+        m_text.remove_prefix(1);
         return true;
     }
 
@@ -36,27 +36,27 @@ public:
     std::optional<int> number(std::size_t least, std::size_t most) {
         int value = 0;
         std::size_t digits = 0;
-        while (digits < most && !text_.empty() && text_.front() >= '0' && text_.front() <= '9') {
-            value = value * 10 + (text_.front() - '0');
-            text_.remove_prefix(1);
+        while (digits < most && !m_text.empty() && m_text.front() >= '0' && m_text.front() <= '9') {
+            value = value * 10 + (m_text.front() - '0');
+            m_text.remove_prefix(1);
             ++digits;
         }
-        digits_ = digits;
+        m_digits = digits;
         return digits >= least ? std::optional(value) : std::nullopt;
     }
 
     // How many digits the last number had.
-    std::size_t digits() const { return digits_; }
+    std::size_t digits() const { return m_digits; }
 
     // A word of ASCII letters, as written.
     std::string_view word() {
         std::size_t n = 0;
-        while (n < text_.size() &&
-               ((text_[n] >= 'A' && text_[n] <= 'Z') || (text_[n] >= 'a' && text_[n] <= 'z'))) {
+        while (n < m_text.size() &&
+               ((m_text[n] >= 'A' && m_text[n] <= 'Z') || (m_text[n] >= 'a' && m_text[n] <= 'z'))) {
             ++n;
         }
-        const std::string_view taken = text_.substr(0, n);
-        text_.remove_prefix(n);
+        const std::string_view taken = m_text.substr(0, n);
+        m_text.remove_prefix(n);
         return taken;
     }
 
@@ -64,17 +64,17 @@ public:
     double fraction() {
         double value = 0;
         double scale = 0.1;
-        while (!text_.empty() && text_.front() >= '0' && text_.front() <= '9') {
-            value += (text_.front() - '0') * scale;
+        while (!m_text.empty() && m_text.front() >= '0' && m_text.front() <= '9') {
+            value += (m_text.front() - '0') * scale;
             scale /= 10;
-            text_.remove_prefix(1);
+            m_text.remove_prefix(1);
         }
         return value;
     }
 
 private:
-    std::string_view text_;
-    std::size_t digits_ = 0;
+    std::string_view m_text;
+    std::size_t m_digits = 0;
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {

@@ -74,38 +74,38 @@ Zone Zone::System() {
 }
 
 double Zone::offset(double utc) const {
-    if (zone_ == nullptr) {
+    if (m_zone == nullptr) {
         return 0;
     }
-    if (!(utc >= begin_ && utc < end_)) {
-        const date::sys_info info = zone_->get_info(SysAt(utc));
-        begin_ = Count(info.begin);
-        end_ = Count(info.end);
-        offset_ = static_cast<double>(info.offset.count());
+    if (!(utc >= m_begin && utc < m_end)) {
+        const date::sys_info info = m_zone->get_info(SysAt(utc));
+        m_begin = Count(info.begin);
+        m_end = Count(info.end);
+        m_offset = static_cast<double>(info.offset.count());
     }
-    return offset_;
+    return m_offset;
 }
 
 std::string Zone::abbreviation(double utc) const {
-    if (zone_ == nullptr) {
+    if (m_zone == nullptr) {
         return "UTC";
     }
-    return zone_->get_info(SysAt(utc)).abbrev;
+    return m_zone->get_info(SysAt(utc)).abbrev;
 }
 
 Zone::Instants Zone::fromLocal(double local) const {
-    if (zone_ == nullptr) {
+    if (m_zone == nullptr) {
         return {local, local};
     }
     // Away from a change the offset of the time read with the last offset
     // holds; only near one is the database asked about the wall clock.
     constexpr double kNear = 2 * 86400;
-    const double guess = local - offset_;
-    if (guess >= begin_ + kNear && guess < end_ - kNear) {
+    const double guess = local - m_offset;
+    if (guess >= m_begin + kNear && guess < m_end - kNear) {
         return {guess, guess};
     }
     const date::local_seconds at(std::chrono::seconds(static_cast<long long>(std::floor(local))));
-    const date::local_info info = zone_->get_info(at);
+    const date::local_info info = m_zone->get_info(at);
     const double first = local - static_cast<double>(info.first.offset.count());
     switch (info.result) {
         case date::local_info::unique:
@@ -120,15 +120,15 @@ Zone::Instants Zone::fromLocal(double local) const {
 }
 
 std::optional<ClockChange> Zone::changeBetween(double from, double to) const {
-    if (zone_ == nullptr || !(to > from)) {
+    if (m_zone == nullptr || !(to > from)) {
         return std::nullopt;
     }
-    const date::sys_info info = zone_->get_info(SysAt(from));
+    const date::sys_info info = m_zone->get_info(SysAt(from));
     const double end = Count(info.end);
     if (!(end <= to)) {
         return std::nullopt;
     }
-    const date::sys_info next = zone_->get_info(info.end);
+    const date::sys_info next = m_zone->get_info(info.end);
     const double by = static_cast<double>((next.offset - info.offset).count());
     if (by == 0) {
         return std::nullopt;  // only the abbreviation or the rule changed
@@ -143,22 +143,22 @@ std::string WallMinutes(double local) {
 }
 
 double WallClock::instant(double local) {
-    const Zone::Instants at = zone_.fromLocal(local);
+    const Zone::Instants at = m_zone.fromLocal(local);
     double chosen = at.first;
     if (at.second != at.first) {
         // In the repeated hour: a step back that the second reading makes a
         // step forward is the clock going back; the hour's later rows then
         // keep the second reading.
-        if (!secondPass_ && local < previousLocal_ && at.first <= previous_ &&
-            at.second > previous_) {
-            secondPass_ = true;
+        if (!m_secondPass && local < m_previousLocal && at.first <= m_previous &&
+            at.second > m_previous) {
+            m_secondPass = true;
         }
-        chosen = secondPass_ ? at.second : at.first;
+        chosen = m_secondPass ? at.second : at.first;
     } else {
-        secondPass_ = false;
+        m_secondPass = false;
     }
-    previous_ = chosen;
-    previousLocal_ = local;
+    m_previous = chosen;
+    m_previousLocal = local;
     return chosen;
 }
 

@@ -36,7 +36,7 @@ public:
     static std::vector<std::string> Names();
 
     // Its IANA name, "Europe/Berlin".
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return m_name; }
 
     // Seconds from UTC at an instant.
     double offset(double utc) const;
@@ -67,15 +67,15 @@ public:
     }
 
 private:
-    Zone(const date::time_zone* zone, std::string name) : zone_(zone), name_(std::move(name)) {}
+    Zone(const date::time_zone* zone, std::string name) : m_zone(zone), m_name(std::move(name)) {}
 
-    const date::time_zone* zone_ = nullptr;  // none for UTC
-    std::string name_;
+    const date::time_zone* m_zone = nullptr;  // none for UTC
+    std::string m_name;
     // The last answer of offset() and the span it holds for: rows come in
     // time order, so nearly every question falls in it.
-    mutable double begin_ = 1;
-    mutable double end_ = 0;
-    mutable double offset_ = 0;
+    mutable double m_begin = 1;
+    mutable double m_end = 0;
+    mutable double m_offset = 0;
 };
 
 // Reads a file's wall-clock times in order into instants. At the autumn
@@ -85,20 +85,20 @@ private:
 // second as winter time.
 class WallClock {
 public:
-    explicit WallClock(const Zone& zone) : zone_(zone) {}
+    explicit WallClock(const Zone& zone) : m_zone(zone) {}
 
     double instant(double local);
     // A time with its own offset, or otherwise absolute, in its place.
     void absolute(double utc) {
-        previous_ = utc;
-        previousLocal_ = std::numeric_limits<double>::quiet_NaN();
+        m_previous = utc;
+        m_previousLocal = std::numeric_limits<double>::quiet_NaN();
     }
 
 private:
-    const Zone& zone_;
-    double previous_ = std::numeric_limits<double>::quiet_NaN();
-    double previousLocal_ = std::numeric_limits<double>::quiet_NaN();
-    bool secondPass_ = false;
+    const Zone& m_zone;
+    double m_previous = std::numeric_limits<double>::quiet_NaN();
+    double m_previousLocal = std::numeric_limits<double>::quiet_NaN();
+    bool m_secondPass = false;
 };
 
 }  // namespace korvela::trend
