@@ -344,7 +344,9 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     const cycle::Result<cycle::ConductivityResult> answer = cycle::TryFromConductivity(measured);
     if (!answer) {
         clear();
-        m_check = {CheckFindings::State::Refused, answer.refusal().reason};
+        m_check = {};
+        m_check.state = CheckFindings::State::Refused;
+        m_check.refusal = answer.refusal().reason;
         return;
     }
     const cycle::ConductivityResult& r = *answer;

@@ -40,6 +40,9 @@ std::optional<Zone> Zone::Named(std::string_view name) {
 std::vector<std::string> Zone::Names() {
     std::vector<std::string> names;
     try {
+        // Read from the system's zoneinfo, which holds the old names too
+        // ("Asia/Calcutta", "US/Eastern") as exports and people still write
+        // them.
         for (const date::time_zone& zone : date::get_tzdb().zones) {
             names.emplace_back(zone.name());
         }
@@ -50,6 +53,7 @@ std::vector<std::string> Zone::Names() {
         names.emplace_back("UTC");
     }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
