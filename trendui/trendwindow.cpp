@@ -339,10 +339,12 @@ bool TrendWindow::setZone(const QString& name) {
 
 bool TrendWindow::setCompensation(const QString& word) {
     std::string problem;
-    if (!korvela::table::ReadingCompensationsNamed(word.toStdString(), &problem)) {
+    const auto how = korvela::table::ReadingCompensationsNamed(word.toStdString(), &problem);
+    if (!how) {
         return false;
     }
-    m_request.compensation = word == QLatin1String("25") ? QString() : word;
+    // Readings taken as 25 °C values are the file as it stands: no word.
+    m_request.compensation = how->any() ? word : QString();
     if (!m_header.empty()) {
         Remember(m_header, "compensation", m_request.compensation);
     }
