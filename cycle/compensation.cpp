@@ -109,15 +109,6 @@ const CompensationChoice& ChoiceOf(Compensation::Kind kind) {
     return kCompensations.front();
 }
 
-constexpr std::size_t CountShown() {
-    std::size_t n = 0;
-    for (const CompensationChoice& choice : kCompensations) {
-        n += choice.shown ? 1 : 0;
-    }
-    return n;
-}
-static_assert(CountShown() == kShownCompensations);
-
 constexpr std::string_view kLinearWithAlpha = "linear:";
 
 }  // namespace

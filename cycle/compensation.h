@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +52,8 @@ inline constexpr std::array<CompensationChoice, 6> kCompensations{{
 }};
 
 // How many of them compensate shows.
-inline constexpr std::size_t kShownCompensations = 4;
+inline constexpr auto kShownCompensations =
+    static_cast<std::size_t>(std::ranges::count_if(kCompensations, &CompensationChoice::shown));
 
 // The words CompensationNamed reads, for a message that lists them:
 // "25, none, nacl, hcl, nh3, linear or linear:A".

@@ -159,9 +159,16 @@ py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, do
 }
 
 // The rows or elements not computed, for Python: their indices and reasons.
-struct Refusals {
+struct RowsNotComputed {
     std::vector<std::size_t> where;
     std::vector<std::string> why;
+
+    void add(std::size_t first, std::vector<table::RowError>& errors) {
+        for (table::RowError& error : errors) {
+            where.push_back(first + error.row);
+            why.push_back(std::move(error.reason));
+        }
+    }
 };
 
 // A calculation over every element of the broadcast `shape`, in C order, each
@@ -186,14 +193,14 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
     for (std::size_t j = 0; j < figures.size(); ++j) {
         results.push_back(outputs.emplace_back(static_cast<py::ssize_t>(n)).mutable_data());
     }
-    std::vector<std::pair<std::size_t, std::string>> refused;
+    std::vector<table::RowError> refused;
     {
         py::gil_scoped_release release;
         std::mutex merge;
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, n, kGrain),
             [&](const tbb::blocked_range<std::size_t>& range) {
-                std::vector<std::pair<std::size_t, std::string>> mine;
+                std::vector<table::RowError> mine;
                 table::Values values{};
                 Cursor at(layout, range.begin());
                 for (std::size_t i = range.begin(); i != range.end(); ++i, at.next()) {
@@ -207,7 +214,7 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
                         results[j][i] = computed ? answer.results[j] : kNaN;
                     }
                     if (!computed) {
-                        mine.emplace_back(i, std::move(answer.error));
+                        mine.push_back({i, answer.outcome, std::move(answer.error)});
                     }
                 }
                 if (!mine.empty()) {
@@ -218,12 +225,9 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
             });
     }
     std::sort(refused.begin(), refused.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    Refusals said;
-    for (auto& [index, reason] : refused) {
-        said.where.push_back(index);
-        said.why.push_back(std::move(reason));
-    }
+              [](const table::RowError& a, const table::RowError& b) { return a.row < b.row; });
+    RowsNotComputed said;
+    said.add(0, refused);
     py::list arrays;
     py::object verdicts = py::none();
     for (std::size_t j = 0; j < figures.size(); ++j) {
@@ -245,30 +249,15 @@ csv::DecimalSign SignNamed(const std::string& decimal) {
     return sign;
 }
 
-// The input kinds, by name, as columns() gives them.
-const char* KindName(table::InputKind kind) {
-    switch (kind) {
-        case table::InputKind::Required:
-            return "required";
-        case table::InputKind::Fallback:
-            return "fallback";
-        case table::InputKind::Absent:
-            break;
-    }
-    return "absent";
-}
-
-// The columns a calculation reads, as (name, field, kind, fallback) with kind
-// "required", "fallback" (an empty cell is the fallback) or "absent" (a
-// measurement that may not have been made); and every figure it computes, as
-// (name, field, written): those written to a file first, then those only
-// the array functions return.
+// The columns a calculation reads, as (name, field), in the order its inputs
+// are given; and every figure it computes, as (name, field, written): those
+// written to a file first, then those only the array functions return. How
+// an input without a value is taken is the rows' code's to decide.
 py::tuple Columns(const std::string& command, bool doseAt25) {
     const table::Calculation calculation = CalculationOf(command);
     py::list inputs;
     for (const table::InputColumn& c : table::InputColumns(calculation, doseAt25)) {
-        inputs.append(py::make_tuple(std::string(c.name), std::string(table::FieldName(c)),
-                                     KindName(c.kind), c.fallback));
+        inputs.append(py::make_tuple(std::string(c.name), std::string(table::FieldName(c))));
     }
     py::list figures;
     const std::size_t written = table::OutputColumns(calculation, doseAt25).size();
@@ -327,16 +316,6 @@ py::dict CountOutcomes(const py::array& errors) {
     said["refused"] = counts[static_cast<std::size_t>(table::RowOutcome::Refused)];
     said["unsolved"] = counts[static_cast<std::size_t>(table::RowOutcome::Unsolved)];
     return said;
-}
-
-// korvela-calc's warning that readings taken as 25 °C values leave a
-// temperature column unused: the column's name, or "".
-std::string UnusedTemperature(const std::string& command,
-                              const std::map<std::string, std::string, std::less<>>& columns,
-                              const std::vector<std::string>& header,
-                              const std::string& compensation) {
-    return table::UnusedTemperature(CalculationOf(command), header, columns,
-                                    CompensationsNamed(compensation));
 }
 
 // A block of a frame's text column: str cells as they stand, numbers as
@@ -463,19 +442,6 @@ private:
     py::handle m_na;
 };
 
-// The rows not computed, for Python: their indices and reasons.
-struct FrameErrors {
-    std::vector<std::size_t> where;
-    std::vector<std::string> why;
-
-    void add(std::size_t first, std::vector<table::RowError>& errors) {
-        for (table::RowError& error : errors) {
-            where.push_back(first + error.row);
-            why.push_back(std::move(error.reason));
-        }
-    }
-};
-
 // Computes the frame's rows into `places` block by block. Two blocks are in
 // flight, so that the worker threads go from one to the next without waiting,
 // while this thread reads the one after, which needs the GIL.
@@ -507,7 +473,7 @@ public:
     }
 
     // Runs `meanwhile` (if not None) once the first block is computing.
-    FrameErrors run(const py::handle meanwhile, py::object& besides) {
+    RowsNotComputed run(const py::handle meanwhile, py::object& besides) {
         const std::size_t blocks = (m_rows + kBlock - 1) / kBlock;
         for (std::size_t k = 0; k < blocks; ++k) {
             start(k);
@@ -562,7 +528,7 @@ private:
     const std::vector<double*>& m_places;
     const table::ColumnOptions& m_options;
     std::array<Flight, kFlights> m_flights;
-    FrameErrors m_said;
+    RowsNotComputed m_said;
 };
 
 // A calculation over a frame's columns, korvela-calc's row by row: each input
@@ -618,7 +584,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         figures.append(column);
     }
     py::object besides = py::none();
-    FrameErrors errors =
+    RowsNotComputed errors =
         FrameRun(calculation, frame, rows, places, options).run(meanwhile, besides);
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
@@ -653,8 +619,6 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
     m.def("fit_header", &FitHeader, py::arg("command"), py::arg("columns"), py::arg("header"));
     m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
-    m.def("unused_temperature", &UnusedTemperature, py::arg("command"), py::arg("columns"),
-          py::arg("header"), py::arg("compensation"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none(),

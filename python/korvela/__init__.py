@@ -202,7 +202,7 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     them, and shapes its figures and refusals into ``fields``. Series are
     aligned by label first and give Series on their index."""
     inputs, figures = _korvela.columns(command, at25)
-    named, index = _aligned([(field, given[field]) for _, field, _, _ in inputs])
+    named, index = _aligned([(field, given[field]) for _, field in inputs])
     arrays = [_numbers(name, value) for name, value in named]
     try:
         shape = np.broadcast_shapes(*(a.shape for a in arrays))
