@@ -1,12 +1,14 @@
 // korvela-calc: the cycle chemistry for scripts and spreadsheets.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,8 +19,11 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycle/limits.h"
 #include "table/batch.h"
+#include "table/findingtext.h"
 #include "table/header.h"
+#include "table/rows.h"
 
 namespace {
 
@@ -128,16 +133,32 @@ double Number(const std::string& text, const std::string& option,
 
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
-        decimal, compensation, reading, alpha;
+        decimal, compensation, reading, alpha, limits, phAt;
     std::vector<std::string> columns;  // NAME=HEADER
 };
 
-double Tolerance(const Options& o) {
-    const double tolerance = Number(o.tolerance, "--tolerance", korvela::table::kPhTolerance);
-    if (!(tolerance >= 0)) {
-        throw CLI::ValidationError("--tolerance", "a pH difference of 0 or more is needed");
+// The plant's action levels: --limits FILE, else the user's own file, else
+// the defaults; --tolerance sets the pH deviation's normal value.
+korvela::cycle::Limits LimitsOf(const Options& o) {
+    const auto limits = o.limits.empty() ? korvela::cycle::UserLimits()
+                                         : korvela::cycle::ReadLimitsFile(o.limits);
+    if (!limits) {
+        throw korvela::table::UsageError(limits.refusal().reason);
     }
-    return tolerance;
+    korvela::cycle::Limits chosen = *limits;
+    if (!o.tolerance.empty()) {
+        const double tolerance = Number(o.tolerance, "--tolerance");
+        if (!(tolerance >= 0)) {
+            throw CLI::ValidationError("--tolerance", "a pH difference of 0 or more is needed");
+        }
+        chosen.setTolerance(tolerance);
+    }
+    return chosen;
+}
+
+korvela::table::PhAt PhAtOf(const Options& o) {
+    return o.phAt == "temperature" ? korvela::table::PhAt::Readings
+                                   : korvela::table::PhAt::Reference;
 }
 
 // The salts, named in a sample's heading only when there are any, so that
@@ -190,7 +211,8 @@ std::string Signed(double value) {
 korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Options& o,
                                             const std::string& command) {
     korvela::table::BatchOptions options;
-    options.tolerance = Tolerance(o);
+    options.limits = LimitsOf(o);
+    options.phAt = PhAtOf(o);
     options.decimal = korvela::csv::DecimalSignNamed(o.decimal);
     options.compensation = Compensations(o.compensation);
     if (!o.temperature.empty()) {
@@ -218,14 +240,28 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
 
 void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s,
                   double tolerance) {
+    if (!s.headerLines.empty()) {
+        std::cerr << "korvela-calc: skipped the lines under the header that hold no reading:";
+        for (const std::string& line : s.headerLines) {
+            std::cerr << " \"" << line << '"';
+        }
+        std::cerr << '\n';
+    }
     std::cerr << "korvela-calc: " << s.rows << (s.rows == 1 ? " row: " : " rows: ") << s.computed()
               << " computed, " << s.missing << " missing, " << s.failed << " refused";
+    if (s.outOfRange > 0) {
+        std::cerr << ", " << s.outOfRange << " out of range (an analyser beyond its range)";
+    }
     if (s.unsolved > 0) {
         std::cerr << ", " << s.unsolved << " not solved (an internal error: please report it)";
     }
     std::cerr << '\n';
     if (calculation != Calculation::Check) {
         return;
+    }
+    if (s.faults > 0) {
+        std::cerr << "korvela-calc: " << s.faults << (s.faults == 1 ? " row" : " rows")
+                  << " with a pH no working meter shows (a meter fault), not judged\n";
     }
     if (s.checked == 0) {
         std::cerr << "korvela-calc: no measured pH to check the calculated one against\n";
@@ -277,7 +313,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         std::cerr << "korvela-calc: could not write the results\n";
         return kRefused;
     }
-    PrintSummary(calculation, summary, options.tolerance);
+    PrintSummary(calculation, summary, options.limits.tolerance());
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 
@@ -333,32 +369,24 @@ int RunDose(const Options& o) {
     return 0;
 }
 
-// From-conductivity, and the check when a measured pH is given.
-int RunFromConductivity(Calculation calculation, const Options& o) {
-    namespace cycle = korvela::cycle;
-    cycle::Measured m{Number(o.sc, "--sc"), Number(o.cc, "--cc"), std::nullopt,
-                      Number(o.n2h4, "--n2h4", 0.0), Number(o.na, "--na", 0.0)};
-    if (!o.dcc.empty()) {
-        m.dccUsCm = Number(o.dcc, "--dcc");
-    }
-    const korvela::table::ReadingCompensations how = Compensations(o.compensation);
-    if (how.any() && o.temperature.empty()) {
-        throw CLI::ValidationError("--compensation",
-                                   "the readings' compensation is undone at their temperature: "
-                                   "--temperature is needed");
-    }
-    const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
-    m.sc = {t, how.sc};
-    m.cc = {t, how.cc};
-    m.dcc = {t, how.dcc};
-    // Every value is checked before anything is printed.
-    std::optional<double> measured;
-    double tolerance = 0;
-    if (calculation == Calculation::Check && !o.ph.empty()) {
-        measured = korvela::table::CheckedMeasuredPh(Number(o.ph, "--ph"));
-        tolerance = Tolerance(o);
-    }
-    const auto r = cycle::FromConductivity(m);
+// The check's inputs in their places, from the single run's readings.
+korvela::table::Values CheckInputs(const korvela::cycle::Measured& m, double measuredPh) {
+    using korvela::table::CheckIn;
+    using korvela::table::PlaceOf;
+    korvela::table::Values in;
+    in.fill(korvela::table::kAbsent);
+    in[PlaceOf(CheckIn::Sc)] = m.scUsCm;
+    in[PlaceOf(CheckIn::Cc)] = m.ccUsCm;
+    in[PlaceOf(CheckIn::Dcc)] = m.dccUsCm.value_or(korvela::table::kAbsent);
+    in[PlaceOf(CheckIn::N2h4)] = m.n2h4Ppb;
+    in[PlaceOf(CheckIn::Na)] = m.naPpb;
+    in[PlaceOf(CheckIn::MeasuredPh)] = measuredPh;
+    in[PlaceOf(CheckIn::Temperature)] = m.sc.temperatureC;
+    return in;
+}
+
+void PrintReadings(const korvela::cycle::Measured& m,
+                   const korvela::table::ReadingCompensations& how, double t) {
     std::cout << "SC " << FormatGeneral(m.scUsCm) << " µS/cm, CC " << FormatGeneral(m.ccUsCm);
     if (m.dccUsCm) {
         std::cout << " µS/cm, DCC " << FormatGeneral(*m.dccUsCm);
@@ -372,23 +400,71 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
         std::cout << ", Na " << FormatGeneral(m.naPpb) << " ppb";
     }
     std::cout << '\n';
+}
+
+void PrintImplied(const korvela::cycle::ConductivityResult& r, bool dcc, double t, bool at25) {
     Line("NH3", FormatSignificant(r.nh3Ppb, 4), "ppb");
     Line("CO2", FormatSignificant(r.co2Ppb, 4), "ppb");
     // Without a DCC nothing is known of the strong acids, so nothing is said.
-    if (m.dccUsCm) {
+    if (dcc) {
         Line("Cl", FormatSignificant(r.clPpb, 4), "ppb");
     }
     Line("pH at 25 °C", FormatPh(r.ph));
-    if (t != cycle::kReferenceTemperatureC && how.any()) {
+    if (t != korvela::cycle::kReferenceTemperatureC && !at25) {
         Line("pH " + At(t), FormatPh(r.phT));
     }
     Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
                                                   : FormatPh(r.phShortcut));
-    if (measured) {
-        const double deviation = *measured - r.ph;
-        Line("pH measured", FormatPh(*measured));
-        Line("deviation", Signed(deviation), korvela::table::PhVerdict(deviation, tolerance));
+}
+
+// From-conductivity, and the check: what the readings imply, the measured pH
+// against the one calculated where it was taken, and the findings.
+int RunFromConductivity(Calculation calculation, const Options& o) {
+    namespace cycle = korvela::cycle;
+    cycle::Measured m{Number(o.sc, "--sc"), Number(o.cc, "--cc"), std::nullopt,
+                      Number(o.n2h4, "--n2h4", 0.0), Number(o.na, "--na", 0.0)};
+    if (!o.dcc.empty()) {
+        m.dccUsCm = Number(o.dcc, "--dcc");
     }
+    const korvela::table::ReadingCompensations how = Compensations(o.compensation);
+    const korvela::table::PhAt phAt = PhAtOf(o);
+    if ((how.any() || phAt == korvela::table::PhAt::Readings) && o.temperature.empty()) {
+        throw CLI::ValidationError(how.any() ? "--compensation" : "--ph-at",
+                                   "the readings' temperature is needed: --temperature");
+    }
+    const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
+    m.sc = {t, how.sc};
+    m.cc = {t, how.cc};
+    m.dcc = {t, how.dcc};
+    // Every value is checked before anything is printed.
+    const korvela::table::RowContext context{.compensation = how,
+                                             .temperature = t,
+                                             .limits = LimitsOf(o),
+                                             .phAt = phAt};
+    m.accuracy = context.limits.accuracy;
+    const double measured = o.ph.empty() ? korvela::table::kAbsent
+                                         : korvela::table::CheckedMeasuredPh(Number(o.ph, "--ph"));
+    if (calculation == Calculation::FromConductivity) {
+        const auto r = cycle::FromConductivity(m);
+        PrintReadings(m, how, t);
+        PrintImplied(r, m.dccUsCm.has_value(), t, !how.any());
+        return 0;
+    }
+    const korvela::cycle::Result<korvela::table::CheckAnswer> answer =
+        korvela::table::CheckOf(CheckInputs(m, measured), context);
+    const korvela::table::CheckAnswer& a = answer.value();
+    PrintReadings(m, how, t);
+    PrintImplied(a.implied, m.dccUsCm.has_value(), t, !how.any());
+    if (!std::isnan(measured)) {
+        const std::string where = a.phTemperatureC == cycle::kReferenceTemperatureC
+                                      ? std::string("at 25 °C")
+                                      : At(a.phTemperatureC);
+        Line("pH measured", FormatPh(measured), where);
+        Line("deviation", Signed(measured - a.calculatedPh),
+             korvela::table::VerdictName(korvela::table::VerdictOf(
+                 measured, a.calculatedPh, context.limits.tolerance())));
+    }
+    std::cout << korvela::table::FindingsText(a.findings) << '\n';
     return 0;
 }
 
@@ -554,20 +630,29 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
                     "of the sample in the analysers' cells, °C (in a file: the column "
                     "temperature_c, or sc_, cc_, dcc_temperature_c each)")
         ->option_text("C");
+    sub->add_option("--limits", o.limits,
+                    "the plant's action levels and the analysers' accuracy (default: " +
+                        korvela::cycle::UserLimitsPath() + " where it exists, else the "
+                        "defaults the README lists)")
+        ->option_text("FILE");
     return {sub, calculation, AddCsv(sub, o), {sc, cc}};
 }
 
 // The options a file run takes besides --csv; every other one is for a single
 // calculation.
-void FileOptionsOnly(const std::vector<Command>& commands, const CLI::Option* tolerance) {
+void FileOptionsOnly(const std::vector<Command>& commands,
+                     std::initializer_list<const CLI::Option*> checkOptions) {
     for (const Command& c : commands) {
         for (CLI::Option* option : c.app->get_options()) {
             const std::string& name = option->get_name();
             const bool readings = c.calculation == Calculation::FromConductivity ||
                                   c.calculation == Calculation::Check;
             const bool file = option == c.csv || name == "--column" || name == "--decimal" ||
-                              option == tolerance || option == c.app->get_help_ptr() ||
-                              (readings && (name == "--compensation" || name == "--temperature")) ||
+                              std::find(checkOptions.begin(), checkOptions.end(), option) !=
+                                  checkOptions.end() ||
+                              option == c.app->get_help_ptr() ||
+                              (readings && (name == "--compensation" || name == "--temperature" ||
+                                            name == "--limits")) ||
                               (c.calculation == Calculation::Compensate && name == "--alpha");
             if (!file) {
                 option->excludes(c.csv);
@@ -632,13 +717,21 @@ int Main(int argc, char** argv) {
         app.add_subcommand(
             "check", "the analyser check: what SC, CC and DCC imply, against the measured pH"),
         Calculation::Check, o);
-    check.app->add_option("--ph", o.ph, "measured pH at 25 °C (default: none)")->option_text("PH");
+    check.app->add_option("--ph", o.ph, "measured pH (default: none), at 25 °C unless --ph-at says")
+        ->option_text("PH");
+    auto* phAt = check.app
+                     ->add_option("--ph-at", o.phAt,
+                                  "where the pH was measured: 25 (the default: the meter "
+                                  "compensates to 25 °C) or temperature (at the readings'; in a "
+                                  "file a column ph_temperature_c says it row by row)")
+                     ->check(CLI::IsMember({"25", "temperature"}))
+                     ->option_text("WHERE");
     auto* tolerance =
         check.app->add_option("--tolerance", o.tolerance, "pH difference still ok (default 0.1)")
             ->option_text("PH");
     commands.push_back(check);
     commands.push_back(AddCompensate(app, o));
-    FileOptionsOnly(commands, tolerance);
+    FileOptionsOnly(commands, {tolerance, phAt});
 
     try {
         app.parse(argc, argv);

@@ -47,7 +47,16 @@ bool IsNoValue(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
-    if (!text.empty() && text.front() == '#') {
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    // A spreadsheet's marker, or a historian's error code ("[-11059] No Good
+    // Data For Calculation"), whose digits are no reading.
+    if (!text.empty() && (text.front() == '#' || text.front() == '[')) {
+        return true;
+    }
+    // The placeholders "-", "--", "---" of a report for no value.
+    if (!text.empty() && text.find_first_not_of('-') == std::string_view::npos) {
         return true;
     }
     bool letter = false;
@@ -59,6 +68,24 @@ bool IsNoValue(std::string_view text) {
                  (static_cast<unsigned char>(c) & 0x80) != 0;
     }
     return letter;
+}
+
+bool IsOutOfRange(std::string_view text) {
+    // Letters alone, lower case, so that "Over Range", "OverRange" and
+    // "over rng" are one word.
+    std::string word;
+    for (const char c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            word += static_cast<char>(c - 'A' + 'a');
+        } else if (c >= 'a' && c <= 'z') {
+            word += c;
+        } else if (!IsBlank(c) && c != '-' && c != '_') {
+            return false;
+        }
+    }
+    static constexpr std::array<std::string_view, 6> kWords = {
+        "overrange", "underrange", "overrng", "underrng", "overflow", "underflow"};
+    return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
 }
 
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {

@@ -78,8 +78,16 @@ DecimalSign DecimalSignNamed(std::string_view option);
 
 // A cell that holds no value rather than a wrong one: a plant historian's
 // state ("Bad Input", "I/O Timeout", "No Data"), any such word (letters and
-// no digit), or a spreadsheet's error marker ("#NV", "#N/A", "#DIV/0!").
+// no digit), a spreadsheet's error marker ("#NV", "#N/A", "#DIV/0!"), a
+// historian's bracketed error code ("[-11059] No Good Data For Calculation")
+// or a report's placeholder ("-", "--", "---").
 bool IsNoValue(std::string_view text);
+
+// A state saying the analyser's reading lay beyond its range: "Over Range",
+// "Under Range" and the other words historians write for it ("Over Rng",
+// "OverRange", "Overflow"). Such a value is not missing but beyond what was
+// measured: the worst minutes of an excursion.
+bool IsOutOfRange(std::string_view text);
 
 // pH with four decimals.
 std::string FormatPh(double value);

@@ -665,16 +665,26 @@ std::string At(const Cell& cell) {
                : " at " + FigureText(cell.temperatureC) + " °C";
 }
 
-// The strong acids (mol/kg of charge), from the degassed cation
-// conductivity; none without one.
-Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc) {
-    if (!dcc) {
-        return 0.0;
+// Whether a reading below pure water's conductivity there is pure water read
+// within the analyser's accuracy; a refusal when it is clearly below.
+Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
+    const double pure = ConductivityOf(SpeciesAt(std::sqrt(cell.k.kw), {}, cell.k), cell.l);
+    if (!ClearlyBelow(cell.usCm, pure)) {
+        return false;
     }
-    const double pure = ConductivityOf(SpeciesAt(std::sqrt(dcc->k.kw), {}, dcc->k), dcc->l);
-    if (ClearlyBelow(dcc->usCm, pure)) {
-        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is below the " + FigureText(pure) +
-                       " µS/cm of pure water" + At(*dcc));
+    if (cell.usCm < pure * (1 - accuracy)) {
+        return Refused(std::string(name) + " " + FigureText(cell.usCm) + " µS/cm is below the " +
+                       FigureText(pure) + " µS/cm of pure water" + At(cell) + " by more than " +
+                       FigureText(accuracy * 100) + " %, the analyser's accuracy");
+    }
+    return true;
+}
+
+// The strong acids (mol/kg of charge), from the degassed cation
+// conductivity; none without one or with pure water's.
+Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool pure) {
+    if (!dcc || pure) {
+        return 0.0;
     }
     // Only readings at one temperature compare as they stand.
     if (cc.temperatureC == dcc->temperatureC && ClearlyBelow(cc.usCm, dcc->usCm)) {
@@ -755,16 +765,39 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb) {
 Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given,
                                               const Cell& sc, const Cell& cc,
                                               const std::optional<Cell>& dcc) {
-    const Result<double> acid = AcidFromDcc(dcc, cc);
+    const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
+    if (!ccPure) {
+        return ccPure.refusal();
+    }
+    Result<bool> dccPure = false;
+    if (dcc) {
+        dccPure = PureWithin(*dcc, m.accuracy, "DCC");
+        if (!dccPure) {
+            return dccPure.refusal();
+        }
+    }
+    const Result<double> acid = AcidFromDcc(dcc, cc, *dccPure);
     if (!acid) {
         return acid.refusal();
     }
-    const Result<double> co2 = Co2FromCc(cc, *acid);
+    const Result<double> co2 = *ccPure ? Result<double>(0.0) : Co2FromCc(cc, *acid);
     if (!co2) {
         return co2.refusal();
     }
-    const Totals without{0, given.n2h4, *co2, given.na, *acid};
-    const Result<double> h = HFromSc(sc, without, m.naPpb);
+    Totals without{0, given.n2h4, *co2, given.na, *acid};
+    Result<double> h = HFromSc(sc, without, m.naPpb);
+    // A sodium the SC cannot hold is the sodium analyser's doubt, not the
+    // SC's: the figures follow without it.
+    bool naDisregarded = false;
+    if (!h && given.na > 0) {
+        Totals noNa = without;
+        noNa.na = 0;
+        if (Result<double> withoutNa = HFromSc(sc, noNa, 0)) {
+            h = std::move(withoutNa);
+            without = noNa;
+            naDisregarded = true;
+        }
+    }
     if (!h) {
         return h.refusal();
     }
@@ -774,10 +807,18 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     const double ph25 =
         sc.temperatureC == kReferenceTemperatureC ? phT : PhOf(Speciate(all, kAt25, *h));
     return ConductivityResult{
-        PpbFromMolar(all.nh3, kMolarMassNh3), PpbFromMolar(*co2, kMolarMassCo2),
+        .nh3Ppb = PpbFromMolar(all.nh3, kMolarMassNh3),
+        .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
         // Without a DCC the strong acids are not known, which is not none.
-        m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
-        ph25, ShortcutPh(m.scUsCm, m.ccUsCm), phT};
+        .clPpb = m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl)
+                           : std::numeric_limits<double>::quiet_NaN(),
+        .ph = ph25,
+        .phShortcut = ShortcutPh(m.scUsCm, m.ccUsCm),
+        .phT = phT,
+        .totals = all,
+        .ccPure = *ccPure,
+        .dccPure = *dccPure,
+        .naDisregarded = naDisregarded};
 }
 
 }  // namespace
@@ -797,7 +838,10 @@ Result<ConductivityResult> TryFromConductivity(const Measured& m) {
             return Refused(std::move(problem));
         }
     }
-    const Result<Totals> given = TryTotalsOf({.n2h4Ppb = m.n2h4Ppb, .naPpb = m.naPpb});
+    // Sodium not measured is worked out as none; the judgement knows it was
+    // not measured.
+    const double na = std::isnan(m.naPpb) ? 0.0 : m.naPpb;
+    const Result<Totals> given = TryTotalsOf({.n2h4Ppb = m.n2h4Ppb, .naPpb = na});
     if (!given) {
         return given.refusal();
     }
@@ -818,6 +862,14 @@ Result<ConductivityResult> TryFromConductivity(const Measured& m) {
         dcc = *taken;
     }
     return Solving([&] { return ConductivityAnswer(m, *given, *sc, *cc, dcc); });
+}
+
+Result<double> TryPhAt(const Totals& totals, double temperatureC) {
+    const Result<Constants> k = TryConstantsAt(temperatureC);
+    if (!k) {
+        return k.refusal();
+    }
+    return Solving([&] { return PhOf(Speciate(totals, *k)); });
 }
 
 }  // namespace korvela::cycle

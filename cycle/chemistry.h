@@ -219,9 +219,14 @@ struct Taken {
     Compensation compensation;
 };
 
+// How far below pure water's conductivity an analyser may read pure water,
+// as a fraction: the accuracy conductivity analysers are sold with.
+inline constexpr double kDefaultAccuracy = 0.02;
+
 // What an analyser panel measures, conductivities in µS/cm, each taken as
 // its `Taken` says. Without a DCC all of the CC is taken as carbon dioxide,
-// and the chloride is not known.
+// and the chloride is not known. A sodium of NaN was not measured: the
+// figures are worked out without it.
 struct Measured {
     double scUsCm = 0;
     double ccUsCm = 0;
@@ -231,6 +236,9 @@ struct Measured {
     Taken sc = {};
     Taken cc = {};
     Taken dcc = {};
+    // A CC or DCC below pure water's by no more than this fraction is pure
+    // water read within the analyser's accuracy.
+    double accuracy = kDefaultAccuracy;
 };
 
 struct ConductivityResult {
@@ -243,16 +251,29 @@ struct ConductivityResult {
     // At the SC's temperature, where the sample is; the 25 °C pH when that is
     // where the SC was taken.
     double phT = 0;
+    // The sample the readings describe, for its pH at another temperature.
+    Totals totals;
+    // A CC or DCC read below pure water within the accuracy, taken as pure
+    // water.
+    bool ccPure = false;
+    bool dccPure = false;
+    // The sodium alone conducts more than the SC allows: the figures are
+    // worked out without it, and the sodium analyser is in doubt.
+    bool naDisregarded = false;
 };
 
 // Each reading's compensation undone to the conductivity its cell measured,
 // then the strong acids from DCC, carbon dioxide from CC with them, then
 // ammonia from SC with everything else, each solved at its reading's
 // temperature. Throws InputError when the readings contradict each other: a
-// DCC above the CC or below pure water's, a sodium whose ions alone conduct
-// more than the SC, or an SC below what the sample gives without ammonia.
+// DCC above the CC, a CC or DCC clearly below pure water's, or an SC below
+// what the sample gives without ammonia. A sodium the SC cannot hold is set
+// aside (naDisregarded) rather than blamed on the SC.
 ConductivityResult FromConductivity(const Measured& measured);
 Result<ConductivityResult> TryFromConductivity(const Measured& measured);
+
+// The pH of the sample the readings describe at a temperature in °C.
+Result<double> TryPhAt(const Totals& totals, double temperatureC);
 
 inline ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb = 0) {
     return FromConductivity(Measured{scUsCm, ccUsCm, std::nullopt, n2h4Ppb, 0});

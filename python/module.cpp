@@ -28,6 +28,7 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycle/limits.h"
 #include "table/batch.h"
 #include "table/columns.h"
 #include "table/deviations.h"
@@ -148,14 +149,43 @@ table::ReadingCompensations CompensationsNamed(const std::string& text) {
     return *how;
 }
 
-// The check's verdicts, as pandas' categorical codes, from the deviations.
-py::array_t<std::int8_t> VerdictCodes(const double* deviation, std::size_t n, double tolerance) {
+// A figure the check writes as a word (its verdict, its finding), as pandas'
+// categorical codes: the verdicts' places in VERDICTS, the findings' in
+// FINDINGS ("none" first); -1 where the row has none.
+py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::Format format) {
+    const double offset = format == table::Format::Finding ? -table::kNoFinding : 0;
     py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
     std::int8_t* code = codes.mutable_data();
     for (std::size_t i = 0; i < n; ++i) {
-        code[i] = static_cast<std::int8_t>(table::VerdictCode(deviation[i], tolerance));
+        code[i] = std::isnan(figure[i]) ? -1 : static_cast<std::int8_t>(figure[i] + offset);
     }
     return codes;
+}
+
+// The limits Python's limits= names: a file, or the user's own (their file
+// where there is one, else the defaults) for an empty path; the tolerance
+// sets the pH deviation's normal value unless it is NaN.
+cycle::Limits LimitsNamed(const std::string& path, double tolerance) {
+    const cycle::Result<cycle::Limits> limits =
+        path.empty() ? cycle::UserLimits() : cycle::ReadLimitsFile(path);
+    if (!limits) {
+        throw py::value_error("limits: " + limits.refusal().reason);
+    }
+    cycle::Limits chosen = *limits;
+    if (!std::isnan(tolerance)) {
+        chosen.setTolerance(tolerance);
+    }
+    return chosen;
+}
+
+table::PhAt PhAtNamed(const std::string& where) {
+    if (where == "25") {
+        return table::PhAt::Reference;
+    }
+    if (where == "temperature") {
+        return table::PhAt::Readings;
+    }
+    throw py::value_error("ph_at: \"25\" or \"temperature\", not \"" + where + "\"");
 }
 
 // The rows or elements not computed, for Python: their indices and reasons.
@@ -178,13 +208,15 @@ struct RowsNotComputed {
 // computed as (indices, reasons), and the check's verdicts' codes.
 py::tuple RunElements(const std::string& command, bool doseAt25,
                       const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
-                      const std::string& compensation, double alpha, double tolerance) {
+                      const std::string& compensation, double alpha, double tolerance,
+                      const std::string& limits, const std::string& phAt) {
     const table::Calculation calculation = CalculationOf(command);
     const table::Columns columns = table::ColumnsFor(calculation, doseAt25);
     if (inputs.size() != columns.inputs.size()) {
         throw py::value_error("the inputs do not fit the calculation");
     }
-    const table::RowContext context{CompensationsNamed(compensation), kNaN, alpha};
+    const table::RowContext context{CompensationsNamed(compensation), kNaN, alpha,
+                                    LimitsNamed(limits, tolerance), PhAtNamed(phAt)};
     const Layout layout = LayoutOf(shape, inputs);
     const std::size_t n = layout.size;
     const auto figures = table::FigureColumns(calculation, doseAt25);
@@ -229,16 +261,15 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
     RowsNotComputed said;
     said.add(0, refused);
     py::list arrays;
-    py::object verdicts = py::none();
     for (std::size_t j = 0; j < figures.size(); ++j) {
-        if (figures[j].format == table::Format::Verdict) {
-            verdicts = VerdictCodes(results[j], n, tolerance);
-            arrays.append(py::none());
+        const table::Format format = figures[j].format;
+        if (format == table::Format::Verdict || format == table::Format::Finding) {
+            arrays.append(WordCodes(results[j], n, format));
         } else {
             arrays.append(outputs[j]);
         }
     }
-    return py::make_tuple(arrays, py::make_tuple(said.where, said.why), verdicts);
+    return py::make_tuple(arrays, py::make_tuple(said.where, said.why));
 }
 
 csv::DecimalSign SignNamed(const std::string& decimal) {
@@ -292,7 +323,7 @@ py::tuple FitHeader(const std::string& command,
 // How many of a result's rows were computed, missing, refused and unsolved,
 // told from their error cells as the rows' code wrote them.
 py::dict CountOutcomes(const py::array& errors) {
-    std::array<std::uint64_t, 4> counts{};
+    std::array<std::uint64_t, 5> counts{};
     const py::array objects = py::array::ensure(errors, py::array::c_style);
     if (objects.dtype().kind() != 'O' || objects.ndim() != 1) {
         throw py::type_error("the error column is needed as a 1-d object array");
@@ -315,6 +346,7 @@ py::dict CountOutcomes(const py::array& errors) {
     said["missing"] = counts[static_cast<std::size_t>(table::RowOutcome::Missing)];
     said["refused"] = counts[static_cast<std::size_t>(table::RowOutcome::Refused)];
     said["unsolved"] = counts[static_cast<std::size_t>(table::RowOutcome::Unsolved)];
+    said["out_of_range"] = counts[static_cast<std::size_t>(table::RowOutcome::OutOfRange)];
     return said;
 }
 
@@ -540,7 +572,8 @@ private:
 py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
-                   const py::handle na, const py::handle meanwhile) {
+                   const std::string& limits, const std::string& phAt, const py::handle na,
+                   const py::handle meanwhile) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na);
     std::vector<std::string> names;
@@ -552,6 +585,8 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     options.compensation = CompensationsNamed(compensation);
     options.temperature = temperature;
     options.alpha = alpha;
+    options.limits = LimitsNamed(limits, tolerance);
+    options.phAt = PhAtNamed(phAt);
     options.decimal = SignNamed(decimal);
     options.decimalHint = "decimal=";
     if (options.decimal == csv::DecimalSign::Undecided) {
@@ -568,20 +603,10 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         options.decimal = vote.decided();
     }
     const auto outputs = table::OutputColumns(calculation, doseAt25);
-    py::list figures;
+    std::vector<Array> columns;
     std::vector<double*> places;
-    const bool checks = calculation == table::Calculation::Check;
     for (std::size_t j = 0; j < outputs.size(); ++j) {
-        // The check's verdict column holds the deviation again, from which
-        // the verdicts' codes are drawn: it shares the deviation's array.
-        if (checks && j == table::PlaceOf(table::CheckOut::PhCheck)) {
-            places.push_back(places[table::PlaceOf(table::CheckOut::PhDeviation)]);
-            figures.append(py::none());
-            continue;
-        }
-        Array column(static_cast<py::ssize_t>(rows));
-        places.push_back(column.mutable_data());
-        figures.append(column);
+        places.push_back(columns.emplace_back(static_cast<py::ssize_t>(rows)).mutable_data());
     }
     py::object besides = py::none();
     RowsNotComputed errors =
@@ -589,11 +614,17 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
     }
-    py::object verdicts = py::none();
-    if (checks) {
-        verdicts = VerdictCodes(places[table::PlaceOf(table::CheckOut::PhCheck)], rows, tolerance);
+    // The words' codes replace their figures, as pandas' categoricals take them.
+    py::list figures;
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+        const table::Format format = outputs[j].format;
+        if (format == table::Format::Verdict || format == table::Format::Finding) {
+            figures.append(WordCodes(places[j], rows, format));
+        } else {
+            figures.append(columns[j]);
+        }
     }
-    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), verdicts, besides);
+    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides);
 }
 
 // The median and 95th percentile of the check's deviations as korvela-calc's
@@ -615,13 +646,15 @@ PYBIND11_MODULE(_korvela, m) {
     m.doc() = "The cycle chemistry over flat float64 arrays; use the korvela package.";
     m.attr("__version__") = KORVELA_VERSION;
     m.def("run_elements", &RunElements, py::arg("command"), py::arg("dose_at25"), py::arg("shape"),
-          py::arg("inputs"), py::arg("compensation"), py::arg("alpha"), py::arg("tolerance"));
+          py::arg("inputs"), py::arg("compensation"), py::arg("alpha"), py::arg("tolerance"),
+          py::arg("limits"), py::arg("ph_at"));
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
     m.def("fit_header", &FitHeader, py::arg("command"), py::arg("columns"), py::arg("header"));
     m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
-          py::arg("temperature"), py::arg("alpha"), py::arg("na") = py::none(),
+          py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
+          py::arg("na") = py::none(),
           py::arg("meanwhile") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     // For tests: the most steps a solve may take, so that one fails; 0
@@ -632,6 +665,13 @@ PYBIND11_MODULE(_korvela, m) {
         verdicts.append(std::string(table::VerdictName(verdict)));
     }
     m.attr("VERDICTS") = py::tuple(verdicts);
+    py::list findings;
+    findings.append(std::string(table::FindingName(table::kNoFinding)));
+    for (const std::string_view name : table::FindingNames()) {
+        findings.append(std::string(name));
+    }
+    // The words of the check's finding column, "none" first.
+    m.attr("FINDINGS") = py::tuple(findings);
     py::list compensations;
     for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
         compensations.append(py::make_tuple(std::string(choice.word), std::string(choice.name)));

@@ -59,6 +59,69 @@ std::string HeadingOf(const csv::Record& header, const Columns& columns,
 
 constexpr std::size_t kChunkRows = 1024;
 
+// Whether a record under the header is one more header line, as PI
+// DataLink writes "Descriptor" and "Eng Units": no reading column holds a
+// number, and the cells beside them (where a data row has its time) hold
+// words without a digit.
+bool IsHeaderLine(const csv::Record& record,
+                  const std::vector<std::optional<std::size_t>>& positions) {
+    if (!record.error.empty()) {
+        return false;
+    }
+    std::vector<bool> read(record.fields.size());
+    for (const std::optional<std::size_t>& position : positions) {
+        if (!position || *position >= record.fields.size()) {
+            continue;
+        }
+        read[*position] = true;
+        const csv::ParsedNumber number =
+            csv::ParseNumber(record.fields[*position].value, csv::StyleOf(DecimalSign::Undecided));
+        if (number.status != csv::ParsedNumber::Status::Empty &&
+            number.status != csv::ParsedNumber::Status::NotANumber) {
+            return false;
+        }
+    }
+    bool worded = false;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        const std::string& cell = record.fields[i].value;
+        if (read[i] || cell.empty()) {
+            continue;
+        }
+        if (cell.find_first_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        worded = true;
+    }
+    return worded;
+}
+
+// The header lines under the header, named by their first cell; the line
+// the rows start on. Only the first block's first records are looked at.
+std::size_t SkipHeaderLines(const std::deque<Ahead>& ahead, const csv::Dialect& dialect,
+                            const std::vector<std::optional<std::size_t>>& positions,
+                            std::vector<std::string>& names) {
+    constexpr std::size_t kMostHeaderLines = 8;
+    if (ahead.empty()) {
+        return 0;
+    }
+    csv::Reader rows(ahead.front().text, dialect, ahead.front().firstLine);
+    csv::Record record;
+    std::size_t firstRow = 0;
+    while (names.size() < kMostHeaderLines && rows.next(record) &&
+           IsHeaderLine(record, positions)) {
+        std::string name;
+        for (const csv::Field& field : record.fields) {
+            if (!field.value.empty()) {
+                name = field.value;
+                break;
+            }
+        }
+        names.push_back(std::move(name));
+        firstRow = record.line + 1;
+    }
+    return firstRow;
+}
+
 // Rows go in chunks through three stages: cut from the input in order, read
 // and computed in parallel, written in order. The chunks in flight are few and
 // reused, so memory stays bounded whatever the length of the input.
@@ -149,8 +212,10 @@ private:
         m_summary.failed += t.refused;
         m_summary.missing += t.missing;
         m_summary.unsolved += t.unsolved;
+        m_summary.outOfRange += t.outOfRange;
         m_summary.high += t.high;
         m_summary.low += t.low;
+        m_summary.faults += t.faults;
         for (const double d : t.deviations) {
             m_deviations.add(d);
         }
@@ -234,15 +299,26 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     if (decimal == DecimalSign::Undecided) {
         decimal = DecideDecimal(reader, positions, header, label, kChunkRows, ahead);
     }
+    if (ahead.empty()) {
+        Ahead block;
+        if (reader.nextBlock(block.text, block.firstLine, kChunkRows)) {
+            block.offset = reader.offset();
+            ahead.push_back(std::move(block));
+        }
+    }
+    std::vector<std::string> headerLines;
+    const std::size_t firstRow =
+        SkipHeaderLines(ahead, reader.dialect(), positions, headerLines);
     const RowWriter writer{columns,
                            positions,
                            decimal,
                            reader.dialect(),
                            header.fields.size(),
                            label,
-                           options.tolerance,
-                           {options.compensation, options.temperature, options.alpha},
-                           options.writeTable};
+                           {options.compensation, options.temperature, options.alpha,
+                            options.limits, options.phAt},
+                           options.writeTable,
+                           firstRow};
     if (options.writeTable) {
         const std::string heading = HeadingOf(header, columns, reader.dialect());
         out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
@@ -251,6 +327,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     Pipeline pipeline(reader, std::move(ahead), writer, columns, options);
     BatchSummary summary = pipeline.run(out, diagnostics);
     summary.decimal = decimal;
+    summary.headerLines = std::move(headerLines);
     return summary;
 }
 

@@ -16,6 +16,7 @@
 
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
+#include "cycle/limits.h"
 #include "table/catalogue.h"
 #include "table/compensations.h"
 
@@ -25,7 +26,9 @@ namespace korvela::table {
 
 // Unsolved: the chemistry took the inputs but its solve failed, which is the
 // program's fault and is reported as an internal error with the inputs.
-enum class RowOutcome { Computed, Missing, Refused, Unsolved };
+// OutOfRange: an analyser read beyond its range, counted apart from the
+// missing rows, as those are the worst minutes of an excursion.
+enum class RowOutcome { Computed, Missing, Refused, Unsolved, OutOfRange };
 
 // What became of one row, for a caller that keeps the figures rather than the
 // text: a window drawing them over time, say.
@@ -54,8 +57,11 @@ struct BatchOptions {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.
     std::map<std::string, std::string, std::less<>> columns;
-    // How far a measured pH may be from the calculated one and still be ok.
-    double tolerance = kPhTolerance;
+    // The plant's action levels; the pH deviation's normal value is how far
+    // a measured pH may be from the calculated one and still be ok.
+    cycle::Limits limits = cycle::DefaultLimits();
+    // Where the check's measured pH was taken, for rows that do not say.
+    PhAt phAt = PhAt::Reference;
     // How the readings were compensated, and the temperature of readings
     // without a temperature cell (NaN: none given).
     ReadingCompensations compensation;
@@ -89,17 +95,22 @@ struct BatchSummary {
     std::uint64_t failed = 0;    // refused: a value present but wrong
     std::uint64_t missing = 0;   // lacking a needed value: kept, not computed
     std::uint64_t unsolved = 0;  // accepted, but the solve failed: the program's fault
-    // Of the rows checked against a measured pH.
+    std::uint64_t outOfRange = 0;  // an analyser beyond its range
+    // Of the rows checked against a measured pH; faults are not among them.
     std::uint64_t checked = 0;
     std::uint64_t high = 0;
     std::uint64_t low = 0;
+    std::uint64_t faults = 0;  // a pH no working meter shows
+    // Lines under the header that hold no reading (a historian's
+    // "Descriptor" and "Eng Units"), by their first cell; skipped.
+    std::vector<std::string> headerLines;
     double medianDeviation = 0;  // measured - calculated; NaN with nothing checked
     double deviation95 = 0;      // its 95th percentile
 
     bool cancelled = false;
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;  // the sign the numbers were read with
 
-    std::uint64_t computed() const { return rows - failed - missing - unsolved; }
+    std::uint64_t computed() const { return rows - failed - missing - unsolved - outOfRange; }
 };
 
 // Computes every row of a CSV input, writing each with its input cells, the

@@ -10,6 +10,7 @@
 
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycle/judgement.h"
 
 namespace korvela::table {
 namespace {
@@ -46,6 +47,8 @@ constexpr Input kCcIn{"cc_us_cm", 0, Kind::Required, kUsCm};
 constexpr Input kDccIn{"dcc_us_cm", kAbsent, Kind::Absent, kUsCm};
 constexpr Input kN2h4In{"n2h4_ppb", 0, Kind::Fallback, kPpb};
 constexpr Input kNaIn{"na_ppb", 0, Kind::Fallback, kPpb};
+// A sodium analyser's reading, which a panel may lack.
+constexpr Input kNaReadingIn{"na_ppb", kAbsent, Kind::Absent, kPpb};
 // Where the readings were taken, used only where they were compensated: one
 // temperature for all, and each analyser's own cell overriding it.
 constexpr Input kReadingsTemperatureIn{"temperature_c", kAbsent, Kind::Absent, kDegrees};
@@ -121,7 +124,7 @@ constexpr auto kConductivityIn = Placed<ConductivityIn, Input>({
     {ConductivityIn::Cc, kCcIn},
     {ConductivityIn::Dcc, kDccIn},
     {ConductivityIn::N2h4, kN2h4In},
-    {ConductivityIn::Na, kNaIn},
+    {ConductivityIn::Na, kNaReadingIn},
     {ConductivityIn::Temperature, kReadingsTemperatureIn},
     {ConductivityIn::ScTemperature, kScTemperatureIn},
     {ConductivityIn::CcTemperature, kCcTemperatureIn},
@@ -141,12 +144,13 @@ constexpr auto kCheckIn = Placed<CheckIn, Input>({
     {CheckIn::Cc, kCcIn},
     {CheckIn::Dcc, kDccIn},
     {CheckIn::N2h4, kN2h4In},
-    {CheckIn::Na, kNaIn},
+    {CheckIn::Na, kNaReadingIn},
     {CheckIn::MeasuredPh, {"ph", kAbsent, Kind::Absent}},
     {CheckIn::Temperature, kReadingsTemperatureIn},
     {CheckIn::ScTemperature, kScTemperatureIn},
     {CheckIn::CcTemperature, kCcTemperatureIn},
     {CheckIn::DccTemperature, kDccTemperatureIn},
+    {CheckIn::PhTemperature, {"ph_temperature_c", kAbsent, Kind::Absent, kDegrees}},
 });
 constexpr auto kCheckOut = Placed<CheckOut, Output>({
     {CheckOut::Nh3, kNh3Out},
@@ -156,6 +160,8 @@ constexpr auto kCheckOut = Placed<CheckOut, Output>({
     {CheckOut::PhShortcut, kPhShortcutOut},
     {CheckOut::PhDeviation, {"ph_deviation", {}, Format::Ph}},
     {CheckOut::PhCheck, {"ph_check", {}, Format::Verdict}},
+    {CheckOut::Finding, {"finding", {}, Format::Finding}},
+    {CheckOut::ActionLevel, {"action_level", {}, Format::General}},
 });
 
 constexpr auto kCompensateIn = Placed<CompensateIn, Input>({
@@ -319,11 +325,18 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
         case csv::ParsedNumber::Status::NotANumber:
             break;
     }
+    // A saturated analyser is the worst of an excursion, never a gap: the
+    // row is out of range whatever the column.
+    if (csv::IsOutOfRange(text)) {
+        return {CellReading::State::OutOfRange, 0,
+                std::string(kOutOfRangePrefix) + name + " (" + quoted() + ")"};
+    }
     if (!csv::IsNoValue(text)) {
         return {CellReading::State::Refused, 0, name + ": not a number"};
     }
     if (column.kind == Kind::Absent) {
-        return {CellReading::State::Value, column.fallback, {}};
+        return {CellReading::State::NotMeasured, column.fallback,
+                std::string(kNotMeasuredPrefix) + name + " (" + quoted() + ")"};
     }
     return {CellReading::State::Missing, 0,
             std::string(kMissingPrefix) + name + " (" + quoted() + ")"};
@@ -350,25 +363,57 @@ Verdict VerdictOf(double deviation, double tolerance) {
                                     : Verdict::Ok;
 }
 
+Verdict VerdictOf(double measuredPh, double calculatedPh, double tolerance) {
+    return cycle::ImpossiblePh(measuredPh, calculatedPh)
+               ? Verdict::Fault
+               : VerdictOf(measuredPh - calculatedPh, tolerance);
+}
+
 std::string_view VerdictName(Verdict verdict) {
     switch (verdict) {
         case Verdict::High:
             return "high";
         case Verdict::Low:
             return "low";
+        case Verdict::Fault:
+            return "fault";
         case Verdict::Ok:
             break;
     }
     return "ok";
 }
 
+int VerdictCode(Verdict verdict) {
+    return static_cast<int>(std::find(std::begin(kVerdicts), std::end(kVerdicts), verdict) -
+                            std::begin(kVerdicts));
+}
+
 int VerdictCode(double deviation, double tolerance) {
     if (std::isnan(deviation)) {
         return -1;
     }
-    const Verdict verdict = VerdictOf(deviation, tolerance);
-    return static_cast<int>(std::find(std::begin(kVerdicts), std::end(kVerdicts), verdict) -
-                            std::begin(kVerdicts));
+    return VerdictCode(VerdictOf(deviation, tolerance));
+}
+
+namespace {
+
+constexpr std::array<std::string_view, cycle::kDiagnoses> kFindingNames = {
+    "strong_acid",         "salt_water_leak", "alkali_ingress",  "sodium",
+    "air_in_leakage",      "cation_conductivity", "sodium_analyser", "ph_meter_fault",
+    "ph_meter_high",       "ph_meter_low",    "cc_pure_water",   "dcc_pure_water"};
+static_assert(static_cast<std::size_t>(cycle::Diagnosis::DccPureWater) + 1 == cycle::kDiagnoses);
+
+}  // namespace
+
+std::string_view FindingName(int diagnosis) {
+    if (diagnosis < 0 || static_cast<std::size_t>(diagnosis) >= kFindingNames.size()) {
+        return "none";
+    }
+    return kFindingNames[static_cast<std::size_t>(diagnosis)];
+}
+
+std::vector<std::string_view> FindingNames() {
+    return {kFindingNames.begin(), kFindingNames.end()};
 }
 
 std::string_view PhVerdict(double deviation, double tolerance) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv/numbers.h"
 
@@ -48,12 +49,13 @@ enum class InputKind {
     Required,  // the header must have the column; a row without it is missing
     Fallback,  // an empty cell or no column means the fallback; a state word
                // leaves the row missing, never silently the fallback
-    Absent,    // a measurement that may not have been made: NaN, whatever the cell
+    Absent,    // a measurement that may not have been made: NaN where empty; a
+               // state word leaves it not measured, said in the row's error cell
 };
 
-// How a figure is written: pH to four decimals, the verdict of a check as a
-// word, every other figure to as many digits as it has.
-enum class Format { Ph, General, Verdict };
+// How a figure is written: pH to four decimals, the verdict of a check and
+// its worst finding as words, every other figure to as many digits as it has.
+enum class Format { Ph, General, Verdict, Finding };
 
 // One column a calculation reads.
 struct InputColumn {
@@ -114,11 +116,24 @@ enum class CheckIn {
     Temperature,
     ScTemperature,
     CcTemperature,
-    DccTemperature
+    DccTemperature,
+    PhTemperature  // where the pH was measured; see PhAt
 };
 enum class CompensateIn { Reading, Temperature };
 enum class CompensateOut { NaCl, Hcl, Nh3, Linear };
-enum class CheckOut { Nh3, Co2, Cl, PhCalc, PhShortcut, PhDeviation, PhCheck };
+// PhCheck holds the verdict's place in kVerdicts; Finding the worst
+// finding's diagnosis (kNoFinding: none) and ActionLevel its level.
+enum class CheckOut {
+    Nh3,
+    Co2,
+    Cl,
+    PhCalc,
+    PhShortcut,
+    PhDeviation,
+    PhCheck,
+    Finding,
+    ActionLevel
+};
 
 template <typename Column>
 constexpr std::size_t PlaceOf(Column column) {
@@ -154,8 +169,14 @@ std::string_view InputName(Column column) {
 // How the reason of a row lacking a value starts, "missing: sc_us_cm".
 inline constexpr std::string_view kMissingPrefix = "missing: ";
 
+// How the reason of a measurement a state word stood for starts, "not
+// measured: dcc_us_cm (Bad Input)": the row is computed without it.
+inline constexpr std::string_view kNotMeasuredPrefix = "not measured: ";
+// How the reason of a row with a reading beyond its analyser's range starts.
+inline constexpr std::string_view kOutOfRangePrefix = "out of range: ";
+
 struct CellReading {
-    enum class State { Value, Missing, Refused };
+    enum class State { Value, Missing, Refused, OutOfRange, NotMeasured };
     State state = State::Value;
     double value = 0;
     std::string reason;
@@ -177,16 +198,33 @@ std::string MeasuredPhProblem(double ph);
 // from it.
 inline constexpr double kPhTolerance = 0.1;
 
-// How measured - calculated pH stands against the tolerance.
-enum class Verdict { Ok, High, Low };
+// How measured - calculated pH stands against the tolerance; Fault for a
+// measured pH no working meter shows there (pH 0 from a 4 mA fault, say),
+// which is never counted as low.
+enum class Verdict { Ok, High, Low, Fault };
 Verdict VerdictOf(double deviation, double tolerance = kPhTolerance);
+Verdict VerdictOf(double measuredPh, double calculatedPh, double tolerance);
 // The verdicts in the order of their codes, as pandas' categories take them.
-inline constexpr Verdict kVerdicts[] = {Verdict::Ok, Verdict::High, Verdict::Low};
-// The verdict as the check writes it: "ok", "high" or "low".
+inline constexpr Verdict kVerdicts[] = {Verdict::Ok, Verdict::High, Verdict::Low, Verdict::Fault};
+// The verdict as the check writes it: "ok", "high", "low" or "fault".
 std::string_view VerdictName(Verdict verdict);
+// A verdict's place in kVerdicts.
+int VerdictCode(Verdict verdict);
 // A deviation's verdict as its place in kVerdicts; -1 for NaN, nothing to judge.
 int VerdictCode(double deviation, double tolerance = kPhTolerance);
 std::string_view PhVerdict(double deviation, double tolerance = kPhTolerance);
+
+// The check's finding as its column writes it: "strong_acid",
+// "air_in_leakage", …; "none" for kNoFinding.
+inline constexpr int kNoFinding = -1;
+std::string_view FindingName(int diagnosis);
+// Every name, in the order of the diagnoses' codes.
+std::vector<std::string_view> FindingNames();
+
+// Where the check's measured pH was taken: at 25 °C, as analysers compensate
+// it, or at the readings' temperature. A row's ph_temperature_c says it for
+// that row.
+enum class PhAt { Reference, Readings };
 
 // The names of the columns a calculation reads, for checking a mapping.
 bool ReadsColumn(Calculation calculation, std::string_view name);

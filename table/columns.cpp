@@ -47,6 +47,7 @@ RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, st
                   const csv::NumberStyle& style, std::string_view hint,
                   const std::vector<CellReading>& empty, Values& values) {
     values.fill(kAbsent);
+    CellsRead cells;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const CellColumn& column = inputs[k];
         if (!column.numbers.empty() && !std::isnan(column.numbers[i])) {
@@ -54,13 +55,12 @@ RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, st
             continue;
         }
         const std::string_view text = column.text.empty() ? std::string_view() : column.text[i];
-        CellReading cell = text.empty() ? empty[k] : ReadCell(columns.inputs[k], text, style, hint);
-        if (cell.state != CellReading::State::Value) {
-            return AnswerOfCell(std::move(cell));
+        if (!cells.take(k, text.empty() ? empty[k] : ReadCell(columns.inputs[k], text, style, hint),
+                        values)) {
+            break;
         }
-        values[k] = cell.value;
     }
-    return {};
+    return cells.answer();
 }
 
 }  // namespace
@@ -70,7 +70,8 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                                  const ColumnOptions& options) {
     const Columns columns = ColumnsFor(calculation, options.doseAt25);
     CheckSizes(columns, inputs, rows, figures);
-    const RowContext context{options.compensation, options.temperature, options.alpha};
+    const RowContext context{options.compensation, options.temperature, options.alpha,
+                             options.limits, options.phAt};
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
     const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
     std::vector<RowError> errors;
@@ -83,13 +84,17 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                               RowAnswer answer = ReadRow(columns, inputs, i, style,
                                                          options.decimalHint, empty, values);
                               if (answer.outcome == RowOutcome::Computed) {
+                                  std::string notMeasured = std::move(answer.error);
                                   answer = AnswerOf(columns, values, context);
+                                  if (answer.outcome == RowOutcome::Computed) {
+                                      answer.error = std::move(notMeasured);
+                                  }
                               }
                               const bool computed = answer.outcome == RowOutcome::Computed;
                               for (std::size_t j = 0; j < figures.size(); ++j) {
                                   figures[j][i] = computed ? answer.results[j] : kAbsent;
                               }
-                              if (!computed) {
+                              if (!answer.error.empty()) {
                                   mine.push_back({i, answer.outcome, std::move(answer.error)});
                               }
                           }

@@ -29,13 +29,16 @@ struct ColumnOptions {
     ReadingCompensations compensation;
     double temperature = std::numeric_limits<double>::quiet_NaN();  // NaN: none given
     double alpha = cycle::kDefaultAlpha;
+    cycle::Limits limits = cycle::DefaultLimits();
+    PhAt phAt = PhAt::Reference;
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;
     // How the caller says which decimal sign the cells carry, for a reason
     // that asks for it.
     std::string_view decimalHint = "--decimal";
 };
 
-// A row that was not computed, and why, as its error cell says it.
+// A row that was not computed, and why, as its error cell says it; or a
+// computed row whose error cell names the measurements not made.
 struct RowError {
     std::size_t row = 0;
     RowOutcome outcome = RowOutcome::Missing;
@@ -44,7 +47,8 @@ struct RowError {
 
 // Computes `rows` rows from `inputs`, given in the order of the calculation's
 // input columns, on every core: figures[j][i] is output column j of row i,
-// NaN where the row has none. Returns the rows not computed, in row order.
+// NaN where the row has none. Returns the rows with an error cell, in row
+// order.
 // Throws std::invalid_argument where the columns do not fit.
 std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
                                  std::size_t rows, std::span<double* const> figures,

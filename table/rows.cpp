@@ -9,6 +9,7 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycle/judgement.h"
 
 namespace korvela::table {
 namespace {
@@ -123,6 +124,7 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
     m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, context);
     m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
     m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
+    m.accuracy = context.limits.accuracy;
     return cycle::TryFromConductivity(m);
 }
 
@@ -147,22 +149,96 @@ Row FromConductivityRow(const Values& in, const RowContext& context) {
         });
 }
 
-// The figures from the conductivities, then the measured pH (at 25 °C, as the
-// analysers compensate it) less the calculated one, twice: as the deviation
-// and as the verdict drawn from it.
-Row CheckRow(const Values& in, const RowContext& context) {
+// The temperature the row's measured pH was taken at: its own cell, else
+// 25 °C or the SC's temperature as the run says; NaN where that is not known.
+double PhTemperatureOf(const Values& in, const RowContext& context) {
+    const double own = In(in, CheckIn::PhTemperature);
+    if (!std::isnan(own) || context.phAt == PhAt::Reference) {
+        return std::isnan(own) ? cycle::kReferenceTemperatureC : own;
+    }
+    return TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, {}, context).temperatureC;
+}
+
+// The pH calculated where the measured one was taken, so that like is
+// compared with like.
+cycle::Result<double> CalculatedPhAt(const cycle::ConductivityResult& r, double temperatureC,
+                                     const cycle::Taken& sc) {
+    if (temperatureC == cycle::kReferenceTemperatureC) {
+        return r.ph;
+    }
+    // phT is at the SC's temperature where the SC was read there.
+    if (temperatureC == sc.temperatureC &&
+        sc.compensation.kind != cycle::Compensation::Kind::Reference) {
+        return r.phT;
+    }
+    return cycle::TryPhAt(r.totals, temperatureC);
+}
+
+// A reading as the limits take it: at 25 °C. A compensated one is the
+// analyser's own 25 °C figure already; a raw one is worked out from what the
+// readings imply.
+double At25(double reading, const cycle::Compensation& how, double implied) {
+    return how.kind == cycle::Compensation::Kind::Reference ? reading : implied;
+}
+
+}  // namespace
+
+cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context) {
     const double measured = In(in, CheckIn::MeasuredPh);
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
     }
-    return RowFrom(Conductivities<CheckIn>(in, context),
-                   [measured](const cycle::ConductivityResult& r) {
-                       const double deviation = measured - r.ph;
-                       return ConductivityFigures<CheckOut>(r)
-                           .set(CheckOut::PhDeviation, deviation)
-                           .set(CheckOut::PhCheck, deviation)
-                           .values;
-                   });
+    const cycle::Result<cycle::ConductivityResult> implied = Conductivities<CheckIn>(in, context);
+    if (!implied) {
+        return implied.refusal();
+    }
+    const cycle::ConductivityResult& r = *implied;
+    const double phTemperature = PhTemperatureOf(in, context);
+    const ReadingCompensations& how = context.compensation;
+    const cycle::Result<double> calculated = CalculatedPhAt(
+        r, phTemperature,
+        TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, how.sc, context));
+    if (!calculated) {
+        return cycle::Refused("ph_temperature_c: " + calculated.refusal().reason);
+    }
+    const bool raw = how.cc.kind != cycle::Compensation::Kind::Reference ||
+                     how.dcc.kind != cycle::Compensation::Kind::Reference;
+    const cycle::Conductivities at25 =
+        raw ? cycle::ConductivitiesOf(r.totals) : cycle::Conductivities{};
+    const double dcc = In(in, CheckIn::Dcc);
+    const cycle::Checked checked{
+        .ccUsCm = At25(In(in, CheckIn::Cc), how.cc, at25.cc),
+        .dccUsCm = std::isnan(dcc) ? dcc : At25(dcc, how.dcc, at25.dcc),
+        .naPpb = In(in, CheckIn::Na),
+        .implied = &r,
+        .measuredPh = measured,
+        .calculatedPh = *calculated};
+    return CheckAnswer{.implied = r,
+                       .calculatedPh = *calculated,
+                       .phTemperatureC = phTemperature,
+                       .findings = cycle::Judge(checked, context.limits)};
+}
+
+namespace {
+
+// The figures from the conductivities, then the measured pH less the one
+// calculated at its temperature, as the deviation and as its verdict, and the
+// worst of what the readings show against the plant's action levels.
+Row CheckRow(const Values& in, const RowContext& context) {
+    const double measured = In(in, CheckIn::MeasuredPh);
+    return RowFrom(CheckOf(in, context), [&](const CheckAnswer& a) {
+        const cycle::Finding* worst = a.findings.worst();
+        return ConductivityFigures<CheckOut>(a.implied)
+            .set(CheckOut::PhCalc, a.calculatedPh)
+            .set(CheckOut::PhDeviation, measured - a.calculatedPh)
+            .set(CheckOut::PhCheck,
+                 std::isnan(measured) ? kAbsent
+                                      : VerdictCode(VerdictOf(measured, a.calculatedPh,
+                                                              context.limits.tolerance())))
+            .set(CheckOut::Finding, worst ? static_cast<double>(worst->what) : kNoFinding)
+            .set(CheckOut::ActionLevel, worst ? worst->level : 0)
+            .values;
+    });
 }
 
 // What each analyser algorithm shows at 25 °C for the row's raw reading, in
@@ -208,6 +284,17 @@ std::string_view LacksTemperature(const Values& in, const RowContext& context) {
     return {};
 }
 
+// The check also needs the temperature of a pH measured at the readings'.
+std::string_view CheckLacks(const Values& in, const RowContext& context) {
+    if (const std::string_view lacked = LacksTemperature<CheckIn>(in, context); !lacked.empty()) {
+        return lacked;
+    }
+    if (!std::isnan(In(in, CheckIn::MeasuredPh)) && std::isnan(PhTemperatureOf(in, context))) {
+        return "temperature_c";
+    }
+    return {};
+}
+
 }  // namespace
 
 Columns ColumnsFor(Calculation calculation, bool doseAt25) {
@@ -233,7 +320,7 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25) {
     if (calculation == Calculation::FromConductivity) {
         lacks = LacksTemperature<ConductivityIn>;
     } else if (calculation == Calculation::Check) {
-        lacks = LacksTemperature<CheckIn>;
+        lacks = CheckLacks;
     }
     return {InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25), compute,
             lacks};
@@ -242,13 +329,68 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25) {
 // A solve that fails on values the chemistry took is the program's fault: it
 // says so, with the inputs that show it, rather than blame the row.
 RowAnswer AnswerOfCell(CellReading cell) {
-    return {cell.state == CellReading::State::Missing ? RowOutcome::Missing : RowOutcome::Refused,
-            std::move(cell.reason)};
+    RowOutcome outcome = RowOutcome::Refused;
+    switch (cell.state) {
+        case CellReading::State::Missing:
+            outcome = RowOutcome::Missing;
+            break;
+        case CellReading::State::OutOfRange:
+            outcome = RowOutcome::OutOfRange;
+            break;
+        case CellReading::State::Value:
+        case CellReading::State::NotMeasured:
+            outcome = RowOutcome::Computed;
+            break;
+        case CellReading::State::Refused:
+            break;
+    }
+    return {outcome, std::move(cell.reason)};
+}
+
+bool CellsRead::take(std::size_t place, CellReading cell, Values& values) {
+    switch (cell.state) {
+        case CellReading::State::Value:
+            break;
+        case CellReading::State::NotMeasured:
+            // "not measured: dcc_us_cm (-), ph (-)": one prefix for all.
+            m_notMeasured += m_notMeasured.empty()
+                                 ? cell.reason
+                                 : ", " + cell.reason.substr(kNotMeasuredPrefix.size());
+            break;
+        case CellReading::State::Refused:
+            m_refused = std::move(cell);
+            return false;
+        case CellReading::State::OutOfRange:
+            if (!m_outOfRange) {
+                m_outOfRange = std::move(cell);
+            }
+            return true;
+        case CellReading::State::Missing:
+            if (!m_missing) {
+                m_missing = std::move(cell);
+            }
+            return true;
+    }
+    values[place] = cell.value;
+    return true;
+}
+
+RowAnswer CellsRead::answer() {
+    for (std::optional<CellReading>* cell : {&m_refused, &m_outOfRange, &m_missing}) {
+        if (*cell) {
+            return AnswerOfCell(std::move(**cell));
+        }
+    }
+    return {RowOutcome::Computed, std::move(m_notMeasured)};
 }
 
 namespace {
 constexpr std::string_view kMissing = kMissingPrefix;
 constexpr std::string_view kInternal = "internal error: ";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 }  // namespace
 
 RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context) {
@@ -265,11 +407,16 @@ RowOutcome OutcomeOfError(std::string_view error) {
     if (error.empty()) {
         return RowOutcome::Computed;
     }
-    if (error.substr(0, kMissing.size()) == kMissing) {
+    if (StartsWith(error, kMissing)) {
         return RowOutcome::Missing;
     }
-    return error.substr(0, kInternal.size()) == kInternal ? RowOutcome::Unsolved
-                                                          : RowOutcome::Refused;
+    if (StartsWith(error, kOutOfRangePrefix)) {
+        return RowOutcome::OutOfRange;
+    }
+    if (StartsWith(error, kNotMeasuredPrefix)) {
+        return RowOutcome::Computed;
+    }
+    return StartsWith(error, kInternal) ? RowOutcome::Unsolved : RowOutcome::Refused;
 }
 
 RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {

@@ -3,10 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cycle/judgement.h"
+#include "cycle/limits.h"
 #include "cycle/result.h"
 #include "table/batch.h"
 #include "table/catalogue.h"
@@ -16,7 +19,7 @@
 // (columns.cpp), so that they cannot answer a row differently.
 namespace korvela::table {
 
-constexpr std::size_t kMaxColumns = 10;
+constexpr std::size_t kMaxColumns = 12;
 using Values = std::array<double, kMaxColumns>;
 using Row = cycle::Result<Values>;
 
@@ -27,6 +30,8 @@ struct RowContext {
     ReadingCompensations compensation;
     double temperature = kAbsent;         // of readings without a temperature cell
     double alpha = cycle::kDefaultAlpha;  // the linear compensation's, %/°C
+    cycle::Limits limits = cycle::DefaultLimits();
+    PhAt phAt = PhAt::Reference;  // of a measured pH without its own temperature
 };
 
 using Compute = Row (*)(const Values&, const RowContext&);
@@ -44,6 +49,17 @@ struct Columns {
 
 Columns ColumnsFor(Calculation calculation, bool doseAt25);
 
+// The analyser check of one row whole, as a window or the command shows it:
+// what the readings imply, the pH calculated where the measured one was
+// taken, and every finding.
+struct CheckAnswer {
+    cycle::ConductivityResult implied;
+    double calculatedPh = 0;
+    double phTemperatureC = 0;  // where calculatedPh holds; NaN: not known
+    cycle::Findings findings;
+};
+cycle::Result<CheckAnswer> CheckOf(const Values& checkInputs, const RowContext& context);
+
 // What came of a row: its figures, or the reason in its error cell.
 struct RowAnswer {
     RowOutcome outcome = RowOutcome::Computed;
@@ -51,9 +67,27 @@ struct RowAnswer {
     Values results{};
 };
 
-// The answer for a row one of whose cells holds no value: missing or
-// refused, with the cell's reason.
+// The answer for a row one of whose cells holds no value: missing, out of
+// range or refused, with the cell's reason.
 RowAnswer AnswerOfCell(CellReading cell);
+
+// A row's cells read one by one into its values, as every reader of rows
+// takes them: a refused cell ends the row; a reading beyond its range
+// outweighs a gap elsewhere in it; the measurements a state word stood for
+// are said beside a computed row's figures.
+class CellsRead {
+public:
+    // False when the cell refuses the row: its answer() is then final.
+    bool take(std::size_t place, CellReading cell, Values& values);
+    // Computed (its error the measurements not made), or why not.
+    RowAnswer answer();
+
+private:
+    std::optional<CellReading> m_refused;
+    std::optional<CellReading> m_outOfRange;
+    std::optional<CellReading> m_missing;
+    std::string m_notMeasured;
+};
 
 // The answer for a row given as numbers, as Python's array functions take
 // them: a NaN where a value is required is missing, as an empty cell is, and

@@ -8,8 +8,8 @@ namespace korvela::table {
 
 RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
                      csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-                     std::string label, double tolerance, const RowContext& context,
-                     bool writeTable)
+                     std::string label, const RowContext& context, bool writeTable,
+                     std::size_t firstRowLine)
     : m_columns(columns),
       m_positions(std::move(positions)),
       m_style(csv::StyleOf(decimal)),
@@ -19,10 +19,11 @@ RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size
       m_dialect(dialect),
       m_width(width),
       m_label(std::move(label)),
-      m_tolerance(tolerance),
       m_context(context),
-      m_checks(!columns.outputs.empty() && columns.outputs.back().format == Format::Verdict),
-      m_writeTable(writeTable) {}
+      m_checks(std::any_of(columns.outputs.begin(), columns.outputs.end(),
+                           [](const OutputColumn& c) { return c.format == Format::Verdict; })),
+      m_writeTable(writeTable),
+      m_firstRowLine(firstRowLine) {}
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
@@ -41,18 +42,17 @@ RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
         }
         return {RowOutcome::Refused, error};
     }
+    CellsRead cells;
     for (std::size_t i = 0; i < m_columns.inputs.size(); ++i) {
         const auto& column = m_positions[i];
         const std::string_view text = column && *column < record.fields.size()
                                           ? std::string_view(record.fields[*column].value)
                                           : std::string_view();
-        CellReading cell = ReadCell(m_columns.inputs[i], text, m_style);
-        if (cell.state != CellReading::State::Value) {
-            return AnswerOfCell(std::move(cell));
+        if (!cells.take(i, ReadCell(m_columns.inputs[i], text, m_style), values)) {
+            break;
         }
-        values[i] = cell.value;
     }
-    return {};
+    return cells.answer();
 }
 
 void RowWriter::appendFigure(std::string& out, const OutputColumn& column, double value) const {
@@ -62,7 +62,10 @@ void RowWriter::appendFigure(std::string& out, const OutputColumn& column, doubl
     const std::size_t start = out.size();
     switch (column.format) {
         case Format::Verdict:
-            out += PhVerdict(value, m_tolerance);
+            out += VerdictName(kVerdicts[static_cast<std::size_t>(value)]);
+            return;
+        case Format::Finding:
+            out += FindingName(static_cast<int>(value));
             return;
         case Format::Ph:
             csv::AppendFixed(out, value, 4);
@@ -98,6 +101,9 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
         case RowOutcome::Missing:
             ++tally.missing;
             return;
+        case RowOutcome::OutOfRange:
+            ++tally.outOfRange;
+            return;
         case RowOutcome::Refused:
             ++tally.refused;
             break;
@@ -105,13 +111,20 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
             ++tally.unsolved;
             break;
         case RowOutcome::Computed: {
-            const double deviation = answer.results[PlaceOf(CheckOut::PhDeviation)];
-            if (m_checks && !std::isnan(deviation)) {
-                tally.deviations.push_back(deviation);
-                const Verdict verdict = VerdictOf(deviation, m_tolerance);
-                tally.high += verdict == Verdict::High ? 1 : 0;
-                tally.low += verdict == Verdict::Low ? 1 : 0;
+            const double code = answer.results[PlaceOf(CheckOut::PhCheck)];
+            if (!m_checks || std::isnan(code)) {
+                return;
             }
+            // A dead meter's reading is counted apart, never as low, and
+            // kept out of the deviations.
+            const Verdict verdict = kVerdicts[static_cast<std::size_t>(code)];
+            if (verdict == Verdict::Fault) {
+                ++tally.faults;
+                return;
+            }
+            tally.deviations.push_back(answer.results[PlaceOf(CheckOut::PhDeviation)]);
+            tally.high += verdict == Verdict::High ? 1 : 0;
+            tally.low += verdict == Verdict::Low ? 1 : 0;
             return;
         }
     }
@@ -142,10 +155,17 @@ void RowWriter::keep(const csv::Record& record, const Values& values, const RowA
 
 void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
                       Tally& tally, bool keepRows) const {
+    if (record.line < m_firstRowLine) {
+        return;
+    }
     Values values{};
     RowAnswer answer = read(record, values);
     if (answer.outcome == RowOutcome::Computed) {
+        std::string notMeasured = std::move(answer.error);
         answer = AnswerOf(m_columns, values, m_context);
+        if (answer.outcome == RowOutcome::Computed) {
+            answer.error = std::move(notMeasured);
+        }
     }
     if (answer.outcome != RowOutcome::Computed) {
         answer.results.fill(kAbsent);

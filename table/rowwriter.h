@@ -31,14 +31,16 @@ struct Tally {
     std::uint64_t refused = 0;
     std::uint64_t missing = 0;
     std::uint64_t unsolved = 0;
+    std::uint64_t outOfRange = 0;
     std::uint64_t high = 0;
     std::uint64_t low = 0;
+    std::uint64_t faults = 0;
     std::vector<double> deviations;
     std::vector<KeptRow> kept;  // only when a caller asked for the rows
     std::size_t keptCount = 0;  // of `kept`, reused from chunk to chunk
 
     void clear() {
-        rows = refused = missing = unsolved = high = low = 0;
+        rows = refused = missing = unsolved = outOfRange = high = low = faults = 0;
         keptCount = 0;
         deviations.clear();
     }
@@ -57,10 +59,12 @@ struct Tally {
 class RowWriter {
 public:
     // `writeTable` false: the rows are only counted and kept, never
-    // formatted, and no refused row is named.
+    // formatted, and no refused row is named. Records on lines before
+    // `firstRowLine` are header lines: neither written nor counted.
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
               csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-              std::string label, double tolerance, const RowContext& context, bool writeTable);
+              std::string label, const RowContext& context, bool writeTable,
+              std::size_t firstRowLine = 0);
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
     // it was refused or could not be solved, and what became of it to
@@ -84,10 +88,10 @@ private:
     csv::Dialect m_dialect;
     std::size_t m_width;
     std::string m_label;
-    double m_tolerance;
     RowContext m_context;
     bool m_checks;  // the last column is the check's verdict
     bool m_writeTable;
+    std::size_t m_firstRowLine;  // records before it are header lines, skipped
 };
 
 }  // namespace korvela::table

@@ -147,10 +147,10 @@ TEST(Cycle, Refusals) {
          "pH 13 is not reached with up to 2.5E8 ppb NH3"},
         {"SC negative", [] { FromConductivity(-1, 0); }, "SC -1 µS/cm is not a conductivity"},
         {"CC NaN", [] { FromConductivity(1, kNaN); }, "CC is not a number"},
-        {"SC below pure water", [] { FromConductivity(0.05, 0); },
-         "SC 0.05 µS/cm is below the 0.0549836 µS/cm of the sample without ammonia: "
+        {"SC below pure water", [] { FromConductivity(0.05, 0.055); },
+         "SC 0.05 µS/cm is below the 0.055 µS/cm of the sample without ammonia: "
          "not ammonia-conditioned water"},
-        {"SC beyond the most ammonia", [] { FromConductivity(1e5, 0); },
+        {"SC beyond the most ammonia", [] { FromConductivity(1e5, 0.055); },
          "SC 100000 µS/cm is beyond what 2.5E8 ppb NH3 gives"},
         {"CC beyond the most carbon dioxide", [] { FromConductivity(1e5, 1e159); },
          "CC 1e+159 µS/cm is beyond what 1E9 ppb CO2 gives"},
@@ -187,22 +187,16 @@ TEST(Cycle, Refusals) {
          [] {
              FromConductivity({6, 0.5, 0.05});
          },
-         "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water"},
+         "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water by more than 2 %, the "
+         "analyser's accuracy"},
+        {"CC below pure water", [] { FromConductivity(6, 0.05); },
+         "CC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water by more than 2 %, the "
+         "analyser's accuracy"},
         {"DCC beyond the most chloride",
          [] {
              FromConductivity({1e9, 1e9, 1e8});
          },
          "DCC 1e+08 µS/cm is beyond what 1E9 ppb Cl gives"},
-        {"sodium conducting more than SC",
-         [] {
-             FromConductivity({6, 0.5, {}, 0, 5000});
-         },
-         "Na 5000 ppb alone gives 10.8918 µS/cm, more than the SC 6 µS/cm"},
-        {"Na NaN",
-         [] {
-             FromConductivity({6, 0.5, {}, 0, kNaN});
-         },
-         "Na is not a number"},
     };
     for (const Case& c : cases) {
         try {
@@ -450,11 +444,41 @@ TEST(Cycle, RoundTripThroughConductivity) {
     EXPECT_GE(recovered, 50);
 }
 
-TEST(Cycle, ConductivityAtOrBelowPureWaterMeansNoCarbonDioxide) {
+// Pure water read within the analyser's accuracy is pure water, CC and DCC
+// alike; clearly below it is refused.
+TEST(Cycle, PureWaterWithinTheAnalysersAccuracy) {
     const double pure = Sample({}).at25.cc;
-    for (const double cc : {0.0, pure / 2, pure}) {
-        EXPECT_EQ(FromConductivity(5, cc).co2Ppb, 0) << cc;
+    for (const double reading : {pure * 0.981, pure * 0.995, pure}) {
+        const ConductivityResult r = FromConductivity({5, reading, reading});
+        EXPECT_EQ(r.co2Ppb, 0) << reading;
+        EXPECT_EQ(r.clPpb, 0) << reading;
+        EXPECT_EQ(r.ccPure, reading < pure) << reading;
+        EXPECT_EQ(r.dccPure, reading < pure) << reading;
     }
+    // A clean day's DCC of 0.0547 with a CC above it: kept, no acid.
+    EXPECT_TRUE(FromConductivity({5, 0.0706, 0.0547}).dccPure);
+    for (const double reading : {0.0, pure * 0.97}) {
+        EXPECT_FALSE(TryFromConductivity({5, reading}).ok()) << reading;
+        EXPECT_FALSE(TryFromConductivity({5, 0.2, reading}).ok()) << reading;
+    }
+    Measured strict{5, pure * 0.99};
+    strict.accuracy = 0.005;
+    EXPECT_FALSE(TryFromConductivity(strict).ok());
+}
+
+// Sodium the SC cannot hold is the sodium analyser's doubt: the figures are
+// those without it. Sodium not measured (NaN) is worked out as none.
+TEST(Cycle, SodiumTheScCannotHold) {
+    const ConductivityResult without = FromConductivity({6, 0.5, std::nullopt, 0, 0});
+    const ConductivityResult doubtful = FromConductivity({6, 0.5, std::nullopt, 0, 5000});
+    EXPECT_TRUE(doubtful.naDisregarded);
+    EXPECT_EQ(doubtful.nh3Ppb, without.nh3Ppb);
+    const ConductivityResult notMeasured = FromConductivity({6, 0.5, std::nullopt, 0, kNaN});
+    EXPECT_FALSE(notMeasured.naDisregarded);
+    EXPECT_EQ(notMeasured.nh3Ppb, without.nh3Ppb);
+}
+
+TEST(Cycle, ScOfTheOtherSolutesAloneMeansNoAmmonia) {
     // SC equal to that of the hydrazine and carbon dioxide alone: no ammonia.
     const SampleResult alone = Sample({0, 50, 200});
     EXPECT_NEAR(FromConductivity(alone.at25.sc, alone.at25.cc, 50).nh3Ppb, 0, 1e-6);

@@ -394,11 +394,57 @@ TEST(Table, FromConductivityAndEmptyCells) {
 TEST(Table, WhatHoldsNoValue) {
     for (const char* text :
          {"Bad Input", "I/O Timeout", "No Data", "Shutdown", "Calc Failed", "Pt Created",
-          "Over Range", "#NV", "#N/A", "#DIV/0!", " #WERT! ", "oops", "n/a", "Störung"}) {
+          "Over Range", "#NV", "#N/A", "#DIV/0!", " #WERT! ", "oops", "n/a", "Störung",
+          "[-11059] No Good Data For Calculation", "-", "--", " --- "}) {
         EXPECT_TRUE(csv::IsNoValue(text)) << text;
     }
-    for (const char* text : {"", "  ", "1,000", "12abc", "2O0", "1e5", "-", ".", "--5", "0x10"}) {
+    for (const char* text : {"", "  ", "1,000", "12abc", "2O0", "1e5", ".", "--5", "0x10", "-1"}) {
         EXPECT_FALSE(csv::IsNoValue(text)) << text;
+    }
+    for (const char* text : {"Over Range", "Under Range", "Over Rng", "OverRange", "Overflow",
+                             "UNDER_RANGE", " over-range "}) {
+        EXPECT_TRUE(csv::IsOutOfRange(text)) << text;
+    }
+    for (const char* text : {"Bad Input", "Over", "Range", "Overrange 5", ""}) {
+        EXPECT_FALSE(csv::IsOutOfRange(text)) << text;
+    }
+}
+
+// What historians write beside their readings: DataLink's extra header
+// lines, states with error codes, placeholders, a saturated analyser. The
+// first are skipped and named; a state in an optional measurement (DCC, Na,
+// the pH) leaves it not measured, said in the error cell; a saturated
+// analyser makes the row out of range, not missing.
+TEST(Table, HistorianStatesAndHeaderLines) {
+    std::istringstream in(
+        "Zeit;SC;CC;DCC;Na;ph\n"
+        "Descriptor;Spez. LF;Kat. LF;Entg. Kat. LF;Natrium;pH-Wert\n"
+        "Eng Units;µS/cm;µS/cm;µS/cm;ppb;pH\n"
+        "15.12.2026 08:00;6,4455;0,5584;0,1377;Bad Input;9,30\n"
+        "15.12.2026 08:01;[-11059] No Good Data For Calculation;0,5584;0,1377;1;9,30\n"
+        "15.12.2026 08:02;6,4455;Over Range;---;1;9,30\n"
+        "15.12.2026 08:03;6,4455;0,5584;-;1;-\n");
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    table::BatchOptions options;
+    options.columns = {{"sc_us_cm", "SC"}, {"cc_us_cm", "CC"}, {"dcc_us_cm", "DCC"},
+                       {"na_ppb", "Na"}};
+    const table::BatchSummary s =
+        table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
+    EXPECT_EQ(s.headerLines, (std::vector<std::string>{"Descriptor", "Eng Units"}));
+    EXPECT_EQ(s.rows, 4u);
+    EXPECT_EQ(s.missing, 1u);
+    EXPECT_EQ(s.outOfRange, 1u);
+    EXPECT_EQ(s.failed, 0u);
+    EXPECT_EQ(s.computed(), 2u);
+    const std::string text = out.str();
+    EXPECT_EQ(text.find("Descriptor"), std::string::npos) << text;
+    for (const char* said :
+         {";not measured: na_ppb (Bad Input)\n",
+          ";missing: sc_us_cm ([-11059] No Good Data For Calculation)\n",
+          ";out of range: cc_us_cm (Over Range)\n",
+          ";\"not measured: dcc_us_cm (-), ph (-)\"\n"}) {
+        EXPECT_NE(text.find(said), std::string::npos) << said << " in\n" << text;
     }
 }
 
@@ -425,24 +471,24 @@ TEST(Table, CheckOnAHistorianExport) {
         table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
     const std::string head =
         "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph;nh3_ppb;co2_ppb;cl_ppb;ph_calc;"
-        "ph_shortcut;ph_deviation;ph_check;error\r\n";
+        "ph_shortcut;ph_deviation;ph_check;finding;action_level;error\r\n";
     EXPECT_EQ(out.str(),
               head +
                   "15.12.2026 08:00;6,4455;0,5584;0,1377;9,45;1002,37;200,029;9,99811;9,3261;"
-                  "9,3604;0,1239;high;\r\n"
-                  "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;missing: sc_us_cm (Bad "
+                  "9,3604;0,1239;high;strong_acid;3;\r\n"
+                  "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;missing: sc_us_cm (Bad "
                   "Input)\r\n"
                   "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;;9,3160;9,3604;"
-                  "-0,0160;ok;\r\n"
-                  "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;missing: cc_us_cm\r\n"
-                  "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;sc_us_cm: not a number\r\n"
+                  "-0,0160;ok;cation_conductivity;2;not measured: dcc_us_cm (#NV)\r\n"
+                  "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;missing: cc_us_cm\r\n"
+                  "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;sc_us_cm: not a number\r\n"
                   "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed;1002,37;200,029;9,99811;"
-                  "9,3261;9,3604;;;\r\n"
+                  "9,3261;9,3604;;;strong_acid;3;not measured: ph (Calc Failed)\r\n"
                   "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0;1002,37;200,029;9,99811;9,3261;"
-                  "9,3604;-0,3261;low;\r\n"
-                  "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;DCC 0.6 µS/cm is above the CC "
+                  "9,3604;-0,3261;low;strong_acid;3;\r\n"
+                  "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;DCC 0.6 µS/cm is above the CC "
                   "0.5584 µS/cm: stripping the carbon dioxide cannot raise it\r\n"
-                  "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;measured pH 15 is outside 0 "
+                  "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;measured pH 15 is outside 0 "
                   "to 14\r\n");
     EXPECT_EQ(s.rows, 9u);
     EXPECT_EQ(s.missing, 2u);

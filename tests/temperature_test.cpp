@@ -130,7 +130,7 @@ TEST(Compensation, AmountsBackFromWarmReadings) {
     const ConductivityResult plain = FromConductivity({6.4455, 0.5584, 0.1377, 50, 0});
     EXPECT_EQ(plain.ph, plain.phT);
     // A warm reading below pure water's is refused by name.
-    Measured cold{0.01, 0.01, std::nullopt, 0, 0};
+    Measured cold{0.01, 0.055, std::nullopt, 0, 0};
     cold.sc = Taken{45, {Kind::None}};
     const auto refused = TryFromConductivity(cold);
     ASSERT_FALSE(refused);

@@ -907,7 +907,7 @@ private slots:
         std::ostringstream diagnostics;
         korvela::table::BatchOptions options;
         options.columns = {kTags.begin(), kTags.end()};
-        options.tolerance = 0.2;
+        options.limits.setTolerance(0.2);
         korvela::table::RunCsv(korvela::table::Calculation::Check, in, expected, diagnostics,
                                "export.csv", options);
         QFile exported(out);

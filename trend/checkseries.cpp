@@ -83,6 +83,7 @@ void EachSeries(CheckSeries& s, F f) {
     f(s.deviation);
     f(s.co2);
     f(s.cl);
+    f(s.marks);
 }
 
 // Rows whose slashed date turned out impossible in the order the column
@@ -236,11 +237,17 @@ void Collector::row(const table::RowResult& row) {
     if (row.outcome == table::RowOutcome::Computed && std::isnan(row.input(In::Dcc))) {
         ++m_series.withoutDcc;
     }
+    const double verdict = row.result(Out::PhCheck);
+    const bool fault = !std::isnan(verdict) && table::kVerdicts[static_cast<std::size_t>(
+                                                   verdict)] == table::Verdict::Fault;
+    m_series.marks.push_back(row.outcome == table::RowOutcome::OutOfRange ? RowMark::OutOfRange
+                             : fault                                      ? RowMark::MeterFault
+                                                                          : RowMark::None);
     m_series.times.push_back(*time);
-    m_series.measured.push_back(AsStored(row.input(In::MeasuredPh)));
+    m_series.measured.push_back(fault ? kNaN : AsStored(row.input(In::MeasuredPh)));
     m_series.calculated.push_back(AsStored(row.result(Out::PhCalc)));
     m_series.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
-    m_series.deviation.push_back(row.result(Out::PhDeviation));
+    m_series.deviation.push_back(fault ? kNaN : row.result(Out::PhDeviation));
     m_series.co2.push_back(AsStored(row.result(Out::Co2)));
     m_series.cl.push_back(AsStored(row.result(Out::Cl)));
 }

@@ -28,6 +28,8 @@ public:
 // A row's figures as they are kept: drawn figures as float, seven digits
 // being far finer than a pixel; the deviation exact, as the verdicts are
 // counted from it again for another tolerance. Some 40 bytes a row.
+enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault };
+
 struct CheckSeries {
     std::vector<double> times;  // seconds since 1970 UTC, ascending
     // NaN where a row has no such figure (not computed, or nothing measured).
@@ -37,6 +39,10 @@ struct CheckSeries {
     std::vector<double> deviation;          // measured - calculated
     std::vector<float> co2;                 // ppb
     std::vector<float> cl;                  // ppb; NaN without a DCC: not known
+    // What marks a row: an analyser beyond its range, or a pH no working
+    // meter shows (its measured pH and deviation are NaN there, so a dead
+    // meter neither counts as low nor squashes the axis).
+    std::vector<RowMark> marks;
     std::string timeColumn;                 // the header of the column read as the time
     DayOrder order = DayOrder::Undecided;   // of slashed dates, as read
     std::string zone;                       // the zone wall-clock times were read in

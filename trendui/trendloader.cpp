@@ -21,7 +21,7 @@ namespace {
 korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     korvela::table::BatchOptions options;
     options.columns = request.columns;
-    options.tolerance = request.tolerance;
+    options.limits.setTolerance(request.tolerance);
     options.decimal = request.decimal;
     // A word the window offered; one that no longer reads is 25 °C values.
     std::string problem;
@@ -65,7 +65,7 @@ bool TrendLoader::WriteChecked(const Outcome& outcome, double tolerance, std::os
     }
     korvela::qtshared::CleanVectorState();
     korvela::table::BatchOptions options = OptionsOf(outcome.request);
-    options.tolerance = tolerance;
+    options.limits.setTolerance(tolerance);
     // The decimal sign the load found, so the table is read as it was.
     options.decimal = outcome.series.summary.decimal;
     std::ostream nowhere(nullptr);

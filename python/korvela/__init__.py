@@ -17,7 +17,9 @@ For pandas DataFrames with ``korvela-calc``'s column names, see
 ``korvela.frame``.
 """
 
+import math
 import numbers
+import os
 import sys
 from typing import Any, NamedTuple, Optional, Union, cast
 
@@ -32,7 +34,11 @@ __version__: str = _korvela.__version__
 PH_TOLERANCE: float = _korvela.PH_TOLERANCE
 # The check's verdicts; ``ph_check`` holds these words (or "" with nothing to
 # judge) in a fixed-width string array, or a Categorical of them for Series.
-VERDICTS: tuple[str, str, str] = _korvela.VERDICTS
+VERDICTS: tuple[str, ...] = _korvela.VERDICTS
+# The check's findings, the worst of each row: "none" (nothing above its
+# normal value) first, then what the readings diagnose ("strong_acid",
+# "air_in_leakage", "ph_meter_fault", ...), as ``finding`` holds them.
+FINDINGS: tuple[str, ...] = _korvela.FINDINGS
 # The words ``compensation=`` takes, each with the name the windows' menus
 # show: readings at 25 °C (the default), raw, or compensated by an analyser
 # algorithm; "linear:A" takes A %/°C.
@@ -42,7 +48,8 @@ DEFAULT_ALPHA: float = _korvela.DEFAULT_ALPHA
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
-           "PH_TOLERANCE", "VERDICTS", "COMPENSATIONS", "DEFAULT_ALPHA", "__version__"]
+           "PH_TOLERANCE", "VERDICTS", "FINDINGS", "COMPENSATIONS", "DEFAULT_ALPHA",
+           "__version__"]
 
 # A figure: a float for scalar arguments, a float64 array of the broadcast
 # shape for arrays, a pandas Series on the aligned index for Series.
@@ -120,10 +127,12 @@ class CheckResult(NamedTuple):
     """What ``check`` gives: ``from_conductivity``'s figures, the calculated
     pH as ``ph_calc``, the measured less the calculated pH (``ph_deviation``,
     NaN where no pH was measured) and its verdict against the tolerance
-    (``ph_check``: "ok", "high", "low", or "" with nothing to judge, in a
-    fixed-width string array; for Series a Categorical, missing with nothing
-    to judge); the reason for each refused element (``error``, empty where
-    computed)."""
+    (``ph_check``: "ok", "high", "low", "fault" for a pH no working meter
+    shows, or "" with nothing to judge); the worst finding against the
+    plant's action levels (``finding``, one of ``FINDINGS``) and its
+    ``action_level`` (0 normal, else 1 to 3). Words come in fixed-width
+    string arrays, for Series as Categoricals, missing with nothing to judge.
+    The reason for each refused element (``error``, empty where computed)."""
 
     nh3: Figure
     co2: Figure
@@ -132,6 +141,8 @@ class CheckResult(NamedTuple):
     ph_shortcut: Figure
     ph_deviation: Figure
     ph_check: Figure
+    finding: Figure
+    action_level: Figure
     error: Figure
 
 
@@ -188,15 +199,30 @@ def _as_series(result: Any, index: Any) -> Any:
 
     columns = {}
     for field, values in result._asdict().items():
-        if field == "ph_check":
-            values = pd.Categorical.from_codes(values, categories=list(VERDICTS))
+        if field in _WORDS:
+            values = pd.Categorical.from_codes(values, categories=list(_WORDS[field]))
         columns[field] = pd.Series(values, index=index, name=field)
     return type(result)(**columns)
 
 
+# The figures given as words, each with the words its codes stand for.
+_WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS}
+
+
+def _limits_path(limits: Any) -> str:
+    """``limits=`` as the C++ side takes it: a path, or "" for the user's own
+    limits file (the defaults where there is none)."""
+    if limits is None:
+        return ""
+    if not isinstance(limits, (str, os.PathLike)):
+        raise TypeError(f"limits: the path of a limits file is needed, not "
+                        f"{type(limits).__name__}")
+    return os.fspath(limits)
+
+
 def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False,
          compensation: Optional[str] = None, alpha: Optional[float] = None,
-         tolerance: float = PH_TOLERANCE) -> Any:
+         tolerance: float = math.nan, limits: Any = None, ph_at: str = "25") -> Any:
     """Broadcasts the arguments, given by the names of ``korvela-calc
     command``'s columns without their units, runs the command's row code over
     them, and shapes its figures and refusals into ``fields``. Series are
@@ -213,23 +239,23 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     # A scalar stays one value; an array goes as a view over the broadcast
     # shape, never copied to its full size.
     views = [a.reshape(1) if a.size == 1 else np.broadcast_to(a, shape) for a in arrays]
-    computed, (where, why), verdicts = _korvela.run_elements(
+    computed, (where, why) = _korvela.run_elements(
         command, at25, list(shape), views, "" if compensation is None else str(compensation),
-        DEFAULT_ALPHA if alpha is None else float(alpha), tolerance)
-    by_field: dict[str, Any] = {field: verdicts if values is None else values
-                                for (_, field, _), values in zip(figures, computed)}
+        DEFAULT_ALPHA if alpha is None else float(alpha), tolerance, _limits_path(limits),
+        str(ph_at))
+    by_field: dict[str, Any] = {field: values for (_, field, _), values in zip(figures, computed)}
     result: list[Any] = [by_field[field] for field in fields._fields if field != "error"]
     error = np.full(n, "", dtype=object)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
-    verdict = fields._fields.index("ph_check") if "ph_check" in fields._fields else None
     if index is not None:
         if shape != (len(index),):
             raise ValueError(f"a Series broadcasts with scalars and arrays of its length, "
                              f"not to the shape {shape}")
         return _as_series(fields._make([*result, error]), index)
-    if verdict is not None:
-        result[verdict] = np.array(VERDICTS + ("",))[result[verdict]]
+    for k, field in enumerate(f for f in fields._fields if f != "error"):
+        if field in _WORDS:
+            result[k] = np.array(_WORDS[field] + ("",))[result[k]]
     if shape == ():
         scalar = [f[0].item() for f in result]
         return fields._make([*scalar, str(error[0])])
@@ -290,7 +316,8 @@ def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
     def absent(value: Any) -> Any:
         return np.nan if value is None else value
 
-    return dict(sc=sc, cc=cc, dcc=absent(dcc), n2h4=n2h4, na=na, temperature=absent(temperature),
+    return dict(sc=sc, cc=cc, dcc=absent(dcc), n2h4=n2h4, na=absent(na),
+                temperature=absent(temperature),
                 sc_temperature=absent(sc_temperature), cc_temperature=absent(cc_temperature),
                 dcc_temperature=absent(dcc_temperature))
 
@@ -354,19 +381,29 @@ def compensate(reading: Numbers, temperature: Numbers,
 
 
 def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
-          na: Numbers = 0, ph: Optional[Numbers] = None, tolerance: float = PH_TOLERANCE, *,
-          compensation: Optional[str] = None, temperature: Optional[Numbers] = None,
-          sc_temperature: Optional[Numbers] = None, cc_temperature: Optional[Numbers] = None,
-          dcc_temperature: Optional[Numbers] = None) -> CheckResult:
+          na: Optional[Numbers] = None, ph: Optional[Numbers] = None,
+          tolerance: Optional[float] = None, *, compensation: Optional[str] = None,
+          temperature: Optional[Numbers] = None, sc_temperature: Optional[Numbers] = None,
+          cc_temperature: Optional[Numbers] = None, dcc_temperature: Optional[Numbers] = None,
+          ph_at: str = "25", ph_temperature: Optional[Numbers] = None,
+          limits: Any = None) -> CheckResult:
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 
     sc, cc, dcc, n2h4, na, compensation and the temperatures: as for
         ``from_conductivity``.
-    ph: the measured pH at 25 °C (0 to 14); None, or NaN for an element,
-        where none was measured.
+    na: the sodium measured, ppb; None, or NaN for an element, where none was.
+    ph: the measured pH (0 to 14); None, or NaN for an element, where none
+        was measured.
     tolerance: how far, in pH, the measured pH may be from the calculated one
-        and still be "ok".
+        and still be "ok"; None for the limits' pH deviation (0.1 unless the
+        plant's file says otherwise).
+    ph_at: where the pH was measured: "25" (at 25 °C, as meters compensate)
+        or "temperature" (at the readings' temperature); ``ph_temperature``
+        gives it element by element instead.
+    limits: the path of the plant's limits file; None for the user's own
+        (``~/.config/korvela/limits.conf``) where there is one, else the
+        defaults.
 
     Returns a CheckResult, as ``korvela-calc check`` gives its columns.
 
@@ -374,17 +411,19 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
     >>> round(r.ph_calc, 4), round(r.ph_deviation, 3), r.ph_check
     (9.3261, 0.124, 'high')
     """
-    if isinstance(tolerance, (bool, np.bool_)) or not isinstance(tolerance, numbers.Real):
-        raise TypeError(f"tolerance: one number, a pH difference, is needed, not "
-                        f"{type(tolerance).__name__}")
-    tolerance = float(tolerance)
-    if not tolerance >= 0:
-        raise ValueError("tolerance: a pH difference of 0 or more is needed")
-    given = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
-                      dcc_temperature)
+    if tolerance is not None:
+        if isinstance(tolerance, (bool, np.bool_)) or not isinstance(tolerance, numbers.Real):
+            raise TypeError(f"tolerance: one number, a pH difference, is needed, not "
+                            f"{type(tolerance).__name__}")
+        if not float(tolerance) >= 0:
+            raise ValueError("tolerance: a pH difference of 0 or more is needed")
+    given = _readings(sc, cc, dcc, n2h4, np.nan if na is None else na, temperature,
+                      sc_temperature, cc_temperature, dcc_temperature)
     given["ph"] = np.nan if ph is None else ph
+    given["ph_temperature"] = np.nan if ph_temperature is None else ph_temperature
     return cast(CheckResult, _run("check", CheckResult, given, compensation=compensation,
-                                  tolerance=tolerance))
+                                  tolerance=math.nan if tolerance is None else float(tolerance),
+                                  limits=limits, ph_at=ph_at))
 
 
 # With pandas installed, korvela.frame is loaded with the package, so that

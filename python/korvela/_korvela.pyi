@@ -1,25 +1,26 @@
 # The compiled module's interface, for type checkers; korvela/__init__.py and
 # korvela/frame.py are the API people use.
-from typing import Any, Callable, Optional, Sequence
+from typing import Any, Callable, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
 
 __version__: str
 PH_TOLERANCE: float
-VERDICTS: tuple[str, str, str]
+VERDICTS: tuple[str, ...]
+FINDINGS: tuple[str, ...]
 COMPENSATIONS: tuple[tuple[str, str], ...]
 DEFAULT_ALPHA: float
 
 _Floats = npt.NDArray[np.float64]
 _Codes = npt.NDArray[np.int8]
-# Every figure (None for the check's verdict), the refused elements' indices
-# and reasons, and the check's verdicts' codes.
-_Run = tuple[list[Optional[_Floats]], tuple[list[int], list[str]], Optional[_Codes]]
+# Every figure (the codes of a word's: the check's verdict and finding), and
+# the refused elements' indices and reasons.
+_Run = tuple[list[Union[_Floats, _Codes]], tuple[list[int], list[str]]]
 
 def run_elements(command: str, dose_at25: bool, shape: Sequence[int],
                  inputs: Sequence[_Floats], compensation: str, alpha: float,
-                 tolerance: float) -> _Run: ...
+                 tolerance: float, limits: str, ph_at: str) -> _Run: ...
 def columns(command: str, dose_at25: bool = ...) -> tuple[list[tuple[str, str]],
                                                          list[tuple[str, str, bool]]]: ...
 def fit_header(command: str, columns: dict[str, str],
@@ -28,8 +29,8 @@ def count_outcomes(errors: npt.NDArray[Any]) -> dict[str, int]: ...
 def run_frame(
     command: str, dose_at25: bool, rows: int,
     inputs: Sequence[Optional[npt.NDArray[Any]]], decimal: str, tolerance: float,
-    compensation: str, temperature: float, alpha: float, na: Any = ...,
-    meanwhile: Optional[Callable[[], Any]] = ...,
-) -> tuple[list[Optional[_Floats]], tuple[list[int], list[str]], Optional[_Codes], Any]: ...
+    compensation: str, temperature: float, alpha: float, limits: str, ph_at: str,
+    na: Any = ..., meanwhile: Optional[Callable[[], Any]] = ...,
+) -> tuple[list[Union[_Floats, _Codes]], tuple[list[int], list[str]], Any]: ...
 def deviation_quantiles(deviations: _Floats) -> tuple[float, float]: ...
 def _set_solve_step_limit(steps: int) -> None: ...

@@ -28,9 +28,11 @@ not a number says so. Either is the row's ``error``. Boolean columns raise
 TypeError. A computed column whose name the frame already has gets ".1"
 appended, as ``pd.read_csv`` names a repeated column.
 
-The check's verdict, ``ph_check``, is a Categorical of "ok", "high" and "low",
-missing where there is nothing to judge; ``summary(result)`` gives the
-command's summary of a result.
+The check's verdict, ``ph_check``, is a Categorical of "ok", "high", "low"
+and "fault" (a pH no working meter shows), missing where there is nothing to
+judge; ``finding`` is a Categorical of ``korvela.FINDINGS``, the worst finding
+against the plant's action levels, with its ``action_level``.
+``summary(result)`` gives the command's summary of a result.
 
 For Dask, ``map_partitions(korvela.frame.check, ddf, ...)`` runs a function
 over every partition with the ``meta`` Dask needs; Dask is imported only then.
@@ -49,10 +51,12 @@ import korvela
 from korvela import _korvela
 
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "summary",
-           "map_partitions", "VERDICTS", "KorvelaAccessor"]
+           "map_partitions", "VERDICTS", "FINDINGS", "KorvelaAccessor"]
 
-# The check's verdicts, in the order of ph_check's categories.
-VERDICTS: tuple[str, str, str] = korvela.VERDICTS
+# The check's verdicts and findings, in the order of their categories.
+VERDICTS: tuple[str, ...] = korvela.VERDICTS
+FINDINGS: tuple[str, ...] = korvela.FINDINGS
+_WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS}
 
 Columns = Optional[Mapping[str, str]]
 
@@ -100,8 +104,9 @@ def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
 
 
 def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[str], *,
-         tolerance: float = korvela.PH_TOLERANCE, compensation: Optional[str] = None,
-         temperature: Optional[float] = None, alpha: Optional[float] = None) -> pd.DataFrame:
+         tolerance: float = math.nan, compensation: Optional[str] = None,
+         temperature: Optional[float] = None, alpha: Optional[float] = None,
+         limits: Any = None, ph_at: str = "25") -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``."""
     mapping = dict(columns or {})
@@ -113,18 +118,19 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     common = math.nan if temperature is None else _number("temperature", temperature)
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
-    computed, (where, why), verdicts, (out, error) = _korvela.run_frame(
+    computed, (where, why), (out, error) = _korvela.run_frame(
         command, at25, len(frame), cells, decimal or "", tolerance,
         "" if compensation is None else str(compensation), common,
-        korvela.DEFAULT_ALPHA if alpha is None else alpha, pd.NA,
+        korvela.DEFAULT_ALPHA if alpha is None else alpha,
+        korvela._limits_path(limits), str(ph_at), pd.NA,
         lambda: (frame.copy(), np.full(len(frame), "", dtype=object)))
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
     named = {}
     for (name, _, written), values in zip(figures, computed):
         if written:
-            named[name] = values if values is not None else pd.Categorical.from_codes(
-                verdicts, categories=list(VERDICTS))
+            named[name] = pd.Categorical.from_codes(values, categories=list(_WORDS[name])) \
+                if name in _WORDS else values
     named["error"] = error
     return _appended(out, named)
 
@@ -180,17 +186,21 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
                 compensation=compensation, temperature=temperature)
 
 
-def check(frame: pd.DataFrame, columns: Columns = None, tolerance: float = korvela.PH_TOLERANCE,
+def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
           decimal: Optional[str] = None, compensation: Optional[str] = None,
-          temperature: Optional[float] = None) -> pd.DataFrame:
+          temperature: Optional[float] = None, *, ph_at: str = "25",
+          limits: Any = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
-    "high" and "low", missing with nothing to judge) and ``error``. The
-    measured pH at 25 °C is read from ``ph``; without it there is no
-    deviation. ``tolerance`` is how far, in pH, the measured pH may be from
-    the calculated one and still be "ok"; ``compensation`` and
-    ``temperature`` as for ``from_conductivity``.
+    "high", "low" and "fault", missing with nothing to judge), ``finding``,
+    ``action_level`` and ``error``. The measured pH is read from ``ph``, at
+    25 °C unless ``ph_at="temperature"`` (the readings') or a column
+    ``ph_temperature_c`` says where; without it there is no deviation.
+    ``tolerance`` is how far, in pH, the measured pH may be from the
+    calculated one and still be "ok" (None: the limits'); ``limits`` the path
+    of the plant's limits file (None: the user's own, else the defaults);
+    ``compensation`` and ``temperature`` as for ``from_conductivity``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -201,11 +211,13 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: float = korve
     (['high', nan], 'missing: sc_us_cm (Bad Input)')
     """
     frame = _frame(frame, "check")
-    tolerance = _number("tolerance", tolerance)
-    if not tolerance >= 0:
-        raise ValueError("tolerance: a pH difference of 0 or more is needed")
-    return _run(frame, "check", columns, decimal, tolerance=tolerance,
-                compensation=compensation, temperature=temperature)
+    if tolerance is not None:
+        tolerance = _number("tolerance", tolerance)
+        if not tolerance >= 0:
+            raise ValueError("tolerance: a pH difference of 0 or more is needed")
+    return _run(frame, "check", columns, decimal,
+                tolerance=math.nan if tolerance is None else tolerance,
+                compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at)
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
@@ -227,10 +239,11 @@ def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[flo
 def summary(result: pd.DataFrame) -> dict[str, Any]:
     """What ``korvela-calc`` says of a run on its standard error, for a
     result of these functions (or a part of one): ``rows``, ``computed``,
-    ``missing``, ``refused``, ``unsolved`` (an internal error) and, for a
-    check, ``checked`` (rows with a deviation), the ``median`` and
-    ``percentile_95`` of the deviation to 1e-4 pH (NaN with none), and how
-    many are ``high`` and ``low``.
+    ``missing``, ``refused``, ``unsolved`` (an internal error),
+    ``out_of_range`` (an analyser beyond its range) and, for a check,
+    ``checked`` (rows with a deviation, meter faults apart), the ``median``
+    and ``percentile_95`` of the deviation to 1e-4 pH (NaN with none), and how
+    many are ``high``, ``low`` and ``faults``.
 
     >>> readings = pd.DataFrame({"sc_us_cm": [6.4455, 6.4], "cc_us_cm": [0.5584, 0.5],
     ...                          "ph": [9.45, 9.3]})
@@ -243,12 +256,14 @@ def summary(result: pd.DataFrame) -> dict[str, Any]:
     said: dict[str, Any] = dict(rows=len(result))
     said.update(_korvela.count_outcomes(result["error"].to_numpy(dtype=object)))
     if "ph_deviation" in result.columns and "ph_check" in result.columns:
-        deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
-        median, percentile_95 = _korvela.deviation_quantiles(np.ascontiguousarray(deviation))
         verdicts = result["ph_check"]
+        faults = (verdicts == "fault").to_numpy()
+        deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
+        deviation = np.where(faults, np.nan, deviation)
+        median, percentile_95 = _korvela.deviation_quantiles(np.ascontiguousarray(deviation))
         said.update(checked=int(np.count_nonzero(~np.isnan(deviation))), median=median,
                     percentile_95=percentile_95, high=int((verdicts == "high").sum()),
-                    low=int((verdicts == "low").sum()))
+                    low=int((verdicts == "low").sum()), faults=int(faults.sum()))
     return said
 
 
@@ -289,11 +304,13 @@ class KorvelaAccessor:
         """As ``korvela.frame.from_conductivity(df, ...)``."""
         return from_conductivity(self._frame, columns, decimal, compensation, temperature)
 
-    def check(self, columns: Columns = None, tolerance: float = korvela.PH_TOLERANCE,
+    def check(self, columns: Columns = None, tolerance: Optional[float] = None,
               decimal: Optional[str] = None, compensation: Optional[str] = None,
-              temperature: Optional[float] = None) -> pd.DataFrame:
+              temperature: Optional[float] = None, *, ph_at: str = "25",
+              limits: Any = None) -> pd.DataFrame:
         """As ``korvela.frame.check(df, ...)``."""
-        return check(self._frame, columns, tolerance, decimal, compensation, temperature)
+        return check(self._frame, columns, tolerance, decimal, compensation, temperature,
+                     ph_at=ph_at, limits=limits)
 
     def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
                    decimal: Optional[str] = None) -> pd.DataFrame:

@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         korvela::table::BatchOptions options;
         options.columns = {{"sc_us_cm", records.front().fields[0].value},
                            {"cc_us_cm", records.front().fields[1].value}};
-        options.tolerance = 0.05;
+        options.limits.setTolerance(0.05);
         CheckCalculation(korvela::table::Calculation::Check, text, options);
     }
     // --decimal , and --decimal . override whatever the cells decide.

@@ -1,0 +1,125 @@
+#include "cycle/judgement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvela::cycle {
+namespace {
+
+constexpr double kNotShown = std::numeric_limits<double>::quiet_NaN();
+
+// Sodium, ppb, against chloride, ppb: whether the two are in the ratio of a
+// salt-water leak.
+bool SaltRatio(double naPpb, double clPpb) {
+    if (!(clPpb > 0)) {
+        return false;
+    }
+    const double ratio = naPpb / clPpb;
+    return ratio >= kSaltNaToCl * (1 - kSaltRatioBand) && ratio <= kSaltNaToCl * (1 + kSaltRatioBand);
+}
+
+struct Verdicts {
+    Level acid = 0;
+    Level salt = 0;
+};
+
+// The strong acids and the sodium together: a salt-water leak brings both in
+// its own ratio; sodium beyond what the acids match is an alkali; sodium
+// the acids match is the acids' salt and raises their level.
+Verdicts JudgeSaltsAndAcids(const Checked& c, const Limits& limits, Findings& findings) {
+    const ConductivityResult& r = *c.implied;
+    const bool dcc = !std::isnan(c.dccUsCm);
+    const bool naMeasured = !std::isnan(c.naPpb) && !r.naDisregarded;
+    Verdicts v;
+    if (dcc) {
+        // The DCC tells the acids' charge, not their anion: chloride or
+        // sulfate, the lesser level of the two, unless the DCC's own is higher.
+        const double so4Ppb = r.clPpb / kMolarMassCl / 2 * kMolarMassSo4;
+        v.acid = std::max(limits.of(Quantity::Dcc, c.dccUsCm),
+                          std::min(limits.of(Quantity::Cl, r.clPpb),
+                                   limits.of(Quantity::So4, so4Ppb)));
+    }
+    const Level na = naMeasured ? limits.of(Quantity::Na, c.naPpb) : 0;
+    if (na > 0 && !dcc) {
+        findings.add({Diagnosis::Sodium, na, c.naPpb, kNotShown});
+    } else if (na > 0 && SaltRatio(c.naPpb, r.clPpb)) {
+        v.salt = std::max(na, v.acid);
+        findings.add({Diagnosis::SaltWaterLeak, v.salt, c.naPpb, c.naPpb / r.clPpb});
+    } else if (na > 0) {
+        const double matched = r.clPpb * kMolarMassNa / kMolarMassCl;
+        const Level alkali = limits.of(Quantity::Na, c.naPpb - matched);
+        if (alkali > 0) {
+            findings.add({Diagnosis::AlkaliIngress, alkali, c.naPpb, matched});
+        } else {
+            v.acid = std::max(v.acid, na);
+        }
+    }
+    if (v.acid > 0 && v.salt == 0) {
+        findings.add({Diagnosis::StrongAcid, v.acid, r.clPpb, c.dccUsCm});
+    }
+    return v;
+}
+
+void JudgePh(const Checked& c, const Limits& limits, Findings& findings) {
+    if (std::isnan(c.measuredPh)) {
+        return;
+    }
+    const double deviation = c.measuredPh - c.calculatedPh;
+    const Level level = limits.of(Quantity::PhDeviation, std::abs(deviation));
+    if (ImpossiblePh(c.measuredPh, c.calculatedPh)) {
+        findings.add({Diagnosis::PhMeterFault, std::max(level, 1), deviation, c.measuredPh});
+    } else if (level > 0) {
+        findings.add({deviation > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow, level,
+                      deviation, c.measuredPh});
+    }
+}
+
+}  // namespace
+
+const Finding* Findings::worst() const {
+    const Finding* worst = nullptr;
+    for (const Finding& f : all()) {
+        if (f.level > 0 && (worst == nullptr || f.level > worst->level ||
+                            (f.level == worst->level && f.what < worst->what))) {
+            worst = &f;
+        }
+    }
+    return worst;
+}
+
+bool ImpossiblePh(double measuredPh, double calculatedPh) {
+    constexpr double kNeutral = 7;
+    return measuredPh < kNeutral && calculatedPh > kNeutral;
+}
+
+Findings Judge(const Checked& c, const Limits& limits) {
+    const ConductivityResult& r = *c.implied;
+    Findings findings;
+    const Verdicts v = JudgeSaltsAndAcids(c, limits, findings);
+    Level co2 = 0;
+    if (!std::isnan(c.dccUsCm)) {
+        // Without a DCC the CC's carbon dioxide may be acid: only the CC
+        // itself is judged then.
+        co2 = limits.of(Quantity::Co2, r.co2Ppb);
+        if (co2 > 0) {
+            findings.add({Diagnosis::AirInLeakage, co2, r.co2Ppb, kNotShown});
+        }
+    }
+    if (const Level cc = limits.of(Quantity::Cc, c.ccUsCm); cc > std::max({v.acid, v.salt, co2})) {
+        findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, kNotShown});
+    }
+    if (r.naDisregarded) {
+        findings.add({Diagnosis::SodiumAnalyser, 1, c.naPpb, kNotShown});
+    }
+    JudgePh(c, limits, findings);
+    if (r.ccPure) {
+        findings.add({Diagnosis::CcPureWater, 0, c.ccUsCm, kNotShown});
+    }
+    if (r.dccPure) {
+        findings.add({Diagnosis::DccPureWater, 0, c.dccUsCm, kNotShown});
+    }
+    return findings;
+}
+
+}  // namespace korvela::cycle

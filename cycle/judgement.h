@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "cycle/chemistry.h"
+#include "cycle/limits.h"
+
+// The analyser check judged as a chemist judges it: what the readings say of
+// the cycle (an acid or a salt coming in, air, caustic) and of the analysers
+// themselves, each at its action level. Findings are values; the command,
+// the windows and Python word or carry them.
+namespace korvela::cycle {
+
+enum class Diagnosis {
+    StrongAcid,          // chloride or sulfate in the DCC: condenser leak, regenerant
+    SaltWaterLeak,       // sodium with chloride in sea or cooling water's ratio
+    AlkaliIngress,       // sodium without a strong acid to match: caustic
+    Sodium,              // sodium above normal where no DCC tells acid from alkali
+    AirInLeakage,        // carbon dioxide from CC − DCC
+    CationConductivity,  // a CC above normal the parts above do not explain
+    SodiumAnalyser,      // a sodium reading the SC cannot hold
+    PhMeterFault,        // a measured pH impossible for the treatment
+    PhMeterHigh,         // the meter reads above the conductivities' pH
+    PhMeterLow,
+    CcPureWater,  // read below pure water within the accuracy: taken as pure
+    DccPureWater,
+};
+inline constexpr std::size_t kDiagnoses = 12;
+
+struct Finding {
+    Diagnosis what = Diagnosis::StrongAcid;
+    Level level = 0;  // 0 for a note that asks nothing
+    // How much: ppb for the chemicals (strong acids as chloride), µS/cm for
+    // the CC and a pure-water reading, the pH difference for the meter.
+    double amount = 0;
+    // What shows it: the Na:Cl mass ratio of a salt-water leak; the strong
+    // acids' sodium equivalent, ppb, beside alkali; the measured pH of a meter
+    // fault; NaN where the amount says it all.
+    double evidence = 0;
+};
+
+// At most one finding of each diagnosis.
+class Findings {
+public:
+    void add(const Finding& finding) { m_items[m_count++] = finding; }
+    std::span<const Finding> all() const { return {m_items.data(), m_count}; }
+    // The finding at the highest action level (the first of them, in the
+    // order of Diagnosis); nothing below action level 1.
+    const Finding* worst() const;
+
+private:
+    std::array<Finding, kDiagnoses> m_items{};
+    std::size_t m_count = 0;
+};
+
+// What the check saw: the readings, what they imply, and a measured pH
+// (NaN: none) against the calculated pH at the same temperature.
+struct Checked {
+    double ccUsCm = 0;
+    double dccUsCm = 0;  // NaN: not measured
+    double naPpb = 0;    // NaN: not measured
+    const ConductivityResult* implied = nullptr;
+    double measuredPh = 0;
+    double calculatedPh = 0;
+};
+
+// The sodium:chloride mass ratio of common salt. Sea water's (0.556) and that
+// of cooling water drawn from the sea or a brackish river lie within
+// kSaltRatioBand of it, as a fraction either way.
+inline constexpr double kSaltNaToCl = kMolarMassNa / kMolarMassCl;
+inline constexpr double kSaltRatioBand = 0.3;
+
+Findings Judge(const Checked& checked, const Limits& limits);
+
+// Whether a measured pH is one no meter in an alkaline-treated cycle shows
+// while working: below 7 where the conductivities say alkaline.
+bool ImpossiblePh(double measuredPh, double calculatedPh);
+
+}  // namespace korvela::cycle

@@ -1,0 +1,170 @@
+#include "cycle/limits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "cycle/figures.h"
+
+namespace korvela::cycle {
+
+using detail::FigureText;
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::infinity();
+
+constexpr std::array<std::string_view, kQuantities> kNames = {
+    "cc_us_cm", "dcc_us_cm", "na_ppb", "cl_ppb", "so4_ppb", "co2_ppb", "ph_deviation"};
+constexpr std::string_view kAccuracyName = "accuracy_percent";
+
+std::string AcceptedNames() {
+    std::string names;
+    for (const std::string_view name : kNames) {
+        names += std::string(name) + ", ";
+    }
+    return names + std::string(kAccuracyName);
+}
+
+// A number as a limits file writes it: a decimal point, no thousands.
+bool ReadNumber(const std::string& word, double& value) {
+    std::istringstream in(word);
+    in.imbue(std::locale::classic());
+    in >> value;
+    return in && in.peek() == std::char_traits<char>::eof() && std::isfinite(value);
+}
+
+Result<Levels> LevelsOf(const std::vector<double>& values, const std::string& where) {
+    if (values.empty() || values.size() > 3) {
+        return Refused(where + ": a normal value and up to two more, where action levels 2 and "
+                               "3 begin, are needed");
+    }
+    Levels levels{values[0], kNone, kNone};
+    if (values.size() > 1) {
+        levels.level2 = values[1];
+    }
+    if (values.size() > 2) {
+        levels.level3 = values[2];
+    }
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (!(values[i] > values[i - 1])) {
+            return Refused(where + ": levels out of order: " + FigureText(values[i]) +
+                           " is not above " + FigureText(values[i - 1]));
+        }
+    }
+    return levels;
+}
+
+}  // namespace
+
+Level Levels::of(double value) const {
+    if (!(value > normal)) {
+        return 0;  // normal, and NaN: nothing to judge
+    }
+    return value > level3 ? 3 : value > level2 ? 2 : 1;
+}
+
+void Limits::setTolerance(double tolerance) {
+    Levels& ph = (*this)[Quantity::PhDeviation];
+    ph.normal = tolerance;
+    ph.level2 = std::max(ph.level2, tolerance);
+    ph.level3 = std::max(ph.level3, ph.level2);
+}
+
+Limits DefaultLimits() {
+    Limits limits;
+    limits[Quantity::Cc] = {0.2, 0.35, 0.65};
+    limits[Quantity::Dcc] = {0.15, 0.25, 0.5};
+    limits[Quantity::Na] = {2, 4, 8};
+    limits[Quantity::Cl] = {2, 4, 8};
+    limits[Quantity::So4] = {2, 4, 8};
+    limits[Quantity::Co2] = {10, 50, 100};
+    limits[Quantity::PhDeviation] = {0.1, 0.2, 0.5};
+    return limits;
+}
+
+std::string_view QuantityName(Quantity q) {
+    return kNames[static_cast<std::size_t>(q)];
+}
+
+Result<Limits> ReadLimits(std::string_view text) {
+    Limits limits = DefaultLimits();
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    for (std::size_t number = 1; std::getline(lines, line); ++number) {
+        line = line.substr(0, line.find_first_of("#\r"));
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name)) {
+            continue;
+        }
+        const std::string where = "line " + std::to_string(number);
+        std::vector<double> values;
+        for (std::string word; words >> word;) {
+            double value = 0;
+            if (!ReadNumber(word, value) || value < 0) {
+                return Refused(where + ": \"" + word + "\" is not a value of 0 or more");
+            }
+            values.push_back(value);
+        }
+        if (name == kAccuracyName) {
+            if (values.size() != 1 || !(values[0] < 100)) {
+                return Refused(where + ": " + std::string(kAccuracyName) +
+                               " takes one percentage below 100");
+            }
+            limits.accuracy = values[0] / 100;
+            continue;
+        }
+        std::size_t q = 0;
+        while (q < kNames.size() && kNames[q] != name) {
+            ++q;
+        }
+        if (q == kNames.size()) {
+            return Refused(where + ": \"" + name + "\" is not a quantity; accepted: " +
+                           AcceptedNames());
+        }
+        const Result<Levels> levels = LevelsOf(values, where + ", " + name);
+        if (!levels) {
+            return levels.refusal();
+        }
+        limits.levels[q] = *levels;
+    }
+    return limits;
+}
+
+Result<Limits> ReadLimitsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (!file || !(text << file.rdbuf())) {
+        return Refused(path + ": cannot be read");
+    }
+    const Result<Limits> limits = ReadLimits(text.str());
+    if (!limits) {
+        return Refused(path + ": " + limits.refusal().reason);
+    }
+    return limits;
+}
+
+std::string UserLimitsPath() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
+        return std::string(config) + "/korvela/limits.conf";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::string(home) + "/.config/korvela/limits.conf";
+    }
+    return {};
+}
+
+Result<Limits> UserLimits() {
+    const std::string path = UserLimitsPath();
+    if (path.empty() || !std::ifstream(path)) {
+        return DefaultLimits();
+    }
+    return ReadLimitsFile(path);
+}
+
+}  // namespace korvela::cycle

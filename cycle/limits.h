@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cycle/chemistry.h"
+#include "cycle/result.h"
+
+// A plant's action levels: for each quantity the check judges, the value up
+// to which it is normal and the values above which action levels 2 and 3
+// begin. Above normal is action level 1 at least. Each plant sets its own;
+// the defaults are typical of published guidance for all-volatile treatment
+// of fossil and combined-cycle units.
+namespace korvela::cycle {
+
+enum class Quantity { Cc, Dcc, Na, Cl, So4, Co2, PhDeviation };
+inline constexpr std::size_t kQuantities = 7;
+
+// 0 for normal (or nothing to judge), else the action level, 1 to 3.
+using Level = int;
+
+struct Levels {
+    double normal = 0;
+    // Where action levels 2 and 3 begin; infinite where the plant sets none.
+    double level2 = 0;
+    double level3 = 0;
+    Level of(double value) const;
+};
+
+struct Limits {
+    std::array<Levels, kQuantities> levels{};
+    // How far below pure water's conductivity an analyser may read pure
+    // water, as a fraction.
+    double accuracy = kDefaultAccuracy;
+
+    const Levels& operator[](Quantity q) const { return levels[static_cast<std::size_t>(q)]; }
+    Levels& operator[](Quantity q) { return levels[static_cast<std::size_t>(q)]; }
+    Level of(Quantity q, double value) const { return (*this)[q].of(value); }
+
+    // The pH deviation's normal value: how far a measured pH may be from the
+    // calculated one and still be ok.
+    double tolerance() const { return (*this)[Quantity::PhDeviation].normal; }
+    // Sets it, moving the action levels above it where they were not.
+    void setTolerance(double tolerance);
+};
+
+Limits DefaultLimits();
+
+// A quantity's name in a limits file: "cc_us_cm", "ph_deviation".
+std::string_view QuantityName(Quantity q);
+
+// Reads a limits file's text: one line per quantity, its name then its normal
+// value and, optionally, where action levels 2 and 3 begin; "accuracy_percent"
+// and a number; "#" starts a comment. Quantities the file does not name keep
+// their defaults. Refused, with the line's number and what is accepted, for a
+// name not known, a value that is no number or negative, or levels out of
+// order.
+Result<Limits> ReadLimits(std::string_view text);
+// The same for a file; refused also when it cannot be read.
+Result<Limits> ReadLimitsFile(const std::string& path);
+
+// Where the user's own limits file is looked for:
+// $XDG_CONFIG_HOME/korvela/limits.conf, else ~/.config/korvela/limits.conf;
+// empty when neither can be told.
+std::string UserLimitsPath();
+// The user's limits: their file where there is one, else the defaults.
+Result<Limits> UserLimits();
+
+}  // namespace korvela::cycle

@@ -1,0 +1,102 @@
+#include "table/findingtext.h"
+
+#include <cctype>
+
+#include "csv/numbers.h"
+
+namespace korvela::table {
+namespace {
+
+using cycle::Diagnosis;
+using csv::FormatSignificant;
+
+std::string Ppb(double value) {
+    return FormatSignificant(value, value < 1 ? 2 : 3) + " ppb";
+}
+
+std::string UsCm(double value) {
+    return FormatSignificant(value, 3) + " µS/cm";
+}
+
+// A pH to two decimals, as meters are read.
+std::string Ph(double value) {
+    std::string text;
+    csv::AppendFixed(text, value, 2);
+    return text;
+}
+
+std::string SignedPh(double value) {
+    return (value >= 0 ? "+" : "") + Ph(value);
+}
+
+std::string What(const cycle::Finding& f) {
+    switch (f.what) {
+        case Diagnosis::StrongAcid:
+            return "strong acids, " + Ppb(f.amount) + " as chloride (DCC " + UsCm(f.evidence) +
+                   "): look for a condenser leak or regenerant.";
+        case Diagnosis::SaltWaterLeak:
+            return "sodium " + Ppb(f.amount) +
+                   " with strong acids in the ratio of salt, sea or cooling water (Na:Cl " +
+                   FormatSignificant(f.evidence, 2) +
+                   "): a salt-water leak; look at the condenser.";
+        case Diagnosis::AlkaliIngress:
+            return "sodium " + Ppb(f.amount) + " with strong acids matching only " +
+                   Ppb(f.evidence) +
+                   " of it: alkali (NaOH) ingress; look at the polishers' regenerant.";
+        case Diagnosis::Sodium:
+            return "sodium " + Ppb(f.amount) +
+                   "; without a DCC acid and alkali ingress cannot be told apart.";
+        case Diagnosis::AirInLeakage:
+            return "CO2, " + Ppb(f.amount) + " from CC − DCC: look for air in-leakage.";
+        case Diagnosis::CationConductivity:
+            return "CC " + UsCm(f.amount) + " above its normal value.";
+        case Diagnosis::SodiumAnalyser:
+            return "sodium " + Ppb(f.amount) +
+                   " alone conducts more than the SC allows: check the sodium analyser; the "
+                   "figures leave it out.";
+        case Diagnosis::PhMeterFault:
+            return "the pH meter reads " + Ph(f.evidence) +
+                   ", which no working meter shows in this alkaline water: a meter fault "
+                   "(its 4 mA fault value, an electrode change), not a low pH.";
+        case Diagnosis::PhMeterHigh:
+            return "the pH meter reads " + SignedPh(f.amount) +
+                   " above the conductivities' pH: check the pH meter, or look for an alkali "
+                   "not in the figures.";
+        case Diagnosis::PhMeterLow:
+            return "the pH meter reads " + SignedPh(f.amount) +
+                   " below the conductivities' pH: check the pH meter, or look for an acid the "
+                   "conductivities do not show.";
+        case Diagnosis::CcPureWater:
+            return "CC " + UsCm(f.amount) +
+                   " is below pure water's within the analyser's accuracy: taken as pure water.";
+        case Diagnosis::DccPureWater:
+            break;
+    }
+    return "DCC " + UsCm(f.amount) +
+           " is below pure water's within the analyser's accuracy: taken as pure water.";
+}
+
+}  // namespace
+
+std::string FindingSentence(const cycle::Finding& finding) {
+    std::string what = What(finding);
+    if (finding.level == 0) {
+        what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+        return what;
+    }
+    return "Action level " + std::to_string(finding.level) + ": " + what;
+}
+
+std::string FindingsText(const cycle::Findings& findings) {
+    std::string text;
+    for (const cycle::Finding& f : findings.all()) {
+        text += text.empty() ? "" : " ";
+        text += FindingSentence(f);
+    }
+    if (findings.worst() == nullptr) {
+        text = "Everything is within its normal value." + (text.empty() ? "" : " " + text);
+    }
+    return text;
+}
+
+}  // namespace korvela::table

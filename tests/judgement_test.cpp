@@ -1,0 +1,194 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cycle/chemistry.h"
+#include "cycle/judgement.h"
+#include "cycle/limits.h"
+#include "table/catalogue.h"
+#include "table/findingtext.h"
+#include "table/rows.h"
+
+namespace korvela {
+namespace {
+
+using cycle::Diagnosis;
+using table::CheckIn;
+using table::PlaceOf;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A panel's readings as the check takes them, made from a sample so that
+// they agree with each other as real readings of that water would.
+struct Panel {
+    cycle::Amounts water;
+    double naReading = kNaN;  // NaN: no sodium analyser
+    double ph = kNaN;         // measured; NaN: none
+    double temperatureC = kNaN;
+    bool withDcc = true;
+    double dccOverride = kNaN;
+};
+
+table::Values InputsOf(const Panel& p) {
+    const double t = std::isnan(p.temperatureC) ? cycle::kReferenceTemperatureC : p.temperatureC;
+    const cycle::SampleResult s = cycle::Sample(p.water, t);
+    table::Values in;
+    in.fill(kNaN);
+    in[PlaceOf(CheckIn::Sc)] = s.at25.sc;
+    in[PlaceOf(CheckIn::Cc)] = s.at25.cc;
+    in[PlaceOf(CheckIn::Dcc)] =
+        !p.withDcc ? kNaN : std::isnan(p.dccOverride) ? s.at25.dcc : p.dccOverride;
+    in[PlaceOf(CheckIn::N2h4)] = p.water.n2h4Ppb;
+    in[PlaceOf(CheckIn::Na)] = p.naReading;
+    in[PlaceOf(CheckIn::MeasuredPh)] = p.ph;
+    in[PlaceOf(CheckIn::Temperature)] = p.temperatureC;
+    return in;
+}
+
+struct Case {
+    const char* what;
+    Panel panel;
+    table::PhAt phAt;
+    Diagnosis worst;
+    int level;  // 0: nothing above normal
+};
+
+// The check's findings on the waters a plant chemist meets, at the default
+// action levels: the worst finding and its level.
+TEST(Judgement, WhatAChemistWouldSay) {
+    using P = table::PhAt;
+    const Case cases[] = {
+        {"excellent condensate", {{1000, 0, 5, 0, 0.1}, 0.05, 9.35}, P::Reference,
+         Diagnosis::StrongAcid, 0},
+        {"chloride ingress", {{1000, 0, 5, 0, 30}}, P::Reference, Diagnosis::StrongAcid, 3},
+        {"a little chloride", {{1000, 0, 5, 0, 3}}, P::Reference, Diagnosis::StrongAcid, 1},
+        {"caustic: sodium, no acid", {{1000, 0, 5, 20}, 20}, P::Reference,
+         Diagnosis::AlkaliIngress, 3},
+        {"sea water: Na 0.56 × Cl", {{1000, 0, 5, 5.6, 10}, 5.6}, P::Reference,
+         Diagnosis::SaltWaterLeak, 3},
+        {"chloride with a little sodium", {{1000, 0, 5, 2.5, 30}, 2.5}, P::Reference,
+         Diagnosis::StrongAcid, 3},
+        {"sodium sulfate: salt, as the DCC cannot tell the anion", {{1000, 0, 5, 3, 0, 6.3}, 3},
+         P::Reference, Diagnosis::SaltWaterLeak, 2},
+        {"sodium the SC cannot hold", {{1000, 0, 5}, 50000}, P::Reference,
+         Diagnosis::SodiumAnalyser, 1},
+        {"sodium without a DCC", {{1000, 0, 5, 5}, 5, kNaN, kNaN, false}, P::Reference,
+         Diagnosis::Sodium, 2},
+        {"air in-leakage", {{1000, 0, 60}}, P::Reference, Diagnosis::AirInLeakage, 2},
+        {"CC high without a DCC", {{1000, 0, 60}, kNaN, kNaN, kNaN, false}, P::Reference,
+         Diagnosis::CationConductivity, 1},
+        {"dead pH meter", {{1000, 0, 5}, kNaN, 0.0}, P::Reference, Diagnosis::PhMeterFault, 3},
+        {"meter reads high", {{1000, 0, 5}, kNaN, 9.75}, P::Reference, Diagnosis::PhMeterHigh,
+         2},
+        {"meter reads low", {{1000, 0, 5}, kNaN, 9.25}, P::Reference, Diagnosis::PhMeterLow, 1},
+        {"a good meter at 45 °C, read there", {{1000, 0, 5}, kNaN, 8.85, 45}, P::Readings,
+         Diagnosis::StrongAcid, 0},
+        {"the same meter taken as at 25 °C", {{1000, 0, 5}, kNaN, 8.85, 45}, P::Reference,
+         Diagnosis::PhMeterLow, 3},
+        {"DCC a hair below pure water", {{1000, 0, 5}, kNaN, kNaN, kNaN, true, 0.0547},
+         P::Reference, Diagnosis::StrongAcid, 0},
+    };
+    for (const Case& c : cases) {
+        table::RowContext context;
+        context.phAt = c.phAt;
+        const auto answer = table::CheckOf(InputsOf(c.panel), context);
+        ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.refusal().reason;
+        const cycle::Finding* worst = answer->findings.worst();
+        const std::string said = table::FindingsText(answer->findings);
+        if (c.level == 0) {
+            EXPECT_EQ(worst, nullptr) << c.what << ": " << said;
+            EXPECT_EQ(said.rfind("Everything is within its normal value.", 0), 0u) << said;
+            continue;
+        }
+        ASSERT_NE(worst, nullptr) << c.what;
+        EXPECT_EQ(worst->what, c.worst) << c.what << ": " << said;
+        EXPECT_EQ(worst->level, c.level) << c.what << ": " << said;
+        EXPECT_NE(said.find("Action level " + std::to_string(c.level)), std::string::npos)
+            << said;
+    }
+}
+
+TEST(Judgement, ThePureWaterNoteAndTheMetersTemperature) {
+    Panel clean{{1000, 0, 5}};
+    clean.dccOverride = 0.0547;
+    const auto answer = table::CheckOf(InputsOf(clean), {});
+    ASSERT_TRUE(answer.ok());
+    EXPECT_NE(table::FindingsText(answer->findings).find("DCC 0.0547 µS/cm is below pure water's"),
+              std::string::npos);
+    // Read where it was taken, the meter's pH is compared with the pH there.
+    Panel warm{{1000, 0, 5}, kNaN, 8.85, 45};
+    table::RowContext there;
+    there.phAt = table::PhAt::Readings;
+    const auto atT = table::CheckOf(InputsOf(warm), there);
+    ASSERT_TRUE(atT.ok());
+    EXPECT_EQ(atT->phTemperatureC, 45);
+    EXPECT_NEAR(atT->calculatedPh, cycle::Sample({1000, 0, 5}, 45).ph, 1e-6);
+    // A row's own ph_temperature_c says it for that row.
+    table::Values own = InputsOf(warm);
+    own[PlaceOf(CheckIn::PhTemperature)] = 45;
+    const auto byCell = table::CheckOf(own, {});
+    ASSERT_TRUE(byCell.ok());
+    EXPECT_EQ(byCell->calculatedPh, atT->calculatedPh);
+}
+
+TEST(Judgement, VerdictsNeverCallADeadMeterLow) {
+    EXPECT_EQ(table::VerdictOf(0.0, 9.4, 0.1), table::Verdict::Fault);
+    EXPECT_EQ(table::VerdictOf(6.5, 6.9, 0.1), table::Verdict::Low);  // acid water, a low meter
+    EXPECT_EQ(table::VerdictOf(9.2, 9.4, 0.1), table::Verdict::Low);
+    EXPECT_EQ(table::VerdictName(table::Verdict::Fault), "fault");
+}
+
+TEST(Limits, ReadFromThePlantsFile) {
+    const auto limits = cycle::ReadLimits(
+        "# our unit 3\r\n"
+        "cc_us_cm 0.15 0.3 0.5   # tighter than the defaults\n"
+        "\n"
+        "na_ppb 1\n"
+        "accuracy_percent 3\n");
+    ASSERT_TRUE(limits.ok()) << limits.refusal().reason;
+    EXPECT_EQ(limits->of(cycle::Quantity::Cc, 0.15), 0);
+    EXPECT_EQ(limits->of(cycle::Quantity::Cc, 0.2), 1);
+    EXPECT_EQ(limits->of(cycle::Quantity::Cc, 0.31), 2);
+    EXPECT_EQ(limits->of(cycle::Quantity::Cc, 0.6), 3);
+    // One value: above it is action level 1, whatever the amount.
+    EXPECT_EQ(limits->of(cycle::Quantity::Na, 1e6), 1);
+    EXPECT_EQ(limits->of(cycle::Quantity::Cl, 5), 2);  // the default kept
+    EXPECT_EQ(limits->accuracy, 0.03);
+    EXPECT_EQ(limits->of(cycle::Quantity::Cc, kNaN), 0);
+}
+
+TEST(Limits, BadFilesAreRefusedWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"cc_us_cm 0.2\nsilica_ppb 10\n",
+         "line 2: \"silica_ppb\" is not a quantity; accepted: cc_us_cm, dcc_us_cm, na_ppb, "
+         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, accuracy_percent"},
+        {"na_ppb 2 8 4\n", "line 1, na_ppb: levels out of order: 4 is not above 8"},
+        {"na_ppb 2 2\n", "line 1, na_ppb: levels out of order: 2 is not above 2"},
+        {"cl_ppb two\n", "line 1: \"two\" is not a value of 0 or more"},
+        {"cl_ppb -1\n", "line 1: \"-1\" is not a value of 0 or more"},
+        {"cl_ppb 2,5\n", "line 1: \"2,5\" is not a value of 0 or more"},
+        {"so4_ppb\n",
+         "line 1, so4_ppb: a normal value and up to two more, where action levels 2 and 3 "
+         "begin, are needed"},
+        {"so4_ppb 1 2 3 4\n",
+         "line 1, so4_ppb: a normal value and up to two more, where action levels 2 and 3 "
+         "begin, are needed"},
+        {"accuracy_percent 150\n", "line 1: accuracy_percent takes one percentage below 100"},
+    };
+    for (const auto& c : cases) {
+        const auto limits = cycle::ReadLimits(c.text);
+        ASSERT_FALSE(limits.ok()) << c.text;
+        EXPECT_EQ(limits.refusal().reason, c.reason);
+    }
+    const auto missing = cycle::ReadLimitsFile("/nonexistent/limits.conf");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.refusal().reason, "/nonexistent/limits.conf: cannot be read");
+}
+
+}  // namespace
+}  // namespace korvela
