@@ -140,8 +140,8 @@ struct Options {
 // The plant's action levels: --limits FILE, else the user's own file, else
 // the defaults; --tolerance sets the pH deviation's normal value.
 korvela::cycle::Limits LimitsOf(const Options& o) {
-    const auto limits = o.limits.empty() ? korvela::cycle::UserLimits()
-                                         : korvela::cycle::ReadLimitsFile(o.limits);
+    const auto limits =
+        o.limits.empty() ? korvela::cycle::UserLimits() : korvela::cycle::ReadLimitsFile(o.limits);
     if (!limits) {
         throw korvela::table::UsageError(limits.refusal().reason);
     }
@@ -428,19 +428,23 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     }
     const korvela::table::ReadingCompensations how = Compensations(o.compensation);
     const korvela::table::PhAt phAt = PhAtOf(o);
-    if ((how.any() || phAt == korvela::table::PhAt::Readings) && o.temperature.empty()) {
-        throw CLI::ValidationError(how.any() ? "--compensation" : "--ph-at",
-                                   "the readings' temperature is needed: --temperature");
+    if (how.any() && o.temperature.empty()) {
+        throw CLI::ValidationError("--compensation",
+                                   "the readings' compensation is undone at their temperature: "
+                                   "--temperature is needed");
+    }
+    if (phAt == korvela::table::PhAt::Readings && o.temperature.empty()) {
+        throw CLI::ValidationError("--ph-at",
+                                   "the pH is taken at the readings' temperature: "
+                                   "--temperature is needed");
     }
     const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
     m.sc = {t, how.sc};
     m.cc = {t, how.cc};
     m.dcc = {t, how.dcc};
     // Every value is checked before anything is printed.
-    const korvela::table::RowContext context{.compensation = how,
-                                             .temperature = t,
-                                             .limits = LimitsOf(o),
-                                             .phAt = phAt};
+    const korvela::table::RowContext context{
+        .compensation = how, .temperature = t, .limits = LimitsOf(o), .phAt = phAt};
     m.accuracy = context.limits.accuracy;
     const double measured = o.ph.empty() ? korvela::table::kAbsent
                                          : korvela::table::CheckedMeasuredPh(Number(o.ph, "--ph"));
@@ -461,10 +465,10 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
                                       : At(a.phTemperatureC);
         Line("pH measured", FormatPh(measured), where);
         Line("deviation", Signed(measured - a.calculatedPh),
-             korvela::table::VerdictName(korvela::table::VerdictOf(
-                 measured, a.calculatedPh, context.limits.tolerance())));
+             korvela::table::VerdictName(
+                 korvela::table::VerdictOf(measured, a.calculatedPh, context.limits.tolerance())));
     }
-    std::cout << korvela::table::FindingsText(a.findings) << '\n';
+    std::cout << korvela::table::FindingsText(a.findings, "\n") << '\n';
     return 0;
 }
 
@@ -632,7 +636,8 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
         ->option_text("C");
     sub->add_option("--limits", o.limits,
                     "the plant's action levels and the analysers' accuracy (default: " +
-                        korvela::cycle::UserLimitsPath() + " where it exists, else the "
+                        korvela::cycle::UserLimitsPath() +
+                        " where it exists, else the "
                         "defaults the README lists)")
         ->option_text("FILE");
     return {sub, calculation, AddCsv(sub, o), {sc, cc}};
@@ -647,13 +652,13 @@ void FileOptionsOnly(const std::vector<Command>& commands,
             const std::string& name = option->get_name();
             const bool readings = c.calculation == Calculation::FromConductivity ||
                                   c.calculation == Calculation::Check;
-            const bool file = option == c.csv || name == "--column" || name == "--decimal" ||
-                              std::find(checkOptions.begin(), checkOptions.end(), option) !=
-                                  checkOptions.end() ||
-                              option == c.app->get_help_ptr() ||
-                              (readings && (name == "--compensation" || name == "--temperature" ||
-                                            name == "--limits")) ||
-                              (c.calculation == Calculation::Compensate && name == "--alpha");
+            const bool file =
+                option == c.csv || name == "--column" || name == "--decimal" ||
+                std::find(checkOptions.begin(), checkOptions.end(), option) != checkOptions.end() ||
+                option == c.app->get_help_ptr() ||
+                (readings &&
+                 (name == "--compensation" || name == "--temperature" || name == "--limits")) ||
+                (c.calculation == Calculation::Compensate && name == "--alpha");
             if (!file) {
                 option->excludes(c.csv);
             }

@@ -803,22 +803,30 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     }
     Totals all = without;
     all.nh3 = AmmoniaAt(*h, without, sc.k);
-    const double phT = -std::log10(*h);
+    const double phCell = -std::log10(*h);
     const double ph25 =
-        sc.temperatureC == kReferenceTemperatureC ? phT : PhOf(Speciate(all, kAt25, *h));
-    return ConductivityResult{
-        .nh3Ppb = PpbFromMolar(all.nh3, kMolarMassNh3),
-        .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
-        // Without a DCC the strong acids are not known, which is not none.
-        .clPpb = m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl)
-                           : std::numeric_limits<double>::quiet_NaN(),
-        .ph = ph25,
-        .phShortcut = ShortcutPh(m.scUsCm, m.ccUsCm),
-        .phT = phT,
-        .totals = all,
-        .ccPure = *ccPure,
-        .dccPure = *dccPure,
-        .naDisregarded = naDisregarded};
+        sc.temperatureC == kReferenceTemperatureC ? phCell : PhOf(Speciate(all, kAt25, *h));
+    // Where the sample is: the cell's temperature, or that of readings given
+    // as 25 °C values but taken warmer or cooler.
+    double phT = phCell;
+    if (sc.temperatureC != m.sc.temperatureC) {
+        // A temperature the readings did not need and no water has is no
+        // reason to refuse them: the pH there is not known.
+        const Result<Constants> k = TryConstantsAt(m.sc.temperatureC);
+        phT = k ? PhOf(Speciate(all, *k, *h)) : std::numeric_limits<double>::quiet_NaN();
+    }
+    return ConductivityResult{.nh3Ppb = PpbFromMolar(all.nh3, kMolarMassNh3),
+                              .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
+                              // Without a DCC the strong acids are not known, which is not none.
+                              .clPpb = m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl)
+                                                 : std::numeric_limits<double>::quiet_NaN(),
+                              .ph = ph25,
+                              .phShortcut = ShortcutPh(m.scUsCm, m.ccUsCm),
+                              .phT = phT,
+                              .totals = all,
+                              .ccPure = *ccPure,
+                              .dccPure = *dccPure,
+                              .naDisregarded = naDisregarded};
 }
 
 }  // namespace

@@ -248,8 +248,9 @@ struct ConductivityResult {
                             // NaN without a DCC: not measured, so not known
     double ph = 0;          // at 25 °C
     double phShortcut = 0;  // the analysers' display, NaN where it has none
-    // At the SC's temperature, where the sample is; the 25 °C pH when that is
-    // where the SC was taken.
+    // At the SC's temperature (its Taken's), where the sample is, also for a
+    // reading given as a 25 °C value (NaN when that temperature is beyond 0
+    // to 100 °C); the 25 °C pH when that is where the SC was taken.
     double phT = 0;
     // The sample the readings describe, for its pH at another temperature.
     Totals totals;

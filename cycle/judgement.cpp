@@ -16,7 +16,8 @@ bool SaltRatio(double naPpb, double clPpb) {
         return false;
     }
     const double ratio = naPpb / clPpb;
-    return ratio >= kSaltNaToCl * (1 - kSaltRatioBand) && ratio <= kSaltNaToCl * (1 + kSaltRatioBand);
+    return ratio >= kSaltNaToCl * (1 - kSaltRatioBand) &&
+           ratio <= kSaltNaToCl * (1 + kSaltRatioBand);
 }
 
 struct Verdicts {
@@ -36,9 +37,9 @@ Verdicts JudgeSaltsAndAcids(const Checked& c, const Limits& limits, Findings& fi
         // The DCC tells the acids' charge, not their anion: chloride or
         // sulfate, the lesser level of the two, unless the DCC's own is higher.
         const double so4Ppb = r.clPpb / kMolarMassCl / 2 * kMolarMassSo4;
-        v.acid = std::max(limits.of(Quantity::Dcc, c.dccUsCm),
-                          std::min(limits.of(Quantity::Cl, r.clPpb),
-                                   limits.of(Quantity::So4, so4Ppb)));
+        v.acid =
+            std::max(limits.of(Quantity::Dcc, c.dccUsCm),
+                     std::min(limits.of(Quantity::Cl, r.clPpb), limits.of(Quantity::So4, so4Ppb)));
     }
     const Level na = naMeasured ? limits.of(Quantity::Na, c.naPpb) : 0;
     if (na > 0 && !dcc) {
@@ -107,7 +108,7 @@ Findings Judge(const Checked& c, const Limits& limits) {
         }
     }
     if (const Level cc = limits.of(Quantity::Cc, c.ccUsCm); cc > std::max({v.acid, v.salt, co2})) {
-        findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, kNotShown});
+        findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, c.dccUsCm});
     }
     if (r.naDisregarded) {
         findings.add({Diagnosis::SodiumAnalyser, 1, c.naPpb, kNotShown});

@@ -37,7 +37,8 @@ struct Finding {
     double amount = 0;
     // What shows it: the Na:Cl mass ratio of a salt-water leak; the strong
     // acids' sodium equivalent, ppb, beside alkali; the measured pH of a meter
-    // fault; NaN where the amount says it all.
+    // fault; the DCC beside a CC (NaN: none measured); NaN where the amount
+    // says it all.
     double evidence = 0;
 };
 

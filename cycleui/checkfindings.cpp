@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "csv/numbers.h"
 #include "qtshared/text.h"
-#include "table/catalogue.h"
+#include "table/findingtext.h"
 
 namespace {
 
@@ -12,50 +13,16 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("CheckFindings", text);
 }
 
-QString PhSentence(double difference) {
-    const QString signedDifference = korvela::qtshared::Signed(difference, 2);
-    switch (korvela::table::VerdictOf(difference)) {
-        case korvela::table::Verdict::High:
-            return Tr("Measured pH %1 against the conductivities' pH: the meter reads higher "
-                      "than they allow. Check the pH meter, or look for an alkali not in the "
-                      "figures (sodium, say).")
-                .arg(signedDifference);
-        case korvela::table::Verdict::Low:
-            return Tr("Measured pH %1 against the conductivities' pH: the meter reads lower than "
-                      "they allow. Check the pH meter, or look for an acid the conductivities do "
-                      "not show.")
-                .arg(signedDifference);
-        case korvela::table::Verdict::Ok:
-            break;
-    }
-    return Tr("Measured pH %1: within ±%2 of the conductivities' pH.")
-        .arg(signedDifference, QString::number(korvela::table::kPhTolerance));
-}
-
-// Each part of the CC on its own, where it is more than pure water gives:
-// the strong acids from the DCC, the carbon dioxide from CC − DCC.
-QString CompositionSentences(const CheckFindings& f) {
-    using korvela::qtshared::PpbFromConductivity;
-    if (!f.dccMeasured) {
-        return Tr("Without a DCC chloride is not known: all of the CC was taken as CO2 (%1 ppb).")
-            .arg(PpbFromConductivity(f.co2Ppb));
-    }
-    // Below what the readings resolve is none.
-    constexpr double kResolved = 0.05;
-    QStringList parts;
-    if (f.clPpb >= kResolved) {
-        parts << Tr("Strong acids, %1 ppb as chloride from the DCC: look for a condenser leak or "
-                    "regenerant.")
-                     .arg(PpbFromConductivity(f.clPpb));
-    }
-    if (f.co2Ppb >= kResolved) {
-        parts << Tr("CO2, %1 ppb from CC − DCC: look for air in-leakage.")
-                     .arg(PpbFromConductivity(f.co2Ppb));
-    }
-    if (parts.isEmpty()) {
-        parts << Tr("The CC is that of pure water: neither chloride nor CO2.");
-    }
-    return parts.join(QLatin1Char(' '));
+// The meter against the conductivities, in figures; what it means, if
+// anything, is the findings'.
+QString PhSentence(const CheckFindings& f) {
+    const QString where =
+        f.phTemperatureC == korvela::cycle::kReferenceTemperatureC
+            ? Tr("at 25 °C")
+            : Tr("at %1 °C")
+                  .arg(korvela::qtshared::Text(korvela::csv::FormatGeneral(f.phTemperatureC)));
+    return Tr("Measured pH %1 against the conductivities' pH %2 (tolerance ±%3).")
+        .arg(korvela::qtshared::Signed(*f.phDeviation, 2), where, QString::number(f.tolerance));
 }
 
 }  // namespace
@@ -71,13 +38,12 @@ QString CheckNote(const CheckFindings& findings) {
     }
     QStringList sentences;
     if (findings.phDeviation) {
-        sentences << PhSentence(*findings.phDeviation);
+        sentences << PhSentence(findings);
     }
-    sentences << CompositionSentences(findings);
+    sentences << QString::fromStdString(korvela::table::FindingsText(findings.findings));
     return sentences.join(QLatin1Char(' '));
 }
 
 bool CheckAlarm(const CheckFindings& findings) {
-    return findings.state == CheckFindings::State::Checked && findings.phDeviation &&
-           korvela::table::VerdictOf(*findings.phDeviation) != korvela::table::Verdict::Ok;
+    return findings.state == CheckFindings::State::Checked && findings.findings.worst() != nullptr;
 }

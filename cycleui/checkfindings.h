@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "cycle/judgement.h"
+
 // What the analyser check found, as values: the model finds, the check panel
 // and the window's summary word it, as a calculator's engine returns codes
 // and its window the words.
@@ -16,18 +18,17 @@ struct CheckFindings {
     };
     State state = State::NoReadings;
     std::string refusal;
-    // Measured less calculated pH, where a pH was measured and taken.
+    // Measured less calculated pH, where a pH was measured and taken, and
+    // the temperature both are at.
     std::optional<double> phDeviation;
-    bool dccMeasured = false;
-    // From the conductivities, ppb: the strong acids as chloride (from the
-    // DCC) and the carbon dioxide (from CC − DCC, or all of the CC without a
-    // DCC).
-    double clPpb = std::numeric_limits<double>::quiet_NaN();
-    double co2Ppb = std::numeric_limits<double>::quiet_NaN();
+    double phTemperatureC = 25;
+    double tolerance = 0;
+    // What the readings show against the plant's action levels.
+    korvela::cycle::Findings findings;
 };
 
-// The findings as the check's note says them: the measured pH's direction
-// first, then what the CC is made of.
+// The findings as the check's note says them: the measured pH against the
+// calculated one, then each finding at its level.
 QString CheckNote(const CheckFindings& findings);
-// Whether the note is a warning: the meter disagrees with the conductivities.
+// Whether the note is a warning: a finding at an action level.
 bool CheckAlarm(const CheckFindings& findings);

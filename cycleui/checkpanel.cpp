@@ -26,6 +26,8 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
                                             QStringLiteral("Measured CC, µS/cm"), QString());
     fields.inputs[M::MeasuredDcc] = AddInput(measured, tr("Measured DCC, µS/cm"),
                                              QStringLiteral("Measured DCC, µS/cm"), optional);
+    fields.inputs[M::MeasuredN2h4] = AddInput(measured, tr("N2H4 in the sample, ppb"),
+                                              QStringLiteral("Check N2H4, ppb"), tr("none"));
     fields.inputs[M::MeasuredNa] =
         AddInput(measured, tr("Measured Na, ppb"), QStringLiteral("Measured Na, ppb"), optional);
     fields.inputs[M::MeasuredPh] =
@@ -33,8 +35,7 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
     fields.inputs[M::ReadingsTemperature] =
         AddInput(measured, tr("Readings' temperature, °C"),
                  QStringLiteral("Readings' temperature, °C"), tr("25 °C values"));
-    addCompensation(measured, tr("SC compensated as"), M::Analyser::Sc);
-    addCompensation(measured, tr("CC and DCC compensated as"), M::Analyser::CcDcc);
+    addCompensations(measured);
     fields.results[M::Nh3FromConductivity] =
         AddResult(implied, tr("NH3, ppb"), QStringLiteral("NH3 from conductivity, ppb"));
     fields.results[M::Co2FromConductivity] =
@@ -43,8 +44,12 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
         AddResult(implied, tr("Cl, ppb"), QStringLiteral("Cl from conductivity, ppb"));
     fields.results[M::PhFromConductivity] =
         AddResult(implied, tr("pH at 25 °C"), QStringLiteral("pH from conductivity"));
+    fields.results[M::PhFromConductivityT] =
+        AddResult(implied, tr("pH at the readings' °C"),
+                  QStringLiteral("pH from conductivity at temperature"));
     fields.results[M::PhShortcut] =
         AddResult(implied, tr("pH, shortcut"), QStringLiteral("pH, analyser shortcut"));
+    addPhAt(implied);
     m_note->setObjectName(QStringLiteral("Check note"));
     m_note->setWordWrap(true);
     // Room for the longest verdict, asked for up front: a window's minimum
@@ -57,22 +62,50 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
     refresh();
 }
 
-// The algorithms an analyser offers, in the words of its menu.
-void CheckPanel::addCompensation(QFormLayout* form, const QString& label,
-                                 CycleModel::Analyser which) {
-    auto* box = new QComboBox;
-    box->setObjectName(label);
-    box->setAccessibleName(label);
-    for (const auto& [name, word] : korvela::qtshared::CompensationItems()) {
-        box->addItem(name, word);
+// The algorithms the analysers offer, in the words of their menus: SC's, and
+// CC's and DCC's together, side by side on one row.
+void CheckPanel::addCompensations(QFormLayout* form) {
+    auto* row = new QHBoxLayout;
+    QComboBox* first = nullptr;
+    for (const auto& [label, which] :
+         {std::pair{tr("SC compensated as"), CycleModel::Analyser::Sc},
+          std::pair{tr("CC and DCC compensated as"), CycleModel::Analyser::CcDcc}}) {
+        auto* box = new QComboBox;
+        box->setObjectName(label);
+        box->setAccessibleName(label);
+        box->setToolTip(label);
+        for (const auto& [name, word] : korvela::qtshared::CompensationItems()) {
+            box->addItem(name, word);
+        }
+        row->addWidget(box);
+        first = first == nullptr ? box : first;
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, which = which] {
+            const auto how =
+                korvela::cycle::CompensationNamed(box->currentData().toString().toStdString());
+            m_model.setCompensation(which, how.value_or(korvela::cycle::Compensation{}));
+        });
     }
+    auto* caption = new QLabel(tr("Compensated as: SC, CC and DCC"));
+    caption->setBuddy(first);
+    form->addRow(caption, row);
+}
+
+// Where the meter's pH was taken: compensated to 25 °C, or as it is at the
+// readings' temperature.
+void CheckPanel::addPhAt(QFormLayout* form) {
+    const QString label = tr("Measured pH taken");
+    auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("Measured pH taken"));
+    box->setAccessibleName(label);
+    box->addItem(tr("at 25 °C"), QStringLiteral("25"));
+    box->addItem(tr("at the readings' temperature"), QStringLiteral("temperature"));
     auto* caption = new QLabel(label);
     caption->setBuddy(box);
     form->addRow(caption, box);
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box, which] {
-        const auto how =
-            korvela::cycle::CompensationNamed(box->currentData().toString().toStdString());
-        m_model.setCompensation(which, how.value_or(korvela::cycle::Compensation{}));
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box] {
+        m_model.setPhAt(box->currentData().toString() == QLatin1String("temperature")
+                            ? korvela::table::PhAt::Readings
+                            : korvela::table::PhAt::Reference);
     });
 }
 

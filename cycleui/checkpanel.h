@@ -17,7 +17,8 @@ public:
 
 private:
     void refresh();
-    void addCompensation(QFormLayout* form, const QString& label, CycleModel::Analyser which);
+    void addCompensations(QFormLayout* form);
+    void addPhAt(QFormLayout* form);
 
     CycleModel& m_model;
     QLabel* m_note;

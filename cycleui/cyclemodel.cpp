@@ -11,6 +11,7 @@
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
 #include "table/catalogue.h"
+#include "table/rows.h"
 
 namespace cycle = korvela::cycle;
 using korvela::csv::FormatPh;
@@ -51,15 +52,39 @@ void CycleModel::setCompensation(Analyser which, const cycle::Compensation& how)
     recompute();
 }
 
+void CycleModel::setPhAt(korvela::table::PhAt where) {
+    if (m_phAt != where) {
+        m_phAt = where;
+        recompute();
+    }
+}
+
+void CycleModel::setLimits(const cycle::Limits& limits) {
+    m_limits = limits;
+    recompute();
+}
+
 void CycleModel::setInputs(const std::array<QString, kInputCount>& texts) {
     m_inputs = texts;
     recompute();
 }
 
+namespace {
+
+// The analyser check's figures, which stand on the check's own readings.
+constexpr std::array kCheckResults = {
+    CycleModel::Nh3FromConductivity, CycleModel::Co2FromConductivity,
+    CycleModel::ClFromConductivity,  CycleModel::PhFromConductivity,
+    CycleModel::PhShortcut,          CycleModel::PhFromConductivityT};
+
+}  // namespace
+
 void CycleModel::setStale(bool stale) {
     m_sampleStale = stale;
-    for (Figure& figure : m_figures) {
-        figure.stale = stale;
+    for (std::size_t r = 0; r < m_figures.size(); ++r) {
+        if (std::find(kCheckResults.begin(), kCheckResults.end(), r) == kCheckResults.end()) {
+            m_figures.at(r).stale = stale;
+        }
     }
     m_staleNote = stale ? tr("These results are for the last valid input; fix the marked one to "
                              "update them.")
@@ -114,6 +139,8 @@ std::optional<double> CycleModel::within(Input which, std::optional<double> valu
 void CycleModel::recompute() {
     // The window's thread may have its vector state left dirty by a library.
     korvela::qtshared::CleanVectorState();
+    // The check stands on its own readings, whatever the sample's inputs.
+    updateCheck();
     const auto nh3 = within(Nh3, read(Nh3, 0, false), kNh3Range);
     const auto n2h4 = within(N2h4, read(N2h4, 0, false), kAmountRange);
     const auto co2 = within(Co2, read(Co2, 0, false), kAmountRange);
@@ -139,7 +166,6 @@ void CycleModel::recompute() {
     }
     setStale(false);
     updateDose(amounts, *t);
-    updateCheck(amounts);
     emit changed();
 }
 
@@ -296,7 +322,8 @@ std::optional<double> CycleModel::readingsTemperature() {
     return t;
 }
 
-void CycleModel::updateCheck(const cycle::Amounts& amounts) {
+void CycleModel::updateCheck() {
+    using korvela::table::CheckIn;
     const auto notNegative = [this](Input which, double fallback, bool required) {
         const auto v = read(which, fallback, required);
         if (v && *v < 0) {
@@ -308,40 +335,57 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     const auto sc = notNegative(MeasuredSc, 0, true);
     const auto cc = notNegative(MeasuredCc, 0, true);
     const auto dcc = notNegative(MeasuredDcc, 0, true);
-    const double na = notNegative(MeasuredNa, 0, false).value_or(0);
+    const double n2h4 = notNegative(MeasuredN2h4, 0, false).value_or(0);
+    within(MeasuredN2h4, n2h4, kAmountRange);
+    const auto na = notNegative(MeasuredNa, 0, true);
     within(MeasuredNa, na, kAmountRange);
     const auto measuredPh = read(MeasuredPh, 0, true);
     within(MeasuredPh, measuredPh, kPhRange);
     const auto readingsAt = readingsTemperature();
-    const Result checked[] = {Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
-                              PhFromConductivity, PhShortcut};
-    const bool bad = !m_problems.at(MeasuredSc).isEmpty() || !m_problems.at(MeasuredCc).isEmpty() ||
-                     !m_problems.at(MeasuredDcc).isEmpty() ||
-                     !m_problems.at(MeasuredNa).isEmpty() ||
-                     !m_problems.at(ReadingsTemperature).isEmpty();
-    for (const Result which : checked) {
+    bool bad = false;
+    for (const Input which :
+         {MeasuredSc, MeasuredCc, MeasuredDcc, MeasuredN2h4, MeasuredNa, ReadingsTemperature}) {
+        bad = bad || !m_problems.at(which).isEmpty();
+    }
+    for (const Result which : kCheckResults) {
         m_figures.at(which).stale = bad;
     }
     if (bad) {
         return;  // the last figures stay, marked as stale
     }
     const auto clear = [this] {
-        clearFigures({Nh3FromConductivity, Co2FromConductivity, ClFromConductivity,
-                      PhFromConductivity, PhShortcut});
+        for (const Result which : kCheckResults) {
+            clearFigures({which});
+        }
     };
     if (!sc || !cc) {
         clear();
         m_check = {};
         return;
     }
-    cycle::Measured measured{*sc, *cc, dcc, amounts.n2h4Ppb, na};
+    // The check of korvela-calc and the files, on the panel's readings.
     // Without their temperature the readings are 25 °C values, whatever the
     // analysers are set to.
+    korvela::table::Values in;
+    in.fill(std::numeric_limits<double>::quiet_NaN());
+    const auto at = [&in](CheckIn place) -> double& {
+        return in.at(korvela::table::PlaceOf(place));
+    };
+    at(CheckIn::Sc) = *sc;
+    at(CheckIn::Cc) = *cc;
+    at(CheckIn::Dcc) = dcc.value_or(std::numeric_limits<double>::quiet_NaN());
+    at(CheckIn::N2h4) = n2h4;
+    at(CheckIn::Na) = na.value_or(std::numeric_limits<double>::quiet_NaN());
+    const bool phTaken = measuredPh && m_problems.at(MeasuredPh).isEmpty();
+    at(CheckIn::MeasuredPh) = phTaken ? *measuredPh : std::numeric_limits<double>::quiet_NaN();
+    korvela::table::RowContext context{.limits = m_limits, .phAt = m_phAt};
     if (readingsAt) {
-        measured.sc = {*readingsAt, m_scCompensation};
-        measured.cc = measured.dcc = {*readingsAt, m_ccCompensation};
+        at(CheckIn::Temperature) = *readingsAt;
+        context.compensation = {m_scCompensation, m_ccCompensation, m_ccCompensation};
+    } else if (m_phAt == korvela::table::PhAt::Readings) {
+        at(CheckIn::PhTemperature) = cycle::kReferenceTemperatureC;
     }
-    const cycle::Result<cycle::ConductivityResult> answer = cycle::TryFromConductivity(measured);
+    const auto answer = korvela::table::CheckOf(in, context);
     if (!answer) {
         clear();
         m_check = {};
@@ -349,7 +393,7 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
         m_check.refusal = answer.refusal().reason;
         return;
     }
-    const cycle::ConductivityResult& r = *answer;
+    const cycle::ConductivityResult& r = answer->implied;
     setFigure(Nh3FromConductivity, r.nh3Ppb);
     setFigure(Co2FromConductivity, r.co2Ppb);
     // Without a DCC nothing is known of the strong acids.
@@ -357,8 +401,13 @@ void CycleModel::updateCheck(const cycle::Amounts& amounts) {
     m_figures.at(ClFromConductivity).notMeasured = !dcc;
     setFigure(PhFromConductivity, r.ph);
     setFigure(PhShortcut, r.phShortcut);
-    m_check = {CheckFindings::State::Checked, {}, std::nullopt, dcc.has_value(), r.clPpb, r.co2Ppb};
-    if (measuredPh && m_problems.at(MeasuredPh).isEmpty()) {
-        m_check.phDeviation = *measuredPh - r.ph;
+    // Where the readings were taken warm or cool, the pH there too.
+    setFigure(PhFromConductivityT, readingsAt ? r.phT : std::numeric_limits<double>::quiet_NaN());
+    m_check = {.state = CheckFindings::State::Checked,
+               .phTemperatureC = answer->phTemperatureC,
+               .tolerance = m_limits.tolerance(),
+               .findings = answer->findings};
+    if (phTaken) {
+        m_check.phDeviation = *measuredPh - answer->calculatedPh;
     }
 }

@@ -12,7 +12,9 @@
 
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycle/limits.h"
 #include "cycleui/checkfindings.h"
+#include "table/catalogue.h"
 
 // The inputs of korvela-cycle as typed and every figure they give: the sample,
 // its species, the analyser check, the dose and the dose curve. Each input
@@ -36,12 +38,13 @@ public:
         MeasuredSc,
         MeasuredCc,
         MeasuredDcc,
+        MeasuredN2h4,  // the check's own: the sample's what-if is not the panel's
         MeasuredNa,
         MeasuredPh,
         ReadingsTemperature,  // empty: the readings are 25 °C values
         TargetPh
     };
-    static constexpr int kInputCount = 14;
+    static constexpr int kInputCount = 15;
 
     // Results, by their accessible names.
     enum Result {
@@ -60,9 +63,10 @@ public:
         DoseSc,
         ScT,  // at the sample's temperature
         CcT,
-        DccT
+        DccT,
+        PhFromConductivityT  // at the readings' temperature
     };
-    static constexpr int kResultCount = 16;
+    static constexpr int kResultCount = 17;
 
     // The readings whose compensation the analysers choose: SC's, and CC's
     // and DCC's together, as one cation column serves both.
@@ -136,7 +140,6 @@ public:
     const QString& staleNote() const { return m_staleNote; }
     // What the analyser check found; the check panel words it.
     const CheckFindings& checkFindings() const { return m_check; }
-    // The check note asks for attention: the measured pH is off.
     const QString& doseNote() const { return m_doseNote; }
     const Curve& curve() const { return m_curve; }
     // Rows SC, CC and DCC.
@@ -148,6 +151,13 @@ public:
     const korvela::cycle::Compensation& compensation(Analyser which) const {
         return which == Analyser::Sc ? m_scCompensation : m_ccCompensation;
     }
+    // Where the measured pH was taken: at 25 °C, as meters compensate it, or
+    // at the readings' temperature.
+    void setPhAt(korvela::table::PhAt where);
+    korvela::table::PhAt phAt() const { return m_phAt; }
+    // The plant's action levels the check judges by.
+    void setLimits(const korvela::cycle::Limits& limits);
+    const korvela::cycle::Limits& limits() const { return m_limits; }
 
     // The last sample that computed, for the summary and the export.
     const std::optional<korvela::cycle::SampleResult>& sample() const { return m_sample; }
@@ -179,7 +189,7 @@ private:
     void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
-    void updateCheck(const korvela::cycle::Amounts& amounts);
+    void updateCheck();
     void updateCompensations(const korvela::cycle::SampleResult& r, double temperature);
 
     void setFigure(Result which, double value) { m_figures.at(which).value = value; }
@@ -194,6 +204,8 @@ private:
     std::array<CompensationRow, 3> m_compensations{};
     korvela::cycle::Compensation m_scCompensation;
     korvela::cycle::Compensation m_ccCompensation;
+    korvela::table::PhAt m_phAt = korvela::table::PhAt::Reference;
+    korvela::cycle::Limits m_limits = korvela::cycle::DefaultLimits();
     QString m_staleNote;
     CheckFindings m_check;
     QString m_doseNote;

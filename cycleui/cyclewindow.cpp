@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@
 #include "cycleui/resultspanel.h"
 #include "cycleui/samplepanel.h"
 #include "cycleui/speciespanel.h"
+#include "qtshared/limitsfile.h"
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "table/batch.h"
@@ -141,6 +143,13 @@ void CycleWindow::buildMenus() {
     file->addSeparator();
     file->addAction(tr("Export &plot…"), this, &CycleWindow::exportPlotDialog);
     file->addAction(tr("Export &results…"), this, &CycleWindow::exportResultsDialog);
+    file->addSeparator();
+    file->addAction(tr("&Limits…"), this, [this] {
+        if (const auto chosen = korvela::qtshared::ChooseLimits(this)) {
+            m_model.setLimits(chosen->limits);
+            statusBar()->showMessage(tr("Limits from %1").arg(chosen->path));
+        }
+    });
     file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -383,6 +392,11 @@ void CycleWindow::restoreSettings() {
         edit->setText(texts.at(i));
     }
     m_model.setInputs(texts);
+    const korvela::qtshared::ChosenLimits limits = korvela::qtshared::RememberedLimits();
+    m_model.setLimits(limits.limits);
+    if (!limits.problem.isEmpty()) {
+        statusBar()->showMessage(limits.problem);
+    }
     // The analysers' compensations, by korvela-calc's word for each.
     for (QComboBox* box : findChildren<QComboBox*>()) {
         const QString word =

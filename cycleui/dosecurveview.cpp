@@ -166,6 +166,12 @@ void DoseCurveView::applyTheme() {
     fitLegend();
 }
 
+QSize DoseCurveView::sizeHint() const {
+    constexpr int kWidth = 600;
+    constexpr int kHeight = 330;
+    return {std::max(kWidth, minimumWidth()), kHeight};
+}
+
 void DoseCurveView::fitLegend() {
     // Wide enough for every name in the legend in the theme's font, the pH
     // curve's at its longest ("pH at 100 °C"): an elided "pH a..." would not

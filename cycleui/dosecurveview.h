@@ -18,6 +18,10 @@ class DoseCurveView : public QChartView {
 public:
     explicit DoseCurveView(const CycleModel& model, QWidget* parent = nullptr);
 
+    // The same whatever the curve holds, so that typing never moves the
+    // panels beside it.
+    QSize sizeHint() const override;
+
     QLineSeries* phCurve() const { return m_phCurve; }
     QLineSeries* ph25Curve() const { return m_ph25Curve; }
     QLineSeries* scCurve() const { return m_scCurve; }

@@ -27,6 +27,9 @@ InputField::InputField(const QString& name, const QString& placeholder, QWidget*
     m_problem->setSizePolicy(policy);
     m_problem->setMinimumHeight(m_problem->fontMetrics().height());
     m_problem->setVisible(false);
+    // The red border of a wrong value is drawn by a style sheet, whose box is
+    // not the native one's height: the box keeps the height it starts with.
+    m_edit->setFixedHeight(m_edit->sizeHint().height());
     column->addWidget(m_edit);
     column->addWidget(m_problem);
 }

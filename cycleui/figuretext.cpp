@@ -18,6 +18,7 @@ QString FigureText(CycleModel::Result which, const CycleModel::Figure& figure) {
         case CycleModel::Ph:
         case CycleModel::Ph25:
         case CycleModel::PhFromConductivity:
+        case CycleModel::PhFromConductivityT:
         case CycleModel::PhShortcut:
         case CycleModel::DosePh:
             return Text(korvela::csv::FormatPh(figure.value));

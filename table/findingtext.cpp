@@ -1,14 +1,15 @@
 #include "table/findingtext.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "csv/numbers.h"
 
 namespace korvela::table {
 namespace {
 
-using cycle::Diagnosis;
 using csv::FormatSignificant;
+using cycle::Diagnosis;
 
 std::string Ppb(double value) {
     return FormatSignificant(value, value < 1 ? 2 : 3) + " ppb";
@@ -49,7 +50,10 @@ std::string What(const cycle::Finding& f) {
         case Diagnosis::AirInLeakage:
             return "CO2, " + Ppb(f.amount) + " from CC − DCC: look for air in-leakage.";
         case Diagnosis::CationConductivity:
-            return "CC " + UsCm(f.amount) + " above its normal value.";
+            return "CC " + UsCm(f.amount) + " above its normal value" +
+                   (std::isnan(f.evidence)
+                        ? "; without a DCC strong acids and CO2 cannot be told apart."
+                        : ".");
         case Diagnosis::SodiumAnalyser:
             return "sodium " + Ppb(f.amount) +
                    " alone conducts more than the SC allows: check the sodium analyser; the "
@@ -87,14 +91,16 @@ std::string FindingSentence(const cycle::Finding& finding) {
     return "Action level " + std::to_string(finding.level) + ": " + what;
 }
 
-std::string FindingsText(const cycle::Findings& findings) {
+std::string FindingsText(const cycle::Findings& findings, std::string_view separator) {
     std::string text;
-    for (const cycle::Finding& f : findings.all()) {
-        text += text.empty() ? "" : " ";
-        text += FindingSentence(f);
-    }
     if (findings.worst() == nullptr) {
-        text = "Everything is within its normal value." + (text.empty() ? "" : " " + text);
+        text = "Everything is within its normal value.";
+    }
+    for (const cycle::Finding& f : findings.all()) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += FindingSentence(f);
     }
     return text;
 }

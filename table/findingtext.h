@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cycle/judgement.h"
 
@@ -12,8 +13,8 @@ namespace korvela::table {
 // for a condenser leak or regenerant." A note asks nothing and has no level.
 std::string FindingSentence(const cycle::Finding& finding);
 
-// Every finding's sentence, in turn; "Everything is within its normal
-// value." when none asks for anything.
-std::string FindingsText(const cycle::Findings& findings);
+// Every finding's sentence, in turn, `separator` between them; "Everything
+// is within its normal value." first when none asks for anything.
+std::string FindingsText(const cycle::Findings& findings, std::string_view separator = " ");
 
 }  // namespace korvela::table

@@ -166,10 +166,8 @@ cycle::Result<double> CalculatedPhAt(const cycle::ConductivityResult& r, double 
     if (temperatureC == cycle::kReferenceTemperatureC) {
         return r.ph;
     }
-    // phT is at the SC's temperature where the SC was read there.
-    if (temperatureC == sc.temperatureC &&
-        sc.compensation.kind != cycle::Compensation::Kind::Reference) {
-        return r.phT;
+    if (temperatureC == sc.temperatureC && !std::isnan(r.phT)) {
+        return r.phT;  // where the SC was taken
     }
     return cycle::TryPhAt(r.totals, temperatureC);
 }
@@ -195,9 +193,9 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context) 
     const cycle::ConductivityResult& r = *implied;
     const double phTemperature = PhTemperatureOf(in, context);
     const ReadingCompensations& how = context.compensation;
-    const cycle::Result<double> calculated = CalculatedPhAt(
-        r, phTemperature,
-        TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, how.sc, context));
+    const cycle::Result<double> calculated =
+        CalculatedPhAt(r, phTemperature,
+                       TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, how.sc, context));
     if (!calculated) {
         return cycle::Refused("ph_temperature_c: " + calculated.refusal().reason);
     }
@@ -206,13 +204,12 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context) 
     const cycle::Conductivities at25 =
         raw ? cycle::ConductivitiesOf(r.totals) : cycle::Conductivities{};
     const double dcc = In(in, CheckIn::Dcc);
-    const cycle::Checked checked{
-        .ccUsCm = At25(In(in, CheckIn::Cc), how.cc, at25.cc),
-        .dccUsCm = std::isnan(dcc) ? dcc : At25(dcc, how.dcc, at25.dcc),
-        .naPpb = In(in, CheckIn::Na),
-        .implied = &r,
-        .measuredPh = measured,
-        .calculatedPh = *calculated};
+    const cycle::Checked checked{.ccUsCm = At25(In(in, CheckIn::Cc), how.cc, at25.cc),
+                                 .dccUsCm = std::isnan(dcc) ? dcc : At25(dcc, how.dcc, at25.dcc),
+                                 .naPpb = In(in, CheckIn::Na),
+                                 .implied = &r,
+                                 .measuredPh = measured,
+                                 .calculatedPh = *calculated};
     return CheckAnswer{.implied = r,
                        .calculatedPh = *calculated,
                        .phTemperatureC = phTemperature,
@@ -232,9 +229,9 @@ Row CheckRow(const Values& in, const RowContext& context) {
             .set(CheckOut::PhCalc, a.calculatedPh)
             .set(CheckOut::PhDeviation, measured - a.calculatedPh)
             .set(CheckOut::PhCheck,
-                 std::isnan(measured) ? kAbsent
-                                      : VerdictCode(VerdictOf(measured, a.calculatedPh,
-                                                              context.limits.tolerance())))
+                 std::isnan(measured)
+                     ? kAbsent
+                     : VerdictCode(VerdictOf(measured, a.calculatedPh, context.limits.tolerance())))
             .set(CheckOut::Finding, worst ? static_cast<double>(worst->what) : kNoFinding)
             .set(CheckOut::ActionLevel, worst ? worst->level : 0)
             .values;

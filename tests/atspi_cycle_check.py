@@ -12,12 +12,14 @@ from atspi_check import heard, on_event, press, settle, text_of
 
 INPUTS = ["NH3, ppb", "N2H4, ppb", "CO2, ppb", "Temperature, °C", "Na, ppb", "Cl, ppb",
           "SO4, ppb", "Measured SC, µS/cm", "Measured CC, µS/cm", "Measured DCC, µS/cm",
-          "Measured Na, ppb", "Measured pH", "Readings' temperature, °C", "Target pH at 25 °C"]
+          "Check N2H4, ppb", "Measured Na, ppb", "Measured pH", "Readings' temperature, °C",
+          "Target pH at 25 °C"]
 RESULTS = ["pH", "pH at 25 °C", "SC, µS/cm", "CC, µS/cm", "DCC, µS/cm",
            "NH3 from conductivity, ppb", "CO2 from conductivity, ppb", "Cl from conductivity, ppb",
            "pH from conductivity", "pH, analyser shortcut", "NH3 dose, ppb", "pH at the dose",
            "SC at the dose, µS/cm", "SC at sample temperature, µS/cm",
-           "CC at sample temperature, µS/cm", "DCC at sample temperature, µS/cm"]
+           "CC at sample temperature, µS/cm", "DCC at sample temperature, µS/cm",
+           "pH from conductivity at temperature"]
 
 
 def main():
@@ -81,6 +83,11 @@ def main():
     type_into("Measured SC, µS/cm", "6.4455")
     type_into("Measured CC, µS/cm", "0.5584")
     type_into("Measured DCC, µS/cm", "0.1377")
+    # The check's hydrazine is its own, not the sample's what-if.
+    check(text_of(fields["NH3 from conductivity, ppb"]) == "1002",
+          f"without its N2H4 NH3 from conductivity reads "
+          f"{text_of(fields['NH3 from conductivity, ppb'])!r}")
+    type_into("Check N2H4, ppb", "50")
     check(text_of(fields["NH3 from conductivity, ppb"]) == "1000",
           f"NH3 from conductivity reads {text_of(fields['NH3 from conductivity, ppb'])!r}")
     check(text_of(fields["Cl from conductivity, ppb"]) == "10.0",

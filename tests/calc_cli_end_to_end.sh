@@ -111,8 +111,8 @@ expect 1 "$work/empty" "DCC 0.6 µS/cm is above the CC 0.5 µS/cm" -- \
     from-conductivity --sc 6 --cc 0.5 --dcc 0.6
 expect 1 "$work/empty" "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water" -- \
     from-conductivity --sc 6 --cc 0.5 --dcc 0.05
-expect 1 "$work/empty" "Na 5000 ppb alone gives 10.8918 µS/cm, more than the SC 6 µS/cm" -- \
-    from-conductivity --sc 6 --cc 0.5 --na 5000
+expect 1 "$work/empty" "CC 0.01 µS/cm is below the 0.0549836 µS/cm of pure water by more than 2 %" \
+    -- from-conductivity --sc 6 --cc 0.01
 expect 1 "$work/empty" "SO4 -1 ppb is outside 0 to 1E9 ppb" -- sample --nh3 1 --so4 -1
 
 # Usage errors: exit 2 with a message.
@@ -205,22 +205,44 @@ SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
   Cl            9.998 ppb
   pH at 25 °C   9.3261
   pH, shortcut  9.3604
-  pH measured   9.4500
+  pH measured   9.4500 at 25 °C
   deviation     +0.1239 high
+Action level 3: strong acids, 10.0 ppb as chloride (DCC 0.138 µS/cm): look for a condenser leak or regenerant.
+Action level 3: CO2, 200 ppb from CC − DCC: look for air in-leakage.
+Action level 1: the pH meter reads +0.12 above the conductivities' pH: check the pH meter, or look for an alkali not in the figures.
 TEXT
 expect 0 "$work/check.txt" "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 9.45
+# Sodium the SC cannot hold is the sodium analyser's doubt, not the SC's.
+expect 0 - "" -- check --sc 6 --cc 0.5 --na 5000
+grep -q "check the sodium analyser" "$work/out" || fail "sodium 5000: $(cat "$work/out")"
+# A meter read at the sample's temperature is compared with the pH there.
+expect 0 - "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 8.77 \
+    --temperature 45 --ph-at temperature
+grep -q "^  pH measured   8.7700 at 45 °C" "$work/out" || fail "ph-at: $(cat "$work/out")"
+grep -q "^  deviation .* ok$" "$work/out" || fail "ph-at: $(cat "$work/out")"
+# The plant's own limits; a bad file is refused by its line, and nothing is
+# written.
+printf 'cc_us_cm 1\ncl_ppb 20 40 80\nco2_ppb 300\nph_deviation 0.2\n' >"$work/limits.conf"
+expect 0 - "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 9.45 \
+    --limits "$work/limits.conf"
+grep -q "^Everything is within its normal value." "$work/out" || fail "limits: $(cat "$work/out")"
+printf 'cl_ppb 20 40 80\nsilica_ppb 5\n' >"$work/bad-limits.conf"
+expect 2 "$work/empty" "bad-limits.conf: line 2: \"silica_ppb\" is not a quantity; accepted: cc_us_cm" \
+    -- check --csv "$work/historian.csv" --limits "$work/bad-limits.conf"
+expect 2 "$work/empty" "nowhere.conf: cannot be read" -- check --sc 6 --cc 0.5 \
+    --limits "$work/nowhere.conf"
 printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY001' \
     '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45' \
     '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45' \
     '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout' >"$work/historian.csv"
 {
     printf '%s;' Zeit 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 n2h4_ppb 10LAB01CY001 nh3_ppb \
-        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check
+        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level
     printf 'error\r\n'
     printf '%s\r\n' \
-        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;' \
-        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;missing: sc_us_cm (Bad Input)' \
-        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;'
+        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;strong_acid;3;' \
+        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
+        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;cation_conductivity;2;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
 } >"$work/historian.expected"
 expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -- check \
     --csv "$work/historian.csv" --column sc_us_cm=10LAB01CQ001 --column cc_us_cm=10LAB01CQ002 \
@@ -258,10 +280,10 @@ expect 1 "$work/warm.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- com
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph' \
     '6.4455,0.5584,0.1377,50,45,9.33' '6.4455,0.5584,0.1377,50,,9.33' \
     '6.4455,0.5584,0.1377,50,140,9.33' >"$work/warm-check.csv"
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,error' \
-    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,' \
-    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,missing: temperature_c' \
-    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,error' \
+    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,strong_acid,3,' \
+    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,missing: temperature_c' \
+    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
     >"$work/warm-check.expected"
 expect 1 "$work/warm-check.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- check \
     --csv "$work/warm-check.csv" --compensation nacl

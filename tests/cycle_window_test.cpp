@@ -298,7 +298,7 @@ private slots:
     }
 
     void analyserCheck() {
-        sample("", "50", "");
+        set(In::MeasuredN2h4, QStringLiteral("50"));
         set(In::MeasuredSc, QStringLiteral("6.449"));
         set(In::MeasuredCc, QStringLiteral("0.4829"));
         QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
@@ -309,8 +309,10 @@ private slots:
         QVERIFY2(note->text().contains(QStringLiteral("-0.23")), qPrintable(note->text()));
         QVERIFY(!note->styleSheet().isEmpty());
         set(In::MeasuredPh, QStringLiteral("9.35"));
-        QVERIFY2(note->text().contains(QStringLiteral("within")), qPrintable(note->text()));
-        QVERIFY(note->styleSheet().isEmpty());
+        QVERIFY2(note->text().contains(QStringLiteral("+0.02 against the conductivities' pH at "
+                                                      "25 °C (tolerance ±0.1)")),
+                 qPrintable(note->text()));
+        QVERIFY2(!note->text().contains(QStringLiteral("pH meter")), qPrintable(note->text()));
         set(In::MeasuredCc, QStringLiteral("-1"));
         QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3295"));
         QVERIFY(m_window->result(Out::PhFromConductivity)->font().italic());
@@ -324,7 +326,7 @@ private slots:
     // With the DCC the chloride is told from the carbon dioxide, and the
     // explanation says which of them makes the CC.
     void analyserCheckWithDegassedConductivity() {
-        sample("", "50", "");
+        set(In::MeasuredN2h4, QStringLiteral("50"));
         set(In::MeasuredSc, QStringLiteral("6.4455"));
         set(In::MeasuredCc, QStringLiteral("0.5584"));
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
@@ -332,7 +334,7 @@ private slots:
         QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("258.6"));
         // Not measured is not none: no chloride figure, and no 0.
         QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("not measured"));
-        QVERIFY2(note->text().contains(QStringLiteral("Without a DCC")), qPrintable(note->text()));
+        QVERIFY2(note->text().contains(QStringLiteral("without a DCC")), qPrintable(note->text()));
 
         set(In::MeasuredDcc, QStringLiteral("0.1377"));
         QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
@@ -342,8 +344,9 @@ private slots:
         QCOMPARE(shown(Out::PhShortcut), QStringLiteral("9.3604"));
         QVERIFY2(note->text().contains(QStringLiteral("+0.12")), qPrintable(note->text()));
         // Each part of the CC on its own, and the meter's direction.
-        for (const char* said : {"higher than they allow", "Strong acids, 10.0 ppb as chloride",
-                                 "CO2, 200.0 ppb from CC − DCC"}) {
+        for (const char* said : {"+0.12 above the conductivities' pH",
+                                 "Action level 3: strong acids, 10.0 ppb as chloride",
+                                 "Action level 3: CO2, 200 ppb from CC − DCC"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
         }
 
@@ -352,7 +355,7 @@ private slots:
         set(In::MeasuredDcc, QStringLiteral("0.5"));
         set(In::MeasuredPh, QStringLiteral("9.0"));
         QVERIFY2(note->text().contains(QStringLiteral("condenser leak")), qPrintable(note->text()));
-        QVERIFY2(note->text().contains(QStringLiteral("lower than they allow")),
+        QVERIFY2(note->text().contains(QStringLiteral("below the conductivities' pH")),
                  qPrintable(note->text()));
 
         // Readings that contradict each other say so, and show no figures.
@@ -361,7 +364,8 @@ private slots:
         QCOMPARE(shown(Out::ClFromConductivity), QString());
         set(In::MeasuredDcc, QString());
         set(In::MeasuredNa, QStringLiteral("5000"));
-        QVERIFY2(note->text().contains(QStringLiteral("alone gives")), qPrintable(note->text()));
+        QVERIFY2(note->text().contains(QStringLiteral("check the sodium analyser")),
+                 qPrintable(note->text()));
         // A shortcut without meaning is left empty.
         set(In::MeasuredNa, QString());
         set(In::MeasuredSc, QStringLiteral("0.1"));
@@ -410,6 +414,7 @@ private slots:
         set(In::MeasuredSc, shownAs(r.atT.sc));
         set(In::MeasuredCc, shownAs(r.atT.cc));
         set(In::MeasuredDcc, shownAs(r.atT.dcc));
+        set(In::MeasuredN2h4, QStringLiteral("50"));
         QVERIFY(shown(Out::Nh3FromConductivity) != QStringLiteral("1000"));
         set(In::ReadingsTemperature, QStringLiteral("45"));
         for (const char* box : {"SC compensated as", "CC and DCC compensated as"}) {
@@ -434,20 +439,61 @@ private slots:
                  qPrintable(table->item(1, 1)->text()));
     }
 
+    // The check stands on its own readings and its own hydrazine: the
+    // sample's what-if moves nothing in it, and leaves none of it stale.
+    void checkHasItsOwnHydrazine() {
+        set(In::MeasuredSc, QStringLiteral("6.4455"));
+        set(In::MeasuredCc, QStringLiteral("0.5584"));
+        set(In::MeasuredDcc, QStringLiteral("0.1377"));
+        set(In::MeasuredN2h4, QStringLiteral("50"));
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+        for (const char* n2h4 : {"20", "500", "lots"}) {
+            sample("1000", n2h4, "200");
+            QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+            QVERIFY(!m_window->result(Out::Nh3FromConductivity)->font().italic());
+        }
+        set(In::MeasuredN2h4, QString());
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1002"));
+    }
+
+    // A meter reading rightly in a 45 °C sample is compared with the pH
+    // there, once the window is told so; the pH there is shown.
+    void measuredPhAtTheReadingsTemperature() {
+        const auto r = korvela::cycle::Sample({1000, 0, 5}, 45);
+        set(In::MeasuredSc, QString::number(r.at25.sc, 'g', 8));
+        set(In::MeasuredCc, QString::number(r.at25.cc, 'g', 8));
+        set(In::MeasuredDcc, QString::number(r.at25.dcc, 'g', 8));
+        set(In::MeasuredN2h4, QString());
+        set(In::ReadingsTemperature, QStringLiteral("45"));
+        set(In::MeasuredPh, QStringLiteral("8.77"));
+        QCOMPARE(shown(Out::PhFromConductivityT), QString::number(r.ph, 'f', 4));
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
+        QVERIFY2(note->text().contains(QStringLiteral("the pH meter reads")),
+                 qPrintable(note->text()));
+        auto* taken = m_window->findChild<QComboBox*>(QStringLiteral("Measured pH taken"));
+        QVERIFY(taken != nullptr);
+        taken->setCurrentIndex(taken->findData(QStringLiteral("temperature")));
+        QVERIFY2(note->text().contains(QStringLiteral("at 45 °C")), qPrintable(note->text()));
+        QVERIFY2(!note->text().contains(QStringLiteral("the pH meter reads")),
+                 qPrintable(note->text()));
+        QVERIFY(note->styleSheet().isEmpty());
+        taken->setCurrentIndex(taken->findData(QStringLiteral("25")));
+    }
+
     // Chloride under more CO2, and a meter reading high: each part is named,
     // and the meter's direction, never the wrong way.
     void checkNoteNamesEachPart() {
-        sample("", "50", "");
+        set(In::MeasuredN2h4, QStringLiteral("50"));
         const auto r = korvela::cycle::Sample({1000, 50, 200, 0, 30});
         set(In::MeasuredSc, QString::number(r.at25.sc, 'g', 8));
         set(In::MeasuredCc, QString::number(r.at25.cc, 'g', 8));
         set(In::MeasuredDcc, QString::number(r.at25.dcc, 'g', 8));
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
-        for (const char* said : {"Strong acids, 30.0 ppb", "CO2, 200.0 ppb"}) {
+        for (const char* said : {"strong acids, 30.0 ppb", "CO2, 200 ppb"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
         }
         set(In::MeasuredPh, QString::number(r.ph25 + 0.15, 'f', 2));
-        QVERIFY2(note->text().contains(QStringLiteral("higher than they allow")),
+        QVERIFY2(note->text().contains(QStringLiteral("above the conductivities' pH")),
                  qPrintable(note->text()));
     }
 
@@ -551,7 +597,7 @@ private slots:
         const QString cation = QStringLiteral("CC and DCC compensated as");
         auto* box = m_window->findChild<QComboBox*>(cation);
         box->setCurrentIndex(box->findText(QStringLiteral("HCl")));
-        m_window->resize(1400, 800);
+        m_window->resize(1400, 900);
         m_window->close();
         m_window = std::make_unique<CycleWindow>();
         QCOMPARE(m_window->findChild<QComboBox*>(cation)->currentText(), QStringLiteral("HCl"));
@@ -560,7 +606,7 @@ private slots:
         QCOMPARE(m_window->input(In::TargetPh)->text(), QStringLiteral("9,3"));
         QCOMPARE(m_window->input(In::So4)->text(), QStringLiteral("3"));
         QCOMPARE(m_window->input(In::MeasuredDcc)->text(), QStringLiteral("0.2"));
-        QCOMPARE(m_window->size(), QSize(1400, 800));
+        QCOMPARE(m_window->size(), QSize(1400, 900));
         QVERIFY(!shown(Out::Nh3Dose).isEmpty());
     }
 };

@@ -256,8 +256,8 @@ TEST(CheckSeries, AHistorianExportOverTime) {
     EXPECT_NEAR(s.deviation[0], 0.1239, 5e-5);
     EXPECT_NEAR(s.cl[0], 10, 0.01);
     EXPECT_TRUE(std::isnan(s.calculated[1]));  // missing
-    // Its pH comes after the missing SC, unread: none, not another row's.
-    EXPECT_TRUE(std::isnan(s.measured[1]));
+    // Its own pH is still read beside the missing SC, never another row's.
+    EXPECT_NEAR(s.measured[1], 9.45, 1e-6);
     EXPECT_NEAR(s.co2[2], 258.6, 0.05);  // no DCC: all of the CC is CO2
     EXPECT_TRUE(std::isnan(s.measured[2]));
     EXPECT_TRUE(std::isnan(s.calculated[3]));  // refused
@@ -270,6 +270,33 @@ TEST(CheckSeries, AHistorianExportOverTime) {
     std::ostringstream diagnostics;
     table::RunCsv(table::Calculation::Check, again, expected, diagnostics, "export.csv", options);
     EXPECT_EQ(checked, expected.str());
+}
+
+// A dead pH meter (its 4 mA fault value, pH 0) and a saturated analyser are
+// marked rows: the first neither counts as low nor draws at pH 0, the second
+// is counted apart from the gaps. DataLink's extra header lines are no rows.
+TEST(CheckSeries, MeterFaultsAndAnalysersOutOfRange) {
+    const std::string text =
+        "Zeit;10LAB01CQ001;cc_us_cm;dcc_us_cm;ph\r\n"
+        "Descriptor;SC condensate;CC;DCC;pH\r\n"
+        "Eng Units;µS/cm;µS/cm;µS/cm;pH\r\n"
+        "15.12.2026 08:00:00;6,4455;0,5584;0,1377;9,30\r\n"
+        "15.12.2026 08:01:00;6,4455;0,5584;0,1377;0,000\r\n"
+        "15.12.2026 08:02:00;6,4455;Over Range;0,1377;9,30\r\n";
+    table::BatchOptions options;
+    options.columns = {{"sc_us_cm", "10LAB01CQ001"}};
+    const CheckSeries s = Load(text, DayOrder::Undecided, options);
+    ASSERT_EQ(s.times.size(), 3u);
+    EXPECT_EQ(s.marks,
+              (std::vector<RowMark>{RowMark::None, RowMark::MeterFault, RowMark::OutOfRange}));
+    EXPECT_TRUE(std::isnan(s.measured[1]));
+    EXPECT_TRUE(std::isnan(s.deviation[1]));
+    EXPECT_EQ(s.summary.faults, 1u);
+    EXPECT_EQ(s.summary.low, 0u);
+    EXPECT_EQ(s.summary.outOfRange, 1u);
+    EXPECT_EQ(s.summary.missing, 0u);
+    EXPECT_EQ(s.summary.rows, 3u);
+    EXPECT_EQ(s.summary.headerLines, (std::vector<std::string>{"Descriptor", "Eng Units"}));
 }
 
 TEST(CheckSeries, SlashedDatesAreNeverGuessed) {

@@ -91,6 +91,16 @@ void TrendChart::setBand(double halfWidth) {
     invalidate();
 }
 
+void TrendChart::setRowMarks(std::span<const korvela::trend::RowMark> marks) {
+    m_rowMarks.clear();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] != korvela::trend::RowMark::None) {
+            m_rowMarks.emplace_back(i, marks[i]);
+        }
+    }
+    invalidate();
+}
+
 void TrendChart::setTimeLabels(bool shown) {
     m_timeLabels = shown;
     layOut();
@@ -377,6 +387,29 @@ void TrendChart::drawMarks(QPainter& painter) const {
     painter.setBrush(Qt::NoBrush);
 }
 
+// A tick at the plot's foot for each pixel column with a marked row: orange
+// where an analyser was beyond its range, grey where the pH meter was dead.
+void TrendChart::drawRowMarks(QPainter& painter) const {
+    const QRect p = plotRect();
+    const QColor outOfRange = dark() ? QColor(255, 170, 60) : QColor(210, 110, 0);
+    const QColor fault = palette().color(QPalette::PlaceholderText);
+    painter.setPen(Qt::NoPen);
+    int lastX = std::numeric_limits<int>::min();
+    for (const auto& [row, mark] : m_rowMarks) {
+        if (row >= m_times.size()) {
+            break;
+        }
+        const int x = static_cast<int>(std::floor(xOf(m_times[row])));
+        if (x < p.left() || x > p.right() || x == lastX) {
+            continue;
+        }
+        lastX = x;
+        painter.setBrush(mark == korvela::trend::RowMark::OutOfRange ? outOfRange : fault);
+        painter.drawRect(QRectF(x, p.bottom() - 5, 2, 5));
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 // Everything but the pointer's marks.
 void TrendChart::drawPicture(QPainter& painter) {
     decimate();
@@ -392,6 +425,7 @@ void TrendChart::drawPicture(QPainter& painter) {
     drawBand(painter);
     drawLines(painter);
     drawMarks(painter);
+    drawRowMarks(painter);
     painter.setClipping(false);
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "trend/checkseries.h"
 #include "trend/decimate.h"
 #include "trendui/chartnavigator.h"
 
@@ -45,6 +46,9 @@ public:
     // A band of ± `halfWidth` about zero that the figures should stay in;
     // pixel columns with rows beyond it are marked.
     void setBand(double halfWidth);
+    // Rows marked at the foot of the plot: an analyser beyond its range, a pH
+    // no working meter shows. Given with the rows' times, same length.
+    void setRowMarks(std::span<const korvela::trend::RowMark> marks);
     // Only the lowest of charts stacked on one time axis needs its labels.
     void setTimeLabels(bool shown);
 
@@ -87,6 +91,7 @@ private:
     void drawBand(QPainter& painter) const;
     void drawLines(QPainter& painter) const;
     void drawMarks(QPainter& painter) const;
+    void drawRowMarks(QPainter& painter) const;
     void drawPointer(QPainter& painter) const;
     bool dark() const;
     int topMargin() const;
@@ -101,6 +106,8 @@ private:
     std::vector<korvela::trend::Blocks<double>> m_exactBlocks;  // one a line kept exact
     double m_gapStep = 0;
     double m_band = 0;
+    // The marked rows, few among many: their places and what marks them.
+    std::vector<std::pair<std::size_t, korvela::trend::RowMark>> m_rowMarks;
     bool m_timeLabels = true;
     // Where the figures are drawn; measured in the font once, not per point.
     QRect m_plot;

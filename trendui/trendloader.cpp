@@ -21,6 +21,7 @@ namespace {
 korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     korvela::table::BatchOptions options;
     options.columns = request.columns;
+    options.limits = request.limits;
     options.limits.setTolerance(request.tolerance);
     options.decimal = request.decimal;
     // A word the window offered; one that no longer reads is 25 °C values.

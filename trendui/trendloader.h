@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cycle/limits.h"
+#include "table/catalogue.h"
 #include "trend/checkseries.h"
 
 // Runs the analyser check over a whole file on a thread of Qt's pool, so the
@@ -28,6 +30,8 @@ public:
         // Which of the file's columns each quantity is read from, by name.
         std::map<std::string, std::string, std::less<>> columns;
         double tolerance = korvela::table::kPhTolerance;
+        // The plant's action levels; the tolerance above is their pH's.
+        korvela::cycle::Limits limits = korvela::cycle::DefaultLimits();
         korvela::trend::DayOrder slashed = korvela::trend::DayOrder::Undecided;
         korvela::csv::DecimalSign decimal = korvela::csv::DecimalSign::Undecided;
         // The zone wall-clock times are read in; empty for the system's.

@@ -105,6 +105,26 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                      "please report it.")
                      .arg(Rows(sum.unsolved));
     }
+    if (sum.outOfRange > 0) {
+        parts << QObject::tr(
+                     "%1 out of range: an analyser read beyond its range, the worst "
+                     "of an excursion; marked on the charts.")
+                     .arg(Rows(sum.outOfRange));
+    }
+    if (sum.faults > 0) {
+        parts << QObject::tr(
+                     "%1 with a pH no working meter shows (a meter fault, not a low "
+                     "pH): not drawn as measured, not judged; marked on the charts.")
+                     .arg(Rows(sum.faults));
+    }
+    if (!sum.headerLines.empty()) {
+        QStringList names;
+        for (const std::string& line : sum.headerLines) {
+            names << QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(line));
+        }
+        parts << QObject::tr("Header lines under the header skipped: %1.")
+                     .arg(names.join(QStringLiteral(", ")));
+    }
     if (!s.times.empty()) {
         parts << QObject::tr("From %1 to %2 %3.")
                      .arg(QString::fromStdString(zone.minutes(s.times.front())),

@@ -25,6 +25,7 @@
 
 #include "csv/numbers.h"
 #include "qtshared/compensations.h"
+#include "qtshared/limitsfile.h"
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
@@ -165,6 +166,15 @@ void TrendWindow::buildMenus() {
     m_exportChecked =
         file->addAction(tr("Export &checked table…"), this, &TrendWindow::exportCheckedDialog);
     m_exportCharts = file->addAction(tr("Export c&harts…"), this, &TrendWindow::exportChartsDialog);
+    file->addAction(tr("&Limits…"), this, [this] {
+        if (const auto chosen = korvela::qtshared::ChooseLimits(this)) {
+            m_limits = chosen->limits;
+            m_request.limits = m_limits;
+            if (!m_path.isEmpty()) {
+                load();
+            }
+        }
+    });
     file->addSeparator();
     QAction* close = file->addAction(tr("&Close"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
@@ -269,6 +279,7 @@ void TrendWindow::open(const QString& path) {
     m_path = path;
     m_request = {};
     m_request.tolerance = m_tolerance->value();
+    m_request.limits = m_limits;
     m_request.path = path;
     m_request.columns = mapping;
     m_request.slashed = RememberedDates(header);
@@ -449,6 +460,9 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         {{tr("deviation"), {}, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), s.deviation}},
         gap);
     m_deviation->setBand(m_tolerance->value());
+    for (TrendChart* chart : {m_ph, m_deviation, m_species}) {
+        chart->setRowMarks(s.marks);
+    }
     m_species->setSeries(s.times,
                          {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
                           {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}},

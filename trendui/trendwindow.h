@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qtshared/limitsfile.h"
 #include "trendui/columnmappingdialog.h"
 #include "trendui/trendloader.h"
 
@@ -157,6 +158,8 @@ private:
     std::vector<std::string> m_header;
     std::vector<std::string> m_firstValues;  // of each column, shown as the columns are chosen
     TrendLoader::Request m_request;
+    // The plant's action levels, as File → Limits chose them.
+    korvela::cycle::Limits m_limits = korvela::qtshared::RememberedLimits().limits;
     std::shared_ptr<const TrendLoader::Outcome> m_outcome;
     ColumnQuestion m_askColumns;
     DateQuestion m_askDates;

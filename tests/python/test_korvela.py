@@ -256,10 +256,12 @@ class SameAsTheCommand(unittest.TestCase):
         refused = self.compare("check", inputs, r,
                                [("nh3_ppb", "nh3"), ("co2_ppb", "co2"), ("cl_ppb", "cl"),
                                 ("ph_calc", "ph_calc"), ("ph_shortcut", "ph_shortcut"),
-                                ("ph_deviation", "ph_deviation"), ("ph_check", "ph_check")],
+                                ("ph_deviation", "ph_deviation"), ("ph_check", "ph_check"),
+                                ("finding", "finding"), ("action_level", "action_level")],
                                "--tolerance", "0.15")
         self.assertGreater(refused, 5)
-        self.assertEqual(set(r.ph_check), {"ok", "high", "low", ""})
+        self.assertLessEqual(set(r.ph_check), set(korvela.VERDICTS) | {""})
+        self.assertGreater(len(set(r.finding)), 3)
         with self.assertRaises(ValueError):
             korvela.check(6.4, 0.5, tolerance=-1)
 
@@ -431,7 +433,8 @@ class PandasConventions(unittest.TestCase):
         frame["ph_calc"] = r.ph_calc
         self.assertFalse(frame.ph_calc.isna().any())
         self.assertEqual(r.ph_check.dtype, "category")
-        self.assertEqual(r.ph_check.cat.categories.tolist(), ["ok", "high", "low"])
+        self.assertEqual(r.ph_check.cat.categories.tolist(), ["ok", "high", "low", "fault"])
+        self.assertEqual(r.finding.cat.categories.tolist(), list(korvela.FINDINGS))
 
     def test_nullable_dtypes_are_numbers_and_na_is_missing(self):
         nh3 = pd.Series([1000, pd.NA, 2000], dtype="Int64")
@@ -485,12 +488,13 @@ class PandasConventions(unittest.TestCase):
     def test_verdicts_are_compact(self):
         r = korvela.check([6.4455, 6.4455, 6.4455], 0.5584, dcc=0.1377, n2h4=50,
                           ph=[9.45, 9.3, np.nan])
-        self.assertEqual(r.ph_check.dtype, np.dtype("<U4"))
+        self.assertEqual(r.ph_check.dtype, np.dtype("<U5"))
         self.assertEqual(r.ph_check.tolist(), ["high", "ok", ""])
         out = korvela.frame.check(pd.DataFrame({"sc_us_cm": [6.4455] * 3, "cc_us_cm": 0.5584,
                                                 "ph": [9.45, 9.3, 8.0]}))
         self.assertEqual(out["ph_check"].dtype, "category")
-        self.assertEqual(out["ph_check"].value_counts().to_dict(), {"ok": 1, "high": 1, "low": 1})
+        self.assertEqual(out["ph_check"].value_counts().to_dict(),
+                         {"ok": 1, "high": 1, "low": 1, "fault": 0})
 
 
 def historian_export(rows):
@@ -586,6 +590,63 @@ class Summary(unittest.TestCase):
         nothing = korvela.frame.summary(korvela.frame.check(frame.iloc[:0], TAGS))
         self.assertEqual((nothing["rows"], nothing["checked"]), (0, 0))
         self.assertTrue(math.isnan(nothing["median"]))
+
+
+class Judgement(unittest.TestCase):
+    """The check's findings in Python are the command's, row for row."""
+
+    def test_findings_levels_and_the_meters_temperature(self):
+        water = korvela.sample([1000, 1000, 1000, 1000, 1000], co2=[5, 5, 5, 60, 5],
+                               cl=[0.1, 30, 0, 0, 0], na=[0, 0, 20, 0, 0])
+        warm = korvela.sample(1000, co2=5, temperature=45)
+        ph = [9.35, np.nan, np.nan, np.nan, 0.0]
+        r = korvela.check(water.sc, water.cc, dcc=water.dcc, na=[0, 0, 20, np.nan, np.nan], ph=ph)
+        self.assertEqual(r.finding.tolist(),
+                         ["none", "strong_acid", "alkali_ingress", "air_in_leakage",
+                          "ph_meter_fault"])
+        self.assertEqual(r.action_level.tolist(), [0, 3, 3, 2, 3])
+        self.assertEqual(r.ph_check.tolist(), ["ok", "", "", "", "fault"])
+        inputs = {"sc_us_cm": water.sc, "cc_us_cm": water.cc, "dcc_us_cm": water.dcc,
+                  "na_ppb": np.array([0, 0, 20, np.nan, np.nan]), "ph": np.array(ph)}
+        SameAsTheCommand.compare(self, "check", inputs, r,
+                                 [("finding", "finding"), ("action_level", "action_level"),
+                                  ("ph_check", "ph_check")])
+        # A good meter in a 45 °C sample, read where it was taken.
+        there = korvela.check(warm.sc, warm.cc, dcc=warm.dcc, ph=8.8, temperature=45,
+                              ph_at="temperature")
+        here = korvela.check(warm.sc, warm.cc, dcc=warm.dcc, ph=8.8, temperature=45)
+        self.assertEqual((there.ph_check, there.finding), ("ok", "none"))
+        self.assertEqual((here.ph_check, here.finding), ("low", "ph_meter_low"))
+
+    def test_the_plants_limits_and_a_bad_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            limits = os.path.join(folder, "limits.conf")
+            with open(limits, "w", encoding="utf-8") as f:
+                f.write("cl_ppb 50\n")
+            r = korvela.check(6.4455, 0.5584, dcc=0.1377, n2h4=50, limits=limits)
+            self.assertEqual((r.finding, r.action_level), ("air_in_leakage", 3))
+            frame = pd.DataFrame({"sc_us_cm": [6.4455], "cc_us_cm": [0.5584],
+                                  "dcc_us_cm": [0.1377], "n2h4_ppb": [50]})
+            out = korvela.frame.check(frame, limits=limits)
+            self.assertEqual(out.finding.tolist(), ["air_in_leakage"])
+            with open(limits, "w", encoding="utf-8") as f:
+                f.write("cl_ppb 5 2\n")
+            with self.assertRaisesRegex(ValueError, "line 1, cl_ppb: levels out of order"):
+                korvela.check(6.4455, 0.5584, limits=limits)
+            with self.assertRaisesRegex(ValueError, "line 1, cl_ppb: levels out of order"):
+                korvela.frame.check(frame, limits=limits)
+
+    def test_historian_states_in_frames(self):
+        frame = pd.DataFrame({"sc_us_cm": ["6,4455", "6,4455", "[-11059] No Good Data"],
+                              "cc_us_cm": ["0,5584", "Over Range", "0,5584"],
+                              "na_ppb": ["Bad Input", "1", "1"]})
+        out = korvela.frame.check(frame)
+        self.assertEqual(out.error.tolist(),
+                         ["not measured: na_ppb (Bad Input)",
+                          "out of range: cc_us_cm (Over Range)",
+                          "missing: sc_us_cm ([-11059] No Good Data)"])
+        said = korvela.frame.summary(out)
+        self.assertEqual((said["computed"], said["out_of_range"], said["missing"]), (1, 1, 1))
 
 
 class DaskCluster(unittest.TestCase):
