@@ -672,7 +672,7 @@ Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
     if (!ClearlyBelow(cell.usCm, pure)) {
         return false;
     }
-    if (cell.usCm < pure * (1 - accuracy)) {
+    if (ClearlyBelow(cell.usCm, pure * (1 - accuracy))) {
         return Refused(std::string(name) + " " + FigureText(cell.usCm) + " µS/cm is below the " +
                        FigureText(pure) + " µS/cm of pure water" + At(cell) + " by more than " +
                        FigureText(accuracy * 100) + " %, the analyser's accuracy");

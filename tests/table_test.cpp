@@ -448,6 +448,24 @@ TEST(Table, HistorianStatesAndHeaderLines) {
     }
 }
 
+// A clean day: minute rows whose DCC scatters by the analysers' 2 % around
+// pure water's are pure water, every one computed, none refused.
+TEST(Table, ACleanDayKeepsEveryRow) {
+    const double pure = cycle::PureWaterConductivity();
+    std::string text = "sc_us_cm,cc_us_cm,dcc_us_cm,ph\n";
+    for (int minute = 0; minute < 1440; ++minute) {
+        // An even spread from -2 % to +2 %, the ends among it.
+        const double scatter = -0.02 + 0.04 * minute / 1439.0;
+        text += "5.2," + csv::FormatGeneral(0.0706 * (1 + scatter / 2)) + "," +
+                csv::FormatGeneral(pure * (1 + scatter)) + ",9.3\n";
+    }
+    const BatchRun r = RunOn(Calculation::Check, text);
+    EXPECT_EQ(r.summary.rows, 1440u);
+    EXPECT_EQ(r.summary.computed(), 1440u) << r.diagnostics;
+    EXPECT_EQ(r.summary.failed, 0u);
+    EXPECT_EQ(r.out.find("below"), std::string::npos);
+}
+
 // A historian's export as it comes: tags for names, German numbers, gaps
 // written as the historian's states or a spreadsheet's markers.
 TEST(Table, CheckOnAHistorianExport) {
