@@ -40,8 +40,9 @@ bool ReadNumber(const std::string& word, double& value) {
 
 Result<Levels> LevelsOf(const std::vector<double>& values, const std::string& where) {
     if (values.empty() || values.size() > 3) {
-        return Refused(where + ": a normal value and up to two more, where action levels 2 and "
-                               "3 begin, are needed");
+        return Refused(where +
+                       ": a normal value and up to two more, where action levels 2 and "
+                       "3 begin, are needed");
     }
     Levels levels{values[0], kNone, kNone};
     if (values.size() > 1) {
@@ -82,7 +83,8 @@ Limits DefaultLimits() {
     limits[Quantity::Na] = {2, 4, 8};
     limits[Quantity::Cl] = {2, 4, 8};
     limits[Quantity::So4] = {2, 4, 8};
-    limits[Quantity::Co2] = {10, 50, 100};
+    // The carbon dioxide that alone brings the CC to its levels.
+    limits[Quantity::Co2] = {40, 100, 300};
     limits[Quantity::PhDeviation] = {0.1, 0.2, 0.5};
     return limits;
 }
@@ -124,8 +126,8 @@ Result<Limits> ReadLimits(std::string_view text) {
             ++q;
         }
         if (q == kNames.size()) {
-            return Refused(where + ": \"" + name + "\" is not a quantity; accepted: " +
-                           AcceptedNames());
+            return Refused(where + ": \"" + name +
+                           "\" is not a quantity; accepted: " + AcceptedNames());
         }
         const Result<Levels> levels = LevelsOf(values, where + ", " + name);
         if (!levels) {

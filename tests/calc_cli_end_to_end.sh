@@ -208,7 +208,7 @@ SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
   pH measured   9.4500 at 25 °C
   deviation     +0.1239 high
 Action level 3: strong acids, 10.0 ppb as chloride (DCC 0.138 µS/cm): look for a condenser leak or regenerant.
-Action level 3: CO2, 200 ppb from CC − DCC: look for air in-leakage.
+Action level 2: CO2, 200 ppb from CC − DCC: look for air in-leakage.
 Action level 1: the pH meter reads +0.12 above the conductivities' pH: check the pH meter, or look for an alkali not in the figures.
 TEXT
 expect 0 "$work/check.txt" "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 9.45

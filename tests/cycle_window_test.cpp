@@ -346,7 +346,7 @@ private slots:
         // Each part of the CC on its own, and the meter's direction.
         for (const char* said : {"+0.12 above the conductivities' pH",
                                  "Action level 3: strong acids, 10.0 ppb as chloride",
-                                 "Action level 3: CO2, 200 ppb from CC − DCC"}) {
+                                 "Action level 2: CO2, 200 ppb from CC − DCC"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
         }
 

@@ -38,8 +38,9 @@ table::Values InputsOf(const Panel& p) {
     in.fill(kNaN);
     in[PlaceOf(CheckIn::Sc)] = s.at25.sc;
     in[PlaceOf(CheckIn::Cc)] = s.at25.cc;
-    in[PlaceOf(CheckIn::Dcc)] =
-        !p.withDcc ? kNaN : std::isnan(p.dccOverride) ? s.at25.dcc : p.dccOverride;
+    in[PlaceOf(CheckIn::Dcc)] = !p.withDcc                  ? kNaN
+                                : std::isnan(p.dccOverride) ? s.at25.dcc
+                                                            : p.dccOverride;
     in[PlaceOf(CheckIn::N2h4)] = p.water.n2h4Ppb;
     in[PlaceOf(CheckIn::Na)] = p.naReading;
     in[PlaceOf(CheckIn::MeasuredPh)] = p.ph;
@@ -60,35 +61,67 @@ struct Case {
 TEST(Judgement, WhatAChemistWouldSay) {
     using P = table::PhAt;
     const Case cases[] = {
-        {"excellent condensate", {{1000, 0, 5, 0, 0.1}, 0.05, 9.35}, P::Reference,
-         Diagnosis::StrongAcid, 0},
+        {"excellent condensate",
+         {{1000, 0, 5, 0, 0.1}, 0.05, 9.35},
+         P::Reference,
+         Diagnosis::StrongAcid,
+         0},
         {"chloride ingress", {{1000, 0, 5, 0, 30}}, P::Reference, Diagnosis::StrongAcid, 3},
         {"a little chloride", {{1000, 0, 5, 0, 3}}, P::Reference, Diagnosis::StrongAcid, 1},
-        {"caustic: sodium, no acid", {{1000, 0, 5, 20}, 20}, P::Reference,
-         Diagnosis::AlkaliIngress, 3},
-        {"sea water: Na 0.56 × Cl", {{1000, 0, 5, 5.6, 10}, 5.6}, P::Reference,
-         Diagnosis::SaltWaterLeak, 3},
-        {"chloride with a little sodium", {{1000, 0, 5, 2.5, 30}, 2.5}, P::Reference,
-         Diagnosis::StrongAcid, 3},
-        {"sodium sulfate: salt, as the DCC cannot tell the anion", {{1000, 0, 5, 3, 0, 6.3}, 3},
-         P::Reference, Diagnosis::SaltWaterLeak, 2},
-        {"sodium the SC cannot hold", {{1000, 0, 5}, 50000}, P::Reference,
-         Diagnosis::SodiumAnalyser, 1},
-        {"sodium without a DCC", {{1000, 0, 5, 5}, 5, kNaN, kNaN, false}, P::Reference,
-         Diagnosis::Sodium, 2},
-        {"air in-leakage", {{1000, 0, 60}}, P::Reference, Diagnosis::AirInLeakage, 2},
-        {"CC high without a DCC", {{1000, 0, 60}, kNaN, kNaN, kNaN, false}, P::Reference,
-         Diagnosis::CationConductivity, 1},
-        {"dead pH meter", {{1000, 0, 5}, kNaN, 0.0}, P::Reference, Diagnosis::PhMeterFault, 3},
-        {"meter reads high", {{1000, 0, 5}, kNaN, 9.75}, P::Reference, Diagnosis::PhMeterHigh,
+        {"caustic: sodium, no acid",
+         {{1000, 0, 5, 20}, 20},
+         P::Reference,
+         Diagnosis::AlkaliIngress,
+         3},
+        {"sea water: Na 0.56 × Cl",
+         {{1000, 0, 5, 5.6, 10}, 5.6},
+         P::Reference,
+         Diagnosis::SaltWaterLeak,
+         3},
+        {"chloride with a little sodium",
+         {{1000, 0, 5, 2.5, 30}, 2.5},
+         P::Reference,
+         Diagnosis::StrongAcid,
+         3},
+        {"sodium sulfate: salt, as the DCC cannot tell the anion",
+         {{1000, 0, 5, 3, 0, 6.3}, 3},
+         P::Reference,
+         Diagnosis::SaltWaterLeak,
          2},
+        {"sodium the SC cannot hold",
+         {{1000, 0, 5}, 50000},
+         P::Reference,
+         Diagnosis::SodiumAnalyser,
+         1},
+        {"sodium without a DCC",
+         {{1000, 0, 5, 5}, 5, kNaN, kNaN, false},
+         P::Reference,
+         Diagnosis::Sodium,
+         2},
+        {"air in-leakage", {{1000, 0, 120}}, P::Reference, Diagnosis::AirInLeakage, 2},
+        {"CC high without a DCC",
+         {{1000, 0, 60}, kNaN, kNaN, kNaN, false},
+         P::Reference,
+         Diagnosis::CationConductivity,
+         1},
+        {"dead pH meter", {{1000, 0, 5}, kNaN, 0.0}, P::Reference, Diagnosis::PhMeterFault, 3},
+        {"meter reads high", {{1000, 0, 5}, kNaN, 9.75}, P::Reference, Diagnosis::PhMeterHigh, 2},
         {"meter reads low", {{1000, 0, 5}, kNaN, 9.25}, P::Reference, Diagnosis::PhMeterLow, 1},
-        {"a good meter at 45 °C, read there", {{1000, 0, 5}, kNaN, 8.85, 45}, P::Readings,
-         Diagnosis::StrongAcid, 0},
-        {"the same meter taken as at 25 °C", {{1000, 0, 5}, kNaN, 8.85, 45}, P::Reference,
-         Diagnosis::PhMeterLow, 3},
-        {"DCC a hair below pure water", {{1000, 0, 5}, kNaN, kNaN, kNaN, true, 0.0547},
-         P::Reference, Diagnosis::StrongAcid, 0},
+        {"a good meter at 45 °C, read there",
+         {{1000, 0, 5}, kNaN, 8.85, 45},
+         P::Readings,
+         Diagnosis::StrongAcid,
+         0},
+        {"the same meter taken as at 25 °C",
+         {{1000, 0, 5}, kNaN, 8.85, 45},
+         P::Reference,
+         Diagnosis::PhMeterLow,
+         3},
+        {"DCC a hair below pure water",
+         {{1000, 0, 5}, kNaN, kNaN, kNaN, true, 0.0547},
+         P::Reference,
+         Diagnosis::StrongAcid,
+         0},
     };
     for (const Case& c : cases) {
         table::RowContext context;
@@ -105,8 +138,7 @@ TEST(Judgement, WhatAChemistWouldSay) {
         ASSERT_NE(worst, nullptr) << c.what;
         EXPECT_EQ(worst->what, c.worst) << c.what << ": " << said;
         EXPECT_EQ(worst->level, c.level) << c.what << ": " << said;
-        EXPECT_NE(said.find("Action level " + std::to_string(c.level)), std::string::npos)
-            << said;
+        EXPECT_NE(said.find("Action level " + std::to_string(c.level)), std::string::npos) << said;
     }
 }
 

@@ -596,7 +596,7 @@ class Judgement(unittest.TestCase):
     """The check's findings in Python are the command's, row for row."""
 
     def test_findings_levels_and_the_meters_temperature(self):
-        water = korvela.sample([1000, 1000, 1000, 1000, 1000], co2=[5, 5, 5, 60, 5],
+        water = korvela.sample([1000, 1000, 1000, 1000, 1000], co2=[5, 5, 5, 120, 5],
                                cl=[0.1, 30, 0, 0, 0], na=[0, 0, 20, 0, 0])
         warm = korvela.sample(1000, co2=5, temperature=45)
         ph = [9.35, np.nan, np.nan, np.nan, 0.0]
@@ -624,7 +624,7 @@ class Judgement(unittest.TestCase):
             with open(limits, "w", encoding="utf-8") as f:
                 f.write("cl_ppb 50\n")
             r = korvela.check(6.4455, 0.5584, dcc=0.1377, n2h4=50, limits=limits)
-            self.assertEqual((r.finding, r.action_level), ("air_in_leakage", 3))
+            self.assertEqual((r.finding, r.action_level), ("air_in_leakage", 2))
             frame = pd.DataFrame({"sc_us_cm": [6.4455], "cc_us_cm": [0.5584],
                                   "dcc_us_cm": [0.1377], "n2h4_ppb": [50]})
             out = korvela.frame.check(frame, limits=limits)
