@@ -654,8 +654,7 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
-          py::arg("na") = py::none(),
-          py::arg("meanwhile") = py::none());
+          py::arg("na") = py::none(), py::arg("meanwhile") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     // For tests: the most steps a solve may take, so that one fails; 0
     // restores the default.

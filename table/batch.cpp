@@ -307,18 +307,17 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         }
     }
     std::vector<std::string> headerLines;
-    const std::size_t firstRow =
-        SkipHeaderLines(ahead, reader.dialect(), positions, headerLines);
-    const RowWriter writer{columns,
-                           positions,
-                           decimal,
-                           reader.dialect(),
-                           header.fields.size(),
-                           label,
-                           {options.compensation, options.temperature, options.alpha,
-                            options.limits, options.phAt},
-                           options.writeTable,
-                           firstRow};
+    const std::size_t firstRow = SkipHeaderLines(ahead, reader.dialect(), positions, headerLines);
+    const RowWriter writer{
+        columns,
+        positions,
+        decimal,
+        reader.dialect(),
+        header.fields.size(),
+        label,
+        {options.compensation, options.temperature, options.alpha, options.limits, options.phAt},
+        options.writeTable,
+        firstRow};
     if (options.writeTable) {
         const std::string heading = HeadingOf(header, columns, reader.dialect());
         out.write(heading.data(), static_cast<std::streamsize>(heading.size()));

@@ -92,9 +92,9 @@ struct BatchOptions {
 // Counts are 64-bit: a few years of one-second rows pass 2^32.
 struct BatchSummary {
     std::uint64_t rows = 0;
-    std::uint64_t failed = 0;    // refused: a value present but wrong
-    std::uint64_t missing = 0;   // lacking a needed value: kept, not computed
-    std::uint64_t unsolved = 0;  // accepted, but the solve failed: the program's fault
+    std::uint64_t failed = 0;      // refused: a value present but wrong
+    std::uint64_t missing = 0;     // lacking a needed value: kept, not computed
+    std::uint64_t unsolved = 0;    // accepted, but the solve failed: the program's fault
     std::uint64_t outOfRange = 0;  // an analyser beyond its range
     // Of the rows checked against a measured pH; faults are not among them.
     std::uint64_t checked = 0;

@@ -427,8 +427,8 @@ TEST(Table, HistorianStatesAndHeaderLines) {
     std::ostringstream out;
     std::ostringstream diagnostics;
     table::BatchOptions options;
-    options.columns = {{"sc_us_cm", "SC"}, {"cc_us_cm", "CC"}, {"dcc_us_cm", "DCC"},
-                       {"na_ppb", "Na"}};
+    options.columns = {
+        {"sc_us_cm", "SC"}, {"cc_us_cm", "CC"}, {"dcc_us_cm", "DCC"}, {"na_ppb", "Na"}};
     const table::BatchSummary s =
         table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
     EXPECT_EQ(s.headerLines, (std::vector<std::string>{"Descriptor", "Eng Units"}));
@@ -442,8 +442,7 @@ TEST(Table, HistorianStatesAndHeaderLines) {
     for (const char* said :
          {";not measured: na_ppb (Bad Input)\n",
           ";missing: sc_us_cm ([-11059] No Good Data For Calculation)\n",
-          ";out of range: cc_us_cm (Over Range)\n",
-          ";\"not measured: dcc_us_cm (-), ph (-)\"\n"}) {
+          ";out of range: cc_us_cm (Over Range)\n", ";\"not measured: dcc_us_cm (-), ph (-)\"\n"}) {
         EXPECT_NE(text.find(said), std::string::npos) << said << " in\n" << text;
     }
 }

@@ -238,8 +238,8 @@ void Collector::row(const table::RowResult& row) {
         ++m_series.withoutDcc;
     }
     const double verdict = row.result(Out::PhCheck);
-    const bool fault = !std::isnan(verdict) && table::kVerdicts[static_cast<std::size_t>(
-                                                   verdict)] == table::Verdict::Fault;
+    const bool fault = !std::isnan(verdict) &&
+                       table::kVerdicts[static_cast<std::size_t>(verdict)] == table::Verdict::Fault;
     m_series.marks.push_back(row.outcome == table::RowOutcome::OutOfRange ? RowMark::OutOfRange
                              : fault                                      ? RowMark::MeterFault
                                                                           : RowMark::None);

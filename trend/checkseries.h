@@ -33,12 +33,12 @@ enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault };
 struct CheckSeries {
     std::vector<double> times;  // seconds since 1970 UTC, ascending
     // NaN where a row has no such figure (not computed, or nothing measured).
-    std::vector<float> measured;            // pH at 25 °C
-    std::vector<float> calculated;          // pH from the conductivities
-    std::vector<float> shortcut;            // the analysers' pH
-    std::vector<double> deviation;          // measured - calculated
-    std::vector<float> co2;                 // ppb
-    std::vector<float> cl;                  // ppb; NaN without a DCC: not known
+    std::vector<float> measured;    // pH at 25 °C
+    std::vector<float> calculated;  // pH from the conductivities
+    std::vector<float> shortcut;    // the analysers' pH
+    std::vector<double> deviation;  // measured - calculated
+    std::vector<float> co2;         // ppb
+    std::vector<float> cl;          // ppb; NaN without a DCC: not known
     // What marks a row: an analyser beyond its range, or a pH no working
     // meter shows (its measured pH and deviation are NaN there, so a dead
     // meter neither counts as low nor squashes the axis).
