@@ -263,6 +263,9 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
         std::cerr << "korvela-calc: " << s.faults << (s.faults == 1 ? " row" : " rows")
                   << " with a pH no working meter shows (a meter fault), not judged\n";
     }
+    const std::string findings = korvela::table::FindingCountsText(s.findings);
+    std::cerr << "korvela-calc: worst findings: "
+              << (findings.empty() ? std::string("none above its normal value") : findings) << '\n';
     if (s.checked == 0) {
         std::cerr << "korvela-calc: no measured pH to check the calculated one against\n";
         return;

@@ -98,7 +98,9 @@ Result<Limits> ReadLimits(std::string_view text) {
     std::istringstream lines{std::string(text)};
     std::string line;
     for (std::size_t number = 1; std::getline(lines, line); ++number) {
-        line = line.substr(0, line.find_first_of("#\r"));
+        if (const auto end = line.find_first_of("#\r"); end != std::string::npos) {
+            line.resize(end);
+        }
         std::istringstream words(line);
         std::string name;
         if (!(words >> name)) {

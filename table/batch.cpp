@@ -216,6 +216,7 @@ private:
         m_summary.high += t.high;
         m_summary.low += t.low;
         m_summary.faults += t.faults;
+        m_summary.findings += t.findings;
         for (const double d : t.deviations) {
             m_deviations.add(d);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
+#include "cycle/judgement.h"
 #include "cycle/limits.h"
 #include "table/catalogue.h"
 #include "table/compensations.h"
@@ -89,6 +91,26 @@ struct BatchOptions {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// How many checked rows had each worst finding at each action level.
+struct FindingCounts {
+    // [diagnosis][level - 1]; a row with nothing above normal is not counted.
+    std::array<std::array<std::uint64_t, 3>, cycle::kDiagnoses> rows{};
+    // A row's finding and action level as the check's columns hold them.
+    void add(double finding, double level) {
+        if (finding >= 0 && level >= 1 && level <= 3) {
+            ++rows.at(static_cast<std::size_t>(finding)).at(static_cast<std::size_t>(level) - 1);
+        }
+    }
+    FindingCounts& operator+=(const FindingCounts& other) {
+        for (std::size_t d = 0; d < rows.size(); ++d) {
+            for (std::size_t l = 0; l < 3; ++l) {
+                rows[d][l] += other.rows[d][l];
+            }
+        }
+        return *this;
+    }
+};
+
 // Counts are 64-bit: a few years of one-second rows pass 2^32.
 struct BatchSummary {
     std::uint64_t rows = 0;
@@ -101,6 +123,7 @@ struct BatchSummary {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     std::uint64_t faults = 0;  // a pH no working meter shows
+    FindingCounts findings;    // the rows' worst findings
     // Lines under the header that hold no reading (a historian's
     // "Descriptor" and "Eng Units"), by their first cell; skipped.
     std::vector<std::string> headerLines;

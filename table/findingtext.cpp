@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "csv/numbers.h"
+#include "table/catalogue.h"
 
 namespace korvela::table {
 namespace {
@@ -89,6 +90,23 @@ std::string FindingSentence(const cycle::Finding& finding) {
         return what;
     }
     return "Action level " + std::to_string(finding.level) + ": " + what;
+}
+
+std::string FindingCountsText(const FindingCounts& counts) {
+    std::string text;
+    for (std::size_t level = 3; level >= 1; --level) {
+        for (std::size_t d = 0; d < counts.rows.size(); ++d) {
+            const std::uint64_t n = counts.rows[d][level - 1];
+            if (n == 0) {
+                continue;
+            }
+            text += text.empty() ? "" : ", ";
+            text += std::to_string(n) + (n == 1 ? " row " : " rows ") +
+                    std::string(FindingName(static_cast<int>(d))) + " at action level " +
+                    std::to_string(level);
+        }
+    }
+    return text;
 }
 
 std::string FindingsText(const cycle::Findings& findings, std::string_view separator) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cycle/judgement.h"
+#include "table/batch.h"
 
 // The check's findings in the words people read them in: the command's
 // output, the windows' notes and the trend window's summary say them alike.
@@ -16,5 +17,10 @@ std::string FindingSentence(const cycle::Finding& finding);
 // Every finding's sentence, in turn, `separator` between them; "Everything
 // is within its normal value." first when none asks for anything.
 std::string FindingsText(const cycle::Findings& findings, std::string_view separator = " ");
+
+// A run's worst findings, highest level first: "1440 rows strong_acid at
+// action level 3, 2 rows air_in_leakage at action level 1"; empty when no
+// row had any above normal.
+std::string FindingCountsText(const FindingCounts& counts);
 
 }  // namespace korvela::table

@@ -111,8 +111,13 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
             ++tally.unsolved;
             break;
         case RowOutcome::Computed: {
+            if (!m_checks) {
+                return;
+            }
+            tally.findings.add(answer.results[PlaceOf(CheckOut::Finding)],
+                               answer.results[PlaceOf(CheckOut::ActionLevel)]);
             const double code = answer.results[PlaceOf(CheckOut::PhCheck)];
-            if (!m_checks || std::isnan(code)) {
+            if (std::isnan(code)) {
                 return;
             }
             // A dead meter's reading is counted apart, never as low, and

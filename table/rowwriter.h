@@ -35,12 +35,14 @@ struct Tally {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     std::uint64_t faults = 0;
+    FindingCounts findings;
     std::vector<double> deviations;
     std::vector<KeptRow> kept;  // only when a caller asked for the rows
     std::size_t keptCount = 0;  // of `kept`, reused from chunk to chunk
 
     void clear() {
         rows = refused = missing = unsolved = outOfRange = high = low = faults = 0;
+        findings = {};
         keptCount = 0;
         deviations.clear();
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "qtshared/text.h"
+#include "table/findingtext.h"
 #include "table/header.h"
 #include "trend/zone.h"
 
@@ -145,6 +146,10 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
         parts << QObject::tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
                      .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
                           Count(outside.high), Count(outside.low));
+    }
+    if (const std::string findings = korvela::table::FindingCountsText(sum.findings);
+        !findings.empty()) {
+        parts << QObject::tr("Worst findings: %1.").arg(QString::fromStdString(findings));
     }
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1
