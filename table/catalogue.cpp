@@ -388,13 +388,6 @@ int VerdictCode(Verdict verdict) {
                             std::begin(kVerdicts));
 }
 
-int VerdictCode(double deviation, double tolerance) {
-    if (std::isnan(deviation)) {
-        return -1;
-    }
-    return VerdictCode(VerdictOf(deviation, tolerance));
-}
-
 namespace {
 
 constexpr std::array<std::string_view, cycle::kDiagnoses> kFindingNames = {
@@ -414,10 +407,6 @@ std::string_view FindingName(int diagnosis) {
 
 std::vector<std::string_view> FindingNames() {
     return {kFindingNames.begin(), kFindingNames.end()};
-}
-
-std::string_view PhVerdict(double deviation, double tolerance) {
-    return VerdictName(VerdictOf(deviation, tolerance));
 }
 
 std::string MappingProblem(Calculation calculation,

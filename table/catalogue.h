@@ -208,11 +208,8 @@ Verdict VerdictOf(double measuredPh, double calculatedPh, double tolerance);
 inline constexpr Verdict kVerdicts[] = {Verdict::Ok, Verdict::High, Verdict::Low, Verdict::Fault};
 // The verdict as the check writes it: "ok", "high", "low" or "fault".
 std::string_view VerdictName(Verdict verdict);
-// A verdict's place in kVerdicts.
+// A verdict's place in kVerdicts, as the check's PhCheck figure holds it.
 int VerdictCode(Verdict verdict);
-// A deviation's verdict as its place in kVerdicts; -1 for NaN, nothing to judge.
-int VerdictCode(double deviation, double tolerance = kPhTolerance);
-std::string_view PhVerdict(double deviation, double tolerance = kPhTolerance);
 
 // The check's finding as its column writes it: "strong_acid",
 // "air_in_leakage", …; "none" for kNoFinding.

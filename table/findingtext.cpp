@@ -72,12 +72,10 @@ std::string What(const cycle::Finding& f) {
                    " below the conductivities' pH: check the pH meter, or look for an acid the "
                    "conductivities do not show.";
         case Diagnosis::CcPureWater:
-            return "CC " + UsCm(f.amount) +
-                   " is below pure water's within the analyser's accuracy: taken as pure water.";
         case Diagnosis::DccPureWater:
             break;
     }
-    return "DCC " + UsCm(f.amount) +
+    return (f.what == Diagnosis::CcPureWater ? "CC " : "DCC ") + UsCm(f.amount) +
            " is below pure water's within the analyser's accuracy: taken as pure water.";
 }
 
