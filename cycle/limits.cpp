@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "cycle/figures.h"
@@ -111,14 +112,19 @@ Result<Limits> ReadLimits(std::string_view text) {
         for (std::string word; words >> word;) {
             double value = 0;
             if (!ReadNumber(word, value) || value < 0) {
-                return Refused(where + ": \"" + word + "\" is not a value of 0 or more");
+                std::string reason = where;
+                reason += ": \"" + word + "\" is not a value of 0 or more";
+                return Refused(std::move(reason));
             }
             values.push_back(value);
         }
         if (name == kAccuracyName) {
             if (values.size() != 1 || !(values[0] < 100)) {
-                return Refused(where + ": " + std::string(kAccuracyName) +
-                               " takes one percentage below 100");
+                std::string reason = where;
+                reason += ": ";
+                reason += kAccuracyName;
+                reason += " takes one percentage below 100";
+                return Refused(std::move(reason));
             }
             limits.accuracy = values[0] / 100;
             continue;
@@ -128,8 +134,10 @@ Result<Limits> ReadLimits(std::string_view text) {
             ++q;
         }
         if (q == kNames.size()) {
-            return Refused(where + ": \"" + name +
-                           "\" is not a quantity; accepted: " + AcceptedNames());
+            std::string reason = where;
+            reason += ": \"" + name + "\" is not a quantity; accepted: ";
+            reason += AcceptedNames();
+            return Refused(std::move(reason));
         }
         const Result<Levels> levels = LevelsOf(values, where + ", " + name);
         if (!levels) {
@@ -146,7 +154,7 @@ Result<Limits> ReadLimitsFile(const std::string& path) {
     if (!file || !(text << file.rdbuf())) {
         return Refused(path + ": cannot be read");
     }
-    const Result<Limits> limits = ReadLimits(text.str());
+    Result<Limits> limits = ReadLimits(text.str());
     if (!limits) {
         return Refused(path + ": " + limits.refusal().reason);
     }

@@ -322,8 +322,11 @@ std::optional<double> CycleModel::readingsTemperature() {
     return t;
 }
 
-void CycleModel::updateCheck() {
+// The check's inputs as typed, in the check's places; nothing while one of
+// them is wrong.
+std::optional<korvela::table::Values> CycleModel::checkInputs() {
     using korvela::table::CheckIn;
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const auto notNegative = [this](Input which, double fallback, bool required) {
         const auto v = read(which, fallback, required);
         if (v && *v < 0) {
@@ -332,60 +335,64 @@ void CycleModel::updateCheck() {
         }
         return v;
     };
-    const auto sc = notNegative(MeasuredSc, 0, true);
-    const auto cc = notNegative(MeasuredCc, 0, true);
-    const auto dcc = notNegative(MeasuredDcc, 0, true);
-    const double n2h4 = notNegative(MeasuredN2h4, 0, false).value_or(0);
-    within(MeasuredN2h4, n2h4, kAmountRange);
-    const auto na = notNegative(MeasuredNa, 0, true);
-    within(MeasuredNa, na, kAmountRange);
-    const auto measuredPh = read(MeasuredPh, 0, true);
-    within(MeasuredPh, measuredPh, kPhRange);
+    korvela::table::Values in;
+    in.fill(kNone);
+    const auto at = [&in](CheckIn place) -> double& {
+        return in.at(korvela::table::PlaceOf(place));
+    };
+    at(CheckIn::Sc) = notNegative(MeasuredSc, 0, true).value_or(kNone);
+    at(CheckIn::Cc) = notNegative(MeasuredCc, 0, true).value_or(kNone);
+    at(CheckIn::Dcc) = notNegative(MeasuredDcc, 0, true).value_or(kNone);
+    at(CheckIn::N2h4) =
+        within(MeasuredN2h4, notNegative(MeasuredN2h4, 0, false), kAmountRange).value_or(0);
+    at(CheckIn::Na) =
+        within(MeasuredNa, notNegative(MeasuredNa, 0, true), kAmountRange).value_or(kNone);
+    at(CheckIn::MeasuredPh) =
+        within(MeasuredPh, read(MeasuredPh, 0, true), kPhRange).value_or(kNone);
+    // Without their temperature the readings are 25 °C values, whatever the
+    // analysers are set to; a pH taken at their temperature is then at 25 °C.
     const auto readingsAt = readingsTemperature();
-    bool bad = false;
+    at(CheckIn::Temperature) = readingsAt.value_or(kNone);
+    if (!readingsAt && m_phAt == korvela::table::PhAt::Readings) {
+        at(CheckIn::PhTemperature) = cycle::kReferenceTemperatureC;
+    }
     for (const Input which :
          {MeasuredSc, MeasuredCc, MeasuredDcc, MeasuredN2h4, MeasuredNa, ReadingsTemperature}) {
-        bad = bad || !m_problems.at(which).isEmpty();
+        if (!m_problems.at(which).isEmpty()) {
+            return std::nullopt;
+        }
     }
+    return in;
+}
+
+// The check of korvela-calc and the files, on the panel's readings.
+void CycleModel::updateCheck() {
+    using korvela::table::CheckIn;
+    const std::optional<korvela::table::Values> in = checkInputs();
     for (const Result which : kCheckResults) {
-        m_figures.at(which).stale = bad;
+        m_figures.at(which).stale = !in;
     }
-    if (bad) {
+    if (!in) {
         return;  // the last figures stay, marked as stale
     }
+    const auto given = [&in](CheckIn place) {
+        return !std::isnan(in->at(korvela::table::PlaceOf(place)));
+    };
     const auto clear = [this] {
         for (const Result which : kCheckResults) {
             clearFigures({which});
         }
     };
-    if (!sc || !cc) {
+    if (!given(CheckIn::Sc) || !given(CheckIn::Cc)) {
         clear();
         m_check = {};
         return;
     }
-    // The check of korvela-calc and the files, on the panel's readings.
-    // Without their temperature the readings are 25 °C values, whatever the
-    // analysers are set to.
-    korvela::table::Values in;
-    in.fill(std::numeric_limits<double>::quiet_NaN());
-    const auto at = [&in](CheckIn place) -> double& {
-        return in.at(korvela::table::PlaceOf(place));
-    };
-    at(CheckIn::Sc) = *sc;
-    at(CheckIn::Cc) = *cc;
-    at(CheckIn::Dcc) = dcc.value_or(std::numeric_limits<double>::quiet_NaN());
-    at(CheckIn::N2h4) = n2h4;
-    at(CheckIn::Na) = na.value_or(std::numeric_limits<double>::quiet_NaN());
-    const bool phTaken = measuredPh && m_problems.at(MeasuredPh).isEmpty();
-    at(CheckIn::MeasuredPh) = phTaken ? *measuredPh : std::numeric_limits<double>::quiet_NaN();
     korvela::table::RowContext context{.limits = m_limits, .phAt = m_phAt};
-    if (readingsAt) {
-        at(CheckIn::Temperature) = *readingsAt;
+    if (given(CheckIn::Temperature)) {
         context.compensation = {m_scCompensation, m_ccCompensation, m_ccCompensation};
-    } else if (m_phAt == korvela::table::PhAt::Readings) {
-        at(CheckIn::PhTemperature) = cycle::kReferenceTemperatureC;
     }
-    const auto answer = korvela::table::CheckOf(in, context);
+    const auto answer = korvela::table::CheckOf(*in, context);
     if (!answer) {
         clear();
         m_check = {};
@@ -398,16 +405,18 @@ void CycleModel::updateCheck() {
     setFigure(Co2FromConductivity, r.co2Ppb);
     // Without a DCC nothing is known of the strong acids.
     setFigure(ClFromConductivity, r.clPpb);
-    m_figures.at(ClFromConductivity).notMeasured = !dcc;
+    m_figures.at(ClFromConductivity).notMeasured = !given(CheckIn::Dcc);
     setFigure(PhFromConductivity, r.ph);
     setFigure(PhShortcut, r.phShortcut);
     // Where the readings were taken warm or cool, the pH there too.
-    setFigure(PhFromConductivityT, readingsAt ? r.phT : std::numeric_limits<double>::quiet_NaN());
+    setFigure(PhFromConductivityT,
+              given(CheckIn::Temperature) ? r.phT : std::numeric_limits<double>::quiet_NaN());
     m_check = {.state = CheckFindings::State::Checked,
                .phTemperatureC = answer->phTemperatureC,
                .tolerance = m_limits.tolerance(),
                .findings = answer->findings};
-    if (phTaken) {
-        m_check.phDeviation = *measuredPh - answer->calculatedPh;
+    if (given(CheckIn::MeasuredPh)) {
+        m_check.phDeviation =
+            in->at(korvela::table::PlaceOf(CheckIn::MeasuredPh)) - answer->calculatedPh;
     }
 }

@@ -15,6 +15,7 @@
 #include "cycle/limits.h"
 #include "cycleui/checkfindings.h"
 #include "table/catalogue.h"
+#include "table/rows.h"
 
 // The inputs of korvela-cycle as typed and every figure they give: the sample,
 // its species, the analyser check, the dose and the dose curve. Each input
@@ -189,6 +190,7 @@ private:
     void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
     void updateDose(const korvela::cycle::Amounts& amounts, double temperature);
+    std::optional<korvela::table::Values> checkInputs();
     void updateCheck();
     void updateCompensations(const korvela::cycle::SampleResult& r, double temperature);
 

@@ -157,7 +157,7 @@ py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::F
     py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
     std::int8_t* code = codes.mutable_data();
     for (std::size_t i = 0; i < n; ++i) {
-        code[i] = std::isnan(figure[i]) ? -1 : static_cast<std::int8_t>(figure[i] + offset);
+        code[i] = static_cast<std::int8_t>(std::isnan(figure[i]) ? -1 : figure[i] + offset);
     }
     return codes;
 }

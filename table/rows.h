@@ -58,7 +58,8 @@ struct CheckAnswer {
     double phTemperatureC = 0;  // where calculatedPh holds; NaN: not known
     cycle::Findings findings;
 };
-cycle::Result<CheckAnswer> CheckOf(const Values& checkInputs, const RowContext& context);
+// `in` holds the check's inputs in their places (CheckIn).
+cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context);
 
 // What came of a row: its figures, or the reason in its error cell.
 struct RowAnswer {

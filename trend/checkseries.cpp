@@ -244,7 +244,7 @@ void Collector::row(const table::RowResult& row) {
                              : fault                                      ? RowMark::MeterFault
                                                                           : RowMark::None);
     m_series.times.push_back(*time);
-    m_series.measured.push_back(fault ? kNaN : AsStored(row.input(In::MeasuredPh)));
+    m_series.measured.push_back(AsStored(fault ? kNaN : row.input(In::MeasuredPh)));
     m_series.calculated.push_back(AsStored(row.result(Out::PhCalc)));
     m_series.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
     m_series.deviation.push_back(fault ? kNaN : row.result(Out::PhDeviation));

@@ -87,19 +87,10 @@ QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& cha
     return parts;
 }
 
-}  // namespace
-
-QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
-                    const std::vector<std::string>& header) {
-    const CheckSeries& s = outcome.series;
-    const auto& sum = s.summary;
-    const korvela::trend::Zone zone =
-        korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc());
-    const QString zoneName = QString::fromStdString(s.zone);
+// What became of the rows besides the computed ones: unsolved, out of
+// range, meter faults, and the header lines skipped.
+QStringList RowStateTexts(const korvela::table::BatchSummary& sum) {
     QStringList parts;
-    parts << QObject::tr("%1: %2 read, %3 computed, %4 missing, %5 refused.")
-                 .arg(QFileInfo(outcome.request.path).fileName(), Rows(sum.rows),
-                      Count(sum.computed()), Count(sum.missing), Count(sum.failed));
     if (sum.unsolved > 0) {
         parts << QObject::tr(
                      "%1 could not be solved: an internal error, named in the checked table; "
@@ -126,6 +117,23 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
         parts << QObject::tr("Header lines under the header skipped: %1.")
                      .arg(names.join(QStringLiteral(", ")));
     }
+    return parts;
+}
+
+}  // namespace
+
+QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
+                    const std::vector<std::string>& header) {
+    const CheckSeries& s = outcome.series;
+    const auto& sum = s.summary;
+    const korvela::trend::Zone zone =
+        korvela::trend::Zone::Named(s.zone).value_or(korvela::trend::Zone::Utc());
+    const QString zoneName = QString::fromStdString(s.zone);
+    QStringList parts;
+    parts << QObject::tr("%1: %2 read, %3 computed, %4 missing, %5 refused.")
+                 .arg(QFileInfo(outcome.request.path).fileName(), Rows(sum.rows),
+                      Count(sum.computed()), Count(sum.missing), Count(sum.failed));
+    parts << RowStateTexts(sum);
     if (!s.times.empty()) {
         parts << QObject::tr("From %1 to %2 %3.")
                      .arg(QString::fromStdString(zone.minutes(s.times.front())),
