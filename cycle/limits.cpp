@@ -139,7 +139,10 @@ Result<Limits> ReadLimits(std::string_view text) {
             reason += AcceptedNames();
             return Refused(std::move(reason));
         }
-        const Result<Levels> levels = LevelsOf(values, where + ", " + name);
+        std::string named = where;
+        named += ", ";
+        named += name;
+        const Result<Levels> levels = LevelsOf(values, named);
         if (!levels) {
             return levels.refusal();
         }

@@ -35,6 +35,10 @@ trap 'kill $launcher 2>/dev/null || true; rm -rf "$work"' EXIT
     { echo "korvela-calc check failed: $(cat "$work/calc.err")"; exit 1; }
 high=$(sed -nE 's/.* ([0-9]+) high.*/\1/p' "$work/calc.err" | head -n 1)
 [ -n "$high" ] || { echo "korvela-calc check said: $(cat "$work/calc.err")"; exit 1; }
+# The window names the same worst findings as the command, so the columns were
+# mapped as the command maps them.
+findings=$(sed -nE 's/^korvela-calc: worst findings: (.*)$/\1/p' "$work/calc.err")
+[ -n "$findings" ] || { echo "korvela-calc check said: $(cat "$work/calc.err")"; exit 1; }
 
 # start FILE ENV... : runs korvela-cycle on the file; sets pid.
 start() {
@@ -69,16 +73,18 @@ start "$work/year.csv" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 dialog=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "Columns of year.csv" |
     head -n 1)
 xdotool windowfocus --sync "$dialog"
-# The first box has the focus; typing a tag picks it, Tab goes on, Na is left
+# The first box has the focus; typing a tag picks it, Tab goes on; the boxes
+# come in the check's order (SC, CC, DCC, N2H4, Na, pH), and Na is left
 # out.
-for tag in 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 - 10LAB01CQ010 10LAB01CQ005; do
+for tag in 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 10LAB01CQ010 - 10LAB01CQ005; do
     [ "$tag" != - ] && xdotool type --delay 20 "$tag"
     sleep 0.5
     xdotool key Tab
 done
 xdotool key Return
 status=0
-/usr/bin/python3 "$here/atspi_trend_check.py" "$high" || status=$?
+/usr/bin/python3 "$here/atspi_trend_check.py" "$high" --says "Worst findings: $findings." ||
+    status=$?
 stop
 [ "$status" -eq 0 ] || exit "$status"
 
