@@ -50,7 +50,8 @@ equivalent of chloride. A dose's target is the pH at the temperature
 With --csv FILE (- for standard input) every row of the file is computed.
 Its first line names the columns: nh3_ppb, n2h4_ppb, co2_ppb, na_ppb,
 cl_ppb, so4_ppb, temperature_c, ph or ph25 (the target, for dose; the
-measured pH at 25 °C, for check), sc_us_cm, cc_us_cm and dcc_us_cm, in any
+measured pH, for check, at ph_temperature_c if given), sc_us_cm, cc_us_cm
+and dcc_us_cm, in any
 order; --column NAME=HEADER reads one from a column named otherwise, a
 historian's tag say. An empty amount counts as 0, an empty temperature as 25
 and an empty DCC or measured pH as none measured. Every input column is
@@ -63,11 +64,16 @@ way is refused until --decimal , or --decimal . says which. A file with
 both signs is refused. Figures are written with the file's decimal sign.
 
 Missing is not wrong: a row without a value it needs (an empty cell, a
-historian's state such as "Bad Input" or "I/O Timeout", a spreadsheet's
-"#NV") is kept and says "missing: ..." in its error cell. A summary of the
-rows computed, missing and refused goes to standard error; check adds the
-median and 95th percentile of measured - calculated pH and the rows high
-and low against --tolerance.
+historian's state such as "Bad Input", "[-11059] No Good Data" or "---", a
+spreadsheet's "#NV") is kept and says "missing: ..." in its error cell; an
+analyser "Over Range" makes it "out of range: ...", counted apart. A summary
+goes to standard error; check adds the meter faults, the worst findings by
+action level, the median and 95th percentile of measured - calculated pH
+and the rows high and low against --tolerance.
+
+The check judges by the plant's action levels: --limits FILE, else
+~/.config/korvela/limits.conf where it exists, else the defaults (see the
+manual page).
 
 Exit status: 0 when every row was computed or missing, 1 when a value was
 refused (each such row is named on standard error; the other rows are
@@ -735,7 +741,9 @@ int Main(int argc, char** argv) {
                      ->check(CLI::IsMember({"25", "temperature"}))
                      ->option_text("WHERE");
     auto* tolerance =
-        check.app->add_option("--tolerance", o.tolerance, "pH difference still ok (default 0.1)")
+        check.app
+            ->add_option("--tolerance", o.tolerance,
+                         "pH difference still ok (default: the limits' ph_deviation, 0.1)")
             ->option_text("PH");
     commands.push_back(check);
     commands.push_back(AddCompensate(app, o));
