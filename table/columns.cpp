@@ -76,34 +76,29 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
     const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
     std::vector<RowError> errors;
     std::mutex merge;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rows, kGrain),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          std::vector<RowError> mine;
-                          Values values{};
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              RowAnswer answer = ReadRow(columns, inputs, i, style,
-                                                         options.decimalHint, empty, values);
-                              if (answer.outcome == RowOutcome::Computed) {
-                                  std::string notMeasured = std::move(answer.error);
-                                  answer = AnswerOf(columns, values, context);
-                                  if (answer.outcome == RowOutcome::Computed) {
-                                      answer.error = std::move(notMeasured);
-                                  }
-                              }
-                              const bool computed = answer.outcome == RowOutcome::Computed;
-                              for (std::size_t j = 0; j < figures.size(); ++j) {
-                                  figures[j][i] = computed ? answer.results[j] : kAbsent;
-                              }
-                              if (!answer.error.empty()) {
-                                  mine.push_back({i, answer.outcome, std::move(answer.error)});
-                              }
-                          }
-                          if (!mine.empty()) {
-                              const std::lock_guard<std::mutex> lock(merge);
-                              errors.insert(errors.end(), std::make_move_iterator(mine.begin()),
-                                            std::make_move_iterator(mine.end()));
-                          }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, rows, kGrain),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            std::vector<RowError> mine;
+            Values values{};
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                RowAnswer answer = AnswerOfRead(
+                    columns, ReadRow(columns, inputs, i, style, options.decimalHint, empty, values),
+                    values, context);
+                const bool computed = answer.outcome == RowOutcome::Computed;
+                for (std::size_t j = 0; j < figures.size(); ++j) {
+                    figures[j][i] = computed ? answer.results[j] : kAbsent;
+                }
+                if (!answer.error.empty()) {
+                    mine.push_back({i, answer.outcome, std::move(answer.error)});
+                }
+            }
+            if (!mine.empty()) {
+                const std::lock_guard<std::mutex> lock(merge);
+                errors.insert(errors.end(), std::make_move_iterator(mine.begin()),
+                              std::make_move_iterator(mine.end()));
+            }
+        });
     std::sort(errors.begin(), errors.end(),
               [](const RowError& a, const RowError& b) { return a.row < b.row; });
     return errors;

@@ -441,4 +441,16 @@ RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContex
     return {RowOutcome::Unsolved, std::move(error)};
 }
 
+RowAnswer AnswerOfRead(const Columns& columns, RowAnswer read, const Values& values,
+                       const RowContext& context) {
+    if (read.outcome != RowOutcome::Computed) {
+        return read;
+    }
+    RowAnswer answer = AnswerOf(columns, values, context);
+    if (answer.outcome == RowOutcome::Computed) {
+        answer.error = std::move(read.error);
+    }
+    return answer;
+}
+
 }  // namespace korvela::table

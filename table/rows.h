@@ -105,4 +105,10 @@ RowOutcome OutcomeOfError(std::string_view error);
 // program's fault, said with the inputs that show it).
 RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContext& context);
 
+// The answer for a row whose cells CellsRead took: `read` where the cells
+// keep it from being computed, else AnswerOf's, a computed row keeping the
+// measurements not made in its error cell.
+RowAnswer AnswerOfRead(const Columns& columns, RowAnswer read, const Values& values,
+                       const RowContext& context);
+
 }  // namespace korvela::table

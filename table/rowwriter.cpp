@@ -164,14 +164,7 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
         return;
     }
     Values values{};
-    RowAnswer answer = read(record, values);
-    if (answer.outcome == RowOutcome::Computed) {
-        std::string notMeasured = std::move(answer.error);
-        answer = AnswerOf(m_columns, values, m_context);
-        if (answer.outcome == RowOutcome::Computed) {
-            answer.error = std::move(notMeasured);
-        }
-    }
+    RowAnswer answer = AnswerOfRead(m_columns, read(record, values), values, m_context);
     if (answer.outcome != RowOutcome::Computed) {
         answer.results.fill(kAbsent);
     }
