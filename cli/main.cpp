@@ -411,7 +411,9 @@ void PrintReadings(const korvela::cycle::Measured& m,
     std::cout << '\n';
 }
 
-void PrintImplied(const korvela::cycle::ConductivityResult& r, bool dcc, double t, bool at25) {
+// The pH where the sample is, whenever that is not 25 °C: the pH a meter read
+// there is compared with it.
+void PrintImplied(const korvela::cycle::ConductivityResult& r, bool dcc, double t) {
     Line("NH3", FormatSignificant(r.nh3Ppb, 4), "ppb");
     Line("CO2", FormatSignificant(r.co2Ppb, 4), "ppb");
     // Without a DCC nothing is known of the strong acids, so nothing is said.
@@ -419,7 +421,7 @@ void PrintImplied(const korvela::cycle::ConductivityResult& r, bool dcc, double 
         Line("Cl", FormatSignificant(r.clPpb, 4), "ppb");
     }
     Line("pH at 25 °C", FormatPh(r.ph));
-    if (t != korvela::cycle::kReferenceTemperatureC && !at25) {
+    if (t != korvela::cycle::kReferenceTemperatureC) {
         Line("pH " + At(t), FormatPh(r.phT));
     }
     Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
@@ -460,14 +462,14 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     if (calculation == Calculation::FromConductivity) {
         const auto r = cycle::FromConductivity(m);
         PrintReadings(m, how, t);
-        PrintImplied(r, m.dccUsCm.has_value(), t, !how.any());
+        PrintImplied(r, m.dccUsCm.has_value(), t);
         return 0;
     }
     const korvela::cycle::Result<korvela::table::CheckAnswer> answer =
         korvela::table::CheckOf(CheckInputs(m, measured), context);
     const korvela::table::CheckAnswer& a = answer.value();
     PrintReadings(m, how, t);
-    PrintImplied(a.implied, m.dccUsCm.has_value(), t, !how.any());
+    PrintImplied(a.implied, m.dccUsCm.has_value(), t);
     if (!std::isnan(measured)) {
         const std::string where = a.phTemperatureC == cycle::kReferenceTemperatureC
                                       ? std::string("at 25 °C")

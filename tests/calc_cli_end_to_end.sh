@@ -219,6 +219,7 @@ grep -q "check the sodium analyser" "$work/out" || fail "sodium 5000: $(cat "$wo
 expect 0 - "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 8.77 \
     --temperature 45 --ph-at temperature
 grep -q "^  pH measured   8.7700 at 45 °C" "$work/out" || fail "ph-at: $(cat "$work/out")"
+grep -q "^  pH at 45 °C   8.7" "$work/out" || fail "ph-at, the pH there: $(cat "$work/out")"
 grep -q "^  deviation .* ok$" "$work/out" || fail "ph-at: $(cat "$work/out")"
 # The plant's own limits; a bad file is refused by its line, and nothing is
 # written.
