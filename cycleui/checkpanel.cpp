@@ -99,6 +99,10 @@ void CheckPanel::addPhAt(QFormLayout* form) {
     box->setAccessibleName(label);
     box->addItem(tr("at 25 °C"), QStringLiteral("25"));
     box->addItem(tr("at the readings' temperature"), QStringLiteral("temperature"));
+    // Its longest choice would widen the panel and squeeze the dose beside
+    // it; the list shows it whole.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(10);
     auto* caption = new QLabel(label);
     caption->setBuddy(box);
     form->addRow(caption, box);
