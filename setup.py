@@ -1,6 +1,7 @@
-"""Builds korvela._korvela from the C++ of cycle/, csv/ and table/, as the
-CMake build does, for the Python that runs this; the version is the
-project's, so the wheel and korvela-calc --version agree."""
+"""Builds korvela._korvela from the C++ of cycle/, csv/, table/ and the
+timestamps of trend/, as the CMake build does, for the Python that runs this;
+the version is the project's, so the wheel and korvela-calc --version
+agree."""
 
 import re
 from pathlib import Path
@@ -15,7 +16,7 @@ version = re.search(r"project\(korvela VERSION ([0-9.]+)",
 # setuptools wants the sources relative to this folder.
 sources = ["python/module.cpp"] + sorted(
     path.relative_to(here).as_posix() for folder in ("cycle", "csv", "table")
-    for path in (here / folder).glob("*.cpp"))
+    for path in (here / folder).glob("*.cpp")) + ["trend/timecolumn.cpp", "trend/timestamps.cpp"]
 
 # Every core, unless KORVELA_BUILD_JOBS says otherwise.
 ParallelCompile("KORVELA_BUILD_JOBS", default=0).install()

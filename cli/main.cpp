@@ -24,6 +24,7 @@
 #include "table/findingtext.h"
 #include "table/header.h"
 #include "table/rows.h"
+#include "trend/timecolumn.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
 }
 
 void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s,
-                  double tolerance) {
+                  const korvela::cycle::Limits& limits) {
     if (!s.headerLines.empty()) {
         std::cerr << "korvela-calc: skipped the lines under the header that hold no reading:";
         for (const std::string& line : s.headerLines) {
@@ -267,7 +268,12 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
     }
     if (s.faults > 0) {
         std::cerr << "korvela-calc: " << s.faults << (s.faults == 1 ? " row" : " rows")
-                  << " with a pH no working meter shows (a meter fault), not judged\n";
+                  << " with a pH meter fault (a pH no working meter shows, or one value "
+                     "frozen), not judged\n";
+    }
+    if (!s.timed && limits.phFrozenMinutes > 0 && s.checked + s.faults > 0) {
+        std::cerr << "korvela-calc: no times read (a date column, dates read one way only): "
+                     "a frozen pH meter was not looked for\n";
     }
     const std::string findings = korvela::table::FindingCountsText(s.findings);
     std::cerr << "korvela-calc: worst findings: "
@@ -279,12 +285,13 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
     std::cerr << "korvela-calc: measured - calculated pH over " << s.checked
               << (s.checked == 1 ? " row" : " rows") << ": median " << Signed(s.medianDeviation)
               << ", 95th percentile " << Signed(s.deviation95) << "; " << s.high << " high, "
-              << s.low << " low (tolerance " << FormatGeneral(tolerance) << ")\n";
+              << s.low << " low (tolerance " << FormatGeneral(limits.tolerance()) << ")\n";
 }
 
 int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
     const std::string& path = o.csv;
     korvela::table::BatchOptions options = BatchOptionsOf(calculation, o, command);
+    options.clockFor = korvela::trend::RowClockFor(korvela::trend::DayOrder::Undecided);
     const bool readings =
         calculation == Calculation::FromConductivity || calculation == Calculation::Check;
     if (readings && !options.compensation.any()) {
@@ -322,7 +329,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         std::cerr << "korvela-calc: could not write the results\n";
         return kRefused;
     }
-    PrintSummary(calculation, summary, options.limits.tolerance());
+    PrintSummary(calculation, summary, options.limits);
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 

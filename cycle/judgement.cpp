@@ -68,7 +68,10 @@ void JudgePh(const Checked& c, const Limits& limits, Findings& findings) {
     }
     const double deviation = c.measuredPh - c.calculatedPh;
     const Level level = limits.of(Quantity::PhDeviation, std::abs(deviation));
-    if (ImpossiblePh(c.measuredPh, c.calculatedPh)) {
+    if (limits.frozen(c.phStoodMinutes)) {
+        findings.add(
+            {Diagnosis::PhMeterFrozen, std::max(level, 1), c.phStoodMinutes, c.measuredPh});
+    } else if (ImpossiblePh(c.measuredPh, c.calculatedPh)) {
         findings.add({Diagnosis::PhMeterFault, std::max(level, 1), deviation, c.measuredPh});
     } else if (level > 0) {
         findings.add({deviation > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow, level,

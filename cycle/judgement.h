@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 #include "cycle/chemistry.h"
@@ -22,12 +23,13 @@ enum class Diagnosis {
     CationConductivity,  // a CC above normal the parts above do not explain
     SodiumAnalyser,      // a sodium reading the SC cannot hold
     PhMeterFault,        // a measured pH impossible for the treatment
+    PhMeterFrozen,       // one value to the last digit for the limits' frozen time
     PhMeterHigh,         // the meter reads above the conductivities' pH
     PhMeterLow,
     CcPureWater,  // read below pure water within the accuracy: taken as pure
     DccPureWater,
 };
-inline constexpr std::size_t kDiagnoses = 12;
+inline constexpr std::size_t kDiagnoses = 13;
 
 struct Finding {
     Diagnosis what = Diagnosis::StrongAcid;
@@ -65,6 +67,8 @@ struct Checked {
     const ConductivityResult* implied = nullptr;
     double measuredPh = 0;
     double calculatedPh = 0;
+    // How long the meter has shown this very value, minutes; NaN: not known.
+    double phStoodMinutes = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The sodium:chloride mass ratio of common salt. Sea water's (0.556) and that

@@ -22,13 +22,14 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 constexpr std::array<std::string_view, kQuantities> kNames = {
     "cc_us_cm", "dcc_us_cm", "na_ppb", "cl_ppb", "so4_ppb", "co2_ppb", "ph_deviation"};
 constexpr std::string_view kAccuracyName = "accuracy_percent";
+constexpr std::string_view kFrozenName = "ph_frozen_minutes";
 
 std::string AcceptedNames() {
     std::string names;
     for (const std::string_view name : kNames) {
         names += std::string(name) + ", ";
     }
-    return names + std::string(kAccuracyName);
+    return names + std::string(kAccuracyName) + ", " + std::string(kFrozenName);
 }
 
 // A number as a limits file writes it: a decimal point, no thousands.
@@ -127,6 +128,17 @@ Result<Limits> ReadLimits(std::string_view text) {
                 return Refused(std::move(reason));
             }
             limits.accuracy = values[0] / 100;
+            continue;
+        }
+        if (name == kFrozenName) {
+            if (values.size() != 1) {
+                std::string reason = where;
+                reason += ": ";
+                reason += kFrozenName;
+                reason += " takes one number of minutes (0: not looked for)";
+                return Refused(std::move(reason));
+            }
+            limits.phFrozenMinutes = values[0];
             continue;
         }
         std::size_t q = 0;

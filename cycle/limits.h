@@ -29,11 +29,19 @@ struct Levels {
     Level of(double value) const;
 };
 
+// A working meter's last digit moves within minutes; two hours of one value
+// is a hung transmitter, an output held or a stalled interface, and longer
+// than a steady plant keeps a meter's second decimal.
+inline constexpr double kDefaultPhFrozenMinutes = 120;
+
 struct Limits {
     std::array<Levels, kQuantities> levels{};
     // How far below pure water's conductivity an analyser may read pure
     // water, as a fraction.
     double accuracy = kDefaultAccuracy;
+    // How long a measured pH may show one value to its last digit before the
+    // meter is taken as frozen, minutes; 0 looks for no frozen meter.
+    double phFrozenMinutes = kDefaultPhFrozenMinutes;
 
     const Levels& operator[](Quantity q) const { return levels[static_cast<std::size_t>(q)]; }
     Levels& operator[](Quantity q) { return levels[static_cast<std::size_t>(q)]; }
@@ -42,6 +50,10 @@ struct Limits {
     // The pH deviation's normal value: how far a measured pH may be from the
     // calculated one and still be ok.
     double tolerance() const { return (*this)[Quantity::PhDeviation].normal; }
+    // Whether a meter that has shown one value for `stoodMinutes` is frozen.
+    bool frozen(double stoodMinutes) const {
+        return phFrozenMinutes > 0 && stoodMinutes >= phFrozenMinutes;
+    }
     // Sets it, moving the action levels above it where they were not.
     void setTolerance(double tolerance);
 };
@@ -53,10 +65,9 @@ std::string_view QuantityName(Quantity q);
 
 // Reads a limits file's text: one line per quantity, its name then its normal
 // value and, optionally, where action levels 2 and 3 begin; "accuracy_percent"
-// and a number; "#" starts a comment. Quantities the file does not name keep
-// their defaults. Refused, with the line's number and what is accepted, for a
-// name not known, a value that is no number or negative, or levels out of
-// order.
+// and "ph_frozen_minutes", each with a number; "#" starts a comment. Quantities the file does not
+// name keep their defaults. Refused, with the line's number and what is accepted, for a name not
+// known, a value that is no number or negative, or levels out of order.
 Result<Limits> ReadLimits(std::string_view text);
 // The same for a file; refused also when it cannot be read.
 Result<Limits> ReadLimitsFile(const std::string& path);

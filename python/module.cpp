@@ -34,6 +34,7 @@
 #include "table/deviations.h"
 #include "table/header.h"
 #include "table/rows.h"
+#include "trend/timecolumn.h"
 
 namespace py = pybind11;
 namespace cycle = korvela::cycle;
@@ -49,6 +50,7 @@ using Input = py::array_t<double, py::array::forcecast>;
 
 namespace table = korvela::table;
 namespace csv = korvela::csv;
+namespace trend = korvela::trend;
 
 // The inputs over the broadcast shape: each one's strides in elements.
 struct Layout {
@@ -480,12 +482,14 @@ private:
 class FrameRun {
 public:
     FrameRun(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
-             const std::vector<double*>& places, const table::ColumnOptions& options)
+             const std::vector<double*>& places, const table::ColumnOptions& options,
+             std::span<const double> phStoodMinutes)
         : m_calculation(calculation),
           m_frame(frame),
           m_rows(rows),
           m_places(places),
-          m_options(options) {}
+          m_options(options),
+          m_stood(phStoodMinutes) {}
 
     FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
@@ -540,8 +544,11 @@ private:
         for (std::size_t j = 0; j < m_places.size(); ++j) {
             block[j] = m_places[j] + begin;
         }
-        flight.computing.run([this, &flight, columns, block = std::move(block), n = end - begin] {
-            flight.errors = table::RunColumns(m_calculation, columns, n, block, m_options);
+        const std::span<const double> stood =
+            m_stood.empty() ? m_stood : m_stood.subspan(begin, end - begin);
+        flight.computing.run([this, &flight, columns, stood, block = std::move(block),
+                              n = end - begin] {
+            flight.errors = table::RunColumns(m_calculation, columns, n, block, m_options, stood);
         });
     }
 
@@ -559,21 +566,88 @@ private:
     std::size_t m_rows;
     const std::vector<double*>& m_places;
     const table::ColumnOptions& m_options;
+    std::span<const double> m_stood;
     std::array<Flight, kFlights> m_flights;
     RowsNotComputed m_said;
 };
+
+// Where a frame keeps its times, found as korvela-calc finds a file's from
+// its header and first row: None, or (the date column, the time-of-day column
+// beside a date alone or None).
+py::object TimeColumnOf(const std::vector<std::string>& header,
+                        const std::vector<std::string>& firstRow) {
+    const std::optional<trend::TimeColumn> found = trend::FindTimeColumn(header, firstRow);
+    if (!found) {
+        return py::none();
+    }
+    return py::make_tuple(found->date,
+                          found->timeOfDay ? py::cast(*found->timeOfDay) : py::object(py::none()));
+}
+
+// The rows' times, seconds on the file's clock (NaN where a cell is none), read
+// from the cells of the columns TimeColumnOf names as korvela-calc reads a
+// file's; None where it would read none (slashed dates that read both ways).
+py::object ReadTimes(const std::vector<std::string>& header,
+                     const std::vector<std::string>& firstRow,
+                     const std::vector<std::string>& dates,
+                     const std::optional<std::vector<std::string>>& timesOfDay) {
+    const std::optional<trend::TimeColumn> found = trend::FindTimeColumn(header, firstRow);
+    const table::RowClock clock = trend::RowClockFor(trend::DayOrder::Undecided)(header, firstRow);
+    if (!found || !clock) {
+        return py::none();
+    }
+    const bool paired = found->timeOfDay && timesOfDay && timesOfDay->size() == dates.size();
+    csv::Record row;
+    row.fields.resize(std::max(found->date, paired ? *found->timeOfDay : 0) + 1);
+    Array seconds(static_cast<py::ssize_t>(dates.size()));
+    double* out = seconds.mutable_data();
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        row.fields[found->date].value = dates[i];
+        if (paired) {
+            row.fields[*found->timeOfDay].value = (*timesOfDay)[i];
+        }
+        out[i] = clock(row);
+    }
+    return std::move(seconds);
+}
+
+// How long the pH meter has shown each row's value, for a check with times
+// (seconds, NaN where a row has none); empty where none are given or no
+// frozen meter is looked for.
+std::vector<double> StoodMinutes(table::Calculation calculation, FrameInputs& frame,
+                                 std::size_t rows, const py::handle times,
+                                 const table::ColumnOptions& options) {
+    std::vector<double> stood;
+    if (calculation != table::Calculation::Check || times.is_none() ||
+        !(options.limits.phFrozenMinutes > 0)) {
+        return stood;
+    }
+    const auto seconds = times.cast<Array>();
+    if (seconds.ndim() != 1 || static_cast<std::size_t>(seconds.size()) != rows) {
+        throw py::value_error("time: one time for each row is needed");
+    }
+    stood.resize(rows);
+    table::FrozenMeterWatch watch;
+    for (std::size_t begin = 0; begin < rows; begin += kBlock) {
+        const std::size_t end = std::min(rows, begin + kBlock);
+        table::WatchMeter(watch, frame.read(begin, end, 0), {seconds.data() + begin, end - begin},
+                          options, {stood.data() + begin, end - begin});
+    }
+    return stood;
+}
 
 // A calculation over a frame's columns, korvela-calc's row by row: each input
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
 // columns, the rows not computed as (rows, reasons), for the check its
 // verdicts' codes, and what `meanwhile` gave: a callable run while the rows
-// are computed, for the caller's own work that needs the GIL.
+// are computed, for the caller's own work that needs the GIL. `times`, the
+// rows' times in seconds (None: not known), let the check tell a frozen meter.
 py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
                    const std::string& limits, const std::string& phAt, const py::handle na,
-                   const py::handle meanwhile) {
+                   const py::handle meanwhile, const py::handle times) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na);
     std::vector<std::string> names;
@@ -609,8 +683,9 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         places.push_back(columns.emplace_back(static_cast<py::ssize_t>(rows)).mutable_data());
     }
     py::object besides = py::none();
+    const std::vector<double> stood = StoodMinutes(calculation, frame, rows, times, options);
     RowsNotComputed errors =
-        FrameRun(calculation, frame, rows, places, options).run(meanwhile, besides);
+        FrameRun(calculation, frame, rows, places, options, stood).run(meanwhile, besides);
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
     }
@@ -654,7 +729,11 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
-          py::arg("na") = py::none(), py::arg("meanwhile") = py::none());
+          py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
+          py::arg("times") = py::none());
+    m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
+    m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
+          py::arg("times_of_day") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     // For tests: the most steps a solve may take, so that one fails; 0
     // restores the default.

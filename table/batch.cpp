@@ -23,6 +23,7 @@
 #include "cycle/compensation.h"
 #include "table/decimal.h"
 #include "table/deviations.h"
+#include "table/frozenmeter.h"
 #include "table/header.h"
 #include "table/rows.h"
 #include "table/rowwriter.h"
@@ -122,6 +123,27 @@ std::size_t SkipHeaderLines(const std::deque<Ahead>& ahead, const csv::Dialect& 
     return firstRow;
 }
 
+// The cells of the first row under the header and its header lines, for a
+// reader that decides from them where the file keeps its times.
+std::vector<std::string> FirstRowCells(const std::deque<Ahead>& ahead, const csv::Dialect& dialect,
+                                       std::size_t firstRowLine) {
+    std::vector<std::string> cells;
+    if (ahead.empty()) {
+        return cells;
+    }
+    csv::Reader rows(ahead.front().text, dialect, ahead.front().firstLine);
+    csv::Record record;
+    while (rows.next(record)) {
+        if (record.line >= firstRowLine) {
+            for (const csv::Field& field : record.fields) {
+                cells.push_back(field.value);
+            }
+            break;
+        }
+    }
+    return cells;
+}
+
 // Rows go in chunks through three stages: cut from the input in order, read
 // and computed in parallel, written in order. The chunks in flight are few and
 // reused, so memory stays bounded whatever the length of the input.
@@ -206,7 +228,48 @@ private:
         return &chunk;
     }
 
-    void write(const Chunk& chunk, std::ostream& out, std::ostream& diagnostics) {
+    // The rows on which the meter has stood at one value for the frozen
+    // time, with how long; the watch goes on from chunk to chunk in order.
+    struct FrozenRow {
+        std::size_t line = 0;
+        double stoodMinutes = 0;
+    };
+    std::vector<FrozenRow> frozenRows(const Tally& tally) {
+        std::vector<FrozenRow> frozen;
+        for (const MeterReading& reading : tally.meter) {
+            const double stood = m_watch.stood(reading.ph, reading.seconds);
+            if (m_options.limits.frozen(stood)) {
+                frozen.push_back({reading.line, stood});
+            }
+        }
+        return frozen;
+    }
+
+    // Rows were computed in parallel, before the rows ahead of them told
+    // whether the meter was frozen. Frozen meters are rare, so a chunk
+    // holding one is computed again here, in order, knowing.
+    void recompute(Chunk& chunk, const std::vector<FrozenRow>& frozen) const {
+        chunk.out.clear();
+        chunk.diagnostics.clear();
+        chunk.tally.clear();
+        csv::Reader rows(chunk.text, m_reader.dialect(), chunk.firstLine);
+        auto next = frozen.begin();
+        while (rows.next(chunk.record)) {
+            double stood = kAbsent;
+            if (next != frozen.end() && next->line == chunk.record.line) {
+                stood = (next++)->stoodMinutes;
+            }
+            m_writer.write(chunk.record, chunk.out, chunk.diagnostics, chunk.tally,
+                           static_cast<bool>(m_options.onRow), stood);
+        }
+    }
+
+    void write(Chunk& chunk, std::ostream& out, std::ostream& diagnostics) {
+        if (!chunk.tally.meter.empty()) {
+            if (const auto frozen = frozenRows(chunk.tally); !frozen.empty()) {
+                recompute(chunk, frozen);
+            }
+        }
         const Tally& t = chunk.tally;
         m_summary.rows += t.rows;
         m_summary.failed += t.refused;
@@ -251,6 +314,7 @@ private:
     std::atomic<bool> m_writeFailed{false};
     BatchSummary m_summary;
     Deviations m_deviations;
+    FrozenMeterWatch m_watch;
 };
 
 }  // namespace
@@ -277,17 +341,15 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         throw UsageError(label + ": header: " + header.error);
     }
     std::vector<std::string> names;
+    std::vector<std::string> headings;  // unquoted, as they stand
     for (const csv::Field& field : header.fields) {
         names.emplace_back(ColumnName(field.value));
+        headings.push_back(field.value);
     }
     const HeaderFit fit = FitHeader(calculation, names, options.columns, label);
     const Columns columns = ColumnsFor(calculation, fit.doseAt25);
     if (options.onHeader) {
-        std::vector<std::string> cells;
-        for (const csv::Field& field : header.fields) {
-            cells.push_back(field.value);
-        }
-        options.onHeader(cells);
+        options.onHeader(headings);
     }
     const auto& positions = fit.positions;
     RequireTemperature(calculation, fit, options.compensation, options.temperature,
@@ -309,6 +371,12 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     }
     std::vector<std::string> headerLines;
     const std::size_t firstRow = SkipHeaderLines(ahead, reader.dialect(), positions, headerLines);
+    RowClock clock;
+    if (calculation == Calculation::Check && options.clockFor &&
+        options.limits.phFrozenMinutes > 0) {
+        clock = options.clockFor(headings, FirstRowCells(ahead, reader.dialect(), firstRow));
+    }
+    const bool timed = static_cast<bool>(clock);
     const RowWriter writer{
         columns,
         positions,
@@ -318,7 +386,8 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         label,
         {options.compensation, options.temperature, options.alpha, options.limits, options.phAt},
         options.writeTable,
-        firstRow};
+        firstRow,
+        std::move(clock)};
     if (options.writeTable) {
         const std::string heading = HeadingOf(header, columns, reader.dialect());
         out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
@@ -327,6 +396,7 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     Pipeline pipeline(reader, std::move(ahead), writer, columns, options);
     BatchSummary summary = pipeline.run(out, diagnostics);
     summary.decimal = decimal;
+    summary.timed = timed;
     summary.headerLines = std::move(headerLines);
     return summary;
 }

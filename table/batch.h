@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/csv.h"
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/judgement.h"
@@ -55,6 +56,14 @@ struct RowResult {
     }
 };
 
+// A row's time, in seconds on one clock; NaN where the row has none. Called
+// from the threads that compute rows, so it changes nothing.
+using RowClock = std::function<double(const csv::Record& row)>;
+// A file's clock, from the names of its header and the cells of its first
+// row; an empty one where the file keeps no time it can read.
+using ClockFor = std::function<RowClock(const std::vector<std::string>& header,
+                                        const std::vector<std::string>& firstRow)>;
+
 struct BatchOptions {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.
@@ -86,6 +95,10 @@ struct BatchOptions {
     // nothing is formatted, nothing goes to the output, no refused row is
     // named to the diagnostics, and neither stream is touched.
     bool writeTable = true;
+    // Where a check finds its rows' times, to tell a frozen pH meter (one
+    // value for the limits' frozen time) from a working one; without one no
+    // frozen meter is looked for.
+    ClockFor clockFor;
     // Set, from any thread, to stop reading: the rows read so far are still
     // computed and written, and the summary says the run was cancelled.
     const std::atomic<bool>* cancel = nullptr;
@@ -122,7 +135,7 @@ struct BatchSummary {
     std::uint64_t checked = 0;
     std::uint64_t high = 0;
     std::uint64_t low = 0;
-    std::uint64_t faults = 0;  // a pH no working meter shows
+    std::uint64_t faults = 0;  // a pH no working meter shows, or a frozen meter
     FindingCounts findings;    // the rows' worst findings
     // Lines under the header that hold no reading (a historian's
     // "Descriptor" and "Eng Units"), by their first cell; skipped.
@@ -131,6 +144,7 @@ struct BatchSummary {
     double deviation95 = 0;      // its 95th percentile
 
     bool cancelled = false;
+    bool timed = false;  // the rows had times: a frozen pH meter was looked for
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;  // the sign the numbers were read with
 
     std::uint64_t computed() const { return rows - failed - missing - unsolved - outOfRange; }

@@ -199,8 +199,8 @@ std::string MeasuredPhProblem(double ph);
 inline constexpr double kPhTolerance = 0.1;
 
 // How measured - calculated pH stands against the tolerance; Fault for a
-// measured pH no working meter shows there (pH 0 from a 4 mA fault, say),
-// which is never counted as low.
+// measured pH no working meter shows there (pH 0 from a 4 mA fault, say) and
+// for a meter frozen on one value, which are never counted as low.
 enum class Verdict { Ok, High, Low, Fault };
 Verdict VerdictOf(double deviation, double tolerance = kPhTolerance);
 Verdict VerdictOf(double measuredPh, double calculatedPh, double tolerance);

@@ -17,9 +17,8 @@ namespace {
 
 constexpr std::size_t kGrain = 2048;
 
-void CheckSizes(const Columns& columns, std::span<const CellColumn> inputs, std::size_t rows,
-                std::span<double* const> figures) {
-    if (inputs.size() != columns.inputs.size() || figures.size() != columns.outputs.size()) {
+void CheckSizes(const Columns& columns, std::span<const CellColumn> inputs, std::size_t rows) {
+    if (inputs.size() != columns.inputs.size()) {
         throw std::invalid_argument("the columns do not fit the calculation");
     }
     for (const CellColumn& column : inputs) {
@@ -67,9 +66,13 @@ RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, st
 
 std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
                                  std::size_t rows, std::span<double* const> figures,
-                                 const ColumnOptions& options) {
+                                 const ColumnOptions& options,
+                                 std::span<const double> phStoodMinutes) {
     const Columns columns = ColumnsFor(calculation, options.doseAt25);
-    CheckSizes(columns, inputs, rows, figures);
+    CheckSizes(columns, inputs, rows);
+    if (figures.size() != columns.outputs.size()) {
+        throw std::invalid_argument("the columns do not fit the calculation");
+    }
     const RowContext context{options.compensation, options.temperature, options.alpha,
                              options.limits, options.phAt};
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
@@ -82,9 +85,16 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
             std::vector<RowError> mine;
             Values values{};
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                RowAnswer answer = AnswerOfRead(
-                    columns, ReadRow(columns, inputs, i, style, options.decimalHint, empty, values),
-                    values, context);
+                RowAnswer read =
+                    ReadRow(columns, inputs, i, style, options.decimalHint, empty, values);
+                RowAnswer answer;
+                if (i < phStoodMinutes.size() && context.limits.frozen(phStoodMinutes[i])) {
+                    RowContext stood = context;
+                    stood.phStoodMinutes = phStoodMinutes[i];
+                    answer = AnswerOfRead(columns, std::move(read), values, stood);
+                } else {
+                    answer = AnswerOfRead(columns, std::move(read), values, context);
+                }
                 const bool computed = answer.outcome == RowOutcome::Computed;
                 for (std::size_t j = 0; j < figures.size(); ++j) {
                     figures[j][i] = computed ? answer.results[j] : kAbsent;
@@ -102,6 +112,22 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
     std::sort(errors.begin(), errors.end(),
               [](const RowError& a, const RowError& b) { return a.row < b.row; });
     return errors;
+}
+
+void WatchMeter(FrozenMeterWatch& watch, std::span<const CellColumn> inputs,
+                std::span<const double> times, const ColumnOptions& options,
+                std::span<double> stood) {
+    const Columns columns = ColumnsFor(Calculation::Check, false);
+    CheckSizes(columns, inputs, times.size());
+    const csv::NumberStyle style = csv::StyleOf(options.decimal);
+    const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
+    Values values{};
+    for (std::size_t i = 0; i < times.size() && i < stood.size(); ++i) {
+        // The pH as the row's reading takes it: a row refused before its pH
+        // cell is read has none, as in a file.
+        ReadRow(columns, inputs, i, style, options.decimalHint, empty, values);
+        stood[i] = watch.stood(values[PlaceOf(CheckIn::MeasuredPh)], times[i]);
+    }
 }
 
 void VoteOn(csv::DecimalVote& vote, std::span<const CellColumn> inputs,

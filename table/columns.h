@@ -10,6 +10,7 @@
 #include "csv/numbers.h"
 #include "table/batch.h"
 #include "table/catalogue.h"
+#include "table/frozenmeter.h"
 
 // A calculation over columns held in memory, a pandas DataFrame's say, row
 // by row as RunCsv computes a file's rows: the same reading of each cell, the
@@ -49,10 +50,21 @@ struct RowError {
 // input columns, on every core: figures[j][i] is output column j of row i,
 // NaN where the row has none. Returns the rows with an error cell, in row
 // order.
-// Throws std::invalid_argument where the columns do not fit.
+// `phStoodMinutes`, where given, holds for each row how long its meter has
+// shown its value (WatchMeter's). Throws std::invalid_argument where the
+// columns do not fit.
 std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
                                  std::size_t rows, std::span<double* const> figures,
-                                 const ColumnOptions& options);
+                                 const ColumnOptions& options,
+                                 std::span<const double> phStoodMinutes = {});
+
+// For the check's rows in order: how long the meter has shown each row's
+// measured pH by the row's time (`times`, seconds; NaN: none), minutes, into
+// `stood`; `watch` carries the count on from the rows before, as the file
+// runner watches a file's rows.
+void WatchMeter(FrozenMeterWatch& watch, std::span<const CellColumn> inputs,
+                std::span<const double> times, const ColumnOptions& options,
+                std::span<double> stood);
 
 // Adds the text cells of rows numbered from `firstRow` to `vote`, which then
 // tells the decimal sign they decide, as a file's cells decide it; `names`

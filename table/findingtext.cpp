@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 #include "csv/numbers.h"
 #include "table/catalogue.h"
@@ -63,6 +64,14 @@ std::string What(const cycle::Finding& f) {
             return "the pH meter reads " + Ph(f.evidence) +
                    ", which no working meter shows in this alkaline water: a meter fault "
                    "(its 4 mA fault value, an electrode change), not a low pH.";
+        case Diagnosis::PhMeterFrozen: {
+            std::string value;
+            csv::AppendGeneral(value, f.evidence);
+            return "the pH meter has shown " + value + " to the last digit for " +
+                   std::to_string(static_cast<std::int64_t>(f.amount)) +
+                   " minutes: a frozen meter (a hung transmitter, a held output, a stalled "
+                   "interface), not a reading of the sample.";
+        }
         case Diagnosis::PhMeterHigh:
             return "the pH meter reads " + SignedPh(f.amount) +
                    " above the conductivities' pH: check the pH meter, or look for an alkali "

@@ -209,7 +209,8 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context) 
                                  .naPpb = In(in, CheckIn::Na),
                                  .implied = &r,
                                  .measuredPh = measured,
-                                 .calculatedPh = *calculated};
+                                 .calculatedPh = *calculated,
+                                 .phStoodMinutes = context.phStoodMinutes};
     return CheckAnswer{.implied = r,
                        .calculatedPh = *calculated,
                        .phTemperatureC = phTemperature,
@@ -229,8 +230,9 @@ Row CheckRow(const Values& in, const RowContext& context) {
             .set(CheckOut::PhCalc, a.calculatedPh)
             .set(CheckOut::PhDeviation, measured - a.calculatedPh)
             .set(CheckOut::PhCheck,
-                 std::isnan(measured)
-                     ? kAbsent
+                 std::isnan(measured) ? kAbsent
+                 : context.limits.frozen(context.phStoodMinutes)
+                     ? VerdictCode(Verdict::Fault)
                      : VerdictCode(VerdictOf(measured, a.calculatedPh, context.limits.tolerance())))
             .set(CheckOut::Finding, worst ? static_cast<double>(worst->what) : kNoFinding)
             .set(CheckOut::ActionLevel, worst ? worst->level : 0)

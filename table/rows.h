@@ -32,6 +32,9 @@ struct RowContext {
     double alpha = cycle::kDefaultAlpha;  // the linear compensation's, %/°C
     cycle::Limits limits = cycle::DefaultLimits();
     PhAt phAt = PhAt::Reference;  // of a measured pH without its own temperature
+    // How long the row's meter has shown its value, minutes; NaN where that
+    // is not known (no times, or a run that does not look).
+    double phStoodMinutes = kAbsent;
 };
 
 using Compute = Row (*)(const Values&, const RowContext&);

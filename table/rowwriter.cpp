@@ -9,7 +9,7 @@ namespace korvela::table {
 RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
                      csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
                      std::string label, const RowContext& context, bool writeTable,
-                     std::size_t firstRowLine)
+                     std::size_t firstRowLine, RowClock clock)
     : m_columns(columns),
       m_positions(std::move(positions)),
       m_style(csv::StyleOf(decimal)),
@@ -23,7 +23,8 @@ RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size
       m_checks(std::any_of(columns.outputs.begin(), columns.outputs.end(),
                            [](const OutputColumn& c) { return c.format == Format::Verdict; })),
       m_writeTable(writeTable),
-      m_firstRowLine(firstRowLine) {}
+      m_firstRowLine(firstRowLine),
+      m_clock(m_checks && context.limits.phFrozenMinutes > 0 ? std::move(clock) : RowClock()) {}
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
@@ -159,12 +160,26 @@ void RowWriter::keep(const csv::Record& record, const Values& values, const RowA
 }
 
 void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
-                      Tally& tally, bool keepRows) const {
+                      Tally& tally, bool keepRows, double phStoodMinutes) const {
     if (record.line < m_firstRowLine) {
         return;
     }
     Values values{};
-    RowAnswer answer = AnswerOfRead(m_columns, read(record, values), values, m_context);
+    RowAnswer cells = read(record, values);
+    RowAnswer answer;
+    if (std::isnan(phStoodMinutes)) {
+        answer = AnswerOfRead(m_columns, std::move(cells), values, m_context);
+    } else {
+        RowContext context = m_context;
+        context.phStoodMinutes = phStoodMinutes;
+        answer = AnswerOfRead(m_columns, std::move(cells), values, context);
+    }
+    if (m_clock) {
+        const double ph = values[PlaceOf(CheckIn::MeasuredPh)];
+        if (!std::isnan(ph)) {
+            tally.meter.push_back({record.line, ph, m_clock(record)});
+        }
+    }
     if (answer.outcome != RowOutcome::Computed) {
         answer.results.fill(kAbsent);
     }

@@ -25,6 +25,13 @@ struct KeptRow {
     std::string error;
 };
 
+// A row's measured pH and its time, for the watch on a frozen meter.
+struct MeterReading {
+    std::size_t line = 0;
+    double ph = 0;
+    double seconds = 0;
+};
+
 // What one chunk of rows came to, to be added up in input order.
 struct Tally {
     std::uint64_t rows = 0;
@@ -37,14 +44,16 @@ struct Tally {
     std::uint64_t faults = 0;
     FindingCounts findings;
     std::vector<double> deviations;
-    std::vector<KeptRow> kept;  // only when a caller asked for the rows
-    std::size_t keptCount = 0;  // of `kept`, reused from chunk to chunk
+    std::vector<MeterReading> meter;  // only when the run watches for a frozen meter
+    std::vector<KeptRow> kept;        // only when a caller asked for the rows
+    std::size_t keptCount = 0;        // of `kept`, reused from chunk to chunk
 
     void clear() {
         rows = refused = missing = unsolved = outOfRange = high = low = faults = 0;
         findings = {};
         keptCount = 0;
         deviations.clear();
+        meter.clear();
     }
 
     KeptRow& keep() {
@@ -66,13 +75,14 @@ public:
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
               csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
               std::string label, const RowContext& context, bool writeTable,
-              std::size_t firstRowLine = 0);
+              std::size_t firstRowLine = 0, RowClock clock = {});
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
     // it was refused or could not be solved, and what became of it to
-    // `tally`, the row itself too if `keepRows`.
+    // `tally`, the row itself too if `keepRows`. `phStoodMinutes`: how long
+    // the row's meter has shown its value, where that is known.
     void write(const csv::Record& record, std::string& out, std::string& diagnostics, Tally& tally,
-               bool keepRows) const;
+               bool keepRows, double phStoodMinutes = kAbsent) const;
 
 private:
     RowAnswer read(const csv::Record& record, Values& values) const;
@@ -94,6 +104,7 @@ private:
     bool m_checks;  // the last column is the check's verdict
     bool m_writeTable;
     std::size_t m_firstRowLine;  // records before it are header lines, skipped
+    RowClock m_clock;            // set where a frozen meter is watched for
 };
 
 }  // namespace korvela::table

@@ -165,7 +165,23 @@ TEST(Judgement, ThePureWaterNoteAndTheMetersTemperature) {
     EXPECT_EQ(byCell->calculatedPh, atT->calculatedPh);
 }
 
-TEST(Judgement, VerdictsNeverCallADeadMeterLow) {
+TEST(Judgement, VerdictsNeverCallADeadOrFrozenMeterLow) {
+    // A meter reading low that has stood at its value for the frozen time
+    // is a frozen meter, not a low reading.
+    const Panel low{{1000, 0, 5}, kNaN, 9.25};
+    table::RowContext stood;
+    for (const double minutes : {119.0, 120.0}) {
+        stood.phStoodMinutes = minutes;
+        const auto answer = table::CheckOf(InputsOf(low), stood);
+        ASSERT_TRUE(answer.ok());
+        const cycle::Finding* worst = answer->findings.worst();
+        ASSERT_NE(worst, nullptr);
+        EXPECT_EQ(worst->what, minutes < 120 ? Diagnosis::PhMeterLow : Diagnosis::PhMeterFrozen);
+        EXPECT_EQ(worst->level, 1);
+    }
+    EXPECT_NE(table::FindingsText(table::CheckOf(InputsOf(low), stood)->findings)
+                  .find("the pH meter has shown 9.25 to the last digit for 120 minutes"),
+              std::string::npos);
     EXPECT_EQ(table::VerdictOf(0.0, 9.4, 0.1), table::Verdict::Fault);
     EXPECT_EQ(table::VerdictOf(6.5, 6.9, 0.1), table::Verdict::Low);  // acid water, a low meter
     EXPECT_EQ(table::VerdictOf(9.2, 9.4, 0.1), table::Verdict::Low);
@@ -178,7 +194,8 @@ TEST(Limits, ReadFromThePlantsFile) {
         "cc_us_cm 0.15 0.3 0.5   # tighter than the defaults\n"
         "\n"
         "na_ppb 1\n"
-        "accuracy_percent 3\n");
+        "accuracy_percent 3\n"
+        "ph_frozen_minutes 30\n");
     ASSERT_TRUE(limits.ok()) << limits.refusal().reason;
     EXPECT_EQ(limits->of(cycle::Quantity::Cc, 0.15), 0);
     EXPECT_EQ(limits->of(cycle::Quantity::Cc, 0.2), 1);
@@ -188,6 +205,9 @@ TEST(Limits, ReadFromThePlantsFile) {
     EXPECT_EQ(limits->of(cycle::Quantity::Na, 1e6), 1);
     EXPECT_EQ(limits->of(cycle::Quantity::Cl, 5), 2);  // the default kept
     EXPECT_EQ(limits->accuracy, 0.03);
+    EXPECT_FALSE(limits->frozen(29.9));
+    EXPECT_TRUE(limits->frozen(30));
+    EXPECT_FALSE(cycle::DefaultLimits().frozen(kNaN));
     EXPECT_EQ(limits->of(cycle::Quantity::Cc, kNaN), 0);
 }
 
@@ -198,7 +218,7 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
     } cases[] = {
         {"cc_us_cm 0.2\nsilica_ppb 10\n",
          "line 2: \"silica_ppb\" is not a quantity; accepted: cc_us_cm, dcc_us_cm, na_ppb, "
-         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, accuracy_percent"},
+         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, accuracy_percent, ph_frozen_minutes"},
         {"na_ppb 2 8 4\n", "line 1, na_ppb: levels out of order: 4 is not above 8"},
         {"na_ppb 2 2\n", "line 1, na_ppb: levels out of order: 2 is not above 2"},
         {"cl_ppb two\n", "line 1: \"two\" is not a value of 0 or more"},
@@ -211,6 +231,8 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
          "line 1, so4_ppb: a normal value and up to two more, where action levels 2 and 3 "
          "begin, are needed"},
         {"accuracy_percent 150\n", "line 1: accuracy_percent takes one percentage below 100"},
+        {"ph_frozen_minutes 30 60\n",
+         "line 1: ph_frozen_minutes takes one number of minutes (0: not looked for)"},
     };
     for (const auto& c : cases) {
         const auto limits = cycle::ReadLimits(c.text);

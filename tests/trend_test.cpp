@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <random>
@@ -13,6 +15,7 @@
 
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
+#include "trend/timecolumn.h"
 #include "trend/timestamps.h"
 
 namespace korvela::trend {
@@ -297,6 +300,82 @@ TEST(CheckSeries, MeterFaultsAndAnalysersOutOfRange) {
     EXPECT_EQ(s.summary.missing, 0u);
     EXPECT_EQ(s.summary.rows, 3u);
     EXPECT_EQ(s.summary.headerLines, (std::vector<std::string>{"Descriptor", "Eng Units"}));
+}
+
+// A meter that stands at one value is frozen once it has stood for the
+// limits' time, however the rows are ordered, cut into blocks or gapped; the
+// command and the trend window count the same rows.
+TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
+    // One-second rows: a moving meter for 1000 s, then 9.38 for 4000 s, one
+    // reading lost within it. 4000 rows run across the blocks rows are
+    // computed in.
+    std::string rows;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string ph = i == 3000 ? "" : i < 1000 ? (i % 2 == 0 ? "9.35" : "9.36") : "9.38";
+        const int h = i / 3600;
+        const int m = i / 60 % 60;
+        const int sec = i % 60;
+        char time[32];
+        std::snprintf(time, sizeof time, "2026-12-15 %02d:%02d:%02d", h, m, sec);
+        rows += std::string(time) + ",6.4455,0.5584,0.1377," + ph + "\n";
+    }
+    const std::string header = "time,sc_us_cm,cc_us_cm,dcc_us_cm,ph\n";
+    // Frozen after an hour: the rows 4600 to 4999, the lost one not among
+    // them.
+    table::BatchOptions hour;
+    hour.limits.phFrozenMinutes = 60;
+    constexpr std::uint64_t kFrozen = 400;
+
+    std::string checked;
+    const CheckSeries s = Load(header + rows, DayOrder::Undecided, hour, &checked);
+    EXPECT_TRUE(s.summary.timed);
+    EXPECT_EQ(s.summary.faults, kFrozen);
+    EXPECT_EQ(
+        static_cast<std::uint64_t>(std::count(s.marks.begin(), s.marks.end(), RowMark::MeterFault)),
+        kFrozen);
+    EXPECT_EQ(s.marks[4599], RowMark::None);
+    EXPECT_EQ(s.marks[4600], RowMark::MeterFault);
+    EXPECT_NE(checked.find("\n2026-12-15 01:16:40,6.4455,0.5584,0.1377,9.38,1002.37,200.029,"
+                           "9.99811,9.3261,9.3604,0.0539,fault,"),
+              std::string::npos);
+
+    // The command's run: the same rows.
+    table::BatchOptions command = hour;
+    command.clockFor = RowClockFor(DayOrder::Undecided);
+    std::istringstream in(header + rows);
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    EXPECT_EQ(
+        table::RunCsv(table::Calculation::Check, in, out, diagnostics, "e.csv", command).faults,
+        kFrozen);
+    EXPECT_EQ(out.str(), checked);
+
+    // Newest first: the stand is counted back from the newest row, so the
+    // oldest 400 of it are frozen.
+    std::vector<std::string> lines;
+    std::istringstream split(rows);
+    for (std::string line; std::getline(split, line);) {
+        lines.push_back(line + "\n");
+    }
+    std::string reversed = header;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        reversed += *line;
+    }
+    EXPECT_EQ(Load(reversed, DayOrder::Undecided, hour).summary.faults, kFrozen);
+
+    // Set longer than the stand, or off: nothing is frozen.
+    table::BatchOptions longer = hour;
+    longer.limits.phFrozenMinutes = 70;
+    EXPECT_EQ(Load(header + rows, DayOrder::Undecided, longer).summary.faults, 0u);
+    longer.limits.phFrozenMinutes = 0;
+    EXPECT_EQ(Load(header + rows, DayOrder::Undecided, longer).summary.faults, 0u);
+
+    // Without times there is no telling, and the summary says so.
+    std::istringstream untimed("sc_us_cm,cc_us_cm,ph\n6.4455,0.5584,9.38\n6.4455,0.5584,9.38\n");
+    const table::BatchSummary none =
+        table::RunCsv(table::Calculation::Check, untimed, out, diagnostics, "e.csv", command);
+    EXPECT_FALSE(none.timed);
+    EXPECT_EQ(none.faults, 0u);
 }
 
 TEST(CheckSeries, SlashedDatesAreNeverGuessed) {

@@ -61,7 +61,8 @@ QByteArray HistorianExport(int rows) {
             i == 50 ? QStringLiteral("Bad Input") : QString::number(s.at25.sc, 'f', 4);
         const QString cc =
             i == 450 ? QStringLiteral("I/O Timeout") : QString::number(s.at25.cc, 'f', 4);
-        const double ph = s.ph + (i >= 200 && i < 300 ? 0.15 : 0.02);
+        // A working meter's last digit moves; one that stands is frozen.
+        const double ph = s.ph + (i >= 200 && i < 300 ? 0.15 : 0.02) + (i % 3 - 1) * 0.001;
         const QDateTime at = QDateTime(QDate(2026, 12, 1), QTime(0, 0)).addSecs(60LL * i);
         QString line = QStringLiteral("%1;%2;%3;%4;50,0;%5\r\n")
                            .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), sc, cc,

@@ -7,64 +7,12 @@
 #include <optional>
 #include <ostream>
 
+#include "trend/timecolumn.h"
+
 namespace korvela::trend {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Where a file keeps its times: one column of dates (with a neighbouring
-// column of times of day, where the date stands alone), or numbers in a
-// column whose header names a time.
-struct TimeColumn {
-    std::size_t date = 0;
-    std::optional<std::size_t> timeOfDay;
-    TimeNumber number = TimeNumber::None;
-    bool slashed = false;  // slashed dates are kept as text until their order is known
-};
-
-// The first column that holds a date in a row; failing that, the first
-// column named as a time that holds a plausible time number.
-std::optional<TimeColumn> FindTimeColumn(const std::vector<std::string>& header,
-                                         const std::vector<std::string>& cells) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (!LooksLikeDate(cells[i])) {
-            continue;
-        }
-        TimeColumn column{i, std::nullopt, TimeNumber::None,
-                          cells[i].find('/') != std::string::npos};
-        const auto read = ReadTimestamp(cells[i], DayOrder::DayFirst);
-        const auto either = read ? read : ReadTimestamp(cells[i], DayOrder::MonthFirst);
-        if (either && either->dateOnly && i + 1 < cells.size() && ReadTimeOfDay(cells[i + 1])) {
-            column.timeOfDay = i + 1;
-        }
-        return column;
-    }
-    for (std::size_t i = 0; i < cells.size() && i < header.size(); ++i) {
-        const TimeNumber number = TimeNumberOf(cells[i]);
-        if (number != TimeNumber::None && NamesTime(header[i])) {
-            return TimeColumn{i, std::nullopt, number, false};
-        }
-    }
-    return std::nullopt;
-}
-
-// The row's time as text: the date, and the time of day after it.
-std::string TimeText(const std::vector<std::string>& cells, const TimeColumn& column) {
-    std::string text = column.date < cells.size() ? cells[column.date] : std::string();
-    if (column.timeOfDay && *column.timeOfDay < cells.size()) {
-        text += ' ';
-        text += cells[*column.timeOfDay];
-    }
-    return text;
-}
-
-std::optional<Timestamp> ReadTime(std::string_view text, const TimeColumn& column,
-                                  DayOrder slashed) {
-    if (column.number != TimeNumber::None) {
-        return ReadTimeNumber(text, column.number);
-    }
-    return ReadTimestamp(text, slashed);
-}
 
 double InstantOf(const Timestamp& t, WallClock& clock) {
     if (t.absolute) {
@@ -206,7 +154,12 @@ std::optional<double> Collector::timeOf(const std::vector<std::string>& cells) {
     if (!m_timeColumn) {
         return std::nullopt;
     }
-    m_text = TimeText(cells, *m_timeColumn);
+    m_text = TimeText(*m_timeColumn, [&cells](std::size_t i) -> std::optional<std::string_view> {
+        if (i >= cells.size()) {
+            return std::nullopt;
+        }
+        return cells[i];
+    });
     if (m_timeColumn->slashed && m_slashed == DayOrder::Undecided) {
         if (!LooksLikeDate(m_text)) {
             return std::nullopt;
@@ -326,6 +279,9 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
     s.zone = wallZone.name();
     Collector collector(s, wallZone, slashed, inputBytes);
     table::BatchOptions run = options;
+    if (!run.clockFor) {
+        run.clockFor = RowClockFor(slashed);
+    }
     run.onHeader = [&collector, &options](const std::vector<std::string>& names) {
         collector.header(names);
         if (options.onHeader) {

@@ -105,8 +105,9 @@ QStringList RowStateTexts(const korvela::table::BatchSummary& sum) {
     }
     if (sum.faults > 0) {
         parts << QObject::tr(
-                     "%1 with a pH no working meter shows (a meter fault, not a low "
-                     "pH): not drawn as measured, not judged; marked on the charts.")
+                     "%1 with a pH meter fault (a pH no working meter shows, or one "
+                     "value frozen), not a low pH: not drawn as measured, not judged; "
+                     "marked on the charts.")
                      .arg(Rows(sum.faults));
     }
     if (!sum.headerLines.empty()) {

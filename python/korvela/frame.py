@@ -29,7 +29,7 @@ TypeError. A computed column whose name the frame already has gets ".1"
 appended, as ``pd.read_csv`` names a repeated column.
 
 The check's verdict, ``ph_check``, is a Categorical of "ok", "high", "low"
-and "fault" (a pH no working meter shows), missing where there is nothing to
+and "fault" (a pH no working meter shows, or a frozen meter), missing where there is nothing to
 judge; ``finding`` is a Categorical of ``korvela.FINDINGS``, the worst finding
 against the plant's action levels, with its ``action_level``.
 ``summary(result)`` gives the command's summary of a result.
@@ -93,6 +93,55 @@ def _cells(header: str, cells: pd.Series) -> Any:
     return cells.to_numpy(dtype=object)
 
 
+def _texts(cells: pd.Series) -> list[str]:
+    """A column's cells as text, empty where there is none."""
+    return cells.astype(object).where(cells.notna(), "").astype(str).tolist()
+
+
+def _seconds(times: Any) -> np.ndarray:
+    """datetime64 times as seconds since 1970 (UTC where they carry a zone,
+    else on their own clock), NaN where there is none."""
+    index = pd.DatetimeIndex(times)
+    return ((index - pd.Timestamp(0, tz=index.tz)) / pd.Timedelta(seconds=1)).to_numpy(
+        dtype=np.float64, na_value=np.nan)
+
+
+def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[np.ndarray]:
+    """The rows' times in seconds, for the check to tell a frozen pH meter:
+    from the column ``time`` names, else the frame's DatetimeIndex, else the
+    column korvela-calc would read them from; None where there are none."""
+    if time is None and isinstance(frame.index, pd.DatetimeIndex):
+        return _seconds(frame.index)
+    if len(frame) == 0:
+        return None
+    if time is not None:
+        if time not in frame.columns:
+            raise KeyError(f"time: the frame has no column {time}")
+        column = frame[time]
+        if isinstance(column, pd.DataFrame):
+            raise KeyError(f"time: the frame has more than one column {time}")
+        if column.dtype.kind == "M":
+            return _seconds(column)
+        first = _texts(column.iloc[:1])
+        seconds = _korvela.read_times([str(time)], first, _texts(column))
+        if seconds is None:
+            raise ValueError(f'time: {time} holds no times korvela reads (its first cell: '
+                             f'"{first[0]}"); it reads the dates korvela-calc reads, or '
+                             "datetime64: pd.to_datetime reads slashed dates in the order "
+                             "you give it")
+        return seconds
+    headers = [str(c) for c in frame.columns]
+    first = _texts(frame.iloc[0].astype(object))
+    found = _korvela.time_column(headers, first)
+    if found is None:
+        return None
+    date, time_of_day = found
+    if frame.iloc[:, date].dtype.kind == "M":
+        return _seconds(frame.iloc[:, date])
+    return _korvela.read_times(headers, first, _texts(frame.iloc[:, date]),
+                               None if time_of_day is None else _texts(frame.iloc[:, time_of_day]))
+
+
 def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
     """``out``, a copy of the frame, with the figures after its own columns."""
     for name, values in figures.items():
@@ -106,7 +155,8 @@ def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
 def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[str], *,
          tolerance: float = math.nan, compensation: Optional[str] = None,
          temperature: Optional[float] = None, alpha: Optional[float] = None,
-         limits: Any = None, ph_at: str = "25") -> pd.DataFrame:
+         limits: Any = None, ph_at: str = "25",
+         times: Optional[np.ndarray] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``."""
     mapping = dict(columns or {})
@@ -123,7 +173,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         "" if compensation is None else str(compensation), common,
         korvela.DEFAULT_ALPHA if alpha is None else alpha,
         korvela._limits_path(limits), str(ph_at), pd.NA,
-        lambda: (frame.copy(), np.full(len(frame), "", dtype=object)))
+        lambda: (frame.copy(), np.full(len(frame), "", dtype=object)), times)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
     named = {}
@@ -189,7 +239,7 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
 def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
           decimal: Optional[str] = None, compensation: Optional[str] = None,
           temperature: Optional[float] = None, *, ph_at: str = "25",
-          limits: Any = None) -> pd.DataFrame:
+          limits: Any = None, time: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
@@ -201,6 +251,11 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     calculated one and still be "ok" (None: the limits'); ``limits`` the path
     of the plant's limits file (None: the user's own, else the defaults);
     ``compensation`` and ``temperature`` as for ``from_conductivity``.
+    A meter that shows one pH to the last digit for the limits'
+    ``ph_frozen_minutes`` is frozen: ``ph_check`` "fault". The rows' times
+    are read from the column ``time`` names, else the frame's DatetimeIndex,
+    else the column korvela-calc reads them from; without times no frozen
+    meter is looked for.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -217,7 +272,8 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
             raise ValueError("tolerance: a pH difference of 0 or more is needed")
     return _run(frame, "check", columns, decimal,
                 tolerance=math.nan if tolerance is None else tolerance,
-                compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at)
+                compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
+                times=_times(frame, time))
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
@@ -307,10 +363,10 @@ class KorvelaAccessor:
     def check(self, columns: Columns = None, tolerance: Optional[float] = None,
               decimal: Optional[str] = None, compensation: Optional[str] = None,
               temperature: Optional[float] = None, *, ph_at: str = "25",
-              limits: Any = None) -> pd.DataFrame:
+              limits: Any = None, time: Optional[str] = None) -> pd.DataFrame:
         """As ``korvela.frame.check(df, ...)``."""
         return check(self._frame, columns, tolerance, decimal, compensation, temperature,
-                     ph_at=ph_at, limits=limits)
+                     ph_at=ph_at, limits=limits, time=time)
 
     def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
                    decimal: Optional[str] = None) -> pd.DataFrame:

@@ -648,6 +648,37 @@ class Judgement(unittest.TestCase):
         said = korvela.frame.summary(out)
         self.assertEqual((said["computed"], said["out_of_range"], said["missing"]), (1, 1, 1))
 
+    def test_a_frozen_meter_wherever_the_times_are(self):
+        # Minute rows: a moving meter for an hour, then 9.38 for 150 minutes
+        # (frozen from its 120th); the command reads the same file.
+        times = pd.date_range("2026-12-15 00:00", periods=210, freq="min")
+        ph = [f"{9.35 + 0.01 * (i % 2):.2f}" if i < 60 else "9.38" for i in range(210)]
+        text = "time,sc_us_cm,cc_us_cm,dcc_us_cm,ph\n" + "".join(
+            f"{t.isoformat()},6.4455,0.5584,0.1377,{p}\n" for t, p in zip(times, ph))
+        command = pd.read_csv(io.StringIO(calc("check", "--csv", "-", stdin=text)), dtype=str,
+                              keep_default_na=False)
+        self.assertEqual((command.ph_check == "fault").sum(), 30)
+        read = pd.read_csv(io.StringIO(text), dtype=str, keep_default_na=False)
+        dated = read.assign(time=pd.to_datetime(read.time))
+        for what, frame, time in [("text, as the command reads it", read, None),
+                                  ("a DatetimeIndex", dated.set_index("time"), None),
+                                  ("a datetime64 column named", dated, "time"),
+                                  ("newest first", dated.iloc[::-1], "time")]:
+            out = korvela.frame.check(frame, time=time)
+            verdicts = out.ph_check.astype(str).replace("nan", "").tolist()
+            if what == "newest first":
+                verdicts.reverse()
+                self.assertEqual(verdicts[60:90], ["fault"] * 30, what)
+                self.assertNotIn("fault", verdicts[90:], what)
+            else:
+                self.assertEqual(verdicts, command.ph_check.tolist(), what)
+            self.assertEqual(korvela.frame.summary(out)["faults"], 30, what)
+        # No times, no telling; a column that holds none is refused by name.
+        self.assertEqual((korvela.frame.check(read.drop(columns="time")).ph_check == "fault")
+                         .sum(), 0)
+        with self.assertRaisesRegex(ValueError, 'time: sc_us_cm holds no times.*"6.4455"'):
+            korvela.frame.check(read, time="sc_us_cm")
+
 
 class DaskCluster(unittest.TestCase):
     def test_the_recipe_on_two_worker_processes_is_the_command(self):

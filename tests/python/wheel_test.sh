@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/src"
-cp -r "$source"/{pyproject.toml,setup.py,setup.cfg,CMakeLists.txt,COPYING,cycle,csv,table,python} \
+cp -r "$source"/{pyproject.toml,setup.py,setup.cfg,CMakeLists.txt,COPYING,cycle,csv,table,trend,python} \
     "$work/src/"
 (cd "$work/src" && env -u PYTHONPATH "$python" -m pip wheel --no-build-isolation --no-deps \
     --no-index -q -w "$work/dist" .)
