@@ -627,7 +627,7 @@ std::vector<double> StoodMinutes(table::Calculation calculation, FrameInputs& fr
         throw py::value_error("time: one time for each row is needed");
     }
     stood.resize(rows);
-    table::FrozenMeterWatch watch;
+    table::FrozenMeterWatch watch(options.limits.phFrozenMinutes);
     for (std::size_t begin = 0; begin < rows; begin += kBlock) {
         const std::size_t end = std::min(rows, begin + kBlock);
         table::WatchMeter(watch, frame.read(begin, end, 0), {seconds.data() + begin, end - begin},

@@ -314,7 +314,7 @@ private:
     std::atomic<bool> m_writeFailed{false};
     BatchSummary m_summary;
     Deviations m_deviations;
-    FrozenMeterWatch m_watch;
+    FrozenMeterWatch m_watch{m_options.limits.phFrozenMinutes};
 };
 
 }  // namespace

@@ -8,7 +8,9 @@ double FrozenMeterWatch::stood(double ph, double seconds) {
     if (std::isnan(ph) || std::isnan(seconds)) {
         return kNone;
     }
-    if (ph != m_value) {
+    const bool gap = !(std::abs(seconds - m_last) <= m_gapSeconds);
+    m_last = seconds;
+    if (ph != m_value || gap) {
         m_value = ph;
         m_since = seconds;
         return 0;

@@ -357,9 +357,10 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
     for (std::string line; std::getline(split, line);) {
         lines.push_back(line + "\n");
     }
+    std::reverse(lines.begin(), lines.end());
     std::string reversed = header;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        reversed += *line;
+    for (const std::string& line : lines) {
+        reversed += line;
     }
     EXPECT_EQ(Load(reversed, DayOrder::Undecided, hour).summary.faults, kFrozen);
 
@@ -369,6 +370,15 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
     EXPECT_EQ(Load(header + rows, DayOrder::Undecided, longer).summary.faults, 0u);
     longer.limits.phFrozenMinutes = 0;
     EXPECT_EQ(Load(header + rows, DayOrder::Undecided, longer).summary.faults, 0u);
+
+    // A gap in the record shows nothing: the same value either side of
+    // three hours without rows is no stand.
+    EXPECT_EQ(Load(header + "2026-12-15 00:00:00,6.4455,0.5584,0.1377,9.38\n"
+                            "2026-12-15 03:00:00,6.4455,0.5584,0.1377,9.38\n"
+                            "2026-12-15 03:01:00,6.4455,0.5584,0.1377,9.38\n",
+                   DayOrder::Undecided, hour)
+                  .summary.faults,
+              0u);
 
     // Without times there is no telling, and the summary says so.
     std::istringstream untimed("sc_us_cm,cc_us_cm,ph\n6.4455,0.5584,9.38\n6.4455,0.5584,9.38\n");
