@@ -584,27 +584,58 @@ py::object TimeColumnOf(const std::vector<std::string>& header,
                           found->timeOfDay ? py::cast(*found->timeOfDay) : py::object(py::none()));
 }
 
+// A cell's text as the time reader takes it: a str where it stands, the
+// str() of another object in `scratch`, nothing for None, NA or NaN.
+std::string_view TimeCellText(PyObject* cell, PyObject* na, std::string& scratch) {
+    if (cell == Py_None || cell == na ||
+        (PyFloat_Check(cell) && std::isnan(PyFloat_AsDouble(cell)))) {
+        return {};
+    }
+    if (PyUnicode_Check(cell)) {
+        Py_ssize_t size = 0;
+        const char* utf8 = PyUnicode_AsUTF8AndSize(cell, &size);
+        if (utf8 == nullptr) {
+            throw py::error_already_set();
+        }
+        return {utf8, static_cast<std::size_t>(size)};
+    }
+    scratch = py::str(cell).cast<std::string>();
+    return scratch;
+}
+
 // The rows' times, seconds on the file's clock (NaN where a cell is none), read
-// from the cells of the columns TimeColumnOf names as korvela-calc reads a
-// file's; None where it would read none (slashed dates that read both ways).
+// from the cells (object arrays) of the columns TimeColumnOf names as
+// korvela-calc reads a file's; None where it would read none (slashed dates
+// that read both ways).
 py::object ReadTimes(const std::vector<std::string>& header,
-                     const std::vector<std::string>& firstRow,
-                     const std::vector<std::string>& dates,
-                     const std::optional<std::vector<std::string>>& timesOfDay) {
+                     const std::vector<std::string>& firstRow, const py::array& dates,
+                     const std::optional<py::array>& timesOfDay, const py::handle na) {
     const std::optional<trend::TimeColumn> found = trend::FindTimeColumn(header, firstRow);
     const table::RowClock clock = trend::RowClockFor(trend::DayOrder::Undecided)(header, firstRow);
     if (!found || !clock) {
         return py::none();
     }
-    const bool paired = found->timeOfDay && timesOfDay && timesOfDay->size() == dates.size();
+    const auto objects = [](const py::array& cells) {
+        if (cells.dtype().kind() != 'O' || cells.ndim() != 1) {
+            throw py::type_error("times are handed over as a 1-d object array");
+        }
+        return static_cast<PyObject* const*>(cells.data());
+    };
+    const std::size_t n = static_cast<std::size_t>(dates.size());
+    PyObject* const* date = objects(dates);
+    PyObject* const* time = nullptr;
+    if (found->timeOfDay && timesOfDay && static_cast<std::size_t>(timesOfDay->size()) == n) {
+        time = objects(*timesOfDay);
+    }
     csv::Record row;
-    row.fields.resize(std::max(found->date, paired ? *found->timeOfDay : 0) + 1);
-    Array seconds(static_cast<py::ssize_t>(dates.size()));
+    row.fields.resize(std::max(found->date, time != nullptr ? *found->timeOfDay : 0) + 1);
+    Array seconds(static_cast<py::ssize_t>(n));
     double* out = seconds.mutable_data();
-    for (std::size_t i = 0; i < dates.size(); ++i) {
-        row.fields[found->date].value = dates[i];
-        if (paired) {
-            row.fields[*found->timeOfDay].value = (*timesOfDay)[i];
+    std::string scratch;
+    for (std::size_t i = 0; i < n; ++i) {
+        row.fields[found->date].value = TimeCellText(date[i], na.ptr(), scratch);
+        if (time != nullptr) {
+            row.fields[*found->timeOfDay].value = TimeCellText(time[i], na.ptr(), scratch);
         }
         out[i] = clock(row);
     }
@@ -733,7 +764,7 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("times") = py::none());
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
-          py::arg("times_of_day") = py::none());
+          py::arg("times_of_day") = py::none(), py::arg("na") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     // For tests: the most steps a solve may take, so that one fails; 0
     // restores the default.

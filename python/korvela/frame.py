@@ -123,7 +123,8 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[np.ndarray]:
         if column.dtype.kind == "M":
             return _seconds(column)
         first = _texts(column.iloc[:1])
-        seconds = _korvela.read_times([str(time)], first, _texts(column))
+        seconds = _korvela.read_times([str(time)], first, column.to_numpy(dtype=object),
+                                      None, pd.NA)
         if seconds is None:
             raise ValueError(f'time: {time} holds no times korvela reads (its first cell: '
                              f'"{first[0]}"); it reads the dates korvela-calc reads, or '
@@ -138,8 +139,9 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[np.ndarray]:
     date, time_of_day = found
     if frame.iloc[:, date].dtype.kind == "M":
         return _seconds(frame.iloc[:, date])
-    return _korvela.read_times(headers, first, _texts(frame.iloc[:, date]),
-                               None if time_of_day is None else _texts(frame.iloc[:, time_of_day]))
+    return _korvela.read_times(
+        headers, first, frame.iloc[:, date].to_numpy(dtype=object),
+        None if time_of_day is None else frame.iloc[:, time_of_day].to_numpy(dtype=object), pd.NA)
 
 
 def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
