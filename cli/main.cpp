@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/interrupt.h"
+#include "cli/outputfile.h"
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
@@ -79,7 +83,9 @@ manual page).
 Exit status: 0 when every row was computed or missing, 1 when a value was
 refused (each such row is named on standard error; the other rows are
 computed), 2 for a usage error, 3 when a calculation failed on values it
-accepted: an internal error, reported with its inputs.
+accepted: an internal error, reported with its inputs. A file run cut short by
+Ctrl+C or SIGTERM says how many rows were written and exits 130 or 143; with
+--output FILE it leaves no file.
 )";
 
 std::size_t DisplayWidth(std::string_view text) {
@@ -140,7 +146,7 @@ double Number(const std::string& text, const std::string& option,
 
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
-        decimal, compensation, reading, alpha, limits, phAt;
+        output, decimal, compensation, reading, alpha, limits, phAt;
     std::vector<std::string> columns;  // NAME=HEADER
 };
 
@@ -208,6 +214,15 @@ std::string HowShown(const korvela::table::ReadingCompensations& how) {
     }
     return "sc=" + CompensationName(how.sc) + ",cc=" + CompensationName(how.cc) +
            ",dcc=" + CompensationName(how.dcc);
+}
+
+// A count with its thousands grouped, as people read it: 270,336.
+std::string Grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
 }
 
 std::string Signed(double value) {
@@ -323,10 +338,33 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         }
         in = &file;
     }
-    const auto summary =
-        korvela::table::RunCsv(calculation, *in, std::cout, std::cerr, path, options);
-    if (!std::cout) {
-        std::cerr << "korvela-calc: could not write the results\n";
+    std::optional<korvela::cli::OutputFile> output;
+    if (!o.output.empty()) {
+        try {
+            output.emplace(o.output);
+        } catch (const std::runtime_error& e) {
+            std::cerr << "korvela-calc: " << e.what() << '\n';
+            return kUsage;
+        }
+    }
+    const korvela::cli::Interrupts interrupts;
+    options.cancel = interrupts.stop();
+    const auto summary = korvela::table::RunCsv(
+        calculation, *in, output ? output->stream() : std::cout, std::cerr, path, options);
+    // A signal may also cut a read short, which then looks like the end of
+    // the input.
+    if (summary.cancelled || interrupts.signal() != 0) {
+        // What was written stops at a row boundary and looks finished: say
+        // that it is not, or, writing a file, leave none.
+        std::cerr << "korvela-calc: interrupted after " << Grouped(summary.rows)
+                  << (summary.rows == 1 ? " row; " : " rows; ")
+                  << (output ? "nothing written to " + o.output : "the output is incomplete")
+                  << '\n';
+        return 128 + interrupts.signal();
+    }
+    std::string error;
+    if (output ? !output->commit(error) : !std::cout) {
+        std::cerr << "korvela-calc: " << (output ? error : "could not write the results") << '\n';
         return kRefused;
     }
     PrintSummary(calculation, summary, options.limits);
@@ -539,6 +577,11 @@ struct Command {
 CLI::Option* AddCsv(CLI::App* sub, Options& o) {
     auto* csv = sub->add_option("--csv", o.csv, "compute every row of FILE (- for standard input)")
                     ->option_text("FILE");
+    sub->add_option("--output", o.output,
+                    "write the results to FILE, whole or not at all: an interrupted run leaves "
+                    "none (default: standard output)")
+        ->option_text("FILE")
+        ->needs(csv);
     sub->add_option("--column", o.columns,
                     "read the column NAME from the file's column HEADER, a historian's tag "
                     "say (repeatable)")
@@ -672,6 +715,7 @@ void FileOptionsOnly(const std::vector<Command>& commands,
                                   c.calculation == Calculation::Check;
             const bool file =
                 option == c.csv || name == "--column" || name == "--decimal" ||
+                name == "--output" ||
                 std::find(checkOptions.begin(), checkOptions.end(), option) != checkOptions.end() ||
                 option == c.app->get_help_ptr() ||
                 (readings &&

@@ -204,21 +204,22 @@ private:
     // came and chunk n is free again by the time chunk n + tokens is cut.
     Chunk* cut(tbb::flow_control& control) {
         Chunk& chunk = m_chunks[m_next++ % m_chunks.size()];
-        if (m_options.cancel != nullptr && m_options.cancel->load()) {
-            m_summary.cancelled = true;
-            control.stop();
-            return nullptr;
-        }
         if (m_writeFailed.load(std::memory_order_acquire)) {
             control.stop();
             return nullptr;
         }
+        // Rows read ahead are read: a cancelled run still computes them.
         if (!m_ahead.empty()) {
             chunk.text = std::move(m_ahead.front().text);
             chunk.firstLine = m_ahead.front().firstLine;
             chunk.offset = m_ahead.front().offset;
             m_ahead.pop_front();
             return &chunk;
+        }
+        if (m_options.cancel != nullptr && m_options.cancel->load()) {
+            m_summary.cancelled = true;
+            control.stop();
+            return nullptr;
         }
         if (!m_reader.nextBlock(chunk.text, chunk.firstLine, kChunkRows)) {
             control.stop();

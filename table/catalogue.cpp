@@ -107,17 +107,22 @@ constexpr std::array<Input, 7> DoseInputs(std::string_view target) {
 }
 constexpr auto kDoseIn = DoseInputs("ph");
 constexpr auto kDoseAt25In = DoseInputs("ph25");
-constexpr auto kDoseOut = Placed<DoseOut, Output>({
-    {DoseOut::Nh3, kNh3Out},
-    {DoseOut::Sc, kScOut},
-    {DoseOut::Cc, kCcOut},
-    {DoseOut::Dcc, kDccOut},
-    {DoseOut::ScT, kScTOut},
-    {DoseOut::CcT, kCcTOut},
-    {DoseOut::DccT, kDccTOut},
-    {DoseOut::Ph, kPhOut},
-    {DoseOut::Ph25, kPh25Out},
-});
+template <typename Out>
+constexpr std::array<Output, 9> DoseOutputs() {
+    return Placed<Out, Output>({
+        {Out::Nh3, kNh3Out},
+        {Out::Sc, kScOut},
+        {Out::Cc, kCcOut},
+        {Out::Dcc, kDccOut},
+        {Out::ScT, kScTOut},
+        {Out::CcT, kCcTOut},
+        {Out::DccT, kDccTOut},
+        {Out::Ph, kPhOut},
+        {Out::Ph25, kPh25Out},
+    });
+}
+constexpr auto kDoseOut = DoseOutputs<DoseOut>();
+constexpr auto kDoseAt25Out = DoseOutputs<DoseAt25Out>();
 
 constexpr auto kConductivityIn = Placed<ConductivityIn, Input>({
     {ConductivityIn::Sc, kScIn},
@@ -207,10 +212,11 @@ struct Layout {
     std::size_t written;  // of the figures, the first this many are written
 };
 
-constexpr Layout kSample{kSampleIn, kSampleOut, PlaceOf(SampleOut::Ph25)};
+// The pH at the sample's temperature and at 25 °C side by side: whichever
+// is the dose's target is its input column.
+constexpr Layout kSample{kSampleIn, kSampleOut, kSampleOut.size()};
 constexpr Layout kDose{kDoseIn, kDoseOut, PlaceOf(DoseOut::Ph)};
-// A target at 25 °C: the pH at the sample's temperature is a result then.
-constexpr Layout kDoseAt25{kDoseAt25In, kDoseOut, PlaceOf(DoseOut::Ph25)};
+constexpr Layout kDoseAt25{kDoseAt25In, kDoseAt25Out, PlaceOf(DoseAt25Out::Ph25)};
 constexpr Layout kFromConductivity{kConductivityIn, kConductivityOut,
                                    PlaceOf(ConductivityOut::PhT)};
 constexpr Layout kCheck{kCheckIn, kCheckOut, kCheckOut.size()};

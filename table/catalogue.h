@@ -92,8 +92,10 @@ std::string_view FieldName(const InputColumn& column);
 enum class SampleIn { Nh3, N2h4, Co2, Na, Cl, So4, Temperature };
 enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25 };
 enum class DoseIn { Target, N2h4, Co2, Na, Cl, So4, Temperature };
-// Ph is written only for a target at 25 °C; Ph25 never.
-enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph, Ph25 };
+// A target at the sample's temperature: the pH at 25 °C is written, the pH
+// (the target) is not; a target at 25 °C the other way round.
+enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25, Ph };
+enum class DoseAt25Out { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph, Ph25 };
 enum class ConductivityIn {
     Sc,
     Cc,

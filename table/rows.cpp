@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "csv/numbers.h"
@@ -77,7 +78,7 @@ Row SampleRow(const Values& in, const RowContext& /*context*/) {
 template <cycle::TargetAt target>
 Row DoseRow(const Values& in, const RowContext& /*context*/) {
     using I = DoseIn;
-    using O = DoseOut;
+    using O = std::conditional_t<target == cycle::TargetAt::Reference, DoseAt25Out, DoseOut>;
     // The water's own ammonia is no part of a dose.
     const cycle::Amounts water{.n2h4Ppb = In(in, I::N2h4),
                                .co2Ppb = In(in, I::Co2),

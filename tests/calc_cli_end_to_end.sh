@@ -161,20 +161,21 @@ printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c' \
     'Condensate;1O00;0;0;25' \
     'Blowdown;No Data;0;0;25' \
     'Feedwater;2500,5;20;;35' >"$work/plant.csv"
-printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_us_cm;error' \
-    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;6,44879;0,482865;0,0549836;' \
-    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;10,8897;0,792181;0,24969;' \
-    'Condensate;1O00;0;0;25;;;;;;;;nh3_ppb: not a number' \
-    'Blowdown;No Data;0;0;25;;;;;;;;missing: nh3_ppb (No Data)' \
-    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;13,9706;0,0903035;0,0903035;' >"$work/plant.expected"
+# The pH at the sample's temperature and at 25 °C, side by side.
+printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_us_cm;ph25;error' \
+    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;6,44879;0,482865;0,0549836;9,3295;' \
+    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;10,8897;0,792181;0,24969;9,3295;' \
+    'Condensate;1O00;0;0;25;;;;;;;;;nh3_ppb: not a number' \
+    'Blowdown;No Data;0;0;25;;;;;;;;;missing: nh3_ppb (No Data)' \
+    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;13,9706;0,0903035;0,0903035;9,6280;' >"$work/plant.expected"
 expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: not a number" -- sample --csv "$work/plant.csv"
 grep -q "5 rows: 3 computed, 1 missing, 1 refused" "$work/err" || fail "no summary of the rows"
 ! grep -q "plant.csv:5" "$work/err" || fail "a missing value is named as a fault"
 
 # Standard input, a comma file, the dose and from-conductivity columns.
 printf 'ph,co2_ppb\n9.4,200\n' >"$work/dose.csv"
-printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,error\n%s\n' \
-    '9.4,200,1260.05,7.49062,0.482865,0.0549836,7.49062,0.482865,0.0549836,' >"$work/dose.expected"
+printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,error\n%s\n' \
+    '9.4,200,1260.05,7.49062,0.482865,0.0549836,7.49062,0.482865,0.0549836,9.4000,' >"$work/dose.expected"
 STDIN="$work/dose.csv" expect 0 "$work/dose.expected" "1 row: 1 computed" -- dose --csv -
 # Targets at 25 °C with salts: the pH at the temperature comes last.
 printf 'ph25,co2_ppb,cl_ppb,temperature_c\n9.4,200,10,25\n9.4,200,0,60\n' >"$work/dose25.csv"
@@ -296,6 +297,46 @@ expect 2 - "needs a column temperature_c" -- check --csv "$work/from.csv" --comp
 expect 2 - "is none of 25, none, nacl" -- check --sc 6.4 --cc 0.5 --compensation brine \
     --temperature 40
 expect 2 - "--temperature is needed" -- from-conductivity --sc 6.4 --cc 0.5 --compensation nacl
+
+# --output writes the file whole and names nothing on standard output; an
+# existing file stands until the new one is whole.
+printf 'old\n' >"$work/checked.csv"
+expect 1 /dev/null "3 rows: 1 computed, 1 missing, 1 refused" -- check \
+    --csv "$work/warm-check.csv" --compensation nacl --output "$work/checked.csv"
+diff -u "$work/warm-check.expected" "$work/checked.csv" >&2 || fail "--output: the file differs"
+expect 2 - "cannot write $work/none/checked.csv" -- check --csv "$work/warm-check.csv" \
+    --output "$work/none/checked.csv"
+expect 2 - "--output requires --csv" -- check --sc 6.4 --cc 0.5 --output "$work/x.csv"
+
+# Interrupted while the input still comes: no file with --output, and
+# without it the rows written and a status that says the run was cut short.
+interrupted() {
+    local signal=$1 status=$2 pattern=$3
+    shift 3
+    rm -f "$work/out" "$work/err" "$work/feed"
+    mkfifo "$work/feed"
+    # Three rows, then an input that stays open, as a historian's pipe does.
+    { printf 'sc_us_cm,cc_us_cm,ph\n'; for _ in 1 2 3; do printf '6.4455,0.5584,9.33\n'; done
+      exec sleep 30; } >"$work/feed" 2>/dev/null &
+    local feeder=$!
+    "$calc" check --csv "$work/feed" "$@" >"$work/out" 2>"$work/err" &
+    local pid=$!
+    sleep 1
+    # A read waiting on the pipe goes on when the signal comes; the feeder's
+    # end lets it return.
+    kill -"$signal" "$pid"
+    kill "$feeder"
+    wait "$pid"
+    local got=$?
+    [ "$got" -eq "$status" ] || fail "$signal: exit $got, wanted $status: $(cat "$work/err")"
+    grep -qE -- "$pattern" "$work/err" || fail "$signal: standard error: $(cat "$work/err")"
+}
+interrupted INT 130 "interrupted after 3 rows; nothing written to $work/cut.csv" \
+    --output "$work/cut.csv"
+[ ! -e "$work/cut.csv" ] && [ -z "$(ls -A "$work" | grep -F .cut.csv)" ] ||
+    fail "an interrupted --output left a file"
+interrupted TERM 143 "interrupted after 3 rows; the output is incomplete"
+[ "$(wc -l <"$work/out")" -eq 4 ] || fail "the interrupted output lacks its rows: $(cat "$work/out")"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2

@@ -584,9 +584,9 @@ private slots:
         QCOMPARE(
             csvFile.readAll(),
             QByteArray("nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,"
-                       "cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,error\n"
+                       "cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,error\n"
                        "1000,50,200,0,10,0,60,8.3609,6.44547,0.558376,0.13772,10.8883,0.900121,"
-                       "0.336559,\n"));
+                       "0.336559,9.3262,\n"));
     }
 
     void inputsAndGeometryAreRemembered() {

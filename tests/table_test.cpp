@@ -274,13 +274,13 @@ TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
     EXPECT_EQ(
         r.out,
         "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,"
-        "dcc_t_us_cm,error\n"
+        "dcc_t_us_cm,ph25,error\n"
         "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,0.0549836,6.43875,0.482865,"
-        "0.0549836,\n"
-        "09:00,2O0,1000,x,,,,,,,,co2_ppb: not a number\n"
-        "10:00,0,-3,y,,,,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
-        "11:00,0,1000,,9.3862,6.66007,0.0549836,0.0549836,6.66007,0.0549836,0.0549836,\n"
-        "12:00,0,0,z,,,,,,,,\"5 fields where the header has 4; the extra ones: "
+        "0.0549836,9.3287,\n"
+        "09:00,2O0,1000,x,,,,,,,,,co2_ppb: not a number\n"
+        "10:00,0,-3,y,,,,,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+        "11:00,0,1000,,9.3862,6.66007,0.0549836,0.0549836,6.66007,0.0549836,0.0549836,9.3862,\n"
+        "12:00,0,0,z,,,,,,,,,\"5 fields where the header has 4; the extra ones: "
         "\"\"surplus\"\"\"\n");
     EXPECT_EQ(r.diagnostics,
               "plant.csv:3: co2_ppb: not a number\n"
@@ -294,12 +294,14 @@ TEST(Table, SemicolonFilesUseTheDecimalComma) {
     const BatchRun r =
         RunOn(Calculation::Dose,
               "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
-    EXPECT_EQ(r.out,
-              "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;"
-              "dcc_t_us_cm;error\r\n"
-              "9,4;200;25;1260,05;7,49062;0,482865;0,0549836;7,49062;0,482865;0,0549836;\r\n"
-              "9,2;1.000;25;;;;;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
-              "9,4;200;40;6590,32;20,0307;0,482865;0,0549836;26,154;0,623169;0,113305;\r\n");
+    EXPECT_EQ(
+        r.out,
+        "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;"
+        "dcc_t_us_cm;ph25;error\r\n"
+        "9,4;200;25;1260,05;7,49062;0,482865;0,0549836;7,49062;0,482865;0,0549836;9,4000;\r\n"
+        "9,2;1.000;25;;;;;;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
+        "9,4;200;40;6590,32;20,0307;0,482865;0,0549836;26,154;0,623169;0,113305;9,8484;"
+        "\r\n");
     EXPECT_EQ(r.summary.failed, 1u);
 }
 
@@ -707,10 +709,10 @@ TEST(Table, AFailedSolveIsAnInternalErrorNotABadRow) {
     const std::string unsolved =
         "internal error: the pH calculation did not converge for nh3_ppb=1000, n2h4_ppb=0, "
         "co2_ppb=200, na_ppb=0, cl_ppb=0, so4_ppb=0, temperature_c=25; please report it";
-    EXPECT_NE(r.out.find("1000,200,,,,,,,,\"" + unsolved + "\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1000,200,,,,,,,,,\"" + unsolved + "\"\n"), std::string::npos) << r.out;
     EXPECT_NE(r.diagnostics.find("plant.csv:2: " + unsolved), std::string::npos);
     // The bad value is still the user's.
-    EXPECT_NE(r.out.find("-3,0,,,,,,,,NH3 -3 ppb is outside"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-3,0,,,,,,,,,NH3 -3 ppb is outside"), std::string::npos) << r.out;
 
     const auto solved = cycle::TrySample({1000, 0, 200});
     ASSERT_FALSE(solved);

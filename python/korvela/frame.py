@@ -191,12 +191,13 @@ def sample(frame: pd.DataFrame, columns: Columns = None,
            decimal: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc sample`` over a DataFrame: appends ``ph``, ``sc_us_cm``,
     ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's temperature
-    (``sc_t_us_cm``, ``cc_t_us_cm``, ``dcc_t_us_cm``) and ``error``.
+    (``sc_t_us_cm``, ``cc_t_us_cm``, ``dcc_t_us_cm``), ``ph25`` (the pH at
+    25 °C) and ``error``.
 
     >>> out = korvela.frame.sample(pd.DataFrame({"nh3_ppb": [1000], "cl_ppb": [10]}))
     >>> list(out.columns)  # doctest: +NORMALIZE_WHITESPACE
     ['nh3_ppb', 'cl_ppb', 'ph', 'sc_us_cm', 'cc_us_cm', 'dcc_us_cm', 'sc_t_us_cm', 'cc_t_us_cm',
-     'dcc_t_us_cm', 'error']
+     'dcc_t_us_cm', 'ph25', 'error']
     >>> round(out.ph[0], 4), round(out.dcc_us_cm[0], 4)
     (9.3831, 0.1377)
     """
@@ -208,7 +209,8 @@ def dose(frame: pd.DataFrame, columns: Columns = None,
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
     ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's
-    temperature, for a ``ph25`` target ``ph``, and ``error``.
+    temperature, the pH the target is not given at (``ph25`` for a ``ph``
+    target, ``ph`` for a ``ph25`` one), and ``error``.
 
     >>> out = korvela.frame.dose(pd.DataFrame({"ph25": [9.4], "co2_ppb": [200],
     ...                                        "temperature_c": [60]}))

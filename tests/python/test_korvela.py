@@ -328,7 +328,7 @@ class Frames(unittest.TestCase):
         out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))
         self.assertEqual(list(out.columns), ["ph", "nh3_ppb", "co2_ppb", "nh3_ppb.1", "sc_us_cm",
                                              "cc_us_cm", "dcc_us_cm", "sc_t_us_cm", "cc_t_us_cm",
-                                             "dcc_t_us_cm", "error"])
+                                             "dcc_t_us_cm", "ph25", "error"])
         self.assertEqual(out["nh3_ppb"][0], 5)
         self.assertEqual(round(out["nh3_ppb.1"][0]), 1260)
 
