@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,6 +211,42 @@ struct RowsNotComputed {
 // by the row code korvela-calc and the frames use. Gives every figure a row
 // computes (the check's verdict None, its codes apart), the elements not
 // computed as (indices, reasons), and the check's verdicts' codes.
+// Lets a computation that let go of the GIL stop on Ctrl+C: the thread that
+// started it, which is the one Python runs signal handlers on, looks at the
+// signals now and then between blocks (taking the GIL for a moment); once a
+// handler raised (KeyboardInterrupt), every block stops, and the exception is
+// raised when the computation has ended.
+class Interruptible {
+public:
+    // Between blocks, on any thread, without the GIL: whether to stop.
+    bool stopped() {
+        if (std::this_thread::get_id() == m_starter && !m_stop.load(std::memory_order_relaxed)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_looked >= kEvery) {
+                m_looked = now;
+                const py::gil_scoped_acquire gil;
+                // The exception stays set on this thread until raise().
+                if (PyErr_CheckSignals() != 0) {
+                    m_stop.store(true, std::memory_order_relaxed);
+                }
+            }
+        }
+        return m_stop.load(std::memory_order_relaxed);
+    }
+    // After the computation, holding the GIL: raises what stopped it.
+    void raise() const {
+        if (m_stop.load(std::memory_order_relaxed)) {
+            throw py::error_already_set();
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kEvery{20};
+    std::thread::id m_starter = std::this_thread::get_id();
+    std::chrono::steady_clock::time_point m_looked = std::chrono::steady_clock::now();
+    std::atomic<bool> m_stop{false};
+};
+
 py::tuple RunElements(const std::string& command, bool doseAt25,
                       const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
                       const std::string& compensation, double alpha, double tolerance,
@@ -228,12 +267,16 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
         results.push_back(outputs.emplace_back(static_cast<py::ssize_t>(n)).mutable_data());
     }
     std::vector<table::RowError> refused;
+    Interruptible interruptible;
     {
         py::gil_scoped_release release;
         std::mutex merge;
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, n, kGrain),
             [&](const tbb::blocked_range<std::size_t>& range) {
+                if (interruptible.stopped()) {
+                    return;
+                }
                 std::vector<table::RowError> mine;
                 table::Values values{};
                 Cursor at(layout, range.begin());
@@ -258,6 +301,7 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
                 }
             });
     }
+    interruptible.raise();
     std::sort(refused.begin(), refused.end(),
               [](const table::RowError& a, const table::RowError& b) { return a.row < b.row; });
     RowsNotComputed said;
@@ -518,6 +562,11 @@ public:
             }
             if (k > 0) {
                 finish(k - 1);
+            }
+            // Ctrl+C between blocks; the blocks in flight are waited for as
+            // the run is unwound.
+            if (PyErr_CheckSignals() != 0) {
+                throw py::error_already_set();
             }
         }
         if (blocks > 0) {

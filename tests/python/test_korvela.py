@@ -12,8 +12,11 @@ import importlib.metadata
 import io
 import math
 import os
+import signal
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
 import numpy as np
@@ -679,6 +682,25 @@ class Judgement(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, 'time: sc_us_cm holds no times.*"6.4455"'):
             korvela.frame.check(read, time="sc_us_cm")
 
+
+class StopWhenAsked(unittest.TestCase):
+    """Ctrl+C stops a long call within a block or two, not when it ends."""
+
+    def test_ctrl_c_stops_a_long_call(self):
+        n = 3_000_000  # several seconds of work on this machine's cores
+        sc, cc = np.full(n, 6.4455), np.full(n, 0.5584)
+        frame = pd.DataFrame({"sc_us_cm": sc, "cc_us_cm": cc, "ph": 9.3})
+        for what, call in [("arrays", lambda: korvela.check(sc, cc, ph=9.3)),
+                           ("frame", lambda: korvela.frame.check(frame))]:
+            timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+            started = time.monotonic()
+            timer.start()
+            with self.assertRaises(KeyboardInterrupt, msg=what):
+                call()
+            timer.join()
+            self.assertLess(time.monotonic() - started, 2.0, what)
+        # Nothing is left behind: the next call computes.
+        self.assertEqual(korvela.check(6.4455, 0.5584, ph=9.3).ph_check, "ok")
 
 class DaskCluster(unittest.TestCase):
     def test_the_recipe_on_two_worker_processes_is_the_command(self):
