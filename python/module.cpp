@@ -754,6 +754,13 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                                   " and " + vote.pointCell() +
                                   "; say which with decimal=\",\" or decimal=\".\"");
         }
+        // A frame has no separator to decide by, as a file has: rather than
+        // refuse such cells row by row, ask once.
+        if (vote.decided() == csv::DecimalSign::Undecided && !vote.undecidable().empty()) {
+            throw py::value_error("the decimal sign is not decided: " + vote.undecidable() +
+                                  " reads as a thousands separator or a decimal sign, and no "
+                                  "cell says which; say it with decimal=\",\" or decimal=\".\"");
+        }
         options.decimal = vote.decided();
     }
     const auto outputs = table::OutputColumns(calculation, doseAt25);

@@ -371,9 +371,14 @@ class OneReading(unittest.TestCase):
         self.assertEqual(theirs["cl_ppb"][2], "")
 
     def test_the_cells_decide_or_the_reason_names_decimal(self):
+        # Read the usual way, a column with a state word stays text, and its
+        # "6,445" decides nothing: asked once, never refused row by row.
         undecided = pd.DataFrame({"sc_us_cm": ["6,445", "Bad Input"], "cc_us_cm": [0.558, 0.558]})
-        out = korvela.frame.from_conductivity(undecided)
-        self.assertRegex(out["error"][0], r'ambiguous.*"6,445".*decimal=')
+        with self.assertRaisesRegex(ValueError, r'"6,445" \(sc_us_cm, row 0\) reads as a '
+                                                r'thousands separator.*decimal=","'):
+            korvela.frame.from_conductivity(undecided)
+        out = korvela.frame.from_conductivity(undecided, decimal=",")
+        self.assertAlmostEqual(out["nh3_ppb"][0], 1014.4, delta=0.1)
         decided = pd.DataFrame({"sc_us_cm": ["6,445", "6,4455"], "cc_us_cm": [0.558, 0.558]})
         out = korvela.frame.from_conductivity(decided)
         self.assertEqual(out["error"].tolist(), ["", ""])
