@@ -294,7 +294,7 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
     std::cerr << "korvela-calc: worst findings: "
               << (findings.empty() ? std::string("none above its normal value") : findings) << '\n';
     if (s.checked == 0) {
-        std::cerr << "korvela-calc: no measured pH to check the calculated one against\n";
+        std::cerr << "korvela-calc: " << korvela::table::kNoMeasuredPh << '\n';
         return;
     }
     std::cerr << "korvela-calc: measured - calculated pH over " << s.checked
@@ -319,11 +319,11 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
                 names.emplace_back(korvela::table::ColumnName(cell));
             }
             const std::string unused = korvela::table::UnusedTemperature(
-                calculation, names, options.columns, options.compensation);
+                calculation, names, options.columns, options.compensation, options.phAt);
             if (!unused.empty()) {
-                std::cerr << "korvela-calc: " << unused
-                          << " is not used: the readings are taken as 25 °C values (say how "
-                             "they were compensated with --compensation)\n";
+                std::cerr << "korvela-calc: "
+                          << korvela::table::UnusedTemperatureNote(unused, "--compensation")
+                          << '\n';
             }
         };
     }

@@ -347,11 +347,14 @@ py::tuple Columns(const std::string& command, bool doseAt25) {
 }
 
 // How a calculation reads a frame whose columns are `header`: whether dose's
-// target is at 25 °C, and the header each input is read from (None where the
-// frame lacks it). KeyError with korvela-calc's words where it cannot.
+// target is at 25 °C, the header each input is read from (None where the
+// frame lacks it), and what korvela-calc would say of it on its standard
+// error, as sentences. KeyError with korvela-calc's words where the columns
+// do not fit, ValueError where compensated readings have no temperature.
 py::tuple FitHeader(const std::string& command,
                     const std::map<std::string, std::string, std::less<>>& columns,
-                    const std::vector<std::string>& header) {
+                    const std::vector<std::string>& header, const std::string& compensation,
+                    double temperature, const std::string& phAt) {
     const table::Calculation calculation = CalculationOf(command);
     table::HeaderFit fit;
     try {
@@ -359,11 +362,32 @@ py::tuple FitHeader(const std::string& command,
     } catch (const table::UsageError& e) {
         throw py::key_error(e.what());
     }
+    const table::ReadingCompensations how = CompensationsNamed(compensation);
+    const table::PhAt at = PhAtNamed(phAt);
+    try {
+        table::RequireTemperature(calculation, fit, how, temperature, "temperature=");
+    } catch (const table::UsageError& e) {
+        throw py::value_error(e.what());
+    }
+    py::list notes;
+    const std::string unused = table::UnusedTemperature(calculation, header, columns, how, at);
+    if (!unused.empty()) {
+        notes.append(table::UnusedTemperatureNote(unused, "compensation="));
+    }
+    const bool check = calculation == table::Calculation::Check;
+    const bool readings = check || calculation == table::Calculation::FromConductivity;
+    if (readings && !how.any() && !std::isnan(temperature) &&
+        !(check && at == table::PhAt::Readings)) {
+        notes.append(table::UnusedTemperatureNote("temperature=", "compensation="));
+    }
+    if (check && !fit.positions[table::PlaceOf(table::CheckIn::MeasuredPh)]) {
+        notes.append(std::string(table::kNoMeasuredPh));
+    }
     py::list read;
     for (const auto& position : fit.positions) {
         read.append(position ? py::cast(header[*position]) : py::none());
     }
-    return py::make_tuple(fit.doseAt25, read);
+    return py::make_tuple(fit.doseAt25, read, notes);
 }
 
 // How many of a result's rows were computed, missing, refused and unsolved,
@@ -811,7 +835,8 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("inputs"), py::arg("compensation"), py::arg("alpha"), py::arg("tolerance"),
           py::arg("limits"), py::arg("ph_at"));
     m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
-    m.def("fit_header", &FitHeader, py::arg("command"), py::arg("columns"), py::arg("header"));
+    m.def("fit_header", &FitHeader, py::arg("command"), py::arg("columns"), py::arg("header"),
+          py::arg("compensation") = "", py::arg("temperature") = kNaN, py::arg("ph_at") = "25");
     m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),

@@ -92,16 +92,27 @@ void RequireTemperature(Calculation calculation, const HeaderFit& fit,
 
 std::string UnusedTemperature(Calculation calculation, std::span<const std::string> names,
                               const std::map<std::string, std::string, std::less<>>& columns,
-                              const ReadingCompensations& compensation) {
+                              const ReadingCompensations& compensation, PhAt phAt) {
     const bool readings =
         calculation == Calculation::FromConductivity || calculation == Calculation::Check;
-    if (!readings || compensation.any()) {
+    if (!readings || compensation.any() ||
+        (calculation == Calculation::Check && phAt == PhAt::Readings)) {
         return {};
     }
     const std::string_view name = MappedName(columns, calculation == Calculation::Check
                                                           ? InputName(CheckIn::Temperature)
                                                           : InputName(ConductivityIn::Temperature));
     return Holds(names, name) ? std::string(name) : std::string();
+}
+
+std::string UnusedTemperatureNote(std::string_view temperature, std::string_view hint) {
+    std::string note(temperature);
+    note +=
+        " is not used: the readings are taken as 25 °C values (say how they were "
+        "compensated with ";
+    note += hint;
+    note += ')';
+    return note;
 }
 
 std::vector<std::string> FirstValues(std::istream& in, std::size_t rows) {

@@ -45,10 +45,19 @@ void RequireTemperature(Calculation calculation, const HeaderFit& fit,
 
 // The header's column of the readings' temperature where readings taken as
 // 25 °C values leave it unused, so that it is never passed over in silence;
-// empty where it is used or there is none.
+// empty where it is used (a check's pH measured at the readings' temperature
+// uses it) or there is none.
 std::string UnusedTemperature(Calculation calculation, std::span<const std::string> names,
                               const std::map<std::string, std::string, std::less<>>& columns,
-                              const ReadingCompensations& compensation);
+                              const ReadingCompensations& compensation,
+                              PhAt phAt = PhAt::Reference);
+// What the command and Python say of it, `hint` naming how the caller says
+// the compensation: "--compensation", "compensation=".
+std::string UnusedTemperatureNote(std::string_view temperature, std::string_view hint);
+
+// What a check without a measured pH says.
+inline constexpr std::string_view kNoMeasuredPh =
+    "no measured pH to check the calculated one against";
 
 // The names of an input's columns as a calculation matches them, for asking
 // which is which before it runs; empty for an input without a header line.

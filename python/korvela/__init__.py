@@ -46,10 +46,17 @@ COMPENSATIONS: tuple[tuple[str, str], ...] = _korvela.COMPENSATIONS
 # The linear compensation's coefficient where none is given, %/°C.
 DEFAULT_ALPHA: float = _korvela.DEFAULT_ALPHA
 
+
+
+class KorvelaWarning(UserWarning):
+    """What korvela-calc says on its standard error of a run that still
+    computes: a temperature not used, no measured pH, rows refused."""
+
+
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
            "PH_TOLERANCE", "VERDICTS", "FINDINGS", "COMPENSATIONS", "DEFAULT_ALPHA",
-           "__version__"]
+           "KorvelaWarning", "__version__"]
 
 # A figure: a float for scalar arguments, a float64 array of the broadcast
 # shape for arrays, a pandas Series on the aligned index for Series.
@@ -154,11 +161,19 @@ def _numbers(name: str, value: Any) -> npt.NDArray[np.float64]:
         raise TypeError(f"{name}: a number is needed, not None")
     if _is_pandas(value):
         if value.dtype.kind not in "iuf":
-            raise TypeError(f"{name}: numbers are needed, not a Series of {value.dtype}")
+            # Text, as an export read the usual way keeps a column holding
+            # one "Bad Input": the frame functions read such cells as the
+            # command does, states and decimal commas included.
+            text = " of text: korvela.frame (df.korvela) reads such cells as korvela-calc " \
+                   "does, or pd.to_numeric(..., errors='coerce') makes numbers of them" \
+                if value.dtype.kind in "OSU" else ""
+            raise TypeError(f"{name}: numbers are needed, not a Series of {value.dtype}{text}")
         return np.asarray(value.to_numpy(dtype=np.float64, na_value=np.nan), dtype=np.float64)
     array = np.asarray(value)
     if array.dtype.kind not in "iuf":
-        raise TypeError(f"{name}: numbers are needed, not an array of {array.dtype}")
+        text = " of text: pd.to_numeric(..., errors='coerce') or np.asarray(..., float) makes " \
+               "numbers of it" if array.dtype.kind in "OSU" else ""
+        raise TypeError(f"{name}: numbers are needed, not an array of {array.dtype}{text}")
     return array.astype(np.float64, copy=False)
 
 

@@ -42,6 +42,9 @@ from __future__ import annotations
 
 import math
 import numbers
+import os
+import sys
+import warnings
 from typing import Any, Callable, Mapping, Optional
 
 import numpy as np
@@ -144,6 +147,16 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[np.ndarray]:
         None if time_of_day is None else frame.iloc[:, time_of_day].to_numpy(dtype=object), pd.NA)
 
 
+def _warn(text: str) -> None:
+    """Says what korvela-calc says on its standard error, as a KorvelaWarning
+    pointing at the caller's line rather than at this package's."""
+    level, caller = 2, sys._getframe(1)
+    here = os.path.dirname(os.path.abspath(__file__))
+    while caller is not None and os.path.abspath(caller.f_code.co_filename).startswith(here):
+        caller, level = caller.f_back, level + 1
+    warnings.warn(text, korvela.KorvelaWarning, stacklevel=level)
+
+
 def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
     """``out``, a copy of the frame, with the figures after its own columns."""
     for name, values in figures.items():
@@ -162,12 +175,16 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``."""
     mapping = dict(columns or {})
-    at25, headers = _korvela.fit_header(command, mapping, [str(c) for c in frame.columns])
+    common = math.nan if temperature is None else _number("temperature", temperature)
+    at25, headers, notes = _korvela.fit_header(
+        command, mapping, [str(c) for c in frame.columns],
+        "" if compensation is None else str(compensation), common, str(ph_at))
+    for note in notes:
+        _warn(note)
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
     _, figures = _korvela.columns(command, at25)
     cells = [None if header is None else _cells(header, frame[header]) for header in headers]
-    common = math.nan if temperature is None else _number("temperature", temperature)
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
     computed, (where, why), (out, error) = _korvela.run_frame(
@@ -178,6 +195,9 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         lambda: (frame.copy(), np.full(len(frame), "", dtype=object)), times)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
+        refused = _korvela.count_outcomes(np.asarray(why, dtype=object))["refused"]
+        if refused:
+            _warn(f"{refused} of {len(frame)} rows refused: their error cells say why")
     named = {}
     for (name, _, written), values in zip(figures, computed):
         if written:

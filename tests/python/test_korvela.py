@@ -18,6 +18,7 @@ import tempfile
 import threading
 import time
 import unittest
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -687,6 +688,39 @@ class Judgement(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, 'time: sc_us_cm holds no times.*"6.4455"'):
             korvela.frame.check(read, time="sc_us_cm")
 
+
+class SpeakAsTheCommand(unittest.TestCase):
+    """What korvela-calc says on its standard error a frame says as a
+    KorvelaWarning at the caller's line; its usage errors are ValueError."""
+
+    def test_notes_usage_errors_and_text_where_numbers_are_needed(self):
+        readings = pd.DataFrame({"sc_us_cm": [6.4455, 6.4455], "cc_us_cm": [0.5584, -1],
+                                 "temperature_c": [45, 45]})
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            korvela.frame.check(readings, temperature=45)
+        notes = [str(w.message) for w in said if w.category is korvela.KorvelaWarning]
+        self.assertEqual(notes, [
+            "temperature_c is not used: the readings are taken as 25 °C values (say how they "
+            "were compensated with compensation=)",
+            "temperature= is not used: the readings are taken as 25 °C values (say how they "
+            "were compensated with compensation=)",
+            "no measured pH to check the calculated one against",
+            "1 of 2 rows refused: their error cells say why"])
+        self.assertTrue(all(w.filename == __file__ for w in said))
+        self.assertTrue(issubclass(korvela.KorvelaWarning, UserWarning))
+        # Measured where the readings are, the temperature is used.
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            korvela.frame.check(readings.assign(ph=9.3).iloc[:1], ph_at="temperature")
+        self.assertEqual(said, [])
+        with self.assertRaisesRegex(ValueError, "it needs a column temperature_c .* or "
+                                                "temperature="):
+            korvela.frame.check(readings.drop(columns="temperature_c"), compensation="nacl")
+        text = pd.Series(["6,4455", "Bad Input"])
+        with self.assertRaisesRegex(TypeError, r"Series of object of text: korvela\.frame .*"
+                                               r"pd\.to_numeric"):
+            korvela.check(text, 0.5584)
 
 class StopWhenAsked(unittest.TestCase):
     """Ctrl+C stops a long call within a block or two, not when it ends."""
