@@ -39,6 +39,7 @@
 #include "trendui/trendchart.h"
 #include "trendui/trendtexts.h"
 #include "trendui/trendwindow.h"
+#include "trendui/valueaxis.h"
 
 using korvela::trend::DayOrder;
 
@@ -142,6 +143,40 @@ private:
     DayOrder m_dateAnswer = DayOrder::DayFirst;
 
 private slots:
+    // Each tick's label carries the digits its step needs, and a sum of
+    // steps never shows its rounding.
+    void valueAxisLabels_data() {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("steps of 2.5")
+            << 0.0 << 9.0 << 250 << QStringList{"0.0", "2.5", "5.0", "7.5"};
+        QTest::newRow("below zero")
+            << -9.0 << 0.0 << 250 << QStringList{"-7.5", "-5.0", "-2.5", "0.0"};
+        QTest::newRow("tenths") << 0.0 << 0.45 << 300
+                                << QStringList{"0.0", "0.1", "0.2", "0.3", "0.4"};
+        QTest::newRow("hundredths")
+            << 9.33 << 9.40 << 450
+            << QStringList{"9.33", "9.34", "9.35", "9.36", "9.37", "9.38", "9.39", "9.40"};
+        QTest::newRow("ppb") << 0.0 << 180.0 << 250 << QStringList{"0", "50", "100", "150"};
+    }
+    void valueAxisLabels() {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(int, pixels);
+        QFETCH(QStringList, labels);
+        const ValueAxis axis = ValueAxis::For(low, high, pixels, 50);
+        QStringList shown;
+        for (const double v : axis.ticks()) {
+            shown << TickText(v, axis.step);
+        }
+        QCOMPARE(shown, labels);
+        // The highest and lowest data are clear of the borders.
+        QVERIFY(axis.high - high >= 0.05 * (axis.high - axis.low));
+        QVERIFY(low - axis.low >= 0.05 * (axis.high - axis.low));
+    }
+
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));

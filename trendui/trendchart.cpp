@@ -20,23 +20,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A round step for a value axis that leaves about `count` marks.
-double NiceStep(double span, double count) {
-    const double raw = span / std::max(1.0, count);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-        if (m * magnitude >= raw) {
-            return m * magnitude;
-        }
-    }
-    return 10 * magnitude;
-}
-
-QString ValueText(double value, double step) {
-    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 6);
-    return QString::number(std::abs(value) < step / 2 ? 0.0 : value, 'f', decimals);
-}
-
 }  // namespace
 
 TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* range, QWidget* parent)
@@ -154,7 +137,7 @@ double TrendChart::timeAt(double x) const {
 
 double TrendChart::yOf(double value) const {
     const QRect& p = m_plot;
-    return p.bottom() - (value - m_low) * (p.height() - 1) / (m_high - m_low);
+    return p.bottom() - (value - m_axis.low) * (p.height() - 1) / (m_axis.high - m_axis.low);
 }
 
 const std::vector<PixelColumn>& TrendChart::columns(int line) const {
@@ -208,19 +191,7 @@ void TrendChart::decimate() {
         low = std::min(low, -m_band * 1.5);
         high = std::max(high, m_band * 1.5);
     }
-    if (!(high >= low)) {
-        low = 0;
-        high = 1;
-    }
-    if (high - low < 1e-9 * std::max(1.0, std::abs(high))) {
-        const double half = std::max(0.05, std::abs(high) * 0.01);
-        low -= half;
-        high += half;
-    }
-    const double pad = (high - low) * 0.05;
-    m_tickStep = NiceStep(high - low + 2 * pad, std::max(2, p.height() / 40));
-    m_low = low - pad;
-    m_high = high + pad;
+    m_axis = ValueAxis::For(low, high, p.height());
     m_marked = 0;
     if (m_band > 0) {
         for (const auto& columns : m_columns) {
@@ -277,7 +248,7 @@ void TrendChart::drawAxes(QPainter& painter) const {
     painter.setPen(grid);
     painter.drawRect(p.adjusted(0, 0, -1, -1));
     painter.setClipRect(p);
-    for (double v = std::ceil(m_low / m_tickStep) * m_tickStep; v <= m_high; v += m_tickStep) {
+    for (const double v : m_axis.ticks()) {
         painter.drawLine(QPointF(p.left(), yOf(v)), QPointF(p.right(), yOf(v)));
     }
     const auto ticks = TimeTicks(
@@ -288,10 +259,10 @@ void TrendChart::drawAxes(QPainter& painter) const {
     }
     painter.setClipping(false);
     painter.setPen(text);
-    for (double v = std::ceil(m_low / m_tickStep) * m_tickStep; v <= m_high; v += m_tickStep) {
+    for (const double v : m_axis.ticks()) {
         const QRectF label(0, yOf(v) - fontMetrics().height() / 2.0, p.left() - 6,
                            fontMetrics().height());
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, ValueText(v, m_tickStep));
+        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, TickText(v, m_axis.step));
     }
     if (!m_timeLabels) {
         return;

@@ -10,6 +10,7 @@
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
 #include "trendui/chartnavigator.h"
+#include "trendui/valueaxis.h"
 
 class TimeRange;
 
@@ -118,9 +119,7 @@ private:
     double m_cachedFrom = 0;
     double m_cachedTo = 0;
     int m_cachedWidth = -1;
-    double m_low = 0;
-    double m_high = 1;
-    double m_tickStep = 0.1;
+    ValueAxis m_axis;
     int m_marked = 0;
 
     QPixmap m_picture;
