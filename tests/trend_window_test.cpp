@@ -363,6 +363,24 @@ private slots:
         QCOMPARE(m_window->deviationChart()->markedColumns(), 0);
     }
 
+    // A tolerance is the file's: widened for one export it would hide the
+    // next export's meter offset; the first export gets it back.
+    void toleranceIsTheFiles() {
+        const QString first = write(QStringLiteral("export.csv"), HistorianExport(600));
+        QVERIFY(openAndWait(first));
+        m_window->setTolerance(0.25);
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Outside ±0.25 pH: 0 of 598")),
+                 qPrintable(m_window->summaryText()));
+        QByteArray other = HistorianExport(600);
+        other.replace("Zeit;", "Zeitstempel;");
+        QVERIFY(openAndWait(write(QStringLiteral("other.csv"), other)));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Outside ±0.1 pH: 100 of 598")),
+                 qPrintable(m_window->summaryText()));
+        QVERIFY(openAndWait(first));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("Outside ±0.25 pH: 0 of 598")),
+                 qPrintable(m_window->summaryText()));
+    }
+
     // Zoom and pan from the keyboard, the wheel and a drag move all three
     // charts; the read-out gives the time and every figure under the pointer.
     void zoomPanAndReadOut() {

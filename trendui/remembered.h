@@ -18,7 +18,7 @@ void RememberColumns(const std::vector<std::string>& header,
 ColumnMappingDialog::Mapping RememberedColumns(const std::vector<std::string>& header);
 
 // One plain answer remembered for files with the header: "dates", "decimal",
-// "zone" or "compensation".
+// "zone", "compensation" or "tolerance".
 void Remember(const std::vector<std::string>& header, const char* what, const QString& value);
 QString Remembered(const std::vector<std::string>& header, const char* what);
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -107,10 +108,8 @@ QHBoxLayout* TrendWindow::buildSummaryRow() {
     m_tolerance->setSingleStep(0.05);
     m_tolerance->setPrefix(QStringLiteral("± "));
     m_tolerance->setSuffix(tr(" pH"));
-    m_tolerance->setValue(
-        QSettings()
-            .value(QStringLiteral("trend/tolerance"), korvela::table::kPhTolerance)
-            .toDouble());
+    // Until a file says otherwise, the plant's own limits say it.
+    m_tolerance->setValue(m_limits.tolerance());
     m_tolerance->setKeyboardTracking(false);
     auto* toleranceLabel = new QLabel(tr("&Tolerance:"));
     toleranceLabel->setBuddy(m_tolerance);
@@ -278,6 +277,14 @@ void TrendWindow::open(const QString& path) {
     }
     m_path = path;
     m_request = {};
+    // A tolerance is a file's, as its other answers are: one widened for a
+    // noisy meter must not hide another meter's offset in the next file.
+    bool remembered = false;
+    const double tolerance = Remembered(header, "tolerance").toDouble(&remembered);
+    {
+        const QSignalBlocker quiet(m_tolerance);
+        m_tolerance->setValue(remembered ? tolerance : m_limits.tolerance());
+    }
     m_request.tolerance = m_tolerance->value();
     m_request.limits = m_limits;
     m_request.path = path;
@@ -316,7 +323,9 @@ void TrendWindow::load() {
 }
 
 void TrendWindow::setTolerance(double tolerance) {
-    QSettings().setValue(QStringLiteral("trend/tolerance"), tolerance);
+    if (!m_header.empty()) {
+        Remember(m_header, "tolerance", QString::number(tolerance));
+    }
     if (m_tolerance->value() != tolerance) {
         m_tolerance->setValue(tolerance);
         return;  // the box's own change comes back here
