@@ -390,6 +390,11 @@ private slots:
         const double from = range->fullFrom();
         const double to = range->fullTo();
         QCOMPARE(to - from, 599 * 60.0);
+        // The keys work from the start: the first chart has the focus.
+        QTRY_COMPARE(QApplication::focusWidget(), m_window->phChart());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+        QCOMPARE(range->to() - range->from(), (to - from) / 2);
+        QTest::keyClick(chart, Qt::Key_Home);
         chart->setFocus();
         QTest::keyClick(chart, Qt::Key_Plus);
         QCOMPARE(range->to() - range->from(), (to - from) / 2);

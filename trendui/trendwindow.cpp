@@ -1,5 +1,6 @@
 #include "trendui/trendwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -232,11 +234,13 @@ QString TrendWindow::readOut() const {
     return m_readOut->text();
 }
 
-QString TrendWindow::AskForFile(QWidget* parent) {
+QString TrendWindow::AskForFile(QWidget* parent, const QString& beside) {
     QSettings settings;
-    QString path = QFileDialog::getOpenFileName(
-        parent, tr("Open analyser data"), settings.value(QStringLiteral("trend/folder")).toString(),
-        tr("Tables (*.csv *.txt *.tsv);;All files (*)"));
+    const QString folder = beside.isEmpty()
+                               ? settings.value(QStringLiteral("trend/folder")).toString()
+                               : QFileInfo(beside).absolutePath();
+    QString path = QFileDialog::getOpenFileName(parent, tr("Open analyser data"), folder,
+                                                tr("Tables (*.csv *.txt *.tsv);;All files (*)"));
     if (!path.isEmpty()) {
         settings.setValue(QStringLiteral("trend/folder"), QFileInfo(path).absolutePath());
     }
@@ -244,7 +248,7 @@ QString TrendWindow::AskForFile(QWidget* parent) {
 }
 
 void TrendWindow::openDialog() {
-    const QString path = AskForFile(this);
+    const QString path = AskForFile(this, m_path);
     if (!path.isEmpty()) {
         open(path);
     }
@@ -479,6 +483,12 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     showSummary();
     setLoading(false);
     updateReadOut();
+    // +, −, Home and the arrows work at once, without a click on a chart
+    // first; a field the user is typing in keeps the keys.
+    QWidget* typing = QApplication::focusWidget();
+    if (typing == nullptr || !isAncestorOf(typing) || typing == m_summary) {
+        m_ph->setFocus(Qt::OtherFocusReason);
+    }
     emit finished();
 }
 
@@ -566,9 +576,10 @@ void TrendWindow::exportCheckedDialog() {
     if (!m_outcome) {
         return;
     }
-    // Named after the file whose table it is, the one shown.
+    // Named after the file whose table it is, the one shown, and beside it.
+    const QFileInfo shown(m_outcome->request.path);
     const QString suggested =
-        QFileInfo(m_outcome->request.path).completeBaseName() + QStringLiteral("-checked.csv");
+        shown.absoluteDir().filePath(shown.completeBaseName() + QStringLiteral("-checked.csv"));
     const QString path = QFileDialog::getSaveFileName(this, tr("Export checked table"), suggested,
                                                       tr("CSV file (*.csv)"));
     if (path.isEmpty()) {
@@ -592,7 +603,10 @@ void TrendWindow::exportCheckedDialog() {
         if (!problem.isEmpty()) {
             QMessageBox::warning(this, windowTitle(),
                                  tr("Could not write %1: %2").arg(path, problem));
+            return;
         }
+        statusBar()->showMessage(
+            tr("Checked table written to %1").arg(QDir::toNativeSeparators(path)));
     });
     watcher->setFuture(
         QtConcurrent::run([outcome = m_outcome, tolerance = m_tolerance->value(), path] {
@@ -602,15 +616,19 @@ void TrendWindow::exportCheckedDialog() {
 }
 
 void TrendWindow::exportChartsDialog() {
+    const QFileInfo shown(m_path);
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export charts"), QFileInfo(m_path).completeBaseName() + QStringLiteral(".png"),
+        this, tr("Export charts"),
+        shown.absoluteDir().filePath(shown.completeBaseName() + QStringLiteral(".png")),
         tr("PNG image (*.png);;SVG drawing (*.svg)"));
     if (path.isEmpty()) {
         return;
     }
     if (!exportCharts(path)) {
         QMessageBox::warning(this, windowTitle(), tr("Could not write %1.").arg(path));
+        return;
     }
+    statusBar()->showMessage(tr("Charts written to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void TrendWindow::closeEvent(QCloseEvent* event) {

@@ -51,8 +51,9 @@ public:
     ~TrendWindow() override;
 
     void open(const QString& path);
-    // Asks for a file to open, starting where the last one was.
-    static QString AskForFile(QWidget* parent);
+    // Asks for a file to open, starting beside `beside` (the file shown),
+    // else where the last one was.
+    static QString AskForFile(QWidget* parent, const QString& beside = {});
     // The zones View → Time zone offers, the system's first as an empty
     // name: every one the file's times are read in and drawn in.
     static QStringList OfferedZones();
