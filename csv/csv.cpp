@@ -147,6 +147,13 @@ bool Reader::splitPlainLine(Record& record, std::size_t& count) {
         return false;
     }
     const char* lineEnd = feed > begin && feed[-1] == '\r' ? feed - 1 : feed;
+    if (static_cast<std::size_t>(lineEnd - begin) > kMostRecordBytes) {
+        RefuseLong(record, count,
+                   std::string_view(begin, static_cast<std::size_t>(lineEnd - begin)));
+        m_pos = static_cast<std::size_t>(feed + 1 - m_data);
+        ++m_line;
+        return true;
+    }
     for (const char* from = begin;;) {
         const auto* cut = static_cast<const char*>(
             std::memchr(from, delimiter, static_cast<std::size_t>(lineEnd - from)));
@@ -184,6 +191,34 @@ bool Reader::takeQuoted(Field& field, char ch) {
     return true;
 }
 
+void Reader::RefuseLong(Record& record, std::size_t& count, std::string_view start) {
+    constexpr std::size_t kQuoted = 40;
+    std::string error = "a line longer than 1 MB, which no table row is: \"";
+    error.append(start.substr(0, kQuoted));
+    error += "…\"";
+    count = 0;
+    NextField(record, count);
+    record.error = std::move(error);
+}
+
+void Reader::skipLine() {
+    for (;;) {
+        if (m_pos == m_end) {
+            fill();
+            if (m_pos == m_end) {
+                return;
+            }
+        }
+        const void* feed = std::memchr(m_data + m_pos, '\n', m_end - m_pos);
+        if (feed != nullptr) {
+            m_pos = static_cast<std::size_t>(static_cast<const char*>(feed) - m_data) + 1;
+            ++m_line;
+            return;
+        }
+        m_pos = m_end;
+    }
+}
+
 // Reads a line character by character, as quotes let a field hold the
 // delimiter, a quote or a line break.
 void Reader::readLine(Record& record, std::size_t& count) {
@@ -191,8 +226,22 @@ void Reader::readLine(Record& record, std::size_t& count) {
     const char delimiter = m_dialect.delimiter;
     Field* current = &NextField(record, count);
     State state = State::Start;
+    std::size_t taken = 0;  // of the record's fields before the current one
     for (;;) {
         Field& field = *current;
+        if (taken + field.raw.size() > kMostRecordBytes) {
+            // Its start is kept for the message; the rest is not read into
+            // fields, and the line's end is found where a line feed stands,
+            // quoted or not: a megabyte is no field.
+            std::string start;
+            for (std::size_t i = 0; i < count && start.size() < 64; ++i) {
+                start += (i > 0 ? std::string(1, delimiter) : std::string()) +
+                         record.fields[i].raw.substr(0, 64);
+            }
+            RefuseLong(record, count, start);
+            skipLine();
+            return;
+        }
         const int c = get();
         if (c == EOF) {
             if (state == State::Quoted) {
@@ -210,6 +259,7 @@ void Reader::readLine(Record& record, std::size_t& count) {
             ++m_line;
             return;
         } else if (ch == delimiter) {
+            taken += field.raw.size() + 1;
             current = &NextField(record, count);
             state = State::Start;
         } else if (ch == '"' && state == State::Start) {
@@ -247,7 +297,7 @@ bool Reader::next(Record& record) {
             readLine(record, count);
         }
         record.fields.resize(count);
-        const bool blank = count == 1 && record.fields[0].raw.empty();
+        const bool blank = count == 1 && record.fields[0].raw.empty() && record.error.empty();
         if (!blank) {
             return true;
         }
@@ -266,6 +316,7 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
     // field only at the field's start, as next() has it.
     enum class State { Start, Plain, Quoted } state = State::Start;
     std::size_t taken = 0;
+    std::size_t recordStart = 0;  // in `block`
     while (taken < records) {
         if (m_pos == m_end) {
             fill();
@@ -313,6 +364,7 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
                 ++m_line;
                 ++taken;
                 state = State::Start;
+                recordStart = block.size() + (i + 1 - m_pos);
             } else if (c == delimiter) {
                 state = State::Start;
             } else {
@@ -321,6 +373,17 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
         }
         block.append(m_data + m_pos, i - m_pos);
         m_pos = i;
+        if (block.size() - recordStart > kMostRecordBytes) {
+            // A line no table has: a megabyte of it is kept, enough for the
+            // reader to refuse it, and the rest is passed over.
+            block.resize(recordStart + kMostRecordBytes + 1);
+            block += '\n';
+            skipLine();
+            ++taken;
+            state = State::Start;
+            recordStart = block.size();
+            continue;
+        }
         if (i < m_end && taken < records) {
             fill();  // the quote at the end of the buffer, now with what follows it
         }

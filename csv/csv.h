@@ -32,9 +32,16 @@ struct Record {
     std::string error;
 };
 
+// No table row is anywhere near this long; a longer line (a file that is no
+// table, a dump without line breaks) is refused as it is met, rather than
+// held and read through cell by cell.
+inline constexpr std::size_t kMostRecordBytes = std::size_t{1} << 20;
+
 // Reads records one by one from a stream, without holding the whole input.
 // The dialect is told by the first line: a ";" outside quotes makes a ";" file,
 // else a tab a tab-separated one, else a comma file. Blank lines are skipped.
+// A record longer than kMostRecordBytes comes with one empty field and an
+// error quoting its start; the reading goes on at the next line.
 class Reader {
 public:
     explicit Reader(std::istream& in);
@@ -66,6 +73,9 @@ private:
     bool splitPlainLine(Record& record, std::size_t& count);
     void readLine(Record& record, std::size_t& count);
     bool takeQuoted(Field& field, char ch);
+    // Past the rest of a line that is too long, to its line feed.
+    void skipLine();
+    static void RefuseLong(Record& record, std::size_t& count, std::string_view start);
     template <typename Stop>
     void takeRun(Field& field, Stop stop);
 

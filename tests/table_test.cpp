@@ -115,6 +115,22 @@ TEST(Csv, WrittenFieldsReadBack) {
 
 // Records read from blocks that nextBlock cut, each by a reader of its own, are
 // the records the stream's reader gives: the same cells, lines and errors.
+// A line no table row comes near (a dump without line breaks) is refused as
+// it is met, quoting its start, and the rows after it are read.
+TEST(Csv, ALineLongerThanAnyRowIsRefusedAndReadingGoesOn) {
+    const std::string huge(2 << 20, 'x');
+    for (const std::string& line : {huge, "\"" + huge, "a," + huge}) {
+        const std::vector<csv::Record> records = ReadAll("h,v\n1,2\n" + line + "\n3,4\n");
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[2].line, 3u);
+        EXPECT_EQ(records[2].fields.size(), 1u);
+        EXPECT_EQ(records[2].error, "a line longer than 1 MB, which no table row is: \"" +
+                                        line.substr(0, 40) + "…\"");
+        EXPECT_EQ(Values(records[3]), (std::vector<std::string>{"3", "4"}));
+        EXPECT_EQ(records[3].line, 4u);
+    }
+}
+
 TEST(Csv, BlocksReadAsTheWholeDoes) {
     const auto sameAsWhole = [](const std::string& text, std::size_t records) {
         const std::vector<csv::Record> expected = ReadAll(text);
@@ -158,6 +174,8 @@ TEST(Csv, BlocksReadAsTheWholeDoes) {
         "h,v\n" + pad + ",\"\"\"\"\"\nmore\"\nnext,1\n",
         "h,v\n" + pad + "xx,\"a\nb\"\nnext,1\n",
         "h,v\n" + pad + "x,\"\"\n" + pad + ",\"a\"\"\"\"\n",
+        "h,v\n1,2\n" + std::string(2 << 20, 'x') + "\n3,4\n",
+        "h,v\n1,2\n\"" + std::string(2 << 20, 'x') + "\n3,4\n",
     };
     for (const std::string& text : cases) {
         for (const std::size_t records : {1, 2, 3, 1024}) {
