@@ -201,6 +201,17 @@ void Reader::RefuseLong(Record& record, std::size_t& count, std::string_view sta
     record.error = std::move(error);
 }
 
+bool Reader::clipLong(std::string& block, std::size_t& recordStart) {
+    if (block.size() - recordStart <= kMostRecordBytes) {
+        return false;
+    }
+    block.resize(recordStart + kMostRecordBytes + 1);
+    block += '\n';
+    skipLine();
+    recordStart = block.size();
+    return true;
+}
+
 void Reader::skipLine() {
     for (;;) {
         if (m_pos == m_end) {
@@ -373,15 +384,9 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
         }
         block.append(m_data + m_pos, i - m_pos);
         m_pos = i;
-        if (block.size() - recordStart > kMostRecordBytes) {
-            // A line no table has: a megabyte of it is kept, enough for the
-            // reader to refuse it, and the rest is passed over.
-            block.resize(recordStart + kMostRecordBytes + 1);
-            block += '\n';
-            skipLine();
+        if (clipLong(block, recordStart)) {
             ++taken;
             state = State::Start;
-            recordStart = block.size();
             continue;
         }
         if (i < m_end && taken < records) {

@@ -75,6 +75,10 @@ private:
     bool takeQuoted(Field& field, char ch);
     // Past the rest of a line that is too long, to its line feed.
     void skipLine();
+    // Where the record being cut into `block` from `recordStart` is a line no
+    // table has: keeps a megabyte of it, enough for the reader to refuse it,
+    // passes over the rest and ends it; true when it did.
+    bool clipLong(std::string& block, std::size_t& recordStart);
     static void RefuseLong(Record& record, std::size_t& count, std::string_view start);
     template <typename Stop>
     void takeRun(Field& field, Stop stop);
