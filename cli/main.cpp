@@ -287,8 +287,8 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
                      "frozen), not judged\n";
     }
     if (!s.timed && limits.phFrozenMinutes > 0 && s.checked + s.faults > 0) {
-        std::cerr << "korvela-calc: no times read (a date column, dates read one way only): "
-                     "a frozen pH meter was not looked for\n";
+        std::cerr << "korvela-calc: " << korvela::table::kNoTimesRead
+                  << " (a column of dates that read one way only gives them)\n";
     }
     const std::string findings = korvela::table::FindingCountsText(s.findings);
     std::cerr << "korvela-calc: worst findings: "

@@ -744,9 +744,10 @@ std::vector<double> StoodMinutes(table::Calculation calculation, FrameInputs& fr
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
 // columns, the rows not computed as (rows, reasons), for the check its
-// verdicts' codes, and what `meanwhile` gave: a callable run while the rows
-// are computed, for the caller's own work that needs the GIL. `times`, the
-// rows' times in seconds (None: not known), let the check tell a frozen meter.
+// verdicts' codes, what `meanwhile` gave (a callable run while the rows are
+// computed, for the caller's own work that needs the GIL) and the command's
+// notes. `times`, the rows' times in seconds (None: not known), let the check
+// tell a frozen meter.
 py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
@@ -810,7 +811,15 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
             figures.append(columns[j]);
         }
     }
-    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides);
+    // What the command says beside the rows.
+    py::list notes;
+    const bool measured = calculation == table::Calculation::Check &&
+                          !inputs[table::PlaceOf(table::CheckIn::MeasuredPh)].is_none();
+    if (measured && options.limits.phFrozenMinutes > 0 && times.is_none()) {
+        notes.append(std::string(table::kNoTimesRead) +
+                     " (time= names the rows' times, or a DatetimeIndex gives them)");
+    }
+    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides, notes);
 }
 
 // The median and 95th percentile of the check's deviations as korvela-calc's

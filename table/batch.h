@@ -64,6 +64,10 @@ using RowClock = std::function<double(const csv::Record& row)>;
 using ClockFor = std::function<RowClock(const std::vector<std::string>& header,
                                         const std::vector<std::string>& firstRow)>;
 
+// What a check says where its rows have no times to tell a frozen meter by.
+inline constexpr std::string_view kNoTimesRead =
+    "no times read: a frozen pH meter was not looked for";
+
 struct BatchOptions {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.

@@ -187,12 +187,14 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     cells = [None if header is None else _cells(header, frame[header]) for header in headers]
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
-    computed, (where, why), (out, error) = _korvela.run_frame(
+    computed, (where, why), (out, error), said = _korvela.run_frame(
         command, at25, len(frame), cells, decimal or "", tolerance,
         "" if compensation is None else str(compensation), common,
         korvela.DEFAULT_ALPHA if alpha is None else alpha,
         korvela._limits_path(limits), str(ph_at), pd.NA,
         lambda: (frame.copy(), np.full(len(frame), "", dtype=object)), times)
+    for note in said:
+        _warn(note)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
         refused = _korvela.count_outcomes(np.asarray(why, dtype=object))["refused"]

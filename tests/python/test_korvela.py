@@ -682,9 +682,12 @@ class Judgement(unittest.TestCase):
             else:
                 self.assertEqual(verdicts, command.ph_check.tolist(), what)
             self.assertEqual(korvela.frame.summary(out)["faults"], 30, what)
-        # No times, no telling; a column that holds none is refused by name.
-        self.assertEqual((korvela.frame.check(read.drop(columns="time")).ph_check == "fault")
-                         .sum(), 0)
+        # No times, no telling, and it is said; a column that holds none is
+        # refused by name.
+        with self.assertWarnsRegex(korvela.KorvelaWarning,
+                                   "no times read: a frozen pH meter was not looked for"):
+            untimed = korvela.frame.check(read.drop(columns="time"))
+        self.assertEqual((untimed.ph_check == "fault").sum(), 0)
         with self.assertRaisesRegex(ValueError, 'time: sc_us_cm holds no times.*"6.4455"'):
             korvela.frame.check(read, time="sc_us_cm")
 
@@ -712,7 +715,9 @@ class SpeakAsTheCommand(unittest.TestCase):
         # Measured where the readings are, the temperature is used.
         with warnings.catch_warnings(record=True) as said:
             warnings.simplefilter("always")
-            korvela.frame.check(readings.assign(ph=9.3).iloc[:1], ph_at="temperature")
+            timed = readings.assign(ph=9.3).iloc[:1].set_axis(
+                pd.DatetimeIndex(["2026-12-15 08:00"]))
+            korvela.frame.check(timed, ph_at="temperature")
         self.assertEqual(said, [])
         with self.assertRaisesRegex(ValueError, "it needs a column temperature_c .* or "
                                                 "temperature="):
