@@ -46,15 +46,19 @@ constexpr const char* kFooter =
 temperature in °C (0 to 100, default 25). A number may carry a decimal
 point or a decimal comma.
 
-Sodium, chloride and sulfate (--na, --cl, --so4) are ppb of the ions. CC is
-the sample after a hydrogen-form cation exchanger, DCC the same degassed:
-only the strong acids remain, which from-conductivity reports as their
-equivalent of chloride. A dose's target is the pH at the temperature
+Sodium, chloride and sulfate (--na, --cl, --so4) are ppb of the ions, the
+amines (--morpholine, --ethanolamine, --dimethylamine) ppb of the amine and
+the organic acids (--acetate, --formate, --glycolate) ppb of the anion. CC
+is the sample after a hydrogen-form cation exchanger, DCC the same degassed:
+only the strong and organic acids remain; from-conductivity reports the
+strong ones as their equivalent of chloride, beyond the organic acids
+measured. A dose's target is the pH at the temperature
 (--ph) or at 25 °C (--ph25), as plant guidelines state it.
 
 With --csv FILE (- for standard input) every row of the file is computed.
 Its first line names the columns: nh3_ppb, n2h4_ppb, co2_ppb, na_ppb,
-cl_ppb, so4_ppb, temperature_c, ph or ph25 (the target, for dose; the
+cl_ppb, so4_ppb, morpholine_ppb, ethanolamine_ppb, dimethylamine_ppb,
+acetate_ppb, formate_ppb, glycolate_ppb, temperature_c, ph or ph25 (the target, for dose; the
 measured pH, for check, at ph_temperature_c if given), sc_us_cm, cc_us_cm
 and dcc_us_cm, in any
 order; --column NAME=HEADER reads one from a column named otherwise, a
@@ -147,8 +151,30 @@ double Number(const std::string& text, const std::string& option,
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
         output, decimal, compensation, reading, alpha, limits, phAt;
+    // The amines and organic acids, by their records' places; see Further.
+    std::array<std::string, korvela::cycle::kSoluteCount> further;
     std::vector<std::string> columns;  // NAME=HEADER
 };
+
+// The solutes given by their own options beside the classic ones: the amines
+// other than ammonia and hydrazine, and the organic acids.
+bool Further(const korvela::cycle::Solute& solute) {
+    using korvela::cycle::SoluteKind;
+    return solute.kind == SoluteKind::Acid ||
+           (solute.alkalising && solute.ppb != &korvela::cycle::Amounts::nh3Ppb);
+}
+
+// The further solutes' amounts given as options.
+korvela::cycle::Amounts FurtherAmounts(const Options& o) {
+    korvela::cycle::Amounts amounts;
+    for (std::size_t i = 0; i < korvela::cycle::kSoluteCount; ++i) {
+        const korvela::cycle::Solute& solute = korvela::cycle::Solutes()[i];
+        if (Further(solute)) {
+            amounts.*solute.ppb = Number(o.further[i], "--" + std::string(solute.key), 0.0);
+        }
+    }
+    return amounts;
+}
 
 // The plant's action levels: --limits FILE, else the user's own file, else
 // the defaults; --tolerance sets the pH deviation's normal value.
@@ -174,26 +200,28 @@ korvela::table::PhAt PhAtOf(const Options& o) {
                                    : korvela::table::PhAt::Reference;
 }
 
-// The salts, named in a sample's heading only when there are any, so that
-// clean water reads as before.
-std::string Salts(const korvela::cycle::Amounts& a) {
+// The salts, amines and organic acids, named in a heading only when there
+// are any, so that clean water reads as before.
+std::string Besides(const korvela::cycle::Amounts& a) {
     std::string text;
-    for (const auto& [ppb, name] :
-         {std::pair{a.naPpb, "Na"}, std::pair{a.clPpb, "Cl"}, std::pair{a.so4Ppb, "SO4"}}) {
-        if (ppb != 0) {
-            text += std::string(", ") + name + ' ' + FormatGeneral(ppb) + " ppb";
+    for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
+        const double ppb = a.*solute.ppb;
+        if ((solute.kind == korvela::cycle::SoluteKind::Strong || Further(solute)) && ppb != 0) {
+            text += ", " + std::string(solute.name) + ' ' + FormatGeneral(ppb) + " ppb";
         }
     }
     return text;
 }
 
 korvela::cycle::Amounts Water(const Options& o, const std::string& nh3) {
-    return {nh3.empty() ? 0.0 : Number(nh3, "--nh3"),
-            Number(o.n2h4, "--n2h4", 0.0),
-            Number(o.co2, "--co2", 0.0),
-            Number(o.na, "--na", 0.0),
-            Number(o.cl, "--cl", 0.0),
-            Number(o.so4, "--so4", 0.0)};
+    korvela::cycle::Amounts water = FurtherAmounts(o);
+    water.nh3Ppb = nh3.empty() ? 0.0 : Number(nh3, "--nh3");
+    water.n2h4Ppb = Number(o.n2h4, "--n2h4", 0.0);
+    water.co2Ppb = Number(o.co2, "--co2", 0.0);
+    water.naPpb = Number(o.na, "--na", 0.0);
+    water.clPpb = Number(o.cl, "--cl", 0.0);
+    water.so4Ppb = Number(o.so4, "--so4", 0.0);
+    return water;
 }
 
 // --compensation, as korvela-calc and Python read it.
@@ -391,7 +419,7 @@ int RunSample(const Options& o) {
     const auto r = cycle::Sample(amounts, t);
     std::cout << "NH3 " << FormatGeneral(amounts.nh3Ppb) << " ppb, N2H4 "
               << FormatGeneral(amounts.n2h4Ppb) << " ppb, CO2 " << FormatGeneral(amounts.co2Ppb)
-              << " ppb" << Salts(amounts) << ' ' << At(t) << '\n';
+              << " ppb" << Besides(amounts) << ' ' << At(t) << '\n';
     Line("pH " + At(t), FormatPh(r.ph));
     if (t != cycle::kReferenceTemperatureC) {
         Line("pH at 25 °C", FormatPh(r.ph25));
@@ -410,7 +438,7 @@ int RunDose(const Options& o) {
         ph, water, t, at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature);
     std::cout << "pH " << FormatGeneral(ph) << ' ' << At(at25 ? cycle::kReferenceTemperatureC : t)
               << " with N2H4 " << FormatGeneral(water.n2h4Ppb) << " ppb, CO2 "
-              << FormatGeneral(water.co2Ppb) << " ppb" << Salts(water);
+              << FormatGeneral(water.co2Ppb) << " ppb" << Besides(water);
     if (at25 && t != cycle::kReferenceTemperatureC) {
         std::cout << ", sample " << At(t);
     }
@@ -427,8 +455,7 @@ int RunDose(const Options& o) {
 korvela::table::Values CheckInputs(const korvela::cycle::Measured& m, double measuredPh) {
     using korvela::table::CheckIn;
     using korvela::table::PlaceOf;
-    korvela::table::Values in;
-    in.fill(korvela::table::kAbsent);
+    korvela::table::Values in = korvela::table::InputFallbacks(korvela::table::Calculation::Check);
     in[PlaceOf(CheckIn::Sc)] = m.scUsCm;
     in[PlaceOf(CheckIn::Cc)] = m.ccUsCm;
     in[PlaceOf(CheckIn::Dcc)] = m.dccUsCm.value_or(korvela::table::kAbsent);
@@ -436,6 +463,14 @@ korvela::table::Values CheckInputs(const korvela::cycle::Measured& m, double mea
     in[PlaceOf(CheckIn::Na)] = m.naPpb;
     in[PlaceOf(CheckIn::MeasuredPh)] = measuredPh;
     in[PlaceOf(CheckIn::Temperature)] = m.sc.temperatureC;
+    const auto inputs = korvela::table::InputColumns(Calculation::Check);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
+            if (Further(solute) && inputs[k].name == std::string(solute.key) + "_ppb") {
+                in[k] = m.others.*solute.ppb;
+            }
+        }
+    }
     return in;
 }
 
@@ -450,10 +485,8 @@ void PrintReadings(const korvela::cycle::Measured& m,
         std::cout << " as shown, compensated as " << HowShown(how);
     }
     std::cout << ", N2H4 " << FormatGeneral(m.n2h4Ppb) << " ppb";
-    if (m.naPpb != 0) {
-        std::cout << ", Na " << FormatGeneral(m.naPpb) << " ppb";
-    }
-    std::cout << '\n';
+    std::cout << Besides({.naPpb = m.naPpb});
+    std::cout << Besides(m.others) << '\n';
 }
 
 // The pH where the sample is, whenever that is not 25 °C: the pH a meter read
@@ -482,6 +515,7 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     if (!o.dcc.empty()) {
         m.dccUsCm = Number(o.dcc, "--dcc");
     }
+    m.others = FurtherAmounts(o);
     const korvela::table::ReadingCompensations how = Compensations(o.compensation);
     const korvela::table::PhAt phAt = PhAtOf(o);
     if (how.any() && o.temperature.empty()) {
@@ -597,21 +631,37 @@ CLI::Option* AddCsv(CLI::App* sub, Options& o) {
     return csv;
 }
 
+// --morpholine, --acetate, …: what else the water holds, from the records.
+void AddFurther(CLI::App* sub, Options& o) {
+    for (std::size_t i = 0; i < korvela::cycle::kSoluteCount; ++i) {
+        const korvela::cycle::Solute& solute = korvela::cycle::Solutes()[i];
+        if (Further(solute)) {
+            const bool acid = solute.kind == korvela::cycle::SoluteKind::Acid;
+            sub->add_option("--" + std::string(solute.key), o.further[i],
+                            std::string(solute.name) + (acid ? ", ppb of the anion" : ", ppb") +
+                                " (default 0)")
+                ->option_text("PPB");
+        }
+    }
+}
+
 void AddSalts(CLI::App* sub, Options& o) {
     sub->add_option("--na", o.na, "sodium, ppb of the ion (default 0)")->option_text("PPB");
     sub->add_option("--cl", o.cl, "chloride, ppb of the ion (default 0)")->option_text("PPB");
     sub->add_option("--so4", o.so4, "sulfate, ppb of the ion (default 0)")->option_text("PPB");
+    AddFurther(sub, o);
 }
 
 Command AddSample(CLI::App& app, Options& o) {
     auto* sample =
         app.add_subcommand("sample", "pH at the sample's temperature; SC, CC and DCC at 25 °C");
-    auto* nh3 = sample->add_option("--nh3", o.nh3, "ammonia, ppb")->option_text("PPB");
+    // An amine plant's sample may hold no ammonia at all.
+    sample->add_option("--nh3", o.nh3, "ammonia, ppb (default 0)")->option_text("PPB");
     sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
     AddSalts(sample, o);
     sample->add_option("--temperature", o.temperature, "°C (default 25)")->option_text("C");
-    return {sample, Calculation::Sample, AddCsv(sample, o), {nh3, nullptr}};
+    return {sample, Calculation::Sample, AddCsv(sample, o), {nullptr, nullptr}};
 }
 
 Command AddDose(CLI::App& app, Options& o) {
@@ -685,6 +735,7 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
         ->option_text("US_CM");
     sub->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
+    AddFurther(sub, o);
     sub->add_option("--compensation", o.compensation,
                     "how the analysers compensated the readings to 25 °C: one of " +
                         CompensationHelp() + " (" + FormatGeneral(korvela::cycle::kDefaultAlpha) +

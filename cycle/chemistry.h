@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "cycle/agent.h"
 #include "cycle/result.h"
+#include "cycle/solutes.h"
 
 // The chemistry of ammonia, hydrazine and carbon dioxide in water as a plant
-// chemist uses it, with the sodium, chloride and sulfate a leak or a polisher
-// breakthrough brings: an ideal dilute solution (concentrations stand in for
+// chemist uses it, with the amines plants condition their water with, the
+// organic acids their breakdown leaves, and the sodium, chloride and sulfate
+// a leak or a polisher breakthrough brings: an ideal dilute solution (concentrations stand in for
 // activities), amounts in ppb taken as µg/L, the equilibrium constants at a
 // temperature from 0 to 100 °C and the conductivities referred to 25 °C.
 namespace korvela::cycle {
@@ -33,75 +36,23 @@ std::string RangeText(double low, double high);
 // A limit in that form: "2.5E8" for 2.5e8, "1E9" for 1e9.
 std::string LimitText(double limit);
 
-inline constexpr double kMolarMassNh3 = 17.0304;
-inline constexpr double kMolarMassN2h4 = 32.0;
-inline constexpr double kMolarMassCo2 = 43.9988;
-inline constexpr double kMolarMassNa = 22.98977;
-inline constexpr double kMolarMassCl = 35.453;
-inline constexpr double kMolarMassSo4 = 96.06;
-
-// Equilibrium constants on the molar scale.
-struct Constants {
-    double kw = 0;      // ion product of water
-    double kbNh3 = 0;   // NH3 + H2O = NH4+ + OH-
-    double kbN2h4 = 0;  // N2H4 + H2O = N2H5+ + OH-
-    double k1Co2 = 0;   // CO2 + H2O = HCO3- + H+
-    double k2Co2 = 0;   // HCO3- = CO3 2- + H+
-};
-
 // The constants at a temperature in °C: the window's values at 25 °C, scaled
 // by the temperature dependence of the PHREEQC expressions elsewhere. Throws
 // InputError outside 0 to 100 °C or for a value that is not a number.
 Constants ConstantsAt(double temperatureC);
 Result<Constants> TryConstantsAt(double temperatureC);
 
-// Amounts in ppb (µg/L); sodium, chloride and sulfate as the ions.
-struct Amounts {
-    double nh3Ppb = 0;
-    double n2h4Ppb = 0;
-    double co2Ppb = 0;
-    double naPpb = 0;
-    double clPpb = 0;
-    double so4Ppb = 0;
-};
-
-// Total concentrations in mol/L.
-struct Totals {
-    double nh3 = 0;
-    double n2h4 = 0;
-    double co2 = 0;
-    double na = 0;
-    double cl = 0;
-    double so4 = 0;
-
-    // The charge the fully dissociated ions bring, mol/L: they take part in the
-    // balance but in no equilibrium.
-    double strongCharge() const { return na - cl - 2 * so4; }
-};
-
 // Throws InputError for an amount that is not a number, negative or beyond
 // its limit.
 Totals TotalsOf(const Amounts& amounts);
 Result<Totals> TryTotalsOf(const Amounts& amounts);
 
-// The ions of a solution, in mol/L.
-struct Ions {
-    double h = 0;
-    double oh = 0;
-    double nh4 = 0;
-    double n2h5 = 0;
-    double hco3 = 0;
-    double co3 = 0;
-    double na = 0;
-    double cl = 0;
-    double so4 = 0;
-};
-
 // Solves the charge balance
-//   [H+] + [NH4+] + [N2H5+] + [Na+] = [OH-] + [HCO3-] + 2 [CO3 2-] + [Cl-] + 2 [SO4 2-]
-// for its one positive root. `guess` is a starting [H+] in mol/L; any value,
-// even one that is not positive or not finite, is safe: the iteration keeps a
-// bracket of the root. Totals must be finite and not negative.
+//   [H+] + [NH4+] + [N2H5+] + [Na+] + [BH+] = [OH-] + [HCO3-] + 2 [CO3 2-] + [Cl-]
+//                                             + 2 [SO4 2-] + [A-],
+// over the amines B and the organic acids HA too, for its one positive root. `guess` is a starting
+// [H+] in mol/L; any value, even one that is not positive or not finite, is safe: the iteration
+// keeps a bracket of the root. Totals must be finite and not negative.
 Ions Speciate(const Totals& totals, const Constants& k, double guess = 0);
 
 // -log10 [H+].
@@ -116,8 +67,7 @@ double ConductivityOf(const Ions& s);
 // and water's density there against 25 °C, as concentrations are per kg of
 // water and conductivity per volume. At 25 °C they are the 25 °C values and 1,
 // so every 25 °C figure stays what it was.
-struct Conductances {
-    double h, oh, nh4, n2h5, hco3, co3, na, cl, so4;
+struct Conductances : Ions {
     double density = 1;  // ρ(T) / ρ(25 °C)
 };
 // Throws InputError outside 0 to 100 °C.
@@ -152,8 +102,9 @@ double AmmoniaFromConductivity(double usCm, double temperatureC);
 
 // Specific (SC), cation (CC) and degassed cation (DCC) conductivity at 25 °C.
 // The hydrogen-form cation exchanger turns every cation into H+ and keeps the
-// ammonia and hydrazine, which leaves the carbon dioxide and the strong acids
-// (HCl, H2SO4) in pure water; degassing then strips the carbon dioxide.
+// ammonia, hydrazine and amines, which leaves the carbon dioxide, the strong
+// acids (HCl, H2SO4) and the organic acids in pure water; degassing then
+// strips the carbon dioxide alone.
 struct Conductivities {
     double sc = 0;
     double cc = 0;
@@ -193,23 +144,26 @@ Result<SampleResult> TrySample(const Amounts& amounts,
 enum class TargetAt { SampleTemperature, Reference };
 
 struct DoseResult {
-    double nh3Ppb = 0;
-    double ph = 0;    // of the dosed water at the sample's temperature
-    double ph25 = 0;  // and at 25 °C
+    double nh3Ppb = 0;  // the agent's ammonia
+    Amounts agent;      // each solute of the agent, ppb
+    double ph = 0;      // of the dosed water at the sample's temperature
+    double ph25 = 0;    // and at 25 °C
     // Of the dosed water, µS/cm: at 25 °C and at the sample's temperature.
     Conductivities at25;
     Conductivities atT;
 };
 
-// The ammonia that brings `water` (its hydrazine, carbon dioxide and salts; its
-// own ammonia is not used) to `targetPh`, at the sample's temperature or at
-// 25 °C: 0 when the water reaches it without ammonia. Throws InputError for a
-// target that no amount up to kMaxNh3Ppb reaches.
+// The agent, ammonia unless said, in its blend's proportions, that brings
+// `water` (its hydrazine, carbon dioxide, acids and salts; its own agent is
+// not used) to `targetPh`, at the sample's temperature or at 25 °C: none when
+// the water reaches it without. Throws InputError for a target that no amount
+// up to kMaxNh3Ppb of the agent reaches.
 DoseResult Dose(double targetPh, const Amounts& water, double temperatureC = kReferenceTemperatureC,
-                TargetAt targetAt = TargetAt::SampleTemperature);
+                TargetAt targetAt = TargetAt::SampleTemperature, const Agent& agent = {});
 Result<DoseResult> TryDose(double targetPh, const Amounts& water,
                            double temperatureC = kReferenceTemperatureC,
-                           TargetAt targetAt = TargetAt::SampleTemperature);
+                           TargetAt targetAt = TargetAt::SampleTemperature,
+                           const Agent& agent = {});
 
 // How a conductivity was taken: the temperature of the sample in the cell,
 // and how the analyser turned what it measured into the value given. By
@@ -230,7 +184,7 @@ inline constexpr double kDefaultAccuracy = 0.02;
 struct Measured {
     double scUsCm = 0;
     double ccUsCm = 0;
-    std::optional<double> dccUsCm;
+    std::optional<double> dccUsCm = {};
     double n2h4Ppb = 0;
     double naPpb = 0;
     Taken sc = {};
@@ -239,15 +193,23 @@ struct Measured {
     // A CC or DCC below pure water's by no more than this fraction is pure
     // water read within the analyser's accuracy.
     double accuracy = kDefaultAccuracy;
+    // What conditions the water, which the SC gives in its blend's
+    // proportions; and what else was measured in it: organic acids, which
+    // count in the CC and DCC, and amines not of the agent. NaN: not
+    // measured, worked out as none.
+    Agent agent = {};
+    Amounts others = {};
 };
 
 struct ConductivityResult {
-    double nh3Ppb = 0;
+    double nh3Ppb = 0;  // the agent's ammonia
+    Amounts agent;      // each solute of the agent, ppb
     double co2Ppb = 0;
     double clPpb = 0;       // the strong-acid anions as their equivalent of chloride;
                             // NaN without a DCC: not measured, so not known
     double ph = 0;          // at 25 °C
-    double phShortcut = 0;  // the analysers' display, NaN where it has none
+    double phShortcut = 0;  // the analysers' display, NaN where it has none or
+                            // the agent is not ammonia, which it takes it for
     // At the SC's temperature (its Taken's), where the sample is, also for a
     // reading given as a 25 °C value (NaN when that temperature is beyond 0
     // to 100 °C); the 25 °C pH when that is where the SC was taken.
@@ -264,12 +226,12 @@ struct ConductivityResult {
 };
 
 // Each reading's compensation undone to the conductivity its cell measured,
-// then the strong acids from DCC, carbon dioxide from CC with them, then
-// ammonia from SC with everything else, each solved at its reading's
-// temperature. Throws InputError when the readings contradict each other: a
-// DCC above the CC, a CC or DCC clearly below pure water's, or an SC below
-// what the sample gives without ammonia. A sodium the SC cannot hold is set
-// aside (naDisregarded) rather than blamed on the SC.
+// then the strong acids from DCC beyond the organic acids measured, carbon
+// dioxide from CC with them, then the agent from SC with everything else,
+// each solved at its reading's temperature. Throws InputError when the readings contradict each
+// other: a DCC above the CC, a CC or DCC clearly below pure water's, or an SC below what the sample
+// gives without ammonia. A sodium the SC cannot hold is set aside (naDisregarded) rather than
+// blamed on the SC.
 ConductivityResult FromConductivity(const Measured& measured);
 Result<ConductivityResult> TryFromConductivity(const Measured& measured);
 
@@ -277,7 +239,7 @@ Result<ConductivityResult> TryFromConductivity(const Measured& measured);
 Result<double> TryPhAt(const Totals& totals, double temperatureC);
 
 inline ConductivityResult FromConductivity(double scUsCm, double ccUsCm, double n2h4Ppb = 0) {
-    return FromConductivity(Measured{scUsCm, ccUsCm, std::nullopt, n2h4Ppb, 0});
+    return FromConductivity(Measured{.scUsCm = scUsCm, .ccUsCm = ccUsCm, .n2h4Ppb = n2h4Ppb});
 }
 
 // The calculations above throw, and the Try ones return, InputError's reasons

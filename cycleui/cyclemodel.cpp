@@ -335,8 +335,7 @@ std::optional<korvela::table::Values> CycleModel::checkInputs() {
         }
         return v;
     };
-    korvela::table::Values in;
-    in.fill(kNone);
+    korvela::table::Values in = korvela::table::InputFallbacks(korvela::table::Calculation::Check);
     const auto at = [&in](CheckIn place) -> double& {
         return in.at(korvela::table::PlaceOf(place));
     };

@@ -21,6 +21,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "csv/csv.h"
 #include "csv/numbers.h"
@@ -283,13 +284,21 @@ bool CycleWindow::exportResults(const QString& path) const {
     inputs[table::PlaceOf(table::SampleIn::Cl)] = a.clPpb;
     inputs[table::PlaceOf(table::SampleIn::So4)] = a.so4Ppb;
     inputs[table::PlaceOf(table::SampleIn::Temperature)] = m_model.temperature();
-    std::string text;
+    // An amine or organic acid the sample does not hold is no column of it,
+    // so that an ammonia plant's row reads as it always has.
+    std::vector<std::size_t> written;
     const auto columns = table::InputColumns(table::Calculation::Sample);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        text += (i > 0 ? "," : "") + std::string(columns[i].name);
+        if (!table::IsFurtherAmount(columns[i]) || inputs[i] != 0) {
+            written.push_back(i);
+        }
+    }
+    std::string text;
+    for (const std::size_t i : written) {
+        text += (text.empty() ? "" : ",") + std::string(columns[i].name);
     }
     text += '\n';
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (const std::size_t i : written) {
         text += (i > 0 ? "," : "") + korvela::csv::FormatGeneral(inputs[i]);
     }
     text += '\n';

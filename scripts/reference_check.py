@@ -29,13 +29,34 @@ def logk(T):
     lka_n2h5 = -(mp.mpf('14.44785') - mp.mpf('0.0216667')*t)
     lk2 = -an(107.8871, 0.03252849, -5151.79, -38.92561, 563713.9, 0)
     lk1 = -an(464.1965, 0.09344813, -26986.16, -165.75951, 2248628.9, 0) - lk2
-    return dict(kw=lkw, kb=lkw-lka_nh4, kb2=lkw-lka_n2h5, k1=lk1, k2=lk2)
+    out = dict(kw=lkw, kb=lkw-lka_nh4, kb2=lkw-lka_n2h5, k1=lk1, k2=lk2)
+    for name, (_, _, lka) in AMINES.items(): out[name] = lkw - lka(t)
+    for name, (_, _, lka) in ACIDS.items(): out[name] = lka(t)
+    return out
+# The amines (Ka of BH+) and the organic acids (Ka of HA): molar mass, the
+# ion's conductance at 25 °C (temperature parameter 0) and log10 Ka(T).
+def organic(pka25, f):
+    f25 = f(mp.mpf('298.15'))
+    return lambda t: -mp.mpf(pka25) + f(t) - f25
+def dma(t):
+    R, dh, dcp, t0 = mp.mpf('8.314462618'), 50800, 116, mp.mpf('298.15')
+    return -mp.mpf('10.77') + (-dh/R*(1/t - 1/t0) + dcp/R*(mp.log(t/t0) + t0/t - 1))/mp.log(10)
+AMINES = dict(morpholine=(87.12, 39.8, lambda t: -(mp.mpf('1663.29')/t + mp.mpf('4.1724') - mp.mpf('0.0042239')*t)),
+              ethanolamine=(61.08, 42.7, lambda t: -(mp.mpf('2677.91')/t + mp.mpf('0.3869') + mp.mpf('0.0004277')*t)),
+              dimethylamine=(45.08, 52.0, dma))
+ACIDS = dict(acetate=(59.04, 40.9, organic('4.756', lambda t: -mp.mpf('96.597') - mp.mpf('0.034535')*t + mp.mpf('1975.3')/t + mp.mpf('38.593')*mp.log10(t) + mp.mpf('30.85')/t**2)),
+             formate=(45.02, 54.6, organic('3.745', lambda t: -mp.mpf('94.187') - mp.mpf('0.034616')*t + mp.mpf('1891.8')/t + mp.mpf('38.145')*mp.log10(t) + mp.mpf('29.547')/t**2)),
+             glycolate=(75.04, 40.9, organic('3.83', lambda t: -mp.mpf('99.557') - mp.mpf('0.0368')*t + mp.mpf('1955.1')/t + mp.mpf('40.462')*mp.log10(t) + mp.mpf('30.537')/t**2)))
+for name, (_, _, lka) in AMINES.items(): K25[name] = K25['kw']/mp.power(10, lka(mp.mpf('298.15')))
+for name, (_, _, lka) in ACIDS.items(): K25[name] = mp.power(10, lka(mp.mpf('298.15')))
 def K(T):
     if T == 25: return K25
     a, b = logk(T), logk(25)
     return {n: K25[n]*mp.power(10, a[n]-b[n]) for n in K25}
-M = dict(nh3=17.0304, n2h4=32.0, co2=43.9988, na=22.98977, cl=35.453, so4=96.06)
-LAM = dict(h=349.65, oh=198.0, nh4=73.5, n2h5=59.0, hco3=44.5, co3=138.6, na=50.08, cl=76.31, so4=160.0)
+M = dict(nh3=17.0304, n2h4=32.0, co2=43.9988, na=22.98977, cl=35.453, so4=96.06,
+         **{n: v[0] for n, v in AMINES.items()}, **{n: v[0] for n, v in ACIDS.items()})
+LAM = dict(h=349.65, oh=198.0, nh4=73.5, n2h5=59.0, hco3=44.5, co3=138.6, na=50.08, cl=76.31, so4=160.0,
+           **{n + 'H': v[1] for n, v in AMINES.items()}, **{n: v[1] for n, v in ACIDS.items()})
 def pmul(a, b):
     r = [mp.mpf(0)]*(len(a)+len(b)-1)
     for i,x in enumerate(a):
@@ -47,29 +68,38 @@ def padd(*ps):
         for i,x in enumerate(p): r[i] += x
     return r
 def solve_h(tot, k):
-    # polynomials in ascending powers of h
-    A = [k['kw'], k['kb']]          # kb h + kw
-    B = [k['kw'], k['kb2']]
-    C = [k['k1']*k['k2'], k['k1'], 1]
+    # The balance times h and every denominator, in ascending powers of h:
+    # each base b gives c Kb h / (Kb h + Kw), each acid a c Ka / (h + Ka).
+    bases = [('nh3', 'kb'), ('n2h4', 'kb2')] + [(n, n) for n in AMINES]
+    dens = [[k['kw'], k[kn]] for _, kn in bases] + [[k[n], 1] for n in ACIDS] + \
+           [[k['k1']*k['k2'], k['k1'], 1]]
+    def times_all_but(p, skip):
+        for i, d in enumerate(dens):
+            if i != skip: p = pmul(p, d)
+        return p
     S = tot['na'] - tot['cl'] - 2*tot['so4']
-    ABC = pmul(pmul(A, B), C)
-    lhs = padd(pmul([0, 1], pmul([0, 1], ABC)),                 # h * h*ABC
-               pmul([0, tot['nh3']*k['kb']], pmul([0,1], pmul(B, C))),   # NH3 kb h * h * B C
-               pmul([0, tot['n2h4']*k['kb2']], pmul([0,1], pmul(A, C))),
-               pmul([0, S], ABC))
-    rhs = padd(pmul([k['kw']], ABC),
-               pmul([0, tot['co2']*k['k1']], pmul([2*k['k2'], 1], pmul(A, B))))
-    poly = padd(lhs, [-x for x in rhs])
+    terms = [times_all_but([0, 0, 1], None), times_all_but([0, S], None),
+             [-x for x in times_all_but([k['kw']], None)]]
+    for i, (n, kn) in enumerate(bases):
+        terms.append(times_all_but([0, 0, tot[n]*k[kn]], i))
+    for j, n in enumerate(ACIDS):
+        terms.append(times_all_but([0, -tot[n]*k[n]], len(bases) + j))
+    terms.append(times_all_but([0, -tot['co2']*k['k1']], len(dens) - 1))
+    terms[-1] = pmul(terms[-1], [2*k['k2'], 1])
+    poly = padd(*terms)
     while poly and poly[-1] == 0: poly.pop()
-    roots = mp.polyroots(list(reversed(poly)), maxsteps=400, extraprec=400)
+    roots = mp.polyroots(list(reversed(poly)), maxsteps=800, extraprec=800)
     pos = [mp.re(r) for r in roots if abs(mp.im(r)) < 1e-30 * (abs(r)+1e-300) and mp.re(r) > 0]
     assert len(pos) == 1, pos
     return pos[0]
 def species(h, tot, k):
     oh = k['kw']/h
     d = h*h + k['k1']*h + k['k1']*k['k2']
-    return dict(h=h, oh=oh, nh4=tot['nh3']*k['kb']*h/(k['kb']*h+k['kw']), n2h5=tot['n2h4']*k['kb2']*h/(k['kb2']*h+k['kw']),
-                hco3=tot['co2']*k['k1']*h/d, co3=tot['co2']*k['k1']*k['k2']/d, na=tot['na'], cl=tot['cl'], so4=tot['so4'])
+    s = dict(h=h, oh=oh, nh4=tot['nh3']*k['kb']*h/(k['kb']*h+k['kw']), n2h5=tot['n2h4']*k['kb2']*h/(k['kb2']*h+k['kw']),
+             hco3=tot['co2']*k['k1']*h/d, co3=tot['co2']*k['k1']*k['k2']/d, na=tot['na'], cl=tot['cl'], so4=tot['so4'])
+    for n in AMINES: s[n + 'H'] = tot[n]*k[n]*h/(k[n]*h + k['kw'])
+    for n in ACIDS: s[n] = tot[n]*k[n]/(h + k[n])
+    return s
 def cond(s): return 1000*sum(LAM[n]*s[n] for n in LAM)
 # At a temperature: water's saturated-liquid density (IAPWS SR1-86) and
 # viscosity (IAPWS 2008, no critical enhancement), each ion's conductance
@@ -89,7 +119,8 @@ def eta(T):
     tb = (mp.mpf(T) + mp.mpf('273.15'))/mp.mpf('647.096'); rb = rho(T)/322
     mu0 = 100*mp.sqrt(tb)/sum(h/tb**i for i, h in enumerate(H0))
     return mu0*mp.exp(rb*sum(h*(1/tb - 1)**i*(rb - 1)**j for (i, j), h in H1.items()))
-DW = dict(h=838, oh=478, nh4=203, n2h5=203, hco3=-250, co3=-91, na=75, cl=216, so4=-64.6)
+DW = dict(h=838, oh=478, nh4=203, n2h5=203, hco3=-250, co3=-91, na=75, cl=216, so4=-64.6,
+          **{n + 'H': 0 for n in AMINES}, **{n: 0 for n in ACIDS})
 def cond_at(s, T):
     if T == 25: return cond(s)
     f = eta(25)/eta(T); x = 1/(mp.mpf(T) + mp.mpf('273.15')) - 1/mp.mpf('298.15')
@@ -99,7 +130,7 @@ def sample(a, T):
     tot = totals(a)
     ph = -mp.log10(solve_h(tot, K(T)))
     s25 = species(solve_h(tot, K25), tot, K25)
-    cx = dict(tot, nh3=0, n2h4=0, na=0)
+    cx = dict(tot, nh3=0, n2h4=0, na=0, **{n: 0 for n in AMINES})
     dx = dict(cx, co2=0)
     kt = K(T)
     at_t = [cond_at(species(solve_h(t_, kt), t_, kt), T) for t_ in (tot, cx, dx)]

@@ -59,6 +59,28 @@ constexpr Input kDccTemperatureIn{"dcc_temperature_c", kAbsent, Kind::Absent, kD
 constexpr Input kSampleTemperatureIn{"temperature_c", cycle::kReferenceTemperatureC, Kind::Fallback,
                                      kDegrees};
 
+// The amines and organic acids every calculation that takes amounts reads
+// after its own columns, in their places: amounts of the water, or what was
+// measured beside the readings, which may not have been.
+constexpr std::string_view kFurtherAmounts[] = {"morpholine_ppb",    "ethanolamine_ppb",
+                                                "dimethylamine_ppb", "acetate_ppb",
+                                                "formate_ppb",       "glycolate_ppb"};
+template <typename Place, std::size_t N>
+constexpr std::array<Input, N + std::size(kFurtherAmounts)> WithFurtherAmounts(
+    const std::pair<Place, Input> (&entries)[N], Kind kind = Kind::Fallback) {
+    const std::array<Input, N> own = Placed<Place, Input>(entries);
+    std::array<Input, N + std::size(kFurtherAmounts)> all{};
+    std::copy(own.begin(), own.end(), all.begin());
+    for (std::size_t i = 0; i < std::size(kFurtherAmounts); ++i) {
+        all[N + i] = {kFurtherAmounts[i], kind == Kind::Absent ? kAbsent : 0, kind, kPpb};
+    }
+    // The first further amount's place must follow the layout's own columns.
+    if (PlaceOf(Place::Morpholine) != N) {
+        throw std::logic_error("the further amounts do not follow the layout's own columns");
+    }
+    return all;
+}
+
 constexpr Output kNh3Out{"nh3_ppb", kPpb, Format::General};
 constexpr Output kCo2Out{"co2_ppb", kPpb, Format::General};
 constexpr Output kClOut{"cl_ppb", kPpb, Format::General};
@@ -73,7 +95,7 @@ constexpr Output kPhOut{"ph", {}, Format::Ph};
 constexpr Output kPh25Out{"ph25", {}, Format::Ph};
 constexpr Output kPhShortcutOut{"ph_shortcut", {}, Format::Ph};
 
-constexpr auto kSampleIn = Placed<SampleIn, Input>({
+constexpr auto kSampleIn = WithFurtherAmounts<SampleIn>({
     {SampleIn::Nh3, {"nh3_ppb", 0, Kind::Fallback, kPpb}},
     {SampleIn::N2h4, kN2h4In},
     {SampleIn::Co2, {"co2_ppb", 0, Kind::Fallback, kPpb}},
@@ -94,8 +116,8 @@ constexpr auto kSampleOut = Placed<SampleOut, Output>({
 });
 
 // The water a dose goes into, after the target's column.
-constexpr std::array<Input, 7> DoseInputs(std::string_view target) {
-    return Placed<DoseIn, Input>({
+constexpr auto DoseInputs(std::string_view target) {
+    return WithFurtherAmounts<DoseIn>({
         {DoseIn::Target, {target, 0, Kind::Required}},
         {DoseIn::N2h4, kN2h4In},
         {DoseIn::Co2, {"co2_ppb", 0, Kind::Fallback, kPpb}},
@@ -124,17 +146,19 @@ constexpr std::array<Output, 9> DoseOutputs() {
 constexpr auto kDoseOut = DoseOutputs<DoseOut>();
 constexpr auto kDoseAt25Out = DoseOutputs<DoseAt25Out>();
 
-constexpr auto kConductivityIn = Placed<ConductivityIn, Input>({
-    {ConductivityIn::Sc, kScIn},
-    {ConductivityIn::Cc, kCcIn},
-    {ConductivityIn::Dcc, kDccIn},
-    {ConductivityIn::N2h4, kN2h4In},
-    {ConductivityIn::Na, kNaReadingIn},
-    {ConductivityIn::Temperature, kReadingsTemperatureIn},
-    {ConductivityIn::ScTemperature, kScTemperatureIn},
-    {ConductivityIn::CcTemperature, kCcTemperatureIn},
-    {ConductivityIn::DccTemperature, kDccTemperatureIn},
-});
+constexpr auto kConductivityIn = WithFurtherAmounts<ConductivityIn>(
+    {
+        {ConductivityIn::Sc, kScIn},
+        {ConductivityIn::Cc, kCcIn},
+        {ConductivityIn::Dcc, kDccIn},
+        {ConductivityIn::N2h4, kN2h4In},
+        {ConductivityIn::Na, kNaReadingIn},
+        {ConductivityIn::Temperature, kReadingsTemperatureIn},
+        {ConductivityIn::ScTemperature, kScTemperatureIn},
+        {ConductivityIn::CcTemperature, kCcTemperatureIn},
+        {ConductivityIn::DccTemperature, kDccTemperatureIn},
+    },
+    Kind::Absent);
 constexpr auto kConductivityOut = Placed<ConductivityOut, Output>({
     {ConductivityOut::Nh3, kNh3Out},
     {ConductivityOut::Co2, kCo2Out},
@@ -144,19 +168,21 @@ constexpr auto kConductivityOut = Placed<ConductivityOut, Output>({
     {ConductivityOut::PhT, {"ph_t", {}, Format::Ph}},
 });
 
-constexpr auto kCheckIn = Placed<CheckIn, Input>({
-    {CheckIn::Sc, kScIn},
-    {CheckIn::Cc, kCcIn},
-    {CheckIn::Dcc, kDccIn},
-    {CheckIn::N2h4, kN2h4In},
-    {CheckIn::Na, kNaReadingIn},
-    {CheckIn::MeasuredPh, {"ph", kAbsent, Kind::Absent}},
-    {CheckIn::Temperature, kReadingsTemperatureIn},
-    {CheckIn::ScTemperature, kScTemperatureIn},
-    {CheckIn::CcTemperature, kCcTemperatureIn},
-    {CheckIn::DccTemperature, kDccTemperatureIn},
-    {CheckIn::PhTemperature, {"ph_temperature_c", kAbsent, Kind::Absent, kDegrees}},
-});
+constexpr auto kCheckIn = WithFurtherAmounts<CheckIn>(
+    {
+        {CheckIn::Sc, kScIn},
+        {CheckIn::Cc, kCcIn},
+        {CheckIn::Dcc, kDccIn},
+        {CheckIn::N2h4, kN2h4In},
+        {CheckIn::Na, kNaReadingIn},
+        {CheckIn::MeasuredPh, {"ph", kAbsent, Kind::Absent}},
+        {CheckIn::Temperature, kReadingsTemperatureIn},
+        {CheckIn::ScTemperature, kScTemperatureIn},
+        {CheckIn::CcTemperature, kCcTemperatureIn},
+        {CheckIn::DccTemperature, kDccTemperatureIn},
+        {CheckIn::PhTemperature, {"ph_temperature_c", kAbsent, Kind::Absent, kDegrees}},
+    },
+    Kind::Absent);
 constexpr auto kCheckOut = Placed<CheckOut, Output>({
     {CheckOut::Nh3, kNh3Out},
     {CheckOut::Co2, kCo2Out},
@@ -260,6 +286,11 @@ std::string_view ColumnName(std::string_view cell) {
     const auto a = cell.find_first_not_of(' ');
     return a == std::string_view::npos ? std::string_view()
                                        : cell.substr(a, cell.find_last_not_of(' ') - a + 1);
+}
+
+bool IsFurtherAmount(const InputColumn& column) {
+    return std::find(std::begin(kFurtherAmounts), std::end(kFurtherAmounts), column.name) !=
+           std::end(kFurtherAmounts);
 }
 
 std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25) {

@@ -89,9 +89,40 @@ std::string_view FieldName(const InputColumn& column);
 // RowResult's, so that a caller names a figure rather than counts to it. The
 // catalogue builds each layout from these places, so a name cannot stand in
 // another's place.
-enum class SampleIn { Nh3, N2h4, Co2, Na, Cl, So4, Temperature };
+// Every calculation that takes amounts reads the amines and the organic acids
+// after its classic columns, in their records' order: a solute's column is
+// its key and "_ppb".
+enum class SampleIn {
+    Nh3,
+    N2h4,
+    Co2,
+    Na,
+    Cl,
+    So4,
+    Temperature,
+    Morpholine,
+    Ethanolamine,
+    Dimethylamine,
+    Acetate,
+    Formate,
+    Glycolate
+};
 enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25 };
-enum class DoseIn { Target, N2h4, Co2, Na, Cl, So4, Temperature };
+enum class DoseIn {
+    Target,
+    N2h4,
+    Co2,
+    Na,
+    Cl,
+    So4,
+    Temperature,
+    Morpholine,
+    Ethanolamine,
+    Dimethylamine,
+    Acetate,
+    Formate,
+    Glycolate
+};
 // A target at the sample's temperature: the pH at 25 °C is written, the pH
 // (the target) is not; a target at 25 °C the other way round.
 enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25, Ph };
@@ -105,7 +136,13 @@ enum class ConductivityIn {
     Temperature,  // of all readings, where they were compensated
     ScTemperature,
     CcTemperature,
-    DccTemperature
+    DccTemperature,
+    Morpholine,
+    Ethanolamine,
+    Dimethylamine,
+    Acetate,
+    Formate,
+    Glycolate
 };
 enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut, PhT };  // PhT not written
 enum class CheckIn {
@@ -119,7 +156,13 @@ enum class CheckIn {
     ScTemperature,
     CcTemperature,
     DccTemperature,
-    PhTemperature  // where the pH was measured; see PhAt
+    PhTemperature,  // where the pH was measured; see PhAt
+    Morpholine,
+    Ethanolamine,
+    Dimethylamine,
+    Acetate,
+    Formate,
+    Glycolate
 };
 enum class CompensateIn { Reading, Temperature };
 enum class CompensateOut { NaCl, Hcl, Nh3, Linear };
@@ -145,6 +188,9 @@ constexpr std::size_t PlaceOf(Column column) {
 // The calculation whose inputs a place is of.
 constexpr Calculation CalculationOf(SampleIn) {
     return Calculation::Sample;
+}
+constexpr Calculation CalculationOf(DoseIn) {
+    return Calculation::Dose;
 }
 constexpr Calculation CalculationOf(ConductivityIn) {
     return Calculation::FromConductivity;
@@ -224,6 +270,10 @@ std::vector<std::string_view> FindingNames();
 // it, or at the readings' temperature. A row's ph_temperature_c says it for
 // that row.
 enum class PhAt { Reference, Readings };
+
+// Whether a column is one of the amines' and organic acids' read after a
+// calculation's own.
+bool IsFurtherAmount(const InputColumn& column);
 
 // The names of the columns a calculation reads, for checking a mapping.
 bool ReadsColumn(Calculation calculation, std::string_view name);

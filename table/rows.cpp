@@ -1,5 +1,6 @@
 #include "table/rows.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "csv/numbers.h"
+#include "cycle/agent.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "cycle/judgement.h"
@@ -53,26 +55,52 @@ Row RowFrom(const cycle::Result<Chemistry>& answer, Make make) {
     return make(*answer);
 }
 
-cycle::Amounts AmountsFrom(const Values& in) {
-    using I = SampleIn;
-    return {.nh3Ppb = In(in, I::Nh3),
-            .n2h4Ppb = In(in, I::N2h4),
-            .co2Ppb = In(in, I::Co2),
-            .naPpb = In(in, I::Na),
-            .clPpb = In(in, I::Cl),
-            .so4Ppb = In(in, I::So4)};
+// Where a calculation's inputs hold each solute's amount: the column named
+// by its key and "_ppb", if the calculation reads one.
+class AmountPlaces {
+public:
+    explicit AmountPlaces(std::span<const InputColumn> inputs) {
+        for (std::size_t i = 0; i < cycle::kSoluteCount; ++i) {
+            const std::string name = std::string(cycle::Solutes()[i].key) + "_ppb";
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                if (inputs[k].name == name) {
+                    m_places[m_count++] = {i, k};
+                }
+            }
+        }
+    }
+    // The amounts the row's inputs hold; none of a solute the calculation
+    // does not read.
+    cycle::Amounts amounts(const Values& in) const {
+        cycle::Amounts out;
+        for (std::size_t j = 0; j < m_count; ++j) {
+            out.*cycle::Solutes()[m_places[j].first].ppb = in[m_places[j].second];
+        }
+        return out;
+    }
+
+private:
+    std::array<std::pair<std::size_t, std::size_t>, cycle::kSoluteCount> m_places{};
+    std::size_t m_count = 0;
+};
+
+template <Calculation calculation>
+cycle::Amounts AmountsIn(const Values& in) {
+    static const AmountPlaces places(InputColumns(calculation));
+    return places.amounts(in);
 }
 
 Row SampleRow(const Values& in, const RowContext& /*context*/) {
     using O = SampleOut;
-    return RowFrom(cycle::TrySample(AmountsFrom(in), In(in, SampleIn::Temperature)),
-                   [](const cycle::SampleResult& r) {
-                       return Figures<O>()
-                           .set(O::Ph, r.ph)
-                           .set(O::Ph25, r.ph25)
-                           .conductivities(r.at25, r.atT)
-                           .values;
-                   });
+    return RowFrom(
+        cycle::TrySample(AmountsIn<Calculation::Sample>(in), In(in, SampleIn::Temperature)),
+        [](const cycle::SampleResult& r) {
+            return Figures<O>()
+                .set(O::Ph, r.ph)
+                .set(O::Ph25, r.ph25)
+                .conductivities(r.at25, r.atT)
+                .values;
+        });
 }
 
 template <cycle::TargetAt target>
@@ -80,11 +108,7 @@ Row DoseRow(const Values& in, const RowContext& /*context*/) {
     using I = DoseIn;
     using O = std::conditional_t<target == cycle::TargetAt::Reference, DoseAt25Out, DoseOut>;
     // The water's own ammonia is no part of a dose.
-    const cycle::Amounts water{.n2h4Ppb = In(in, I::N2h4),
-                               .co2Ppb = In(in, I::Co2),
-                               .naPpb = In(in, I::Na),
-                               .clPpb = In(in, I::Cl),
-                               .so4Ppb = In(in, I::So4)};
+    const cycle::Amounts water = AmountsIn<Calculation::Dose>(in);
     return RowFrom(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
                    [](const cycle::DoseResult& r) {
                        return Figures<O>()
@@ -126,6 +150,7 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
     m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
     m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
     m.accuracy = context.limits.accuracy;
+    m.others = AmountsIn<CalculationOf(I{})>(in);
     return cycle::TryFromConductivity(m);
 }
 
@@ -297,6 +322,18 @@ std::string_view CheckLacks(const Values& in, const RowContext& context) {
 
 }  // namespace
 
+Values InputFallbacks(Calculation calculation, bool doseAt25) {
+    Values values;
+    values.fill(kAbsent);
+    const std::span<const InputColumn> inputs = InputColumns(calculation, doseAt25);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        if (inputs[k].kind != Kind::Required) {
+            values[k] = inputs[k].fallback;
+        }
+    }
+    return values;
+}
+
 Columns ColumnsFor(Calculation calculation, bool doseAt25) {
     Compute compute = CheckRow;
     switch (calculation) {
@@ -434,9 +471,18 @@ RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContex
         return {RowOutcome::Refused, refusal.reason};
     }
     std::string error = std::string(kInternal) + refusal.reason + " for";
+    bool first = true;
     for (std::size_t i = 0; i < columns.inputs.size(); ++i) {
-        error += i == 0 ? " " : ", ";
-        error += columns.inputs[i].name;
+        // Amines and organic acids the water does not hold would only
+        // crowd the report.
+        const InputColumn& column = columns.inputs[i];
+        const double value = values[i];
+        if (IsFurtherAmount(column) && (value == 0 || std::isnan(value))) {
+            continue;
+        }
+        error += first ? " " : ", ";
+        first = false;
+        error += column.name;
         error += '=';
         error += csv::FormatGeneral(values[i]);
     }

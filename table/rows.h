@@ -19,11 +19,15 @@
 // (columns.cpp), so that they cannot answer a row differently.
 namespace korvela::table {
 
-constexpr std::size_t kMaxColumns = 12;
+constexpr std::size_t kMaxColumns = 18;
 using Values = std::array<double, kMaxColumns>;
 using Row = cycle::Result<Values>;
 
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+// Each input's value where none is given: its fallback, NaN where it has
+// none; for a caller that fills in some inputs itself.
+Values InputFallbacks(Calculation calculation, bool doseAt25 = false);
 
 // What a row is computed with besides its cells.
 struct RowContext {

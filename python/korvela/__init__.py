@@ -277,14 +277,28 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     return fields._make([*(f.reshape(shape) for f in result), error.reshape(shape)])
 
 
+def _further(morpholine: Any, ethanolamine: Any, dimethylamine: Any, acetate: Any, formate: Any,
+             glycolate: Any, measured: bool = False) -> dict[str, Any]:
+    """The amines and organic acids by their columns' names; for readings, one
+    not given is NaN, not measured."""
+    given = dict(morpholine=morpholine, ethanolamine=ethanolamine, dimethylamine=dimethylamine,
+                 acetate=acetate, formate=formate, glycolate=glycolate)
+    return {name: np.nan if value is None and measured else value
+            for name, value in given.items()}
+
+
 def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, cl: Numbers = 0,
-           so4: Numbers = 0, temperature: Numbers = 25) -> SampleResult:
+           so4: Numbers = 0, temperature: Numbers = 25, *, morpholine: Numbers = 0,
+           ethanolamine: Numbers = 0, dimethylamine: Numbers = 0, acetate: Numbers = 0,
+           formate: Numbers = 0, glycolate: Numbers = 0) -> SampleResult:
     """The pH of samples at their temperature, and their conductivities at 25 °C.
 
     nh3, n2h4, co2: ammonia (0 to 2.5E8), hydrazine and carbon dioxide
         (0 to 1E9), ppb.
     na, cl, so4: sodium, chloride and sulfate, ppb of the ions (0 to 1E9).
     temperature: of the sample, °C (0 to 100).
+    morpholine, ethanolamine, dimethylamine: ppb of the amine; acetate,
+        formate, glycolate: ppb of the anion.
 
     Returns a SampleResult of ``ph``, ``ph25``, ``sc``, ``cc``, ``dcc``,
     ``sc_t``, ``cc_t``, ``dcc_t`` and ``error``, as ``korvela-calc sample``
@@ -294,13 +308,16 @@ def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, c
     >>> r.ph.round(4), r.dcc.round(4)
     (array([8.3609, 8.5671]), array([0.1377, 0.1377]))
     """
-    given = dict(nh3=nh3, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4, temperature=temperature)
+    given = dict(nh3=nh3, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4, temperature=temperature,
+                 **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
     return cast(SampleResult, _run("sample", SampleResult, given))
 
 
 def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0,
          cl: Numbers = 0, so4: Numbers = 0, temperature: Numbers = 25, *,
-         ph25: Optional[Numbers] = None) -> DoseResult:
+         ph25: Optional[Numbers] = None, morpholine: Numbers = 0, ethanolamine: Numbers = 0,
+         dimethylamine: Numbers = 0, acetate: Numbers = 0, formate: Numbers = 0,
+         glycolate: Numbers = 0) -> DoseResult:
     """The ammonia that brings water to a target pH.
 
     ph: the target pH at the sample's temperature; or, instead,
@@ -308,6 +325,8 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     n2h4, co2: hydrazine and carbon dioxide in the water, ppb.
     na, cl, so4: sodium, chloride and sulfate, ppb of the ions.
     temperature: of the sample, °C (0 to 100).
+    morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate: as
+        for ``sample``, in the water.
 
     Returns a DoseResult of ``nh3`` (0 where the water is there without
     ammonia), ``sc``, ``cc``, ``dcc``, ``sc_t``, ``cc_t``, ``dcc_t``, ``ph``,
@@ -320,7 +339,8 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     if (ph is None) == (ph25 is None):
         raise TypeError("dose takes its target from ph or from ph25 (at 25 °C), one of them")
     given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
-                 temperature=temperature)
+                 temperature=temperature,
+                 **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
     return cast(DoseResult, _run("dose", DoseResult, given, at25=ph25 is not None))
 
 
@@ -342,7 +362,12 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       temperature: Optional[Numbers] = None,
                       sc_temperature: Optional[Numbers] = None,
                       cc_temperature: Optional[Numbers] = None,
-                      dcc_temperature: Optional[Numbers] = None) -> ConductivityResult:
+                      dcc_temperature: Optional[Numbers] = None,
+                      morpholine: Optional[Numbers] = None,
+                      ethanolamine: Optional[Numbers] = None,
+                      dimethylamine: Optional[Numbers] = None, acetate: Optional[Numbers] = None,
+                      formate: Optional[Numbers] = None,
+                      glycolate: Optional[Numbers] = None) -> ConductivityResult:
     """The amounts and pH that an analyser panel's conductivities imply.
 
     sc, cc: specific and cation conductivity, µS/cm.
@@ -357,10 +382,14 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
     temperature: of the sample in the cells, °C, needed for compensated
         readings; sc_temperature, cc_temperature, dcc_temperature: each
         analyser's own, where it differs.
+    morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate:
+        measured in the sample, ppb (of the amine, of the anion); None, or
+        NaN for an element, where not measured. The organic acids count in
+        CC and DCC.
 
     The compensation is undone first, then the strong acids come from DCC
-    (as their equivalent of chloride), carbon dioxide from CC with them,
-    ammonia from SC with everything else. Returns a ConductivityResult of
+    (as their equivalent of chloride, beyond the organic acids measured),
+    carbon dioxide from CC with them, ammonia from SC with everything else. Returns a ConductivityResult of
     ``nh3``, ``co2``, ``cl``, ``ph``, ``ph_shortcut``, ``ph_t`` and
     ``error``, as ``korvela-calc from-conductivity`` gives them.
 
@@ -370,6 +399,8 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
     """
     given = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
                       dcc_temperature)
+    given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
+                          measured=True))
     return cast(ConductivityResult, _run("from-conductivity", ConductivityResult, given,
                                          compensation=compensation))
 
@@ -401,12 +432,15 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
           temperature: Optional[Numbers] = None, sc_temperature: Optional[Numbers] = None,
           cc_temperature: Optional[Numbers] = None, dcc_temperature: Optional[Numbers] = None,
           ph_at: str = "25", ph_temperature: Optional[Numbers] = None,
-          limits: Any = None) -> CheckResult:
+          limits: Any = None, morpholine: Optional[Numbers] = None,
+          ethanolamine: Optional[Numbers] = None, dimethylamine: Optional[Numbers] = None,
+          acetate: Optional[Numbers] = None, formate: Optional[Numbers] = None,
+          glycolate: Optional[Numbers] = None) -> CheckResult:
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 
-    sc, cc, dcc, n2h4, na, compensation and the temperatures: as for
-        ``from_conductivity``.
+    sc, cc, dcc, n2h4, na, compensation, the temperatures and the amines and
+        organic acids measured: as for ``from_conductivity``.
     na: the sodium measured, ppb; None, or NaN for an element, where none was.
     ph: the measured pH (0 to 14); None, or NaN for an element, where none
         was measured.
@@ -436,6 +470,8 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
                       sc_temperature, cc_temperature, dcc_temperature)
     given["ph"] = np.nan if ph is None else ph
     given["ph_temperature"] = np.nan if ph_temperature is None else ph_temperature
+    given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
+                          measured=True))
     return cast(CheckResult, _run("check", CheckResult, given, compensation=compensation,
                                   tolerance=math.nan if tolerance is None else float(tolerance),
                                   limits=limits, ph_at=ph_at))

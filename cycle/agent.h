@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cycle/result.h"
+#include "cycle/solutes.h"
+
+// The plant's alkalising agent: ammonia, an amine, or a blend of them by
+// mass. The dose and the readings' reverse give the agent in its blend's
+// proportions.
+namespace korvela::cycle {
+
+struct Agent {
+    // Each solute's part of the agent by mass, as the blend was written (5
+    // and 1 for "ethanolamine=5,nh3=1"); 0 for a solute not in it. Ammonia
+    // alone unless said otherwise.
+    std::array<double, kSoluteCount> parts = {1};
+    // The agent's solutes' places in Solutes(), in the order they were named.
+    std::array<std::size_t, kSoluteCount> order = {0};
+    std::size_t count = 1;
+
+    bool isAmmonia() const { return count == 1 && order[0] == 0; }
+    // A solute's share of the agent's mass, 0 to 1.
+    double share(std::size_t solute) const;
+    // The solute's mol/L in one ppb of the agent.
+    double molarPerPpb(std::size_t solute) const;
+    // The amounts `ppb` of the agent holds.
+    Amounts amounts(double ppb) const;
+    bool operator==(const Agent&) const = default;
+};
+
+// "nh3", "ethanolamine", or a blend by mass as "ethanolamine=5,nh3=1"; the
+// refusal names what is wrong and the accepted forms.
+Result<Agent> ParseAgent(std::string_view text);
+// The agent as ParseAgent reads it back: "nh3", "ethanolamine=5,nh3=1".
+std::string AgentText(const Agent& agent);
+// The agent as messages name it: "NH3", "ethanolamine", "ethanolamine and NH3
+// 5:1".
+std::string AgentName(const Agent& agent);
+
+// The words ParseAgent takes, in the records' order: "nh3, morpholine, …".
+std::string AgentWords();
+
+}  // namespace korvela::cycle

@@ -1,0 +1,348 @@
+// The reverse: the sample's make-up from what its analysers read.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "cycle/chemistry.h"
+#include "cycle/compensation.h"
+#include "cycle/figures.h"
+#include "cycle/solving.h"
+#include "cycle/speciation.h"
+
+namespace korvela::cycle {
+
+using detail::ClearlyBelow;
+using detail::FigureText;
+using detail::MolarFromPpb;
+using detail::PpbFromMolar;
+using detail::Solving;
+using detail::SpeciesAt;
+using detail::StrongAcidAlone;
+
+namespace {
+
+// What is wrong with a conductivity reading; empty when nothing is.
+std::string ConductivityProblem(double value, const char* name) {
+    if (std::isnan(value)) {
+        return std::string(name) + " is not a number";
+    }
+    if (!(value >= 0 && value < std::numeric_limits<double>::infinity())) {
+        return std::string(name) + " " + FigureText(value) + " µS/cm is not a conductivity";
+    }
+    return {};
+}
+
+// A reading as its cell measured it: the raw conductivity, and where the
+// chemistry stands at the cell's temperature.
+struct Cell {
+    double usCm = 0;
+    double temperatureC = kReferenceTemperatureC;
+    Constants k = detail::ConstantsAt25();
+    Conductances l = detail::ConductancesAt25();
+};
+
+// Undoes the compensation a reading was shown with; `name` says which
+// reading a refusal is about.
+Result<Cell> CellOf(double value, const Taken& taken, const char* name) {
+    if (taken.compensation.kind == Compensation::Kind::Reference) {
+        return Cell{.usCm = value};
+    }
+    const Result<Constants> k = TryConstantsAt(taken.temperatureC);
+    if (!k) {
+        return Refused(std::string(name) + " " + k.refusal().reason);
+    }
+    const Result<double> raw = Uncompensate(value, taken.temperatureC, taken.compensation);
+    if (!raw) {
+        return Refused(std::string(name) + ": " + raw.refusal().reason);
+    }
+    return Cell{*raw, taken.temperatureC, *k, ConductancesAt(taken.temperatureC)};
+}
+
+std::string At(const Cell& cell) {
+    return cell.temperatureC == kReferenceTemperatureC
+               ? std::string()
+               : " at " + FigureText(cell.temperatureC) + " °C";
+}
+
+// Whether a reading below pure water's conductivity there is pure water read
+// within the analyser's accuracy; a refusal when it is clearly below.
+Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
+    const double pure = ConductivityOf(SpeciesAt(std::sqrt(cell.k.kw), {}, cell.k), cell.l);
+    if (!ClearlyBelow(cell.usCm, pure)) {
+        return false;
+    }
+    if (ClearlyBelow(cell.usCm, pure * (1 - accuracy))) {
+        return Refused(std::string(name) + " " + FigureText(cell.usCm) + " µS/cm is below the " +
+                       FigureText(pure) + " µS/cm of pure water" + At(cell) + " by more than " +
+                       FigureText(accuracy * 100) + " %, the analyser's accuracy");
+    }
+    return true;
+}
+
+// The organic acids measured, as the exchanger's effluent holds them.
+Totals OrganicAcids(const Totals& given) {
+    Totals acids = detail::CationExchanged(given);
+    acids.cl = acids.so4 = acids.co2 = 0;
+    return acids;
+}
+
+// The cation-exchanged water of strong acid `acid` (mol/kg of charge, as
+// chloride) beside the organic acids, at the cell's temperature.
+Ions AcidsAlone(double acid, const Totals& organic, const Cell& cell) {
+    if (!detail::HasOrganicAcids(organic)) {
+        return StrongAcidAlone(acid, 0, cell.k);
+    }
+    Totals t = organic;
+    t.cl = acid;
+    return Speciate(t, cell.k);
+}
+
+// The strong acids (mol/kg of charge), from the degassed cation
+// conductivity beyond what the organic acids measured give; none without
+// one, with pure water's, or with no more than the organic acids'.
+Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool pure,
+                           const Totals& organic) {
+    if (!dcc || pure) {
+        return 0.0;
+    }
+    // Only readings at one temperature compare as they stand.
+    if (cc.temperatureC == dcc->temperatureC && ClearlyBelow(cc.usCm, dcc->usCm)) {
+        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is above the CC " +
+                       FigureText(cc.usCm) +
+                       " µS/cm: stripping the carbon dioxide cannot raise it");
+    }
+    const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
+    if (dcc->usCm > ConductivityOf(AcidsAlone(clMost, organic, *dcc), dcc->l)) {
+        return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is beyond what " +
+                       LimitText(kMaxAmountPpb) + " ppb Cl gives" + At(*dcc));
+    }
+    if (!detail::HasOrganicAcids(organic)) {
+        return std::min(detail::StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
+    }
+    if (!ClearlyBelow(ConductivityOf(AcidsAlone(0, organic, *dcc), dcc->l), dcc->usCm)) {
+        return 0.0;
+    }
+    // The conductivity rises with the acid; ln of it keeps the solve's steps
+    // even over the decades.
+    const auto excess = [&](double x) {
+        return ConductivityOf(AcidsAlone(std::exp(x), organic, *dcc), dcc->l) - dcc->usCm;
+    };
+    const double lowest = std::log(std::numeric_limits<double>::min());
+    return std::exp(detail::SolveBracketed(excess, lowest, std::log(clMost)));
+}
+
+// Carbon dioxide (mol/kg) in the cation-exchanged water beside the acids: at
+// [H+] = h the balance gives the amount, and the conductivity rises with h
+// from that of the acids alone.
+Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic) {
+    const Constants& k = cc.k;
+    const Ions acidAlone = AcidsAlone(acid, organic, cc);
+    if (!ClearlyBelow(ConductivityOf(acidAlone, cc.l), cc.usCm)) {
+        return 0.0;
+    }
+    Totals acids = organic;
+    acids.cl = acid;
+    const auto co2At = [&](double h) {
+        const double organicCharge = detail::AnionCharge(h, organic, k);
+        return std::max(0.0, h - k.kw / h - acid - organicCharge) / detail::CarbonateCharge(h, k);
+    };
+    const auto excess = [&](double x) {
+        const double h = std::exp(x);
+        Totals t = acids;
+        t.co2 = co2At(h);
+        return ConductivityOf(SpeciesAt(h, t, k), cc.l) - cc.usCm;
+    };
+    const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
+    Totals richest = acids;
+    richest.co2 = co2Most;
+    const Ions most = Speciate(richest, k);
+    if (cc.usCm > ConductivityOf(most, cc.l)) {
+        return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " +
+                       LimitText(kMaxAmountPpb) + " ppb CO2 gives" + At(cc));
+    }
+    return std::min(
+        co2At(std::exp(detail::SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))),
+        co2Most);
+}
+
+// What the SC says the water is not, when it is below the water without the
+// agent.
+std::string NotConditioned(const Agent& agent) {
+    return agent.isAmmonia() ? "not ammonia-conditioned water"
+                             : "not water conditioned with " + AgentName(agent);
+}
+
+// The agent lowers [H+] from its value without it (h0). SC first dips as
+// BH+ replaces the faster H+, then rises, so above SC(h0) there is one
+// amount of the agent that gives it. The [H+] that does, at the SC's
+// temperature.
+Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, const Agent& agent) {
+    const Constants& k = sc.k;
+    const double naAlone = ConductivityOf(Ions{.na = without.na}, sc.l);
+    if (sc.usCm < naAlone) {
+        return Refused("Na " + FigureText(naPpb) + " ppb alone gives " + FigureText(naAlone) +
+                       " µS/cm, more than the SC " + FigureText(sc.usCm) + " µS/cm" + At(sc));
+    }
+    const Ions base = Speciate(without, k);
+    const double scWithout = ConductivityOf(base, sc.l);
+    if (ClearlyBelow(sc.usCm, scWithout)) {
+        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is below the " +
+                       FigureText(scWithout) + " µS/cm of the sample without " +
+                       (agent.isAmmonia() ? std::string("ammonia") : AgentName(agent)) + At(sc) +
+                       ": " + NotConditioned(agent));
+    }
+    const Ions richest = Speciate(detail::WithAgent(without, agent, kMaxNh3Ppb), k);
+    if (sc.usCm > ConductivityOf(richest, sc.l)) {
+        return Refused("SC " + FigureText(sc.usCm) + " µS/cm is beyond what " +
+                       LimitText(kMaxNh3Ppb) + " ppb " + AgentName(agent) + " gives" + At(sc));
+    }
+    const auto excess = [&](double x) {
+        const double h = std::exp(x);
+        const Totals t = detail::WithAgent(without, agent, detail::AgentAt(h, without, k, agent));
+        return ConductivityOf(SpeciesAt(h, t, k), sc.l) - sc.usCm;
+    };
+    return std::exp(detail::SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
+}
+
+// The readings' answer, their values checked one by one; what contradicts
+// what is refused.
+Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given,
+                                              const Cell& sc, const Cell& cc,
+                                              const std::optional<Cell>& dcc) {
+    const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
+    if (!ccPure) {
+        return ccPure.refusal();
+    }
+    Result<bool> dccPure = false;
+    if (dcc) {
+        dccPure = PureWithin(*dcc, m.accuracy, "DCC");
+        if (!dccPure) {
+            return dccPure.refusal();
+        }
+    }
+    const Totals organic = OrganicAcids(given);
+    const Result<double> acid = AcidFromDcc(dcc, cc, *dccPure, organic);
+    if (!acid) {
+        return acid.refusal();
+    }
+    const Result<double> co2 = *ccPure ? Result<double>(0.0) : Co2FromCc(cc, *acid, organic);
+    if (!co2) {
+        return co2.refusal();
+    }
+    Totals without = detail::WithoutAgent(given, m.agent);
+    without.co2 = *co2;
+    without.cl = *acid;
+    Result<double> h = HFromSc(sc, without, m.naPpb, m.agent);
+    // A sodium the SC cannot hold is the sodium analyser's doubt, not the
+    // SC's: the figures follow without it.
+    bool naDisregarded = false;
+    if (!h && given.na > 0) {
+        Totals noNa = without;
+        noNa.na = 0;
+        if (Result<double> withoutNa = HFromSc(sc, noNa, 0, m.agent)) {
+            h = std::move(withoutNa);
+            without = noNa;
+            naDisregarded = true;
+        }
+    }
+    if (!h) {
+        return h.refusal();
+    }
+    const double agentPpb = detail::AgentAt(*h, without, sc.k, m.agent);
+    const Totals all = detail::WithAgent(without, m.agent, agentPpb);
+    const Amounts agent = m.agent.amounts(agentPpb);
+    const double phCell = -std::log10(*h);
+    const double ph25 = sc.temperatureC == kReferenceTemperatureC
+                            ? phCell
+                            : PhOf(Speciate(all, detail::ConstantsAt25(), *h));
+    // Where the sample is: the cell's temperature, or that of readings given
+    // as 25 °C values but taken warmer or cooler.
+    double phT = phCell;
+    if (sc.temperatureC != m.sc.temperatureC) {
+        // A temperature the readings did not need and no water has is no
+        // reason to refuse them: the pH there is not known.
+        const Result<Constants> k = TryConstantsAt(m.sc.temperatureC);
+        phT = k ? PhOf(Speciate(all, *k, *h)) : std::numeric_limits<double>::quiet_NaN();
+    }
+    return ConductivityResult{.nh3Ppb = agent.nh3Ppb,
+                              .agent = agent,
+                              .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
+                              // Without a DCC the strong acids are not known, which is not none.
+                              .clPpb = m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl)
+                                                 : std::numeric_limits<double>::quiet_NaN(),
+                              .ph = ph25,
+                              .phShortcut = m.agent.isAmmonia()
+                                                ? ShortcutPh(m.scUsCm, m.ccUsCm)
+                                                : std::numeric_limits<double>::quiet_NaN(),
+                              .phT = phT,
+                              .totals = all,
+                              .ccPure = *ccPure,
+                              .dccPure = *dccPure,
+                              .naDisregarded = naDisregarded};
+}
+
+}  // namespace
+
+ConductivityResult FromConductivity(const Measured& measured) {
+    return TryFromConductivity(measured).value();
+}
+
+Result<ConductivityResult> TryFromConductivity(const Measured& m) {
+    for (const auto& [value, name] : {std::pair{m.scUsCm, "SC"}, std::pair{m.ccUsCm, "CC"}}) {
+        if (std::string problem = ConductivityProblem(value, name); !problem.empty()) {
+            return Refused(std::move(problem));
+        }
+    }
+    if (m.dccUsCm) {
+        if (std::string problem = ConductivityProblem(*m.dccUsCm, "DCC"); !problem.empty()) {
+            return Refused(std::move(problem));
+        }
+    }
+    // Sodium not measured is worked out as none; the judgement knows it was
+    // not measured.
+    const double na = std::isnan(m.naPpb) ? 0.0 : m.naPpb;
+    // The carbon dioxide and strong acids are what the readings give; what
+    // else was not measured is worked out as none, as the sodium.
+    Amounts known;
+    for (const Solute& solute : Solutes()) {
+        const double ppb = m.others.*solute.ppb;
+        known.*solute.ppb = std::isnan(ppb) ? 0.0 : ppb;
+    }
+    known.n2h4Ppb = m.n2h4Ppb;
+    known.naPpb = na;
+    known.co2Ppb = known.clPpb = known.so4Ppb = 0;
+    const Result<Totals> given = TryTotalsOf(known);
+    if (!given) {
+        return given.refusal();
+    }
+    const Result<Cell> sc = CellOf(m.scUsCm, m.sc, "SC");
+    if (!sc) {
+        return sc.refusal();
+    }
+    const Result<Cell> cc = CellOf(m.ccUsCm, m.cc, "CC");
+    if (!cc) {
+        return cc.refusal();
+    }
+    std::optional<Cell> dcc;
+    if (m.dccUsCm) {
+        const Result<Cell> taken = CellOf(*m.dccUsCm, m.dcc, "DCC");
+        if (!taken) {
+            return taken.refusal();
+        }
+        dcc = *taken;
+    }
+    return Solving([&] { return ConductivityAnswer(m, *given, *sc, *cc, dcc); });
+}
+
+Result<double> TryPhAt(const Totals& totals, double temperatureC) {
+    const Result<Constants> k = TryConstantsAt(temperatureC);
+    if (!k) {
+        return k.refusal();
+    }
+    return Solving([&] { return PhOf(Speciate(totals, *k)); });
+}
+
+}  // namespace korvela::cycle

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <boost/math/tools/roots.hpp>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "cycle/result.h"
+
+// How the chemistry's solves run and what they keep between calls; private to
+// cycle/.
+namespace korvela::cycle::detail {
+
+// The most steps a solve may take; tests lower it to make one fail.
+std::uintmax_t SolveSteps();
+
+template <typename T>
+struct ResultOf {
+    using type = Result<T>;
+};
+template <typename T>
+struct ResultOf<Result<T>> {
+    using type = Result<T>;
+};
+
+// Runs a calculation on inputs already accepted: a solve that fails is the
+// program's own, and is told as such.
+template <typename F>
+auto Solving(F calculate) -> typename ResultOf<decltype(calculate())>::type {
+    try {
+        return calculate();
+    } catch (const SolveError& e) {
+        return Refusal{Refusal::Kind::Solve, e.what()};
+    }
+}
+
+// Solves g(x) = 0 on [lo, hi] where g changes sign, by TOMS 748.
+template <typename F>
+double SolveBracketed(F g, double lo, double hi) {
+    const double glo = g(lo);
+    const double ghi = g(hi);
+    // Rounding can leave an end that is the root itself on the wrong side.
+    if ((glo < 0) == (ghi < 0) || glo == 0 || ghi == 0) {
+        return std::fabs(glo) < std::fabs(ghi) ? lo : hi;
+    }
+    const std::uintmax_t limit = SolveSteps();
+    std::uintmax_t iterations = limit;
+    const auto [a, b] = boost::math::tools::toms748_solve(
+        g, lo, hi, glo, ghi, boost::math::tools::eps_tolerance<double>(46), iterations);
+    if (iterations >= limit) {
+        throw SolveError("the conductivity calculation did not converge");
+    }
+    return (a + b) / 2;
+}
+
+// What depends on the temperature alone, kept for the temperatures met last:
+// a file's rows often share theirs, and those that vary take a few hundred
+// values, each of which costs logarithms, powers and exponentials to work out.
+template <typename T>
+class TemperatureCache {
+public:
+    TemperatureCache() { m_keys.fill(std::numeric_limits<double>::quiet_NaN()); }
+
+    template <typename Make>
+    const T& get(double temperatureC, Make make) {
+        const std::size_t slot = Slot(temperatureC);
+        if (m_keys[slot] != temperatureC) {
+            m_values[slot] = make(temperatureC);
+            m_keys[slot] = temperatureC;
+        }
+        return m_values[slot];
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    static std::size_t Slot(double t) {
+        return static_cast<std::size_t>((std::bit_cast<std::uint64_t>(t) * 0x9E3779B97F4A7C15ULL) >>
+                                        55) %
+               kSlots;
+    }
+    std::array<double, kSlots> m_keys{};
+    std::array<T, kSlots> m_values{};
+};
+
+}  // namespace korvela::cycle::detail

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "cycle/agent.h"
+#include "cycle/chemistry.h"
+
+// What the equilibrium, the conductances and the reverse share of the
+// solution's make-up; private to cycle/.
+namespace korvela::cycle::detail {
+
+inline constexpr double kKelvin = 273.15;
+// c (mol/L) * lambda (S·cm²/mol) * 1000 is µS/cm.
+inline constexpr double kMicroSiemensPerCm = 1000.0;
+
+// The window's constants at 25 °C, and the conductances there.
+const Constants& ConstantsAt25();
+const Conductances& ConductancesAt25();
+
+inline double PpbFromMolar(double molar, double molarMass) {
+    return molar * molarMass * 1e6;
+}
+inline double MolarFromPpb(double ppb, double molarMass) {
+    return ppb * 1e-6 / molarMass;
+}
+
+// The ions of a solution at [H+] = h.
+Ions SpeciesAt(double h, const Totals& t, const Constants& k);
+
+// The positive root of h - Kw/h + c = 0, without cancellation for either sign.
+double RootWithWater(double c, double kw);
+
+// The strong acids alone in pure water, as the degassed cation conductivity
+// sees them: [H+] = [OH-] + [Cl-] + 2 [SO4 2-] in closed form.
+Ions StrongAcidAlone(double cl, double so4, const Constants& k);
+
+// What leaves the hydrogen-form cation exchanger: the acids alone.
+Totals CationExchanged(const Totals& t);
+// Whether the water holds a cation for the exchanger to take.
+bool HasCations(const Totals& t);
+// Whether the water holds an organic acid.
+bool HasOrganicAcids(const Totals& t);
+// The exchanger's effluent with its carbon dioxide stripped.
+Ions Degassed(const Totals& t, const Constants& k);
+
+// The strong acid (mol/L of charge) whose degassed cation conductivity is
+// `dcc` in pure water, reckoned as hydrochloric acid.
+double StrongAcidFromConductivity(double dcc, const Constants& k, const Conductances& l);
+
+// The charge the acids' anions carry at [H+] = h, mol/L: carbon dioxide's
+// and the organic acids'.
+double AnionCharge(double h, const Totals& t, const Constants& k);
+// Carbon dioxide's charge per mole at [H+] = h: HCO3- and twice CO3 2-.
+double CarbonateCharge(double h, const Constants& k);
+
+// The agent (ppb) that puts the balance at [H+] = h with the rest of the
+// water: at a fixed h the balance is linear in the agent. 0 when the water is
+// already at or above h's pH without it. The agent's own solutes in `t` are
+// not used.
+double AgentAt(double h, const Totals& t, const Constants& k, const Agent& agent);
+// `t` with the agent's solutes set to `ppb` of the agent.
+Totals WithAgent(Totals t, const Agent& agent, double ppb);
+
+// `t` without the agent's solutes.
+Totals WithoutAgent(Totals t, const Agent& agent);
+
+}  // namespace korvela::cycle::detail
