@@ -2,11 +2,14 @@
 # Throughput of `korvela-calc sample --csv` over 200,000 rows of varied amounts
 # and temperatures: the median of several runs, in rows per second, and how
 # many times the rate of a general speciation code at 95 µs per solution.
-# Usage: bench/calc_throughput.sh [BUILD_DIR] [RUNS] [ROWS]
+# With "amines" as the fourth argument the rows are an amine plant's: ammonia
+# beside ethanolamine or morpholine, with acetate and formate.
+# Usage: bench/calc_throughput.sh [BUILD_DIR] [RUNS] [ROWS] [amines]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-15}
 rows=${3:-200000}
+amines=$([ "${4:-}" = amines ] && echo 1 || echo 0)
 calc="$build/cli/korvela-calc"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,13 +17,19 @@ trap 'rm -rf "$work"' EXIT
 # Amounts log-spread over the ranges a plant meets (NH3 1 to 100,000 ppb,
 # CO2 1 to about 3,000 ppb, sodium, chloride and sulfate 0.01 to 100 ppb),
 # hydrazine 0 to 100 ppb, 5 to 95 °C.
-awk -v rows="$rows" 'BEGIN {
+awk -v rows="$rows" -v amines="$amines" 'BEGIN {
     srand(20261215)
-    print "id,nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c"
-    for (i = 0; i < rows; i++)
-        printf "%d,%.4g,%.3g,%.4g,%.3g,%.3g,%.3g,%.1f\n", i, 10 ^ (5 * rand()), 100 * rand(),
+    printf "id,nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c"
+    print amines ? ",ethanolamine_ppb,morpholine_ppb,acetate_ppb,formate_ppb" : ""
+    for (i = 0; i < rows; i++) {
+        printf "%d,%.4g,%.3g,%.4g,%.3g,%.3g,%.3g,%.1f", i, 10 ^ (5 * rand()), 100 * rand(),
             10 ^ (3.5 * rand()), 10 ^ (4 * rand() - 2), 10 ^ (4 * rand() - 2),
             10 ^ (4 * rand() - 2), 5 + 90 * rand()
+        if (amines)
+            printf ",%.4g,%.4g,%.3g,%.3g", 10 ^ (2 + 2 * rand()), rand() < 0.5 ? 0 : 10 ^ (2 + 2 * rand()),
+                10 ^ (2 * rand() - 1), 10 ^ (2 * rand() - 1)
+        print ""
+    }
 }' >"$work/rows.csv"
 
 "$calc" sample --csv "$work/rows.csv" >"$work/out.csv" 2>/dev/null  # warm the caches once

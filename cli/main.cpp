@@ -150,7 +150,7 @@ double Number(const std::string& text, const std::string& option,
 
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
-        output, decimal, compensation, reading, alpha, limits, phAt;
+        output, decimal, compensation, reading, alpha, limits, phAt, agent;
     // The amines and organic acids, by their records' places; see Further.
     std::array<std::string, korvela::cycle::kSoluteCount> further;
     std::vector<std::string> columns;  // NAME=HEADER
@@ -193,6 +193,45 @@ korvela::cycle::Limits LimitsOf(const Options& o) {
         chosen.setTolerance(tolerance);
     }
     return chosen;
+}
+
+// --agent: ammonia unless said; the refusal names the accepted forms.
+korvela::cycle::Agent AgentOf(const Options& o) {
+    if (o.agent.empty()) {
+        return {};
+    }
+    const auto agent = korvela::cycle::ParseAgent(o.agent);
+    if (!agent) {
+        throw CLI::ValidationError("--agent", agent.refusal().reason);
+    }
+    return *agent;
+}
+
+// The agent of a single calculation, whose solutes it gives itself: none of
+// them may be given as an amount too.
+korvela::cycle::Agent AgentOfOne(const Options& o) {
+    const korvela::cycle::Agent agent = AgentOf(o);
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        const std::size_t place = agent.order[i];
+        if (!o.further[place].empty()) {
+            const std::string key(korvela::cycle::Solutes()[place].key);
+            throw CLI::ValidationError("--" + key, key + " is part of the agent " +
+                                                       korvela::cycle::AgentText(agent) +
+                                                       ", which the calculation gives: drop "
+                                                       "--" +
+                                                       key + ", or name another agent");
+        }
+    }
+    return agent;
+}
+
+// The agent's solutes, one line each: "ethanolamine dose  1667 ppb".
+void AgentLines(const korvela::cycle::Agent& agent, const korvela::cycle::Amounts& amounts,
+                const std::string& suffix) {
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        const korvela::cycle::Solute& solute = korvela::cycle::Solutes()[agent.order[i]];
+        Line(std::string(solute.name) + suffix, FormatSignificant(amounts.*solute.ppb, 4), "ppb");
+    }
 }
 
 korvela::table::PhAt PhAtOf(const Options& o) {
@@ -269,6 +308,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
         options.temperature = Number(o.temperature, "--temperature");
     }
     options.alpha = Number(o.alpha, "--alpha", korvela::cycle::kDefaultAlpha);
+    options.agent = AgentOf(o);
     for (const std::string& map : o.columns) {
         const auto equals = map.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
@@ -289,7 +329,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
 }
 
 void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s,
-                  const korvela::cycle::Limits& limits) {
+                  const korvela::cycle::Limits& limits, const korvela::cycle::Agent& agent) {
     if (!s.headerLines.empty()) {
         std::cerr << "korvela-calc: skipped the lines under the header that hold no reading:";
         for (const std::string& line : s.headerLines) {
@@ -306,6 +346,14 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
         std::cerr << ", " << s.unsolved << " not solved (an internal error: please report it)";
     }
     std::cerr << '\n';
+    if (korvela::table::TakesAgent(calculation)) {
+        std::cerr << "korvela-calc: alkalising agent: " << korvela::cycle::AgentName(agent);
+        if (calculation != Calculation::Dose && !agent.isAmmonia()) {
+            std::cerr << "; ph_shortcut is left empty: the analysers' formula takes the agent "
+                         "for ammonia";
+        }
+        std::cerr << '\n';
+    }
     if (calculation != Calculation::Check) {
         return;
     }
@@ -395,7 +443,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         std::cerr << "korvela-calc: " << (output ? error : "could not write the results") << '\n';
         return kRefused;
     }
-    PrintSummary(calculation, summary, options.limits);
+    PrintSummary(calculation, summary, options.limits, options.agent);
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 
@@ -414,6 +462,20 @@ void Conductivities(const Result& r, double t) {
 
 int RunSample(const Options& o) {
     namespace cycle = korvela::cycle;
+    // A sample is of conditioned water: ammonia, or an amine plant's own.
+    std::string amines;
+    bool conditioned = !o.nh3.empty();
+    for (std::size_t i = 0; i < cycle::kSoluteCount; ++i) {
+        const cycle::Solute& solute = cycle::Solutes()[i];
+        if (solute.alkalising && Further(solute)) {
+            amines += (amines.empty() ? "--" : ", --") + std::string(solute.key);
+            conditioned = conditioned || !o.further[i].empty();
+        }
+    }
+    if (!conditioned) {
+        throw CLI::RequiredError("--nh3 is required, or an amine (" + amines + "), or --csv FILE",
+                                 CLI::ExitCodes::RequiredError);
+    }
     const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
     const cycle::Amounts amounts = Water(o, o.nh3);
     const auto r = cycle::Sample(amounts, t);
@@ -433,9 +495,11 @@ int RunDose(const Options& o) {
     const double t = Number(o.temperature, "--temperature", cycle::kReferenceTemperatureC);
     const bool at25 = !o.ph25.empty();
     const double ph = at25 ? Number(o.ph25, "--ph25") : Number(o.ph, "--ph");
+    const cycle::Agent agent = AgentOfOne(o);
     const cycle::Amounts water = Water(o, {});
-    const auto r = cycle::Dose(
-        ph, water, t, at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature);
+    const auto r =
+        cycle::Dose(ph, water, t,
+                    at25 ? cycle::TargetAt::Reference : cycle::TargetAt::SampleTemperature, agent);
     std::cout << "pH " << FormatGeneral(ph) << ' ' << At(at25 ? cycle::kReferenceTemperatureC : t)
               << " with N2H4 " << FormatGeneral(water.n2h4Ppb) << " ppb, CO2 "
               << FormatGeneral(water.co2Ppb) << " ppb" << Besides(water);
@@ -443,7 +507,7 @@ int RunDose(const Options& o) {
         std::cout << ", sample " << At(t);
     }
     std::cout << '\n';
-    Line("NH3 dose", FormatSignificant(r.nh3Ppb, 4), "ppb");
+    AgentLines(agent, r.agent, " dose");
     if (at25 && t != cycle::kReferenceTemperatureC) {
         Line("pH " + At(t), FormatPh(r.ph));
     }
@@ -491,8 +555,9 @@ void PrintReadings(const korvela::cycle::Measured& m,
 
 // The pH where the sample is, whenever that is not 25 °C: the pH a meter read
 // there is compared with it.
-void PrintImplied(const korvela::cycle::ConductivityResult& r, bool dcc, double t) {
-    Line("NH3", FormatSignificant(r.nh3Ppb, 4), "ppb");
+void PrintImplied(const korvela::cycle::ConductivityResult& r, const korvela::cycle::Agent& agent,
+                  bool dcc, double t) {
+    AgentLines(agent, r.agent, "");
     Line("CO2", FormatSignificant(r.co2Ppb, 4), "ppb");
     // Without a DCC nothing is known of the strong acids, so nothing is said.
     if (dcc) {
@@ -502,8 +567,12 @@ void PrintImplied(const korvela::cycle::ConductivityResult& r, bool dcc, double 
     if (t != korvela::cycle::kReferenceTemperatureC) {
         Line("pH " + At(t), FormatPh(r.phT));
     }
-    Line("pH, shortcut", std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
-                                                  : FormatPh(r.phShortcut));
+    // The analysers' formula takes the agent for ammonia.
+    Line("pH, shortcut",
+         !agent.isAmmonia()
+             ? "none (an ammonia formula; the agent is " + korvela::cycle::AgentName(agent) + ")"
+         : std::isnan(r.phShortcut) ? std::string("none (SC - CC/3 is not positive)")
+                                    : FormatPh(r.phShortcut));
 }
 
 // From-conductivity, and the check: what the readings imply, the measured pH
@@ -516,6 +585,7 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
         m.dccUsCm = Number(o.dcc, "--dcc");
     }
     m.others = FurtherAmounts(o);
+    m.agent = AgentOfOne(o);
     const korvela::table::ReadingCompensations how = Compensations(o.compensation);
     const korvela::table::PhAt phAt = PhAtOf(o);
     if (how.any() && o.temperature.empty()) {
@@ -533,22 +603,25 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     m.cc = {t, how.cc};
     m.dcc = {t, how.dcc};
     // Every value is checked before anything is printed.
-    const korvela::table::RowContext context{
-        .compensation = how, .temperature = t, .limits = LimitsOf(o), .phAt = phAt};
+    const korvela::table::RowContext context{.compensation = how,
+                                             .temperature = t,
+                                             .limits = LimitsOf(o),
+                                             .phAt = phAt,
+                                             .agent = m.agent};
     m.accuracy = context.limits.accuracy;
     const double measured = o.ph.empty() ? korvela::table::kAbsent
                                          : korvela::table::CheckedMeasuredPh(Number(o.ph, "--ph"));
     if (calculation == Calculation::FromConductivity) {
         const auto r = cycle::FromConductivity(m);
         PrintReadings(m, how, t);
-        PrintImplied(r, m.dccUsCm.has_value(), t);
+        PrintImplied(r, m.agent, m.dccUsCm.has_value(), t);
         return 0;
     }
     const korvela::cycle::Result<korvela::table::CheckAnswer> answer =
         korvela::table::CheckOf(CheckInputs(m, measured), context);
     const korvela::table::CheckAnswer& a = answer.value();
     PrintReadings(m, how, t);
-    PrintImplied(a.implied, m.dccUsCm.has_value(), t);
+    PrintImplied(a.implied, m.agent, m.dccUsCm.has_value(), t);
     if (!std::isnan(measured)) {
         const std::string where = a.phTemperatureC == cycle::kReferenceTemperatureC
                                       ? std::string("at 25 °C")
@@ -652,11 +725,22 @@ void AddSalts(CLI::App* sub, Options& o) {
     AddFurther(sub, o);
 }
 
+void AddAgent(CLI::App* sub, Options& o, const std::string& what) {
+    sub->add_option("--agent", o.agent,
+                    "the plant's alkalising agent, " + what + ": one of " +
+                        korvela::cycle::AgentWords() +
+                        " (default nh3), or a blend by mass such as ethanolamine=5,nh3=1; a "
+                        "column <agent>_ppb for each")
+        ->option_text("AGENT");
+}
+
 Command AddSample(CLI::App& app, Options& o) {
     auto* sample =
         app.add_subcommand("sample", "pH at the sample's temperature; SC, CC and DCC at 25 °C");
-    // An amine plant's sample may hold no ammonia at all.
-    sample->add_option("--nh3", o.nh3, "ammonia, ppb (default 0)")->option_text("PPB");
+    // An amine plant's sample may hold no ammonia at all: the amine stands in
+    // for it.
+    sample->add_option("--nh3", o.nh3, "ammonia, ppb (default 0 where an amine is given)")
+        ->option_text("PPB");
     sample->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sample->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
     AddSalts(sample, o);
@@ -673,6 +757,7 @@ Command AddDose(CLI::App& app, Options& o) {
                                   "temperature is then a result")
                      ->option_text("PH");
     ph->excludes(ph25);
+    AddAgent(dose, o, "the agent dosed");
     dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
     AddSalts(dose, o);
@@ -733,6 +818,7 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
     sub->add_option("--dcc", o.dcc,
                     "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
         ->option_text("US_CM");
+    AddAgent(sub, o, "what conditions the water, which the SC gives");
     sub->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
     AddFurther(sub, o);
@@ -766,7 +852,7 @@ void FileOptionsOnly(const std::vector<Command>& commands,
                                   c.calculation == Calculation::Check;
             const bool file =
                 option == c.csv || name == "--column" || name == "--decimal" ||
-                name == "--output" ||
+                name == "--output" || name == "--agent" ||
                 std::find(checkOptions.begin(), checkOptions.end(), option) != checkOptions.end() ||
                 option == c.app->get_help_ptr() ||
                 (readings &&

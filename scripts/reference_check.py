@@ -9,6 +9,10 @@ and the formulation are shared with the program; the arithmetic and the
 method are not. Prints the worst differences against korvela-calc's
 output, which should be below half of its last printed digit.
 
+Amine plants' samples (morpholine, ethanolamine, dimethylamine, with acetate,
+formate and glycolate) are among the random ones, and the reverse runs with
+each agent and a blend, organic acids measured beside the readings.
+
 Needs python3-mpmath. Not part of the test run: it takes minutes.
 Usage: scripts/reference_check.py [SAMPLES] [REVERSE_CASES] [SEED] [KORVELA_CALC]
 """
@@ -70,8 +74,11 @@ def padd(*ps):
 def solve_h(tot, k):
     # The balance times h and every denominator, in ascending powers of h:
     # each base b gives c Kb h / (Kb h + Kw), each acid a c Ka / (h + Ka).
-    bases = [('nh3', 'kb'), ('n2h4', 'kb2')] + [(n, n) for n in AMINES]
-    dens = [[k['kw'], k[kn]] for _, kn in bases] + [[k[n], 1] for n in ACIDS] + \
+    # Only the solutes present, which keeps the degree low.
+    bases = [(n, kn) for n, kn in [('nh3', 'kb'), ('n2h4', 'kb2')] + [(n, n) for n in AMINES]
+             if tot[n] != 0]
+    acids = [n for n in ACIDS if tot[n] != 0]
+    dens = [[k['kw'], k[kn]] for _, kn in bases] + [[k[n], 1] for n in acids] + \
            [[k['k1']*k['k2'], k['k1'], 1]]
     def times_all_but(p, skip):
         for i, d in enumerate(dens):
@@ -82,7 +89,7 @@ def solve_h(tot, k):
              [-x for x in times_all_but([k['kw']], None)]]
     for i, (n, kn) in enumerate(bases):
         terms.append(times_all_but([0, 0, tot[n]*k[kn]], i))
-    for j, n in enumerate(ACIDS):
+    for j, n in enumerate(acids):
         terms.append(times_all_but([0, -tot[n]*k[n]], len(bases) + j))
     terms.append(times_all_but([0, -tot['co2']*k['k1']], len(dens) - 1))
     terms[-1] = pmul(terms[-1], [2*k['k2'], 1])
@@ -131,7 +138,7 @@ def sample(a, T):
     ph = -mp.log10(solve_h(tot, K(T)))
     s25 = species(solve_h(tot, K25), tot, K25)
     cx = dict(tot, nh3=0, n2h4=0, na=0, **{n: 0 for n in AMINES})
-    dx = dict(cx, co2=0)
+    dx = dict(cx, co2=0)  # the organic acids stay
     kt = K(T)
     at_t = [cond_at(species(solve_h(t_, kt), t_, kt), T) for t_ in (tot, cx, dx)]
     return (ph, cond(s25), cond(species(solve_h(cx, K25), cx, K25)),
@@ -144,32 +151,46 @@ def bisect(f, lo, hi, n=120):
         if (fm < 0) == (flo < 0): lo, flo = mid, fm
         else: hi = mid
     return (lo+hi)/2
-def reverse(sc, cc, dcc, n2h4, na):
+def reverse(sc, cc, dcc, n2h4, na, agent=None, acids=None):
+    """The agent's solutes (ppb), CO2, Cl and the pH from the readings, with
+    the organic acids measured; the agent {solute: share by mass}."""
+    agent = agent or dict(nh3=1)
+    acids = acids or {}
     sc, cc, dcc = mp.mpf(sc), mp.mpf(cc), mp.mpf(dcc)
-    base = dict(nh3=0, n2h4=0, co2=0, na=0, cl=0, so4=0)
+    base = {n: 0 for n in M}
+    base.update({n: mp.mpf(v)*mp.mpf('1e-6')/M[n] for n, v in acids.items()})
     def c_of(t): return cond(species(solve_h(t, K25), t, K25))
-    a = bisect(lambda x: c_of(dict(base, cl=x)) - dcc, mp.mpf('1e-15'), mp.mpf(1))
+    organic = c_of(base)
+    a = bisect(lambda x: c_of(dict(base, cl=x)) - dcc, mp.mpf('1e-15'), mp.mpf(1)) if dcc > organic else 0
     co2 = bisect(lambda x: c_of(dict(base, cl=a, co2=x)) - cc, mp.mpf('1e-15'), mp.mpf(1)) if cc > dcc else 0
     t0 = dict(base, cl=a, co2=co2, n2h4=mp.mpf(n2h4)*mp.mpf('1e-6')/M['n2h4'], na=mp.mpf(na)*mp.mpf('1e-6')/M['na'])
-    nh3 = bisect(lambda x: c_of(dict(t0, nh3=x)) - sc, mp.mpf('1e-12'), mp.mpf(10))
-    h = solve_h(dict(t0, nh3=nh3), K25)
-    return nh3*M['nh3']*1e6, co2*M['co2']*1e6, a*M['cl']*1e6, -mp.log10(h)
+    def dosed(ppb): return dict(t0, **{n: ppb*mp.mpf(w)*mp.mpf('1e-6')/M[n] for n, w in agent.items()})
+    ppb = bisect(lambda x: c_of(dosed(x)) - sc, mp.mpf('1e-6'), mp.mpf('1e9'))
+    h = solve_h(dosed(ppb), K25)
+    return {n: ppb*w for n, w in agent.items()}, co2*M['co2']*1e6, a*M['cl']*1e6, -mp.log10(h)
 
 
 def check_samples(n, calc):
     rows = []
     for i in range(n):
-        a = dict(nh3=10**random.uniform(0, 5) if random.random() < 0.9 else 0,
+        # A third of the samples are an amine plant's, with organic acids.
+        amine = random.random() < 1/3
+        a = dict(nh3=10**random.uniform(0, 5) if random.random() < (0.3 if amine else 0.9) else 0,
                  n2h4=random.choice([0, 10**random.uniform(0, 3)]),
                  co2=random.choice([0, 10**random.uniform(0, 4)]),
                  na=random.choice([0, 0, 10**random.uniform(-1, 3)]),
                  cl=random.choice([0, 0, 10**random.uniform(-1, 3)]),
                  so4=random.choice([0, 0, 10**random.uniform(-1, 3)]))
+        for name in AMINES:
+            a[name] = 10**random.uniform(1, 4.5) if amine and random.random() < 0.6 else 0
+        for name in ACIDS:
+            a[name] = 10**random.uniform(-1, 2.5) if amine and random.random() < 0.5 else 0
         a = {k_: float('%.4g' % v) for k_, v in a.items()}
         T = round(random.uniform(0, 100), 1)
         rows.append((a, T))
-    text = 'nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c\n' + ''.join(
-        '%s,%s,%s,%s,%s,%s,%s\n' % (a['nh3'], a['n2h4'], a['co2'], a['na'], a['cl'], a['so4'], T) for a, T in rows)
+    names = list(M)
+    text = ','.join(n + '_ppb' for n in names) + ',temperature_c\n' + ''.join(
+        ','.join(str(a[n]) for n in names) + ',%s\n' % T for a, T in rows)
     out = subprocess.run([calc, 'sample', '--csv', '-'], input=text.encode(),
                          capture_output=True, check=True).stdout.decode()
     worst = dict(ph=0, sc=0, cc=0, dcc=0, sc_t=0, cc_t=0, dcc_t=0)
@@ -184,28 +205,43 @@ def check_samples(n, calc):
           worst['cc_t'], worst['dcc_t'])
 
 
+AGENTS = {'nh3': dict(nh3=1), 'ethanolamine': dict(ethanolamine=1), 'morpholine': dict(morpholine=1),
+          'dimethylamine': dict(dimethylamine=1),
+          'ethanolamine=5,nh3=1': dict(ethanolamine=mp.mpf(5)/6, nh3=mp.mpf(1)/6)}
+
+
 def check_reverse(cases, calc):
-    rows = [(6.4455, 0.5584, 0.1377, 50, 0)]
-    for i in range(cases - 1):
-        a = dict(nh3=10**random.uniform(2, 4.5), n2h4=random.choice([0, 50]), co2=random.choice([0, 10**random.uniform(0, 3)]),
-                 na=random.choice([0, 10**random.uniform(0, 2)]), cl=10**random.uniform(-1, 2.5))
-        ph, sc, cc, dcc, *_ = sample(a, 25)
-        rows.append((float('%.6g' % sc), float('%.6g' % cc), float('%.6g' % dcc), a['n2h4'], float('%.4g' % a['na'])))
-    text = 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb\n' + ''.join('%s,%s,%s,%s,%s\n' % r for r in rows)
-    out = list(csv.DictReader(subprocess.run(
-        [calc, 'from-conductivity', '--csv', '-'], input=text.encode(),
-        capture_output=True, check=False).stdout.decode().splitlines()))
-    worst = [0, 0, 0, 0]
-    for r, o in zip(rows, out):
-        if o['error']:
-            print('refused', r, o['error']); continue
-        ref = reverse(*r)
-        got = [float(o[n]) for n in ('nh3_ppb', 'co2_ppb', 'cl_ppb', 'ph')]
-        for i in range(3):
-            if ref[i] > 1e-3: worst[i] = max(worst[i], abs(got[i]/float(ref[i]) - 1))
-        worst[3] = max(worst[3], abs(got[3] - float(ref[3])))
-    print(len(rows), 'reverse cases; worst relative NH3, CO2, Cl:', worst[:3], 'worst pH:', worst[3])
-    print('the contamination issue\'s case:', out[0])
+    for text, agent in AGENTS.items():
+        rows = [(6.4455, 0.5584, 0.1377, 50, 0, 0, 0)] if text == 'nh3' else []
+        while len(rows) < cases:
+            a = dict(co2=random.choice([0, 10**random.uniform(0, 3)]), n2h4=random.choice([0, 50]),
+                     na=random.choice([0, 10**random.uniform(0, 2)]), cl=10**random.uniform(-1, 2.5),
+                     acetate=random.choice([0, 10**random.uniform(0, 2)]),
+                     formate=random.choice([0, 10**random.uniform(0, 1.5)]))
+            ppb = 10**random.uniform(2.5, 4.5)
+            a.update({n: ppb*float(w) for n, w in agent.items()})
+            ph, sc, cc, dcc, *_ = sample(a, 25)
+            rows.append((float('%.6g' % sc), float('%.6g' % cc), float('%.6g' % dcc), a['n2h4'],
+                         float('%.4g' % a['na']), float('%.4g' % a['acetate']), float('%.4g' % a['formate'])))
+        text_in = 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,acetate_ppb,formate_ppb\n' + ''.join(
+            '%s,%s,%s,%s,%s,%s,%s\n' % r for r in rows)
+        out = list(csv.DictReader(subprocess.run(
+            [calc, 'from-conductivity', '--csv', '-', '--agent', text], input=text_in.encode(),
+            capture_output=True, check=False).stdout.decode().splitlines()))
+        worst = dict(agent=0, co2=0, cl=0, ph=0)
+        for r, o in zip(rows, out):
+            if o['error']:
+                print('refused', r, o['error']); continue
+            parts, co2, cl, ph = reverse(*r[:5], agent=agent, acids=dict(acetate=r[5], formate=r[6]))
+            for n, v in parts.items():
+                worst['agent'] = max(worst['agent'], abs(float(o[n + '_ppb'])/float(v) - 1))
+            if co2 > 1e-3: worst['co2'] = max(worst['co2'], abs(float(o['co2_ppb'])/float(co2) - 1))
+            if cl > 1e-3: worst['cl'] = max(worst['cl'], abs(float(o['cl_ppb'])/float(cl) - 1))
+            worst['ph'] = max(worst['ph'], abs(float(o['ph']) - float(ph)))
+        print(len(rows), 'reverse cases with --agent', text, '; worst relative agent, CO2, Cl:',
+              worst['agent'], worst['co2'], worst['cl'], '; worst pH:', worst['ph'])
+        if text == 'nh3':
+            print('the contamination issue\'s case:', out[0])
 
 
 if __name__ == "__main__":

@@ -292,7 +292,7 @@ private:
             const KeptRow& row = t.kept[i];
             m_options.onRow({row.line, row.outcome, &row.cells,
                              std::span<const double>(row.inputs.data(), m_columns.inputs.size()),
-                             std::span<const double>(row.results.data(), m_columns.outputs.size()),
+                             std::span<const double>(row.results.data(), m_columns.figureCount),
                              row.error});
         }
         if (m_options.onProgress) {
@@ -348,7 +348,11 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         headings.push_back(field.value);
     }
     const HeaderFit fit = FitHeader(calculation, names, options.columns, label);
-    const Columns columns = ColumnsFor(calculation, fit.doseAt25);
+    const Columns columns = ColumnsFor(calculation, fit.doseAt25, options.agent);
+    if (std::string problem = AgentInputProblem(calculation, fit, options.agent);
+        !problem.empty()) {
+        throw UsageError(label + ": " + problem);
+    }
     if (options.onHeader) {
         options.onHeader(headings);
     }
@@ -378,17 +382,21 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         clock = options.clockFor(headings, FirstRowCells(ahead, reader.dialect(), firstRow));
     }
     const bool timed = static_cast<bool>(clock);
-    const RowWriter writer{
-        columns,
-        positions,
-        decimal,
-        reader.dialect(),
-        header.fields.size(),
-        label,
-        {options.compensation, options.temperature, options.alpha, options.limits, options.phAt},
-        options.writeTable,
-        firstRow,
-        std::move(clock)};
+    const RowWriter writer{columns,
+                           positions,
+                           decimal,
+                           reader.dialect(),
+                           header.fields.size(),
+                           label,
+                           {.compensation = options.compensation,
+                            .temperature = options.temperature,
+                            .alpha = options.alpha,
+                            .limits = options.limits,
+                            .phAt = options.phAt,
+                            .agent = options.agent},
+                           options.writeTable,
+                           firstRow,
+                           std::move(clock)};
     if (options.writeTable) {
         const std::string heading = HeadingOf(header, columns, reader.dialect());
         out.write(heading.data(), static_cast<std::streamsize>(heading.size()));

@@ -17,6 +17,7 @@
 
 #include "csv/csv.h"
 #include "csv/numbers.h"
+#include "cycle/agent.h"
 #include "cycle/chemistry.h"
 #include "cycle/judgement.h"
 #include "cycle/limits.h"
@@ -86,6 +87,10 @@ struct BatchOptions {
     std::string_view temperatureHint = "--temperature";
     // The linear compensation compensate shows, %/°C.
     double alpha = cycle::kDefaultAlpha;
+    // What conditions the water, for the dose and the readings'
+    // calculations: its solutes' columns are written, and a file may not
+    // give them as inputs.
+    cycle::Agent agent = {};
     // The numbers' decimal sign; Undecided lets the file's cells decide.
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;
     // Called for every row, in input order, on the thread that writes. The

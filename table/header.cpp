@@ -1,5 +1,7 @@
 #include "table/header.h"
 
+#include "table/rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <istream>
@@ -146,6 +148,27 @@ std::vector<std::string> ColumnNames(std::istream& in) {
         }
     }
     return names;
+}
+
+std::string AgentInputProblem(Calculation calculation, const HeaderFit& fit,
+                              const cycle::Agent& agent) {
+    if (!TakesAgent(calculation)) {
+        return {};
+    }
+    const std::span<const InputColumn> inputs = InputColumns(calculation, fit.doseAt25);
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        const std::string column = std::string(cycle::Solutes()[agent.order[i]].key) + "_ppb";
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            if (inputs[k].name == column && fit.positions[k]) {
+                return column + " is an input column, and " +
+                       std::string(cycle::Solutes()[agent.order[i]].name) +
+                       " is part of the agent " + cycle::AgentText(agent) + ", which the " +
+                       std::string(CommandName(calculation)) +
+                       " gives: drop the column, or name another agent";
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace korvela::table

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cycle/agent.h"
 #include "table/batch.h"
 #include "table/catalogue.h"
 
@@ -34,6 +35,12 @@ struct HeaderFit {
 HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
                     const std::map<std::string, std::string, std::less<>>& columns,
                     std::string_view label = {});
+
+// Why an agent cannot go with the inputs found: a solute of the agent given
+// as an input column, which the calculation gives itself; empty when
+// nothing is wrong.
+std::string AgentInputProblem(Calculation calculation, const HeaderFit& fit,
+                              const cycle::Agent& agent);
 
 // Readings compensated are undone at their temperature: throws UsageError
 // where neither the header holds one (`positions` as FitHeader gives them)

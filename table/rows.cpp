@@ -46,6 +46,16 @@ struct Figures {
     }
 };
 
+// The agent's amounts among a row's figures: its first solute's in
+// ammonia's place, the others after the calculation's `figures`, as
+// AgentColumns writes them.
+void SetAgent(Values& values, std::size_t ammonia, const cycle::Amounts& amounts,
+              const cycle::Agent& agent, std::size_t figures) {
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        values[i == 0 ? ammonia : figures + i - 1] = amounts.*cycle::Solutes()[agent.order[i]].ppb;
+    }
+}
+
 // A row's figures made from the chemistry's result, or its refusal.
 template <typename Chemistry, typename Make>
 Row RowFrom(const cycle::Result<Chemistry>& answer, Make make) {
@@ -104,20 +114,24 @@ Row SampleRow(const Values& in, const RowContext& /*context*/) {
 }
 
 template <cycle::TargetAt target>
-Row DoseRow(const Values& in, const RowContext& /*context*/) {
+Row DoseRow(const Values& in, const RowContext& context) {
     using I = DoseIn;
     using O = std::conditional_t<target == cycle::TargetAt::Reference, DoseAt25Out, DoseOut>;
     // The water's own ammonia is no part of a dose.
     const cycle::Amounts water = AmountsIn<Calculation::Dose>(in);
-    return RowFrom(cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target),
-                   [](const cycle::DoseResult& r) {
-                       return Figures<O>()
-                           .set(O::Nh3, r.nh3Ppb)
-                           .set(O::Ph, r.ph)
-                           .set(O::Ph25, r.ph25)
-                           .conductivities(r.at25, r.atT)
-                           .values;
-                   });
+    constexpr bool at25 = target == cycle::TargetAt::Reference;
+    return RowFrom(
+        cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target, context.agent),
+        [&](const cycle::DoseResult& r) {
+            Values out = Figures<O>()
+                             .set(O::Ph, r.ph)
+                             .set(O::Ph25, r.ph25)
+                             .conductivities(r.at25, r.atT)
+                             .values;
+            SetAgent(out, PlaceOf(O::Nh3), r.agent, context.agent,
+                     FigureColumns(Calculation::Dose, at25).size());
+            return out;
+        });
 }
 
 // Where each reading was taken: its own temperature cell, else the common
@@ -151,16 +165,19 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
     m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
     m.accuracy = context.limits.accuracy;
     m.others = AmountsIn<CalculationOf(I{})>(in);
+    m.agent = context.agent;
     return cycle::TryFromConductivity(m);
 }
 
 // The figures from the conductivities, in the places both from-conductivity
 // and the check give them.
 template <typename Out>
-Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r) {
+Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r, const cycle::Agent& agent) {
     using O = ConductivityOut;
+    constexpr Calculation calculation =
+        std::is_same_v<Out, CheckOut> ? Calculation::Check : Calculation::FromConductivity;
     Figures<Out> out;
-    out.values[PlaceOf(O::Nh3)] = r.nh3Ppb;
+    SetAgent(out.values, PlaceOf(O::Nh3), r.agent, agent, FigureColumns(calculation).size());
     out.values[PlaceOf(O::Co2)] = r.co2Ppb;
     out.values[PlaceOf(O::Cl)] = r.clPpb;
     out.values[PlaceOf(O::Ph)] = r.ph;
@@ -169,10 +186,12 @@ Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r) {
 }
 
 Row FromConductivityRow(const Values& in, const RowContext& context) {
-    return RowFrom(
-        Conductivities<ConductivityIn>(in, context), [](const cycle::ConductivityResult& r) {
-            return ConductivityFigures<ConductivityOut>(r).set(ConductivityOut::PhT, r.phT).values;
-        });
+    return RowFrom(Conductivities<ConductivityIn>(in, context),
+                   [&](const cycle::ConductivityResult& r) {
+                       return ConductivityFigures<ConductivityOut>(r, context.agent)
+                           .set(ConductivityOut::PhT, r.phT)
+                           .values;
+                   });
 }
 
 // The temperature the row's measured pH was taken at: its own cell, else
@@ -252,7 +271,7 @@ Row CheckRow(const Values& in, const RowContext& context) {
     const double measured = In(in, CheckIn::MeasuredPh);
     return RowFrom(CheckOf(in, context), [&](const CheckAnswer& a) {
         const cycle::Finding* worst = a.findings.worst();
-        return ConductivityFigures<CheckOut>(a.implied)
+        return ConductivityFigures<CheckOut>(a.implied, context.agent)
             .set(CheckOut::PhCalc, a.calculatedPh)
             .set(CheckOut::PhDeviation, measured - a.calculatedPh)
             .set(CheckOut::PhCheck,
@@ -334,7 +353,41 @@ Values InputFallbacks(Calculation calculation, bool doseAt25) {
     return values;
 }
 
-Columns ColumnsFor(Calculation calculation, bool doseAt25) {
+// The agent's first solute stands in ammonia's place, the first column.
+static_assert(PlaceOf(DoseOut::Nh3) == 0 && PlaceOf(DoseAt25Out::Nh3) == 0 &&
+              PlaceOf(ConductivityOut::Nh3) == 0 && PlaceOf(CheckOut::Nh3) == 0);
+
+bool TakesAgent(Calculation calculation) {
+    return calculation == Calculation::Dose || calculation == Calculation::FromConductivity ||
+           calculation == Calculation::Check;
+}
+
+namespace {
+
+std::shared_ptr<const AgentColumns> AgentColumnsFor(Calculation calculation, bool doseAt25,
+                                                    const cycle::Agent& agent) {
+    auto columns = std::make_shared<AgentColumns>();
+    const std::span<const OutputColumn> own = OutputColumns(calculation, doseAt25);
+    const std::size_t figures = FigureColumns(calculation, doseAt25).size();
+    // Names first: the outputs' views point into them.
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        columns->names.push_back(std::string(cycle::Solutes()[agent.order[i]].key) + "_ppb");
+    }
+    // Ammonia's column is the first in every layout that takes an agent.
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        columns->outputs.push_back({columns->names[i], own[0].unit, own[0].format});
+        columns->places.push_back(i == 0 ? 0 : figures + i - 1);
+    }
+    for (std::size_t j = 1; j < own.size(); ++j) {
+        columns->outputs.push_back(own[j]);
+        columns->places.push_back(j);
+    }
+    return columns;
+}
+
+}  // namespace
+
+Columns ColumnsFor(Calculation calculation, bool doseAt25, const cycle::Agent& agent) {
     Compute compute = CheckRow;
     switch (calculation) {
         case Calculation::Sample:
@@ -359,8 +412,15 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25) {
     } else if (calculation == Calculation::Check) {
         lacks = CheckLacks;
     }
-    return {InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25), compute,
-            lacks};
+    Columns columns{InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25),
+                    compute, lacks};
+    columns.figureCount = FigureColumns(calculation, doseAt25).size();
+    if (TakesAgent(calculation) && !agent.isAmmonia()) {
+        columns.agent = AgentColumnsFor(calculation, doseAt25, agent);
+        columns.outputs = columns.agent->outputs;
+        columns.figureCount += agent.count - 1;
+    }
+    return columns;
 }
 
 // A solve that fails on values the chemistry took is the program's fault: it

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cycle/agent.h"
 #include "cycle/judgement.h"
 #include "cycle/limits.h"
 #include "cycle/result.h"
@@ -39,6 +42,8 @@ struct RowContext {
     // How long the row's meter has shown its value, minutes; NaN where that
     // is not known (no times, or a run that does not look).
     double phStoodMinutes = kAbsent;
+    // What conditions the water: the dose's, and what the readings give.
+    cycle::Agent agent = {};
 };
 
 using Compute = Row (*)(const Values&, const RowContext&);
@@ -46,15 +51,35 @@ using Compute = Row (*)(const Values&, const RowContext&);
 // empty when it lacks none.
 using Lacks = std::string_view (*)(const Values&, const RowContext&);
 
+// The columns an agent other than ammonia writes: one for each of its
+// solutes where ammonia's stands, then the calculation's own.
+struct AgentColumns {
+    std::vector<std::string> names;
+    std::vector<OutputColumn> outputs;
+    std::vector<std::size_t> places;
+};
+
 // A calculation's columns, and how a row's outputs follow from its inputs.
 struct Columns {
     std::span<const InputColumn> inputs;
     std::span<const OutputColumn> outputs;
     Compute compute;
     Lacks lacks = nullptr;
+    // Where each written column's figure is in a row's results: its own
+    // place, unless an agent's solutes are written (their first solute in
+    // ammonia's place, the others after the calculation's figures).
+    std::shared_ptr<const AgentColumns> agent;
+    std::size_t placeOf(std::size_t written) const {
+        return agent ? agent->places[written] : written;
+    }
+    // How many of a row's results hold figures.
+    std::size_t figureCount = 0;
 };
 
-Columns ColumnsFor(Calculation calculation, bool doseAt25);
+Columns ColumnsFor(Calculation calculation, bool doseAt25, const cycle::Agent& agent = {});
+
+// Whether a calculation takes an agent: the dose, and the readings'.
+bool TakesAgent(Calculation calculation);
 
 // The analyser check of one row whole, as a window or the command shows it:
 // what the readings imply, the pH calculated where the measured one was

@@ -186,7 +186,7 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     if (m_writeTable) {
         appendCells(record, out);
         for (std::size_t i = 0; i < m_columns.outputs.size(); ++i) {
-            appendFigure(out, m_columns.outputs[i], answer.results[i]);
+            appendFigure(out, m_columns.outputs[i], answer.results[m_columns.placeOf(i)]);
             out += m_dialect.delimiter;
         }
         csv::AppendField(out, answer.error, m_dialect.delimiter);

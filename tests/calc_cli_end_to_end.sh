@@ -338,6 +338,61 @@ interrupted INT 130 "interrupted after 3 rows; nothing written to $work/cut.csv"
 interrupted TERM 143 "interrupted after 3 rows; the output is incomplete"
 [ "$(wc -l <"$work/out")" -eq 4 ] || fail "the interrupted output lacks its rows: $(cat "$work/out")"
 
+# An amine plant: the sample of its own agent, the readings read with it, a
+# blend dosed, and what --agent refuses.
+cat >"$work/eta.txt" <<'TEXT'
+NH3 0 ppb, N2H4 0 ppb, CO2 20 ppb, ethanolamine 2000 ppb, acetate 10 ppb at 25 °C
+  pH at 25 °C   9.2880
+  SC at 25 °C   4.768 µS/cm
+  CC at 25 °C   0.1696 µS/cm
+  DCC at 25 °C  0.09110 µS/cm
+TEXT
+expect 0 "$work/eta.txt" "" -- sample --ethanolamine 2000 --co2 20 --acetate 10
+# A correct meter on an ETA plant is ok with its agent, and 0.05 high when
+# the water is taken for ammonia's; the acetate is no strong acid.
+cat >"$work/eta-check.txt" <<'TEXT'
+SC 4.768 µS/cm, CC 0.1696 µS/cm, DCC 0.0911 µS/cm at 25 °C, N2H4 0 ppb, acetate 10 ppb
+  ethanolamine  2000 ppb
+  CO2           20.00 ppb
+  Cl            0 ppb
+  pH at 25 °C   9.2880
+  pH, shortcut  none (an ammonia formula; the agent is ethanolamine)
+  pH measured   9.2880 at 25 °C
+  deviation     +0.0000 ok
+Everything is within its normal value.
+TEXT
+expect 0 "$work/eta-check.txt" "" -- check --sc 4.768 --cc 0.1696 --dcc 0.0911 --acetate 10 \
+    --ph 9.288 --agent ethanolamine
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph' '4.768,0.1696,0.0911,10,9.288' \
+    >"$work/eta.csv"
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,error' \
+    '4.768,0.1696,0.0911,10,9.288,1209.96,241.992,20.0043,0,9.2680,,0.0200,ok,none,0,' \
+    >"$work/eta-blend.expected"
+expect 0 "$work/eta-blend.expected" "alkalising agent: ethanolamine and NH3 5:1; ph_shortcut is left empty" \
+    -- check --csv "$work/eta.csv" --agent ethanolamine=5,nh3=1
+expect 0 - "alkalising agent: NH3$" -- check --csv "$work/eta.csv"
+grep -q ',604.95,20.0043,0,9.2339,9.2370,0.0541,ok,' "$work/out" ||
+    fail "an ETA plant's water read as ammonia's: $(cat "$work/out")"
+STDIN="$work/eta.csv" expect 0 - "alkalising agent: ethanolamine; ph_shortcut" -- \
+    from-conductivity --csv - --agent ethanolamine
+grep -q '^sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,co2_ppb,' "$work/out" ||
+    fail "from-conductivity --agent ethanolamine: $(head -1 "$work/out")"
+expect 0 - "" -- dose --ph25 9.3 --co2 20 --agent ethanolamine=5,nh3=1
+grep -qE '^  ethanolamine dose [0-9]+ ppb$' "$work/out" && grep -qE '^  NH3 dose +[0-9.]+ ppb$' "$work/out" ||
+    fail "dose of a blend: $(cat "$work/out")"
+expect 2 - "--nh3 is required, or an amine \(--morpholine, --ethanolamine, --dimethylamine\)" -- \
+    sample --co2 5
+agent_forms="nh3, morpholine, ethanolamine, dimethylamine, or a blend by mass is written ethanolamine=5,nh3=1"
+expect 2 - "agent 'ammonia' is not known; the agent is one of $agent_forms" -- \
+    dose --ph 9.4 --agent ammonia
+expect 2 - "part 'nh3=0' is not a number above 0" -- dose --ph 9.4 --agent ethanolamine=5,nh3=0
+expect 2 - "agent nh3 is named twice" -- check --sc 5 --cc 0.2 --agent nh3=1,nh3=2
+expect 2 - "ethanolamine is part of the agent ethanolamine" -- \
+    dose --ph 9.4 --agent ethanolamine --ethanolamine 5
+printf 'ph,ethanolamine_ppb\n9.4,5\n' >"$work/eta-dose.csv"
+expect 2 "$work/empty" "ethanolamine_ppb is an input column, and ethanolamine is part of the agent" -- \
+    dose --csv "$work/eta-dose.csv" --agent ethanolamine
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1
