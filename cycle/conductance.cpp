@@ -1,6 +1,7 @@
 // The conductances of the ions at a temperature, and the conductivities of a
 // solution and of what the cation exchanger and the degasser leave of it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -129,10 +130,30 @@ double ConductivityOf(const Ions& s) {
     return ConductivityOf(s, ConductancesAt25());
 }
 
+// Every field of Ions, known when compiling, so that the sum below is
+// unrolled: it runs for every conductivity of every row.
+constexpr std::array<double Ions::*, 15> kIonFields{&Ions::h,
+                                                    &Ions::oh,
+                                                    &Ions::nh4,
+                                                    &Ions::n2h5,
+                                                    &Ions::hco3,
+                                                    &Ions::co3,
+                                                    &Ions::na,
+                                                    &Ions::cl,
+                                                    &Ions::so4,
+                                                    &Ions::morpholineH,
+                                                    &Ions::ethanolamineH,
+                                                    &Ions::dimethylamineH,
+                                                    &Ions::acetate,
+                                                    &Ions::formate,
+                                                    &Ions::glycolate};
+static_assert(sizeof(Ions) == kIonFields.size() * sizeof(double),
+              "an ion added to Ions is added to kIonFields too");
+
 double ConductivityOf(const Ions& s, const Conductances& l) {
     double perKg = 0;
-    for (const IonConductance& ion : AllIons()) {
-        perKg += l.*ion.ion * s.*ion.ion;
+    for (double Ions::*const ion : kIonFields) {
+        perKg += l.*ion * s.*ion;
     }
     return kMicroSiemensPerCm * (l.density == 1 ? perKg : perKg * l.density);
 }

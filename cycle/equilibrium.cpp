@@ -13,6 +13,7 @@
 
 #include "cycle/chemistry.h"
 #include "cycle/figures.h"
+#include "cycle/mixture.h"
 #include "cycle/solving.h"
 #include "cycle/speciation.h"
 
@@ -93,8 +94,10 @@ struct Weak {
     double k;
 };
 struct WeakSolutes {
-    std::array<Weak, kSoluteCount> bases{};
-    std::array<Weak, kSoluteCount> acids{};  // the organic acids
+    // Only the first baseCount and acidCount are set: zeroing the rest would
+    // cost more than the balance's steps.
+    std::array<Weak, kSoluteCount> bases;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<Weak, kSoluteCount> acids;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t baseCount = 0;
     std::size_t acidCount = 0;
     double baseTotal = 0;
@@ -309,23 +312,9 @@ Totals WithAgent(Totals t, const Agent& agent, double ppb) {
 }
 
 double AgentAt(double h, const Totals& t, const Constants& k, const Agent& agent) {
-    const Totals rest = WithoutAgent(t, agent);
-    double cations = 0;  // the other bases' BH+
-    double perPpb = 0;   // the agent's BH+ per ppb of it
-    for (std::size_t i = 0; i < kSoluteCount; ++i) {
-        const Solute& solute = Solutes()[i];
-        if (solute.kind != SoluteKind::Base) {
-            continue;
-        }
-        const double kb = k.*solute.constants[0].constant;
-        const double fraction = kb * h / (kb * h + k.kw);
-        cations += rest.*solute.molar * fraction;
-        if (agent.parts[i] > 0) {
-            perPpb += agent.molarPerPpb(i) * fraction;
-        }
-    }
-    const double needed = k.kw / h + AnionCharge(h, rest, k) - h - cations - rest.strongCharge();
-    return needed > 0 ? needed / perPpb : 0.0;
+    Mixture mix(WithoutAgent(t, agent), k, ConductancesAt25());
+    mix.setAgent(agent);
+    return mix.agentAt(h);
 }
 
 }  // namespace detail

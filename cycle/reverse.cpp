@@ -9,6 +9,7 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "cycle/figures.h"
+#include "cycle/mixture.h"
 #include "cycle/solving.h"
 #include "cycle/speciation.h"
 
@@ -145,15 +146,14 @@ Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic) {
     }
     Totals acids = organic;
     acids.cl = acid;
-    const auto co2At = [&](double h) {
-        const double organicCharge = detail::AnionCharge(h, organic, k);
-        return std::max(0.0, h - k.kw / h - acid - organicCharge) / detail::CarbonateCharge(h, k);
+    const detail::Mixture mix(acids, k, cc.l);
+    const auto co2At = [&](double h, const detail::Mixture::At& a) {
+        return std::max(0.0, h - k.kw / h + a.charge) / a.carbonateCharge;
     };
     const auto excess = [&](double x) {
         const double h = std::exp(x);
-        Totals t = acids;
-        t.co2 = co2At(h);
-        return ConductivityOf(SpeciesAt(h, t, k), cc.l) - cc.usCm;
+        const detail::Mixture::At a = mix.at(h);
+        return mix.conductivity(a, 0, co2At(h, a)) - cc.usCm;
     };
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
     Totals richest = acids;
@@ -163,9 +163,9 @@ Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic) {
         return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " +
                        LimitText(kMaxAmountPpb) + " ppb CO2 gives" + At(cc));
     }
-    return std::min(
-        co2At(std::exp(detail::SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)))),
-        co2Most);
+    const double h =
+        std::exp(detail::SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)));
+    return std::min(co2At(h, mix.at(h)), co2Most);
 }
 
 // What the SC says the water is not, when it is below the water without the
@@ -199,10 +199,12 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, cons
         return Refused("SC " + FigureText(sc.usCm) + " µS/cm is beyond what " +
                        LimitText(kMaxNh3Ppb) + " ppb " + AgentName(agent) + " gives" + At(sc));
     }
+    detail::Mixture mix(without, k, sc.l);
+    mix.setAgent(agent);
     const auto excess = [&](double x) {
         const double h = std::exp(x);
-        const Totals t = detail::WithAgent(without, agent, detail::AgentAt(h, without, k, agent));
-        return ConductivityOf(SpeciesAt(h, t, k), sc.l) - sc.usCm;
+        const detail::Mixture::At a = mix.at(h);
+        return mix.conductivity(a, mix.agentAt(h, a)) - sc.usCm;
     };
     return std::exp(detail::SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
 }

@@ -101,6 +101,8 @@ Solute Strong(std::string_view key, std::string_view name, double molarMass, int
 // anions from the CRC Handbook and Lange's. PHREEQC's d for the window's ions;
 // none is published for N2H5+, which takes NH4+'s, its nearest kin, nor for
 // the amines' ions and the organic anions, which follow water's viscosity.
+}  // namespace
+
 SoluteList MakeSolutes() {
     return {{
         {"nh3",
@@ -154,13 +156,6 @@ SoluteList MakeSolutes() {
         OrganicAcid("glycolate", 75.04, &Constants::kaGlycolate, OrganicKa<3.83, kGlycolateF>,
                     {&Ions::glycolate, 40.9, 0}, &Amounts::glycolatePpb, &Totals::glycolate),
     }};
-}
-
-}  // namespace
-
-const SoluteList& Solutes() {
-    static const SoluteList solutes = MakeSolutes();
-    return solutes;
 }
 
 double Totals::strongCharge() const {

@@ -148,8 +148,13 @@ struct Solute {
 
 inline constexpr std::size_t kSoluteCount = 12;
 using SoluteList = std::array<Solute, kSoluteCount>;
-// Every solute, in the order of Amounts.
-const SoluteList& Solutes();
+SoluteList MakeSolutes();
+// Every solute, in the order of Amounts. Inline, as the balance asks for them
+// at every step.
+inline const SoluteList& Solutes() {
+    static const SoluteList solutes = MakeSolutes();
+    return solutes;
+}
 
 // The places of the classic solutes in Solutes().
 enum class SoluteAt : std::size_t { Nh3, N2h4, Co2, Na, Cl, So4 };
