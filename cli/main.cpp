@@ -215,11 +215,13 @@ korvela::cycle::Agent AgentOfOne(const Options& o) {
         const std::size_t place = agent.order[i];
         if (!o.further[place].empty()) {
             const std::string key(korvela::cycle::Solutes()[place].key);
-            throw CLI::ValidationError("--" + key, key + " is part of the agent " +
-                                                       korvela::cycle::AgentText(agent) +
-                                                       ", which the calculation gives: drop "
-                                                       "--" +
-                                                       key + ", or name another agent");
+            std::string reason = key;
+            reason += " is part of the agent ";
+            reason += korvela::cycle::AgentText(agent);
+            reason += ", which the calculation gives: drop --";
+            reason += key;
+            reason += ", or name another agent";
+            throw CLI::ValidationError("--" + key, reason);
         }
     }
     return agent;

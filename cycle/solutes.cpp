@@ -63,14 +63,22 @@ double DimethylamineKa(double t, double /*log10T*/) {
 
 // The organic acids move with temperature as their log K expressions (the
 // form of PHREEQC's, without the T^2 term) from their 25 °C pKa.
-template <double kPka25, Analytic kF>
-double OrganicKa(double t, double log10T) {
-    static const double at25 = kF(kKelvin25, std::log10(kKelvin25));
-    return -kPka25 + (kF(t, log10T) - at25);
-}
 constexpr Analytic kAcetateF{-96.597, -0.034535, 1975.3, 38.593, 30.85};
 constexpr Analytic kFormateF{-94.187, -0.034616, 1891.8, 38.145, 29.547};
 constexpr Analytic kGlycolateF{-99.557, -0.0368, 1955.1, 40.462, 30.537};
+
+double OrganicKa(double pka25, const Analytic& f, double t, double log10T) {
+    return -pka25 + (f(t, log10T) - f(kKelvin25, std::log10(kKelvin25)));
+}
+double AcetateKa(double t, double log10T) {
+    return OrganicKa(4.756, kAcetateF, t, log10T);
+}
+double FormateKa(double t, double log10T) {
+    return OrganicKa(3.745, kFormateF, t, log10T);
+}
+double GlycolateKa(double t, double log10T) {
+    return OrganicKa(3.83, kGlycolateF, t, log10T);
+}
 
 double Ka25(Log10Ka log10Ka) {
     return std::pow(10.0, log10Ka(kKelvin25, std::log10(kKelvin25)));
@@ -149,11 +157,11 @@ SoluteList MakeSolutes() {
               {&Ions::ethanolamineH, 42.7, 0}, &Amounts::ethanolaminePpb, &Totals::ethanolamine),
         Amine("dimethylamine", 45.08, &Constants::kbDimethylamine, DimethylamineKa, 100,
               {&Ions::dimethylamineH, 52.0, 0}, &Amounts::dimethylaminePpb, &Totals::dimethylamine),
-        OrganicAcid("acetate", 59.04, &Constants::kaAcetate, OrganicKa<4.756, kAcetateF>,
-                    {&Ions::acetate, 40.9, 0}, &Amounts::acetatePpb, &Totals::acetate),
-        OrganicAcid("formate", 45.02, &Constants::kaFormate, OrganicKa<3.745, kFormateF>,
-                    {&Ions::formate, 54.6, 0}, &Amounts::formatePpb, &Totals::formate),
-        OrganicAcid("glycolate", 75.04, &Constants::kaGlycolate, OrganicKa<3.83, kGlycolateF>,
+        OrganicAcid("acetate", 59.04, &Constants::kaAcetate, AcetateKa, {&Ions::acetate, 40.9, 0},
+                    &Amounts::acetatePpb, &Totals::acetate),
+        OrganicAcid("formate", 45.02, &Constants::kaFormate, FormateKa, {&Ions::formate, 54.6, 0},
+                    &Amounts::formatePpb, &Totals::formate),
+        OrganicAcid("glycolate", 75.04, &Constants::kaGlycolate, GlycolateKa,
                     {&Ions::glycolate, 40.9, 0}, &Amounts::glycolatePpb, &Totals::glycolate),
     }};
 }

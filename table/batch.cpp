@@ -320,6 +320,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The header fitted to the calculation, with what the run's options ask of
+// it: no column the agent gives, a temperature for compensated readings.
+HeaderFit FitRun(Calculation calculation, std::span<const std::string> names,
+                 const BatchOptions& options, const std::string& label) {
+    HeaderFit fit = FitHeader(calculation, names, options.columns, label);
+    if (std::string problem = AgentInputProblem(calculation, fit, options.agent);
+        !problem.empty()) {
+        throw UsageError(label + ": " + problem);
+    }
+    RequireTemperature(calculation, fit, options.compensation, options.temperature,
+                       options.temperatureHint, label);
+    return fit;
+}
+
+}  // namespace
+
 BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
                     std::ostream& diagnostics, std::string_view sourceName,
                     const BatchOptions& options) {
@@ -347,18 +365,12 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         names.emplace_back(ColumnName(field.value));
         headings.push_back(field.value);
     }
-    const HeaderFit fit = FitHeader(calculation, names, options.columns, label);
+    const HeaderFit fit = FitRun(calculation, names, options, label);
     const Columns columns = ColumnsFor(calculation, fit.doseAt25, options.agent);
-    if (std::string problem = AgentInputProblem(calculation, fit, options.agent);
-        !problem.empty()) {
-        throw UsageError(label + ": " + problem);
-    }
     if (options.onHeader) {
         options.onHeader(headings);
     }
     const auto& positions = fit.positions;
-    RequireTemperature(calculation, fit, options.compensation, options.temperature,
-                       options.temperatureHint, label);
 
     // The first rows are read ahead until their numbers decide the decimal
     // sign; they are computed first once it is known.
