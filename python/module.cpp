@@ -183,6 +183,29 @@ cycle::Limits LimitsNamed(const std::string& path, double tolerance) {
     return chosen;
 }
 
+// agent= as the command's --agent reads it; "" is ammonia.
+cycle::Agent AgentNamed(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const cycle::Result<cycle::Agent> agent = cycle::ParseAgent(text);
+    if (!agent) {
+        throw py::value_error(agent.refusal().reason);
+    }
+    return *agent;
+}
+
+// The keys of the agent's solutes ("ethanolamine", "nh3"), as agent= names
+// them; ValueError for an agent the command refuses.
+std::vector<std::string> AgentSolutes(const std::string& text) {
+    const cycle::Agent agent = AgentNamed(text);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        keys.emplace_back(cycle::Solutes()[agent.order[i]].key);
+    }
+    return keys;
+}
+
 table::PhAt PhAtNamed(const std::string& where) {
     if (where == "25") {
         return table::PhAt::Reference;
@@ -250,17 +273,23 @@ private:
 py::tuple RunElements(const std::string& command, bool doseAt25,
                       const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
                       const std::string& compensation, double alpha, double tolerance,
-                      const std::string& limits, const std::string& phAt) {
+                      const std::string& limits, const std::string& phAt,
+                      const std::string& agentText) {
     const table::Calculation calculation = CalculationOf(command);
-    const table::Columns columns = table::ColumnsFor(calculation, doseAt25);
+    const cycle::Agent agent = AgentNamed(agentText);
+    const table::Columns columns = table::ColumnsFor(calculation, doseAt25, agent);
     if (inputs.size() != columns.inputs.size()) {
         throw py::value_error("the inputs do not fit the calculation");
     }
-    const table::RowContext context{CompensationsNamed(compensation), kNaN, alpha,
-                                    LimitsNamed(limits, tolerance), PhAtNamed(phAt)};
+    const table::RowContext context{.compensation = CompensationsNamed(compensation),
+                                    .temperature = kNaN,
+                                    .alpha = alpha,
+                                    .limits = LimitsNamed(limits, tolerance),
+                                    .phAt = PhAtNamed(phAt),
+                                    .agent = agent};
     const Layout layout = LayoutOf(shape, inputs);
     const std::size_t n = layout.size;
-    const auto figures = table::FigureColumns(calculation, doseAt25);
+    const auto figures = columns.figures;
     std::vector<Array> outputs;
     std::vector<double*> results;
     for (std::size_t j = 0; j < figures.size(); ++j) {
@@ -288,7 +317,7 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
                     table::RowAnswer answer = table::AnswerOfNumbers(columns, values, context);
                     const bool computed = answer.outcome == table::RowOutcome::Computed;
                     for (std::size_t j = 0; j < results.size(); ++j) {
-                        results[j][i] = computed ? answer.results[j] : kNaN;
+                        results[j][i] = computed ? answer.results[columns.placeOf(j)] : kNaN;
                     }
                     if (!computed) {
                         mine.push_back({i, answer.outcome, std::move(answer.error)});
@@ -330,15 +359,16 @@ csv::DecimalSign SignNamed(const std::string& decimal) {
 // are given; and every figure it computes, as (name, field, written): those
 // written to a file first, then those only the array functions return. How
 // an input without a value is taken is the rows' code's to decide.
-py::tuple Columns(const std::string& command, bool doseAt25) {
+py::tuple Columns(const std::string& command, bool doseAt25, const std::string& agentText) {
     const table::Calculation calculation = CalculationOf(command);
+    const table::Columns columns = table::ColumnsFor(calculation, doseAt25, AgentNamed(agentText));
     py::list inputs;
     for (const table::InputColumn& c : table::InputColumns(calculation, doseAt25)) {
         inputs.append(py::make_tuple(std::string(c.name), std::string(table::FieldName(c))));
     }
     py::list figures;
-    const std::size_t written = table::OutputColumns(calculation, doseAt25).size();
-    const auto all = table::FigureColumns(calculation, doseAt25);
+    const std::size_t written = columns.outputs.size();
+    const auto all = columns.figures;
     for (std::size_t j = 0; j < all.size(); ++j) {
         figures.append(py::make_tuple(std::string(all[j].name),
                                       std::string(table::FieldName(all[j])), j < written));
@@ -354,13 +384,17 @@ py::tuple Columns(const std::string& command, bool doseAt25) {
 py::tuple FitHeader(const std::string& command,
                     const std::map<std::string, std::string, std::less<>>& columns,
                     const std::vector<std::string>& header, const std::string& compensation,
-                    double temperature, const std::string& phAt) {
+                    double temperature, const std::string& phAt, const std::string& agentText) {
     const table::Calculation calculation = CalculationOf(command);
     table::HeaderFit fit;
     try {
         fit = table::FitHeader(calculation, header, columns);
     } catch (const table::UsageError& e) {
         throw py::key_error(e.what());
+    }
+    if (std::string problem = table::AgentInputProblem(calculation, fit, AgentNamed(agentText));
+        !problem.empty()) {
+        throw py::value_error(problem);
     }
     const table::ReadingCompensations how = CompensationsNamed(compensation);
     const table::PhAt at = PhAtNamed(phAt);
@@ -752,7 +786,8 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
                    const std::string& limits, const std::string& phAt, const py::handle na,
-                   const py::handle meanwhile, const py::handle times) {
+                   const py::handle meanwhile, const py::handle times,
+                   const std::string& agentText) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na);
     std::vector<std::string> names;
@@ -766,6 +801,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     options.alpha = alpha;
     options.limits = LimitsNamed(limits, tolerance);
     options.phAt = PhAtNamed(phAt);
+    options.agent = AgentNamed(agentText);
     options.decimal = SignNamed(decimal);
     options.decimalHint = "decimal=";
     if (options.decimal == csv::DecimalSign::Undecided) {
@@ -788,7 +824,8 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         }
         options.decimal = vote.decided();
     }
-    const auto outputs = table::OutputColumns(calculation, doseAt25);
+    const table::Columns layout = table::ColumnsFor(calculation, doseAt25, options.agent);
+    const auto outputs = layout.outputs;
     std::vector<Array> columns;
     std::vector<double*> places;
     for (std::size_t j = 0; j < outputs.size(); ++j) {
@@ -842,16 +879,19 @@ PYBIND11_MODULE(_korvela, m) {
     m.attr("__version__") = KORVELA_VERSION;
     m.def("run_elements", &RunElements, py::arg("command"), py::arg("dose_at25"), py::arg("shape"),
           py::arg("inputs"), py::arg("compensation"), py::arg("alpha"), py::arg("tolerance"),
-          py::arg("limits"), py::arg("ph_at"));
-    m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false);
+          py::arg("limits"), py::arg("ph_at"), py::arg("agent") = "");
+    m.def("columns", &Columns, py::arg("command"), py::arg("dose_at25") = false,
+          py::arg("agent") = "");
     m.def("fit_header", &FitHeader, py::arg("command"), py::arg("columns"), py::arg("header"),
-          py::arg("compensation") = "", py::arg("temperature") = kNaN, py::arg("ph_at") = "25");
+          py::arg("compensation") = "", py::arg("temperature") = kNaN, py::arg("ph_at") = "25",
+          py::arg("agent") = "");
     m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
+    m.def("agent_solutes", &AgentSolutes, py::arg("agent"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
           py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
-          py::arg("times") = py::none());
+          py::arg("times") = py::none(), py::arg("agent") = "");
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
           py::arg("times_of_day") = py::none(), py::arg("na") = py::none());

@@ -68,13 +68,17 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                                  std::size_t rows, std::span<double* const> figures,
                                  const ColumnOptions& options,
                                  std::span<const double> phStoodMinutes) {
-    const Columns columns = ColumnsFor(calculation, options.doseAt25);
+    const Columns columns = ColumnsFor(calculation, options.doseAt25, options.agent);
     CheckSizes(columns, inputs, rows);
     if (figures.size() != columns.outputs.size()) {
         throw std::invalid_argument("the columns do not fit the calculation");
     }
-    const RowContext context{options.compensation, options.temperature, options.alpha,
-                             options.limits, options.phAt};
+    const RowContext context{.compensation = options.compensation,
+                             .temperature = options.temperature,
+                             .alpha = options.alpha,
+                             .limits = options.limits,
+                             .phAt = options.phAt,
+                             .agent = options.agent};
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
     const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
     std::vector<RowError> errors;
@@ -97,7 +101,7 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                 }
                 const bool computed = answer.outcome == RowOutcome::Computed;
                 for (std::size_t j = 0; j < figures.size(); ++j) {
-                    figures[j][i] = computed ? answer.results[j] : kAbsent;
+                    figures[j][i] = computed ? answer.results[columns.placeOf(j)] : kAbsent;
                 }
                 if (!answer.error.empty()) {
                     mine.push_back({i, answer.outcome, std::move(answer.error)});

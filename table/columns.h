@@ -32,6 +32,9 @@ struct ColumnOptions {
     double alpha = cycle::kDefaultAlpha;
     cycle::Limits limits = cycle::DefaultLimits();
     PhAt phAt = PhAt::Reference;
+    // What conditions the water: its solutes' figures stand where ammonia's
+    // does, as the command writes them.
+    cycle::Agent agent = {};
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;
     // How the caller says which decimal sign the cells carry, for a reason
     // that asks for it.

@@ -367,21 +367,22 @@ namespace {
 std::shared_ptr<const AgentColumns> AgentColumnsFor(Calculation calculation, bool doseAt25,
                                                     const cycle::Agent& agent) {
     auto columns = std::make_shared<AgentColumns>();
-    const std::span<const OutputColumn> own = OutputColumns(calculation, doseAt25);
-    const std::size_t figures = FigureColumns(calculation, doseAt25).size();
-    // Names first: the outputs' views point into them.
+    const std::span<const OutputColumn> own = FigureColumns(calculation, doseAt25);
+    const std::size_t written = OutputColumns(calculation, doseAt25).size();
+    // Names first: the figures' views point into them.
     for (std::size_t i = 0; i < agent.count; ++i) {
         columns->names.push_back(std::string(cycle::Solutes()[agent.order[i]].key) + "_ppb");
     }
     // Ammonia's column is the first in every layout that takes an agent.
     for (std::size_t i = 0; i < agent.count; ++i) {
-        columns->outputs.push_back({columns->names[i], own[0].unit, own[0].format});
-        columns->places.push_back(i == 0 ? 0 : figures + i - 1);
+        columns->figures.push_back({columns->names[i], own[0].unit, own[0].format});
+        columns->places.push_back(i == 0 ? 0 : own.size() + i - 1);
     }
     for (std::size_t j = 1; j < own.size(); ++j) {
-        columns->outputs.push_back(own[j]);
+        columns->figures.push_back(own[j]);
         columns->places.push_back(j);
     }
+    columns->written = written + agent.count - 1;
     return columns;
 }
 
@@ -414,10 +415,12 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25, const cycle::Agent& a
     }
     Columns columns{InputColumns(calculation, doseAt25), OutputColumns(calculation, doseAt25),
                     compute, lacks};
-    columns.figureCount = FigureColumns(calculation, doseAt25).size();
+    columns.figures = FigureColumns(calculation, doseAt25);
+    columns.figureCount = columns.figures.size();
     if (TakesAgent(calculation) && !agent.isAmmonia()) {
         columns.agent = AgentColumnsFor(calculation, doseAt25, agent);
-        columns.outputs = columns.agent->outputs;
+        columns.figures = columns.agent->figures;
+        columns.outputs = columns.figures.first(columns.agent->written);
         columns.figureCount += agent.count - 1;
     }
     return columns;

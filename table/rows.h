@@ -51,12 +51,14 @@ using Compute = Row (*)(const Values&, const RowContext&);
 // empty when it lacks none.
 using Lacks = std::string_view (*)(const Values&, const RowContext&);
 
-// The columns an agent other than ammonia writes: one for each of its
-// solutes where ammonia's stands, then the calculation's own.
+// The figures of a calculation with an agent other than ammonia: one for
+// each of its solutes where ammonia's stands, then the calculation's own;
+// the first `written` are the columns written.
 struct AgentColumns {
     std::vector<std::string> names;
-    std::vector<OutputColumn> outputs;
+    std::vector<OutputColumn> figures;
     std::vector<std::size_t> places;
+    std::size_t written = 0;
 };
 
 // A calculation's columns, and how a row's outputs follow from its inputs.
@@ -65,13 +67,14 @@ struct Columns {
     std::span<const OutputColumn> outputs;
     Compute compute;
     Lacks lacks = nullptr;
-    // Where each written column's figure is in a row's results: its own
-    // place, unless an agent's solutes are written (their first solute in
-    // ammonia's place, the others after the calculation's figures).
+    // Every figure a row computes, the columns written first (as
+    // FigureColumns has them).
+    std::span<const OutputColumn> figures;
+    // Where each figure is in a row's results: its own place, unless an
+    // agent's solutes are written (their first solute in ammonia's place,
+    // the others after the calculation's figures).
     std::shared_ptr<const AgentColumns> agent;
-    std::size_t placeOf(std::size_t written) const {
-        return agent ? agent->places[written] : written;
-    }
+    std::size_t placeOf(std::size_t figure) const { return agent ? agent->places[figure] : figure; }
     // How many of a row's results hold figures.
     std::size_t figureCount = 0;
 };

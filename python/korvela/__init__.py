@@ -87,6 +87,8 @@ class DoseResult(NamedTuple):
     """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
     DCC of the dosed water at 25 °C and at the sample's temperature in µS/cm;
     its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
+    amines dosed with ``agent=`` (``morpholine``, ``ethanolamine``,
+    ``dimethylamine``, ppb: 0 where the agent holds none, as ``nh3``); the
     reason for each refused element (``error``, empty where computed)."""
 
     nh3: Figure
@@ -98,6 +100,9 @@ class DoseResult(NamedTuple):
     dcc_t: Figure
     ph: Figure
     ph25: Figure
+    morpholine: Figure
+    ethanolamine: Figure
+    dimethylamine: Figure
     error: Figure
 
 
@@ -107,7 +112,9 @@ class ConductivityResult(NamedTuple):
     ``cl``); the pH at 25 °C (``ph``); the analysers' shortcut pH
     (``ph_shortcut``, NaN where SC - CC/3 is not positive); the pH at the SC's
     temperature (``ph_t``, the 25 °C pH where the readings are 25 °C values);
-    the reason for each refused element (``error``, empty where computed)."""
+    with ``agent=``, the amines it gives (``morpholine``, ``ethanolamine``,
+    ``dimethylamine``, ppb: 0 where the agent holds none, as ``nh3``); the
+    reason for each refused element (``error``, empty where computed)."""
 
     nh3: Figure
     co2: Figure
@@ -115,6 +122,9 @@ class ConductivityResult(NamedTuple):
     ph: Figure
     ph_shortcut: Figure
     ph_t: Figure
+    morpholine: Figure
+    ethanolamine: Figure
+    dimethylamine: Figure
     error: Figure
 
 
@@ -139,7 +149,8 @@ class CheckResult(NamedTuple):
     plant's action levels (``finding``, one of ``FINDINGS``) and its
     ``action_level`` (0 normal, else 1 to 3). Words come in fixed-width
     string arrays, for Series as Categoricals, missing with nothing to judge.
-    The reason for each refused element (``error``, empty where computed)."""
+    The amines of ``agent=`` as for ``ConductivityResult``. The reason for
+    each refused element (``error``, empty where computed)."""
 
     nh3: Figure
     co2: Figure
@@ -150,6 +161,9 @@ class CheckResult(NamedTuple):
     ph_check: Figure
     finding: Figure
     action_level: Figure
+    morpholine: Figure
+    ethanolamine: Figure
+    dimethylamine: Figure
     error: Figure
 
 
@@ -235,14 +249,39 @@ def _limits_path(limits: Any) -> str:
     return os.fspath(limits)
 
 
+def _agent_text(agent: Any) -> str:
+    """``agent=`` as the C++ side takes it: "" for ammonia, the default."""
+    if agent is None:
+        return ""
+    if not isinstance(agent, str):
+        raise TypeError(f'agent: a word such as "ethanolamine" or a blend such as '
+                        f'"ethanolamine=5,nh3=1", not {type(agent).__name__}')
+    return agent
+
+
+def _agent_given(agent: Any, given: dict[str, Any], default: Any) -> None:
+    """ValueError where a solute of the agent is given as an amount too: the
+    calculation gives it."""
+    text = _agent_text(agent)
+    for key in _korvela.agent_solutes(text) if text else ():
+        if key in given and given[key] is not default:
+            raise ValueError(f"{key}= is part of the agent {text}, which the calculation "
+                             f"gives: drop {key}=, or name another agent")
+
+
+# The amines an agent may hold besides ammonia, which the results carry.
+_AMINES = ("morpholine", "ethanolamine", "dimethylamine")
+
+
 def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False,
          compensation: Optional[str] = None, alpha: Optional[float] = None,
-         tolerance: float = math.nan, limits: Any = None, ph_at: str = "25") -> Any:
+         tolerance: float = math.nan, limits: Any = None, ph_at: str = "25",
+         agent: Any = None) -> Any:
     """Broadcasts the arguments, given by the names of ``korvela-calc
     command``'s columns without their units, runs the command's row code over
     them, and shapes its figures and refusals into ``fields``. Series are
     aligned by label first and give Series on their index."""
-    inputs, figures = _korvela.columns(command, at25)
+    inputs, figures = _korvela.columns(command, at25, _agent_text(agent))
     named, index = _aligned([(field, given[field]) for _, field in inputs])
     arrays = [_numbers(name, value) for name, value in named]
     try:
@@ -257,8 +296,15 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     computed, (where, why) = _korvela.run_elements(
         command, at25, list(shape), views, "" if compensation is None else str(compensation),
         DEFAULT_ALPHA if alpha is None else float(alpha), tolerance, _limits_path(limits),
-        str(ph_at))
+        str(ph_at), _agent_text(agent))
     by_field: dict[str, Any] = {field: values for (_, field, _), values in zip(figures, computed)}
+    # A solute the agent does not hold: none of it, where the element is
+    # computed at all.
+    if command != "compensate" and "nh3" in fields._fields:
+        computed_at = ~np.isnan(computed[0])
+        for field in ("nh3",) + _AMINES:
+            if field not in by_field:
+                by_field[field] = np.where(computed_at, 0.0, np.nan)
     result: list[Any] = [by_field[field] for field in fields._fields if field != "error"]
     error = np.full(n, "", dtype=object)
     if where:
@@ -317,7 +363,7 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
          cl: Numbers = 0, so4: Numbers = 0, temperature: Numbers = 25, *,
          ph25: Optional[Numbers] = None, morpholine: Numbers = 0, ethanolamine: Numbers = 0,
          dimethylamine: Numbers = 0, acetate: Numbers = 0, formate: Numbers = 0,
-         glycolate: Numbers = 0) -> DoseResult:
+         glycolate: Numbers = 0, agent: Optional[str] = None) -> DoseResult:
     """The ammonia that brings water to a target pH.
 
     ph: the target pH at the sample's temperature; or, instead,
@@ -327,6 +373,10 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     temperature: of the sample, °C (0 to 100).
     morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate: as
         for ``sample``, in the water.
+    agent: what is dosed, as ``korvela-calc --agent`` takes it: None or
+        "nh3" (ammonia), "morpholine", "ethanolamine", "dimethylamine", or a
+        blend by mass such as "ethanolamine=5,nh3=1", dosed in its
+        proportions; the result's ``nh3`` and amines give each.
 
     Returns a DoseResult of ``nh3`` (0 where the water is there without
     ammonia), ``sc``, ``cc``, ``dcc``, ``sc_t``, ``cc_t``, ``dcc_t``, ``ph``,
@@ -341,7 +391,9 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
                  temperature=temperature,
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
-    return cast(DoseResult, _run("dose", DoseResult, given, at25=ph25 is not None))
+    _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+                             dimethylamine=dimethylamine), 0)
+    return cast(DoseResult, _run("dose", DoseResult, given, at25=ph25 is not None, agent=agent))
 
 
 def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
@@ -367,7 +419,8 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       ethanolamine: Optional[Numbers] = None,
                       dimethylamine: Optional[Numbers] = None, acetate: Optional[Numbers] = None,
                       formate: Optional[Numbers] = None,
-                      glycolate: Optional[Numbers] = None) -> ConductivityResult:
+                      glycolate: Optional[Numbers] = None,
+                      agent: Optional[str] = None) -> ConductivityResult:
     """The amounts and pH that an analyser panel's conductivities imply.
 
     sc, cc: specific and cation conductivity, µS/cm.
@@ -386,6 +439,9 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
         measured in the sample, ppb (of the amine, of the anion); None, or
         NaN for an element, where not measured. The organic acids count in
         CC and DCC.
+    agent: what conditions the water, as for ``dose``: the SC gives it in
+        its proportions (``nh3`` and the amines); ``ph_shortcut``, an
+        ammonia formula, is NaN for another agent.
 
     The compensation is undone first, then the strong acids come from DCC
     (as their equivalent of chloride, beyond the organic acids measured),
@@ -401,8 +457,10 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       dcc_temperature)
     given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
                           measured=True))
+    _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+                             dimethylamine=dimethylamine), None)
     return cast(ConductivityResult, _run("from-conductivity", ConductivityResult, given,
-                                         compensation=compensation))
+                                         compensation=compensation, agent=agent))
 
 
 def compensate(reading: Numbers, temperature: Numbers,
@@ -435,12 +493,12 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
           limits: Any = None, morpholine: Optional[Numbers] = None,
           ethanolamine: Optional[Numbers] = None, dimethylamine: Optional[Numbers] = None,
           acetate: Optional[Numbers] = None, formate: Optional[Numbers] = None,
-          glycolate: Optional[Numbers] = None) -> CheckResult:
+          glycolate: Optional[Numbers] = None, agent: Optional[str] = None) -> CheckResult:
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 
-    sc, cc, dcc, n2h4, na, compensation, the temperatures and the amines and
-        organic acids measured: as for ``from_conductivity``.
+    sc, cc, dcc, n2h4, na, compensation, the temperatures, the amines and
+        organic acids measured and the agent: as for ``from_conductivity``.
     na: the sodium measured, ppb; None, or NaN for an element, where none was.
     ph: the measured pH (0 to 14); None, or NaN for an element, where none
         was measured.
@@ -472,9 +530,11 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
     given["ph_temperature"] = np.nan if ph_temperature is None else ph_temperature
     given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
                           measured=True))
+    _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+                             dimethylamine=dimethylamine), None)
     return cast(CheckResult, _run("check", CheckResult, given, compensation=compensation,
                                   tolerance=math.nan if tolerance is None else float(tolerance),
-                                  limits=limits, ph_at=ph_at))
+                                  limits=limits, ph_at=ph_at, agent=agent))
 
 
 # With pandas installed, korvela.frame is loaded with the package, so that

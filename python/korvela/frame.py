@@ -171,19 +171,20 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
          tolerance: float = math.nan, compensation: Optional[str] = None,
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
-         times: Optional[np.ndarray] = None) -> pd.DataFrame:
+         times: Optional[np.ndarray] = None, agent: Optional[str] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``."""
     mapping = dict(columns or {})
     common = math.nan if temperature is None else _number("temperature", temperature)
     at25, headers, notes = _korvela.fit_header(
         command, mapping, [str(c) for c in frame.columns],
-        "" if compensation is None else str(compensation), common, str(ph_at))
+        "" if compensation is None else str(compensation), common, str(ph_at),
+        korvela._agent_text(agent))
     for note in notes:
         _warn(note)
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
-    _, figures = _korvela.columns(command, at25)
+    _, figures = _korvela.columns(command, at25, korvela._agent_text(agent))
     cells = [None if header is None else _cells(header, frame[header]) for header in headers]
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
@@ -192,7 +193,8 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         "" if compensation is None else str(compensation), common,
         korvela.DEFAULT_ALPHA if alpha is None else alpha,
         korvela._limits_path(limits), str(ph_at), pd.NA,
-        lambda: (frame.copy(), np.full(len(frame), "", dtype=object)), times)
+        lambda: (frame.copy(), np.full(len(frame), "", dtype=object)), times,
+        korvela._agent_text(agent))
     for note in said:
         _warn(note)
     if where:
@@ -227,12 +229,14 @@ def sample(frame: pd.DataFrame, columns: Columns = None,
 
 
 def dose(frame: pd.DataFrame, columns: Columns = None,
-         decimal: Optional[str] = None) -> pd.DataFrame:
+         decimal: Optional[str] = None, *, agent: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
     ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's
     temperature, the pH the target is not given at (``ph25`` for a ``ph``
-    target, ``ph`` for a ``ph25`` one), and ``error``.
+    target, ``ph`` for a ``ph25`` one), and ``error``. ``agent`` is the
+    command's --agent: its solutes' columns (``ethanolamine_ppb``, …) stand
+    where ``nh3_ppb`` does.
 
     >>> out = korvela.frame.dose(pd.DataFrame({"ph25": [9.4], "co2_ppb": [200],
     ...                                        "temperature_c": [60]}))
@@ -240,18 +244,20 @@ def dose(frame: pd.DataFrame, columns: Columns = None,
     (1260, 8.4342)
     """
     frame = _frame(frame, "dose")
-    return _run(frame, "dose", columns, decimal)
+    return _run(frame, "dose", columns, decimal, agent=agent)
 
 
 def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
                       decimal: Optional[str] = None, compensation: Optional[str] = None,
-                      temperature: Optional[float] = None) -> pd.DataFrame:
+                      temperature: Optional[float] = None, *,
+                      agent: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
     ``ph``, ``ph_shortcut`` and ``error``. ``compensation`` and
     ``temperature`` are the command's --compensation and --temperature; the
     readings' temperatures are read from ``temperature_c`` and
     ``sc_temperature_c``, ``cc_temperature_c``, ``dcc_temperature_c``.
+    ``agent`` is the command's --agent, as for ``dose``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5]})
     >>> out = korvela.frame.from_conductivity(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC"})
@@ -259,13 +265,14 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
     (1015, nan, 'missing: sc_us_cm (Bad Input)')
     """
     return _run(_frame(frame, "from_conductivity"), "from-conductivity", columns, decimal,
-                compensation=compensation, temperature=temperature)
+                compensation=compensation, temperature=temperature, agent=agent)
 
 
 def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
           decimal: Optional[str] = None, compensation: Optional[str] = None,
           temperature: Optional[float] = None, *, ph_at: str = "25",
-          limits: Any = None, time: Optional[str] = None) -> pd.DataFrame:
+          limits: Any = None, time: Optional[str] = None,
+          agent: Optional[str] = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
@@ -281,7 +288,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     ``ph_frozen_minutes`` is frozen: ``ph_check`` "fault". The rows' times
     are read from the column ``time`` names, else the frame's DatetimeIndex,
     else the column korvela-calc reads them from; without times no frozen
-    meter is looked for.
+    meter is looked for. ``agent`` is the command's --agent, as for ``dose``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -299,7 +306,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     return _run(frame, "check", columns, decimal,
                 tolerance=math.nan if tolerance is None else tolerance,
                 compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
-                times=_times(frame, time))
+                times=_times(frame, time), agent=agent)
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
@@ -376,23 +383,27 @@ class KorvelaAccessor:
         """As ``korvela.frame.sample(df, ...)``."""
         return sample(self._frame, columns, decimal)
 
-    def dose(self, columns: Columns = None, decimal: Optional[str] = None) -> pd.DataFrame:
+    def dose(self, columns: Columns = None, decimal: Optional[str] = None, *,
+             agent: Optional[str] = None) -> pd.DataFrame:
         """As ``korvela.frame.dose(df, ...)``."""
-        return dose(self._frame, columns, decimal)
+        return dose(self._frame, columns, decimal, agent=agent)
 
     def from_conductivity(self, columns: Columns = None, decimal: Optional[str] = None,
                           compensation: Optional[str] = None,
-                          temperature: Optional[float] = None) -> pd.DataFrame:
+                          temperature: Optional[float] = None, *,
+                          agent: Optional[str] = None) -> pd.DataFrame:
         """As ``korvela.frame.from_conductivity(df, ...)``."""
-        return from_conductivity(self._frame, columns, decimal, compensation, temperature)
+        return from_conductivity(self._frame, columns, decimal, compensation, temperature,
+                                 agent=agent)
 
     def check(self, columns: Columns = None, tolerance: Optional[float] = None,
               decimal: Optional[str] = None, compensation: Optional[str] = None,
               temperature: Optional[float] = None, *, ph_at: str = "25",
-              limits: Any = None, time: Optional[str] = None) -> pd.DataFrame:
+              limits: Any = None, time: Optional[str] = None,
+              agent: Optional[str] = None) -> pd.DataFrame:
         """As ``korvela.frame.check(df, ...)``."""
         return check(self._frame, columns, tolerance, decimal, compensation, temperature,
-                     ph_at=ph_at, limits=limits, time=time)
+                     ph_at=ph_at, limits=limits, time=time, agent=agent)
 
     def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
                    decimal: Optional[str] = None) -> pd.DataFrame:

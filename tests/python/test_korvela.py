@@ -270,6 +270,68 @@ class SameAsTheCommand(unittest.TestCase):
             korvela.check(6.4, 0.5, tolerance=-1)
 
 
+class AminePlants(unittest.TestCase):
+    """The amines and organic acids, and the agent, as the command has them:
+    element by element and frame by frame."""
+
+    rng = np.random.default_rng(20261218)
+
+    def test_the_agent_read_back_equals_the_command(self):
+        n = 300
+        amine = 10 ** self.rng.uniform(2.5, 4, n)
+        sample = korvela.sample(0.2 * amine, co2=10 ** self.rng.uniform(0, 2, n),
+                                ethanolamine=amine, acetate=self.rng.uniform(0, 20, n),
+                                temperature=self.rng.uniform(10, 90, n))
+        inputs = {"sc_us_cm": sample.sc, "cc_us_cm": sample.cc, "dcc_us_cm": sample.dcc,
+                  "acetate_ppb": self.rng.uniform(0, 20, n)}
+        for agent in ("ethanolamine", "ethanolamine=5,nh3=1"):
+            r = korvela.from_conductivity(inputs["sc_us_cm"], inputs["cc_us_cm"],
+                                          dcc=inputs["dcc_us_cm"], acetate=inputs["acetate_ppb"],
+                                          agent=agent)
+            text = ",".join(inputs) + "\n" + "".join(
+                ",".join(repr(float(v)) for v in row) + "\n" for row in zip(*inputs.values()))
+            rows = list(csv.DictReader(io.StringIO(
+                calc("from-conductivity", "--csv", "-", "--agent", agent, stdin=text))))
+            for i, row in enumerate(rows):
+                self.assertEqual(row["error"], r.error[i], row)
+                for column, field in (("ethanolamine_ppb", "ethanolamine"), ("co2_ppb", "co2"),
+                                      ("ph", "ph")):
+                    self.assertEqual(row[column], shown(getattr(r, field)[i], column))
+                self.assertEqual("nh3_ppb" in row, "nh3" in agent)
+                if "nh3" in agent:
+                    self.assertEqual(row["nh3_ppb"], shown(r.nh3[i], "nh3_ppb"))
+            # What the agent does not hold is none of it; the shortcut, an
+            # ammonia formula, has no figure.
+            self.assertTrue((r.morpholine == 0).all() and np.isnan(r.ph_shortcut).all())
+            frame = pd.DataFrame(inputs).korvela.from_conductivity(agent=agent)
+            theirs = pd.read_csv(io.StringIO(
+                calc("from-conductivity", "--csv", "-", "--agent", agent, stdin=text)))
+            self.assertEqual(list(frame.columns), list(theirs.columns))
+
+    def test_a_dose_of_the_agent_reaches_the_target(self):
+        r = korvela.dose(ph25=9.3, co2=20, acetate=5, agent="morpholine=2,nh3=1")
+        self.assertAlmostEqual(r.morpholine, 2 * r.nh3, delta=1e-9 * r.morpholine)
+        back = korvela.sample(r.nh3, co2=20, acetate=5, morpholine=r.morpholine)
+        self.assertAlmostEqual(back.ph25, 9.3, places=9)
+        self.assertEqual((r.ethanolamine, r.dimethylamine), (0, 0))
+
+    def test_an_agent_given_twice_or_unknown_is_refused(self):
+        for call, says in (
+                (lambda: korvela.dose(9.4, agent="ethylamine"), "agent 'ethylamine' is not known"),
+                (lambda: korvela.dose(9.4, ethanolamine=5, agent="ethanolamine"),
+                 "ethanolamine= is part of the agent ethanolamine"),
+                (lambda: korvela.check(5, 0.2, morpholine=5, agent="morpholine=1,nh3=1"),
+                 "morpholine= is part of the agent"),
+                (lambda: korvela.frame.dose(pd.DataFrame({"ph": [9.4], "ethanolamine_ppb": [5]}),
+                                            agent="ethanolamine"),
+                 "ethanolamine_ppb is an input column")):
+            with self.assertRaises(ValueError) as raised:
+                call()
+            self.assertIn(says, str(raised.exception))
+        with self.assertRaises(TypeError):
+            korvela.dose(9.4, agent=1)
+
+
 class Frames(unittest.TestCase):
     PLANT = ("Probe,nh3_ppb,n2h4_ppb,co2_ppb,cl_ppb,temperature_c\n"
              "Economiser,1000,50,200,,25\n"
