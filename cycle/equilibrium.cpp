@@ -243,11 +243,6 @@ double RootWithWater(double c, double kw) {
     return c >= 0 ? 2 * kw / (c + root) : (root - c) / 2;
 }
 
-double CarbonateCharge(double h, const Constants& k) {
-    const double k12 = k.k1Co2 * k.k2Co2;
-    return (k.k1Co2 * h + 2 * k12) / (h * h + k.k1Co2 * h + k12);
-}
-
 Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
     Ions s;
     s.h = h;
@@ -283,17 +278,6 @@ Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
 Ions StrongAcidAlone(double cl, double so4, const Constants& k) {
     const double h = RootWithWater(-(cl + 2 * so4), k.kw);
     return {.h = h, .oh = k.kw / h, .cl = cl, .so4 = so4};
-}
-
-double AnionCharge(double h, const Totals& t, const Constants& k) {
-    double charge = t.co2 == 0 ? 0 : t.co2 * CarbonateCharge(h, k);
-    for (const Solute& solute : Solutes()) {
-        if (solute.kind == SoluteKind::Acid && t.*solute.molar > 0) {
-            const double ka = k.*solute.constants[0].constant;
-            charge += t.*solute.molar * (ka / (h + ka));
-        }
-    }
-    return charge;
 }
 
 Totals WithoutAgent(Totals t, const Agent& agent) {

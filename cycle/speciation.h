@@ -45,12 +45,6 @@ Ions Degassed(const Totals& t, const Constants& k);
 // `dcc` in pure water, reckoned as hydrochloric acid.
 double StrongAcidFromConductivity(double dcc, const Constants& k, const Conductances& l);
 
-// The charge the acids' anions carry at [H+] = h, mol/L: carbon dioxide's
-// and the organic acids'.
-double AnionCharge(double h, const Totals& t, const Constants& k);
-// Carbon dioxide's charge per mole at [H+] = h: HCO3- and twice CO3 2-.
-double CarbonateCharge(double h, const Constants& k);
-
 // The agent (ppb) that puts the balance at [H+] = h with the rest of the
 // water: at a fixed h the balance is linear in the agent. 0 when the water is
 // already at or above h's pH without it. The agent's own solutes in `t` are
