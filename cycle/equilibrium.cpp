@@ -238,11 +238,6 @@ const Constants& ConstantsAt25() {
     return k;
 }
 
-double RootWithWater(double c, double kw) {
-    const double root = std::sqrt(c * c + 4 * kw);
-    return c >= 0 ? 2 * kw / (c + root) : (root - c) / 2;
-}
-
 Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
     Ions s;
     s.h = h;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "cycle/agent.h"
 #include "cycle/chemistry.h"
 
@@ -25,8 +27,12 @@ inline double MolarFromPpb(double ppb, double molarMass) {
 // The ions of a solution at [H+] = h.
 Ions SpeciesAt(double h, const Totals& t, const Constants& k);
 
-// The positive root of h - Kw/h + c = 0, without cancellation for either sign.
-double RootWithWater(double c, double kw);
+// The positive root of h - Kw/h + c = 0, without cancellation for either
+// sign. Inline: the balance's bounds take it at every solve.
+inline double RootWithWater(double c, double kw) {
+    const double root = std::sqrt(c * c + 4 * kw);
+    return c >= 0 ? 2 * kw / (c + root) : (root - c) / 2;
+}
 
 // The strong acids alone in pure water, as the degassed cation conductivity
 // sees them: [H+] = [OH-] + [Cl-] + 2 [SO4 2-] in closed form.
