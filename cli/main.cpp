@@ -759,7 +759,7 @@ Command AddDose(CLI::App& app, Options& o) {
                                   "temperature is then a result")
                      ->option_text("PH");
     ph->excludes(ph25);
-    AddAgent(dose, o, "the agent dosed");
+    AddAgent(dose, o, "which the dose is of");
     dose->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     dose->add_option("--co2", o.co2, "carbon dioxide, ppb (default 0)")->option_text("PPB");
     AddSalts(dose, o);
@@ -820,7 +820,7 @@ Command AddConductivities(CLI::App* sub, Calculation calculation, Options& o) {
     sub->add_option("--dcc", o.dcc,
                     "degassed cation conductivity at 25 °C, µS/cm (default: not measured)")
         ->option_text("US_CM");
-    AddAgent(sub, o, "what conditions the water, which the SC gives");
+    AddAgent(sub, o, "which the SC gives");
     sub->add_option("--n2h4", o.n2h4, "hydrazine, ppb (default 0)")->option_text("PPB");
     sub->add_option("--na", o.na, "sodium measured, ppb (default 0)")->option_text("PPB");
     AddFurther(sub, o);
