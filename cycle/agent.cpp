@@ -121,12 +121,20 @@ std::string AgentName(const Agent& agent) {
     return agent.count == 1 ? names : names + " " + ratio;
 }
 
-std::string AgentWords() {
-    std::string words;
+std::vector<std::string> AgentWordList() {
+    std::vector<std::string> words;
     for (const Solute& solute : Solutes()) {
         if (solute.alkalising) {
-            words += (words.empty() ? "" : ", ") + std::string(solute.key);
+            words.emplace_back(solute.key);
         }
+    }
+    return words;
+}
+
+std::string AgentWords() {
+    std::string words;
+    for (const std::string& word : AgentWordList()) {
+        words += (words.empty() ? "" : ", ") + word;
     }
     return words;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cycle/result.h"
 #include "cycle/solutes.h"
@@ -41,7 +42,9 @@ std::string AgentText(const Agent& agent);
 // 5:1".
 std::string AgentName(const Agent& agent);
 
-// The words ParseAgent takes, in the records' order: "nh3, morpholine, …".
+// The words ParseAgent takes alone, in the records' order; and as a list
+// for a message: "nh3, morpholine, …".
+std::vector<std::string> AgentWordList();
 std::string AgentWords();
 
 }  // namespace korvela::cycle

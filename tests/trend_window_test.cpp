@@ -883,6 +883,39 @@ private slots:
                  qPrintable(m_window->summaryText()));
     }
 
+    // An ethanolamine plant's readings: taken for ammonia's, its correct
+    // meter reads some 0.05 high; with its agent, as it is; remembered for
+    // the file's columns.
+    void alkalisingAgentChosenAndRemembered() {
+        const auto r = korvela::cycle::Sample({.co2Ppb = 20, .ethanolaminePpb = 2000});
+        QString text = QStringLiteral("time,sc_us_cm,cc_us_cm,dcc_us_cm,ph\n");
+        for (int minute = 0; minute < 30; ++minute) {
+            text += QStringLiteral("2026-12-15 08:%1,%2,%3,%4,%5\n")
+                        .arg(minute, 2, 10, QLatin1Char('0'))
+                        .arg(r.at25.sc, 0, 'g', 8)
+                        .arg(r.at25.cc, 0, 'g', 8)
+                        .arg(r.at25.dcc, 0, 'g', 8)
+                        .arg(r.ph25 + (minute % 3 - 1) * 0.001, 0, 'f', 3);
+        }
+        const QString path = write(QStringLiteral("eta.csv"), text.toUtf8());
+        QVERIFY(openAndWait(path));
+        QVERIFY(m_window->series()->calculated.front() < r.ph25 - 0.03);
+        QVERIFY(!m_window->setAgent(QStringLiteral("ethylamine")));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        QVERIFY(m_window->setAgent(QStringLiteral("ethanolamine")));
+        QVERIFY(done.wait(60000));
+        QVERIFY(std::abs(m_window->series()->calculated.front() - r.ph25) < 0.001);
+        const QString said = QStringLiteral(
+            "The readings give ethanolamine, the plant's "
+            "alkalising agent.");
+        QVERIFY2(m_window->summaryText().contains(said), qPrintable(m_window->summaryText()));
+        QVERIFY(openAndWait(path));
+        QVERIFY2(m_window->summaryText().contains(said), qPrintable(m_window->summaryText()));
+        QVERIFY(m_window->setAgent(QStringLiteral("nh3")));
+        QVERIFY(done.wait(60000));
+        QVERIFY(!m_window->summaryText().contains(said));
+    }
+
     // A temperature named by its tag is chosen in the column dialog like any
     // reading, and the analysers' compensation is then undone at it.
     void temperatureTagMappedThenCompensationUndone() {

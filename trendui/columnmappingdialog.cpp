@@ -50,6 +50,20 @@ QString LabelOf(korvela::table::CheckIn quantity) {
             return ColumnMappingDialog::tr("CC's temperature, °C:");
         case In::DccTemperature:
             return ColumnMappingDialog::tr("DCC's temperature, °C:");
+        case In::PhTemperature:
+            return ColumnMappingDialog::tr("Measured pH's temperature, °C:");
+        case In::Morpholine:
+            return ColumnMappingDialog::tr("Morpholine, ppb:");
+        case In::Ethanolamine:
+            return ColumnMappingDialog::tr("Ethanolamine, ppb:");
+        case In::Dimethylamine:
+            return ColumnMappingDialog::tr("Dimethylamine, ppb:");
+        case In::Acetate:
+            return ColumnMappingDialog::tr("Acetate, ppb:");
+        case In::Formate:
+            return ColumnMappingDialog::tr("Formate, ppb:");
+        case In::Glycolate:
+            return ColumnMappingDialog::tr("Glycolate, ppb:");
         case In::MeasuredPh:
             break;
     }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "cycle/agent.h"
 #include "cycle/compensation.h"
 #include "qtshared/compensations.h"
 #include "trend/zone.h"
@@ -72,6 +73,27 @@ std::optional<QString> AskCompensation(QWidget* parent, const QString& current) 
         return std::nullopt;
     }
     return choices[names.indexOf(chosen)].word;
+}
+
+std::optional<QString> AskAgent(QWidget* parent, const QString& current) {
+    QStringList words;
+    for (const std::string& word : korvela::cycle::AgentWordList()) {
+        words << QString::fromStdString(word);
+    }
+    const int at = current.isEmpty() ? 0 : static_cast<int>(words.indexOf(current));
+    if (at < 0) {
+        words << current;  // a blend typed before
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        parent, QObject::tr("Alkalising agent"),
+        QObject::tr("What conditions the plant's water? The SC gives it; a blend by mass is "
+                    "written ethanolamine=5,nh3=1."),
+        words, at < 0 ? static_cast<int>(words.size()) - 1 : at, true, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return chosen.trimmed();
 }
 
 korvela::trend::DayOrder AskDayOrder(QWidget* parent, const QString& message) {

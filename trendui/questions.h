@@ -20,6 +20,9 @@ std::optional<QString> AskZone(QWidget* parent, const QString& current);
 // How the analysers compensated the readings, as korvela-calc's word;
 // nothing when cancelled.
 std::optional<QString> AskCompensation(QWidget* parent, const QString& current);
+// The plant's alkalising agent: korvela-calc's --agent word for the one
+// chosen or typed (a blend "ethanolamine=5,nh3=1"); "" is ammonia.
+std::optional<QString> AskAgent(QWidget* parent, const QString& current);
 // How slashed dates are written; Undecided when cancelled.
 korvela::trend::DayOrder AskDayOrder(QWidget* parent, const QString& message);
 

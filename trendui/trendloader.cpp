@@ -1,4 +1,5 @@
 #include "trendui/trendloader.h"
+#include "cycle/agent.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +30,11 @@ korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     options.compensation =
         korvela::table::ReadingCompensationsNamed(request.compensation.toStdString(), &problem)
             .value_or(korvela::table::ReadingCompensations{});
+    // A word the window took; one that no longer reads is ammonia.
+    if (const auto agent = korvela::cycle::ParseAgent(request.agent.toStdString());
+        !request.agent.isEmpty() && agent) {
+        options.agent = *agent;
+    }
     // The window has no temperature of its own to give: its user chooses a
     // column for it.
     options.temperatureHint = "the readings' temperature chosen under File → Choose columns";

@@ -39,6 +39,9 @@ public:
         // How the analysers compensated the readings, as korvela-calc's
         // --compensation says it; empty for 25 °C values.
         QString compensation;
+        // The plant's alkalising agent, as korvela-calc's --agent says it;
+        // empty for ammonia.
+        QString agent;
     };
 
     // A file as it stood: a later change shows in its size or its time.

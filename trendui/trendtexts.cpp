@@ -1,4 +1,5 @@
 #include "trendui/trendtexts.h"
+#include "cycle/agent.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -179,6 +180,11 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                             .arg(Count(s.undated), column));
     }
     parts << CompensationText(outcome.request, header);
+    if (const auto agent = korvela::cycle::ParseAgent(outcome.request.agent.toStdString());
+        !outcome.request.agent.isEmpty() && agent) {
+        parts << QObject::tr("The readings give %1, the plant's alkalising agent.")
+                     .arg(QString::fromStdString(korvela::cycle::AgentName(*agent)));
+    }
     if (s.reordered) {
         parts << QObject::tr("The rows were not in time order; they are drawn in time order.");
     }

@@ -1,4 +1,5 @@
 #include "trendui/trendwindow.h"
+#include "cycle/agent.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,6 +87,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     m_askDecimal = [this](const QString& message) { return AskDecimalSign(this, message); };
     m_askZone = [this](const QString& current) { return AskZone(this, current); };
     m_askCompensation = [this](const QString& current) { return AskCompensation(this, current); };
+    m_askAgent = [this](const QString& current) { return AskAgent(this, current); };
     // At most the screen, which at twice the scale may be smaller than this.
     resize(QSize(1100, 820).boundedTo(screen()->availableSize()));
 }
@@ -196,6 +198,8 @@ void TrendWindow::buildMenus() {
     m_chooseCompensation =
         view->addAction(tr("&Compensation…"), this, &TrendWindow::chooseCompensation);
     m_chooseCompensation->setEnabled(false);
+    m_chooseAgent = view->addAction(tr("&Alkalising agent…"), this, &TrendWindow::chooseAgent);
+    m_chooseAgent->setEnabled(false);
     view->addSeparator();
     view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
 }
@@ -297,6 +301,10 @@ void TrendWindow::open(const QString& path) {
     m_request.decimal = RememberedDecimal(header);
     m_request.zone = Remembered(header, "zone");
     m_request.compensation = Remembered(header, "compensation");
+    m_request.agent = Remembered(header, "agent");
+    if (!korvela::cycle::ParseAgent(m_request.agent.toStdString())) {
+        m_request.agent.clear();  // a word this version no longer takes: ammonia
+    }
     if (!m_request.zone.isEmpty() && !korvela::trend::Zone::Named(m_request.zone.toStdString())) {
         m_request.zone.clear();  // a zone the database no longer holds
     }
@@ -378,6 +386,35 @@ bool TrendWindow::setCompensation(const QString& word) {
     return true;
 }
 
+bool TrendWindow::setAgent(const QString& word) {
+    const auto agent = korvela::cycle::ParseAgent(word.trimmed().toStdString());
+    if (!agent) {
+        return false;
+    }
+    // Ammonia is the file as the command reads it: no word.
+    m_request.agent =
+        agent->isAmmonia() ? QString() : QString::fromStdString(korvela::cycle::AgentText(*agent));
+    if (!m_header.empty()) {
+        Remember(m_header, "agent", m_request.agent);
+    }
+    if (!m_path.isEmpty()) {
+        load();
+    }
+    return true;
+}
+
+void TrendWindow::chooseAgent() {
+    const auto chosen = m_askAgent(m_request.agent);
+    if (!chosen || setAgent(*chosen)) {
+        return;
+    }
+    const auto refused = korvela::cycle::ParseAgent(chosen->toStdString());
+    QMessageBox::warning(
+        this, tr("Alkalising agent"),
+        QString::fromStdString(refused ? std::string() : refused.refusal().reason) +
+            QLatin1Char('\n') + tr("The agent stays as it was."));
+}
+
 void TrendWindow::chooseCompensation() {
     const auto chosen = m_askCompensation(m_request.compensation);
     if (chosen && !setCompensation(*chosen)) {
@@ -408,6 +445,7 @@ void TrendWindow::setLoading(bool loading) {
     m_chooseColumns->setEnabled(!loading && !m_header.empty());
     m_chooseZone->setEnabled(!loading && !m_header.empty());
     m_chooseCompensation->setEnabled(!loading && !m_header.empty());
+    m_chooseAgent->setEnabled(!loading && !m_header.empty());
     m_exportChecked->setEnabled(!loading && !m_exporting && m_outcome != nullptr);
     m_exportCharts->setEnabled(!loading && m_outcome != nullptr);
 }

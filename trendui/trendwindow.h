@@ -46,6 +46,7 @@ public:
     // Asked for the readings' compensation, given the current word; nothing
     // means cancelled.
     using CompensationQuestion = std::function<std::optional<QString>(const QString& current)>;
+    using AgentQuestion = std::function<std::optional<QString>(const QString& current)>;
 
     explicit TrendWindow(QWidget* parent = nullptr);
     ~TrendWindow() override;
@@ -77,12 +78,17 @@ public:
     // changed, for a word that is none.
     bool setCompensation(const QString& word);
     void chooseCompensation();
+    // The plant's alkalising agent, as korvela-calc's --agent takes it;
+    // false, and nothing changed, for one it refuses.
+    bool setAgent(const QString& word);
+    void chooseAgent();
 
     // The dialogs, replaced by tests.
     void setColumnQuestion(ColumnQuestion question) { m_askColumns = std::move(question); }
     void setDateQuestion(DateQuestion question) { m_askDates = std::move(question); }
     void setDecimalQuestion(DecimalQuestion question) { m_askDecimal = std::move(question); }
     void setZoneQuestion(ZoneQuestion question) { m_askZone = std::move(question); }
+    void setAgentQuestion(AgentQuestion question) { m_askAgent = std::move(question); }
     void setCompensationQuestion(CompensationQuestion question) {
         m_askCompensation = std::move(question);
     }
@@ -153,6 +159,7 @@ private:
     QAction* m_chooseColumns = nullptr;
     QAction* m_chooseZone = nullptr;
     QAction* m_chooseCompensation = nullptr;
+    QAction* m_chooseAgent = nullptr;
     bool m_exporting = false;  // a checked table is being written
 
     QString m_path;
@@ -167,4 +174,5 @@ private:
     DecimalQuestion m_askDecimal;
     ZoneQuestion m_askZone;
     CompensationQuestion m_askCompensation;
+    AgentQuestion m_askAgent;
 };
