@@ -529,12 +529,10 @@ korvela::table::Values CheckInputs(const korvela::cycle::Measured& m, double mea
     in[PlaceOf(CheckIn::Na)] = m.naPpb;
     in[PlaceOf(CheckIn::MeasuredPh)] = measuredPh;
     in[PlaceOf(CheckIn::Temperature)] = m.sc.temperatureC;
-    const auto inputs = korvela::table::InputColumns(Calculation::Check);
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
-            if (Further(solute) && inputs[k].name == std::string(solute.key) + "_ppb") {
-                in[k] = m.others.*solute.ppb;
-            }
+    for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
+        const auto k = korvela::table::AmountPlace(Calculation::Check, solute);
+        if (Further(solute) && k) {
+            in[*k] = m.others.*solute.ppb;
         }
     }
     return in;

@@ -293,6 +293,22 @@ bool IsFurtherAmount(const InputColumn& column) {
            std::end(kFurtherAmounts);
 }
 
+std::string AmountColumn(const cycle::Solute& solute) {
+    return std::string(solute.key) + "_ppb";
+}
+
+std::optional<std::size_t> AmountPlace(Calculation calculation, const cycle::Solute& solute,
+                                       bool doseAt25) {
+    const std::span<const InputColumn> inputs = InputColumns(calculation, doseAt25);
+    const std::string name = AmountColumn(solute);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        if (inputs[k].name == name) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
 std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25) {
     return LayoutOf(calculation, doseAt25).inputs;
 }

@@ -16,6 +16,10 @@
 // names korvela-calc's files carry, their units and formats, how a cell of
 // plant data is taken, and the check's verdict. The command, both windows and
 // Python take them from here, so they never disagree.
+namespace korvela::cycle {
+struct Solute;
+}
+
 namespace korvela::table {
 
 // Check is the analyser check: from-conductivity's figures against a measured
@@ -274,6 +278,13 @@ enum class PhAt { Reference, Readings };
 // Whether a column is one of the amines' and organic acids' read after a
 // calculation's own.
 bool IsFurtherAmount(const InputColumn& column);
+
+// The column of a solute's amount: its key and "_ppb", "ethanolamine_ppb".
+std::string AmountColumn(const cycle::Solute& solute);
+// Where a calculation's inputs hold a solute's amount; nothing where it
+// reads none.
+std::optional<std::size_t> AmountPlace(Calculation calculation, const cycle::Solute& solute,
+                                       bool doseAt25 = false);
 
 // The names of the columns a calculation reads, for checking a mapping.
 bool ReadsColumn(Calculation calculation, std::string_view name);

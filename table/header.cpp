@@ -155,17 +155,14 @@ std::string AgentInputProblem(Calculation calculation, const HeaderFit& fit,
     if (!TakesAgent(calculation)) {
         return {};
     }
-    const std::span<const InputColumn> inputs = InputColumns(calculation, fit.doseAt25);
     for (std::size_t i = 0; i < agent.count; ++i) {
-        const std::string column = std::string(cycle::Solutes()[agent.order[i]].key) + "_ppb";
-        for (std::size_t k = 0; k < inputs.size(); ++k) {
-            if (inputs[k].name == column && fit.positions[k]) {
-                return column + " is an input column, and " +
-                       std::string(cycle::Solutes()[agent.order[i]].name) +
-                       " is part of the agent " + cycle::AgentText(agent) + ", which the " +
-                       std::string(CommandName(calculation)) +
-                       " gives: drop the column, or name another agent";
-            }
+        const cycle::Solute& solute = cycle::Solutes()[agent.order[i]];
+        const auto k = AmountPlace(calculation, solute, fit.doseAt25);
+        if (k && fit.positions[*k]) {
+            return AmountColumn(solute) + " is an input column, and " + std::string(solute.name) +
+                   " is part of the agent " + cycle::AgentText(agent) + ", which the " +
+                   std::string(CommandName(calculation)) +
+                   " gives: drop the column, or name another agent";
         }
     }
     return {};

@@ -46,13 +46,17 @@ struct Figures {
     }
 };
 
-// The agent's amounts among a row's figures: its first solute's in
-// ammonia's place, the others after the calculation's `figures`, as
-// AgentColumns writes them.
+// Where the agent's `part`th solute stands among a row's results: the first
+// in ammonia's place, the others after the calculation's `figures`.
+std::size_t AgentPlace(std::size_t part, std::size_t ammonia, std::size_t figures) {
+    return part == 0 ? ammonia : figures + part - 1;
+}
+
+// The agent's amounts among a row's figures, as AgentColumns writes them.
 void SetAgent(Values& values, std::size_t ammonia, const cycle::Amounts& amounts,
               const cycle::Agent& agent, std::size_t figures) {
     for (std::size_t i = 0; i < agent.count; ++i) {
-        values[i == 0 ? ammonia : figures + i - 1] = amounts.*cycle::Solutes()[agent.order[i]].ppb;
+        values[AgentPlace(i, ammonia, figures)] = amounts.*cycle::Solutes()[agent.order[i]].ppb;
     }
 }
 
@@ -65,17 +69,13 @@ Row RowFrom(const cycle::Result<Chemistry>& answer, Make make) {
     return make(*answer);
 }
 
-// Where a calculation's inputs hold each solute's amount: the column named
-// by its key and "_ppb", if the calculation reads one.
+// Where a calculation's inputs hold each solute's amount, found once.
 class AmountPlaces {
 public:
-    explicit AmountPlaces(std::span<const InputColumn> inputs) {
+    explicit AmountPlaces(Calculation calculation) {
         for (std::size_t i = 0; i < cycle::kSoluteCount; ++i) {
-            const std::string name = std::string(cycle::Solutes()[i].key) + "_ppb";
-            for (std::size_t k = 0; k < inputs.size(); ++k) {
-                if (inputs[k].name == name) {
-                    m_places[m_count++] = {i, k};
-                }
+            if (const auto k = AmountPlace(calculation, cycle::Solutes()[i])) {
+                m_places[m_count++] = {i, *k};
             }
         }
     }
@@ -96,7 +96,7 @@ private:
 
 template <Calculation calculation>
 cycle::Amounts AmountsIn(const Values& in) {
-    static const AmountPlaces places(InputColumns(calculation));
+    static const AmountPlaces places(calculation);
     return places.amounts(in);
 }
 
@@ -371,12 +371,12 @@ std::shared_ptr<const AgentColumns> AgentColumnsFor(Calculation calculation, boo
     const std::size_t written = OutputColumns(calculation, doseAt25).size();
     // Names first: the figures' views point into them.
     for (std::size_t i = 0; i < agent.count; ++i) {
-        columns->names.push_back(std::string(cycle::Solutes()[agent.order[i]].key) + "_ppb");
+        columns->names.push_back(AmountColumn(cycle::Solutes()[agent.order[i]]));
     }
     // Ammonia's column is the first in every layout that takes an agent.
     for (std::size_t i = 0; i < agent.count; ++i) {
         columns->figures.push_back({columns->names[i], own[0].unit, own[0].format});
-        columns->places.push_back(i == 0 ? 0 : own.size() + i - 1);
+        columns->places.push_back(AgentPlace(i, 0, own.size()));
     }
     for (std::size_t j = 1; j < own.size(); ++j) {
         columns->figures.push_back(own[j]);
