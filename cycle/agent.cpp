@@ -72,6 +72,28 @@ Amounts Agent::amounts(double ppb) const {
     return out;
 }
 
+std::optional<double> Agent::amountIn(const Amounts& water) const {
+    double total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += water.*Solutes()[order[i]].ppb;
+    }
+    constexpr double kProportion = 1e-3;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t place = order[i];
+        if (std::abs(water.*Solutes()[place].ppb - total * share(place)) > kProportion * total) {
+            return std::nullopt;
+        }
+    }
+    return total;
+}
+
+Amounts Agent::without(Amounts water) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        water.*Solutes()[order[i]].ppb = 0;
+    }
+    return water;
+}
+
 Result<Agent> ParseAgent(std::string_view text) {
     Agent agent;
     agent.parts = {};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,21 @@ struct Agent {
     std::size_t count = 1;
 
     bool isAmmonia() const { return count == 1 && order[0] == 0; }
+    // Whether the solute at a place in Solutes() is part of the agent.
+    bool holds(std::size_t solute) const { return parts.at(solute) > 0; }
     // A solute's share of the agent's mass, 0 to 1.
     double share(std::size_t solute) const;
     // The solute's mol/L in one ppb of the agent.
     double molarPerPpb(std::size_t solute) const;
     // The amounts `ppb` of the agent holds.
     Amounts amounts(double ppb) const;
+    // How much of the agent `water` holds, ppb: the sum of its solutes there,
+    // where they stand in the agent's proportions (to a thousandth of the
+    // sum); nothing where they do not, as the agent then cannot have brought
+    // them alone.
+    std::optional<double> amountIn(const Amounts& water) const;
+    // `water` with none of the agent's solutes: what a dose of it is added to.
+    Amounts without(Amounts water) const;
     bool operator==(const Agent&) const = default;
 };
 

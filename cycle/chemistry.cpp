@@ -96,11 +96,7 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
     if (!std::isfinite(targetPh)) {
         return Refused("target pH is not a number");
     }
-    Amounts without = water;
-    for (std::size_t i = 0; i < agent.count; ++i) {
-        without.*Solutes()[agent.order[i]].ppb = 0;
-    }
-    const Result<Totals> water0 = TryTotalsOf(without);
+    const Result<Totals> water0 = TryTotalsOf(agent.without(water));
     if (!water0) {
         return water0.refusal();
     }

@@ -108,11 +108,12 @@ struct IonConductance {
     double Ions::*ion = nullptr;
     double lambda25 = 0;
     double d = 0;
+    std::string_view formula;  // as a species table names it: "NH4+", "MorH+"
 };
 
 // Water's own ions.
-inline constexpr IonConductance kHydrogenIon{&Ions::h, 349.65, 838};
-inline constexpr IonConductance kHydroxideIon{&Ions::oh, 198.0, 478};
+inline constexpr IonConductance kHydrogenIon{&Ions::h, 349.65, 838, "H+"};
+inline constexpr IonConductance kHydroxideIon{&Ions::oh, 198.0, 478, "OH-"};
 
 // log10 of a weak solute's acid constant (of BH+ for a base, of HA for an
 // acid) at T kelvin, with log10 T given.
@@ -156,8 +157,11 @@ inline const SoluteList& Solutes() {
     return solutes;
 }
 
-// The places of the classic solutes in Solutes().
+// The places of the classic solutes in Solutes(): ammonia, hydrazine and
+// carbon dioxide, and the salts' ions, which every sample is given; the
+// amines and the organic acids follow them.
 enum class SoluteAt : std::size_t { Nh3, N2h4, Co2, Na, Cl, So4 };
+inline constexpr std::size_t kClassicSoluteCount = 6;
 inline const Solute& SoluteOf(SoluteAt at) {
     return Solutes()[static_cast<std::size_t>(at)];
 }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "cycle/compensation.h"
 #include "qtshared/compensations.h"
@@ -38,6 +39,16 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
     addCompensations(measured);
     fields.results[M::Nh3FromConductivity] =
         AddResult(implied, tr("NH3, ppb"), QStringLiteral("NH3 from conductivity, ppb"));
+    // The agent's amines where ammonia's figure stands, shown where the
+    // agent holds them.
+    for (const auto& [key, result, label] :
+         {std::tuple{"morpholine", M::MorpholineFromConductivity, "Morpholine"},
+          std::tuple{"ethanolamine", M::EthanolamineFromConductivity, "Ethanolamine"},
+          std::tuple{"dimethylamine", M::DimethylamineFromConductivity, "Dimethylamine"}}) {
+        const QString name = QString::fromLatin1(label);
+        fields.results[result] = AddResult(implied, tr("%1, ppb").arg(name),
+                                           name + QStringLiteral(" from conductivity, ppb"));
+    }
     fields.results[M::Co2FromConductivity] =
         AddResult(implied, tr("CO2, ppb"), QStringLiteral("CO2 from conductivity, ppb"));
     fields.results[M::ClFromConductivity] =
@@ -49,6 +60,8 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
                   QStringLiteral("pH from conductivity at temperature"));
     fields.results[M::PhShortcut] =
         AddResult(implied, tr("pH, shortcut"), QStringLiteral("pH, analyser shortcut"));
+    m_implied = implied;
+    m_fields = &fields;
     addPhAt(implied);
     m_note->setObjectName(QStringLiteral("Check note"));
     m_note->setWordWrap(true);
@@ -114,6 +127,14 @@ void CheckPanel::addPhAt(QFormLayout* form) {
 }
 
 void CheckPanel::refresh() {
+    // The figures of the agent's solutes, and the shortcut only for ammonia,
+    // the agent it takes the water's for.
+    const korvela::cycle::Agent& agent = m_model.agent();
+    for (const CycleModel::AgentResults& entry : CycleModel::kAgentResults) {
+        const auto place = korvela::cycle::SoluteNamed(entry.key).value();
+        m_implied->setRowVisible(m_fields->results.at(entry.fromConductivity), agent.holds(place));
+    }
+    m_implied->setRowVisible(m_fields->results.at(CycleModel::PhShortcut), agent.isAmmonia());
     m_note->setText(CheckNote(m_model.checkFindings()));
     m_note->setStyleSheet(
         CheckAlarm(m_model.checkFindings())

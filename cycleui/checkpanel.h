@@ -22,4 +22,6 @@ private:
 
     CycleModel& m_model;
     QLabel* m_note;
+    QFormLayout* m_implied = nullptr;
+    const Fields* m_fields = nullptr;
 };

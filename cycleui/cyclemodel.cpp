@@ -14,17 +14,68 @@
 #include "table/rows.h"
 
 namespace cycle = korvela::cycle;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using korvela::csv::FormatPh;
 using korvela::qtshared::Ppb;
 using korvela::qtshared::Text;
 
-const std::array<const char*, CycleModel::kSpeciesCount> CycleModel::kSpeciesNames{
-    "H+", "OH-", "NH4+", "N2H5+", "HCO3-", "CO3 2-", "Na+", "Cl-", "SO4 2-"};
-const std::array<const char*, 3> CycleModel::kIonisedNames{"NH3 ionised", "N2H4 ionised",
-                                                           "CO2 ionised"};
+const std::array<CycleModel::AmountInput, cycle::kSoluteCount> CycleModel::kAmountInputs{{
+    {Nh3, "nh3"},
+    {N2h4, "n2h4"},
+    {Co2, "co2"},
+    {Na, "na"},
+    {Cl, "cl"},
+    {So4, "so4"},
+    {Morpholine, "morpholine"},
+    {Ethanolamine, "ethanolamine"},
+    {Dimethylamine, "dimethylamine"},
+    {Acetate, "acetate"},
+    {Formate, "formate"},
+    {Glycolate, "glycolate"},
+}};
 
-CycleModel::CycleModel(QObject* parent) : QObject(parent) {
-    m_species.fill(std::numeric_limits<double>::quiet_NaN());
+const std::array<CycleModel::AgentResults, 4> CycleModel::kAgentResults{{
+    {"nh3", Nh3FromConductivity, Nh3Dose},
+    {"morpholine", MorpholineFromConductivity, MorpholineDose},
+    {"ethanolamine", EthanolamineFromConductivity, EthanolamineDose},
+    {"dimethylamine", DimethylamineFromConductivity, DimethylamineDose},
+}};
+
+namespace {
+
+const cycle::Solute& SoluteKeyed(std::string_view key) {
+    return cycle::Solutes().at(cycle::SoluteNamed(key).value());
+}
+
+bool Holds(const cycle::Agent& agent, std::string_view key) {
+    return agent.holds(cycle::SoluteNamed(key).value());
+}
+
+// The species' rows before a sample: the classic solutes', with no figures.
+std::vector<CycleModel::SpeciesRow> NoSpecies() {
+    std::vector<CycleModel::SpeciesRow> rows;
+    for (const cycle::IonConductance& water : {cycle::kHydrogenIon, cycle::kHydroxideIon}) {
+        rows.push_back({std::string(water.formula)});
+    }
+    const auto& solutes = cycle::Solutes();
+    for (std::size_t i = 0; i < cycle::kClassicSoluteCount; ++i) {
+        for (const cycle::IonConductance& ion : solutes[i].ions) {
+            if (ion.ion != nullptr) {
+                rows.push_back({std::string(ion.formula)});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < cycle::kClassicSoluteCount; ++i) {
+        if (solutes[i].kind != cycle::SoluteKind::Strong) {
+            rows.push_back({std::string(solutes[i].name) + " ionised", kNaN, true});
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+CycleModel::CycleModel(QObject* parent) : QObject(parent), m_species(NoSpecies()) {
     recompute();
 }
 
@@ -72,10 +123,19 @@ void CycleModel::setInputs(const std::array<QString, kInputCount>& texts) {
 namespace {
 
 // The analyser check's figures, which stand on the check's own readings.
-constexpr std::array kCheckResults = {
-    CycleModel::Nh3FromConductivity, CycleModel::Co2FromConductivity,
-    CycleModel::ClFromConductivity,  CycleModel::PhFromConductivity,
-    CycleModel::PhShortcut,          CycleModel::PhFromConductivityT};
+constexpr std::array kCheckResults = {CycleModel::Nh3FromConductivity,
+                                      CycleModel::Co2FromConductivity,
+                                      CycleModel::ClFromConductivity,
+                                      CycleModel::PhFromConductivity,
+                                      CycleModel::PhShortcut,
+                                      CycleModel::PhFromConductivityT,
+                                      CycleModel::MorpholineFromConductivity,
+                                      CycleModel::EthanolamineFromConductivity,
+                                      CycleModel::DimethylamineFromConductivity};
+// The dose's, which a bad target or agent leaves on show, stale.
+constexpr std::array kDoseResults = {CycleModel::Nh3Dose,          CycleModel::DosePh,
+                                     CycleModel::DoseSc,           CycleModel::MorpholineDose,
+                                     CycleModel::EthanolamineDose, CycleModel::DimethylamineDose};
 
 }  // namespace
 
@@ -136,28 +196,58 @@ std::optional<double> CycleModel::within(Input which, std::optional<double> valu
     return value;
 }
 
+// The agent typed; the last valid one stays in use while it is wrong.
+void CycleModel::readAgent() {
+    const std::string text = m_inputs.at(Agent).trimmed().toStdString();
+    m_values.at(Agent).reset();
+    if (text.empty()) {
+        m_problems.at(Agent).clear();
+        m_agent = {};
+        return;
+    }
+    const cycle::Result<cycle::Agent> agent = cycle::ParseAgent(text);
+    if (!agent) {
+        m_problems.at(Agent) = QString::fromStdString(agent.refusal().reason);
+        return;
+    }
+    m_problems.at(Agent).clear();
+    m_agent = *agent;
+}
+
+// The sample's amounts, each in its solute's place; nothing while one is
+// wrong, each wrong one marked.
+std::optional<cycle::Amounts> CycleModel::readAmounts() {
+    cycle::Amounts amounts;
+    bool valid = true;
+    for (const AmountInput& entry : kAmountInputs) {
+        const auto ppb = within(entry.input, read(entry.input, 0, false),
+                                entry.input == Nh3 ? kNh3Range : kAmountRange);
+        if (ppb) {
+            amounts.*SoluteKeyed(entry.key).ppb = *ppb;
+        } else {
+            valid = false;
+        }
+    }
+    return valid ? std::optional(amounts) : std::nullopt;
+}
+
 void CycleModel::recompute() {
     // The window's thread may have its vector state left dirty by a library.
     korvela::qtshared::CleanVectorState();
+    readAgent();
     // The check stands on its own readings, whatever the sample's inputs.
     updateCheck();
-    const auto nh3 = within(Nh3, read(Nh3, 0, false), kNh3Range);
-    const auto n2h4 = within(N2h4, read(N2h4, 0, false), kAmountRange);
-    const auto co2 = within(Co2, read(Co2, 0, false), kAmountRange);
+    const auto amounts = readAmounts();
     const auto t =
         within(Temperature, read(Temperature, cycle::kReferenceTemperatureC, false), kDegrees);
-    const auto na = within(Na, read(Na, 0, false), kAmountRange);
-    const auto cl = within(Cl, read(Cl, 0, false), kAmountRange);
-    const auto so4 = within(So4, read(So4, 0, false), kAmountRange);
-    if (!(nh3 && n2h4 && co2 && t && na && cl && so4)) {
+    if (!(amounts && t)) {
         setStale(true);
         emit changed();
         return;
     }
-    const cycle::Amounts amounts{*nh3, *n2h4, *co2, *na, *cl, *so4};
     try {
-        updateSample(amounts, *t);
-        updateCurve(amounts, *t);
+        updateSample(*amounts, *t);
+        updateCurve(*amounts, *t);
     } catch (const std::exception& e) {
         setStale(true);
         m_staleNote = QString::fromUtf8(e.what());
@@ -165,7 +255,7 @@ void CycleModel::recompute() {
         return;
     }
     setStale(false);
-    updateDose(amounts, *t);
+    updateDose(*amounts, *t);
     emit changed();
 }
 
@@ -183,19 +273,39 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
     setFigure(CcT, r.atT.cc);
     setFigure(DccT, r.atT.dcc);
     updateCompensations(r, temperature);
-    const cycle::Ions& s = r.species;
-    m_species = {s.h * 1e6,
-                 s.oh * 1e6,
-                 s.nh4 * 1e6,
-                 s.n2h5 * 1e6,
-                 s.hco3 * 1e6,
-                 s.co3 * 1e6,
-                 s.na * 1e6,
-                 s.cl * 1e6,
-                 s.so4 * 1e6,
-                 r.totals.nh3 > 0 ? 100 * s.nh4 / r.totals.nh3 : 0,
-                 r.totals.n2h4 > 0 ? 100 * s.n2h5 / r.totals.n2h4 : 0,
-                 r.totals.co2 > 0 ? 100 * (s.hco3 + s.co3) / r.totals.co2 : 0};
+    updateSpecies(r);
+}
+
+// Every ion of the sample, water's first, in µmol/L, then how much of each
+// weak solute is ionised: the classic solutes always, the others where the
+// sample holds them.
+void CycleModel::updateSpecies(const cycle::SampleResult& r) {
+    std::vector<SpeciesRow> rows;
+    std::vector<SpeciesRow> ionised;
+    for (const cycle::IonConductance& water : {cycle::kHydrogenIon, cycle::kHydroxideIon}) {
+        rows.push_back({std::string(water.formula), r.species.*water.ion * 1e6});
+    }
+    const auto& solutes = cycle::Solutes();
+    for (std::size_t i = 0; i < solutes.size(); ++i) {
+        const cycle::Solute& solute = solutes[i];
+        const double total = r.totals.*solute.molar;
+        if (i >= cycle::kClassicSoluteCount && !(total > 0)) {
+            continue;
+        }
+        double charged = 0;
+        for (const cycle::IonConductance& ion : solute.ions) {
+            if (ion.ion != nullptr) {
+                rows.push_back({std::string(ion.formula), r.species.*ion.ion * 1e6});
+                charged += r.species.*ion.ion;
+            }
+        }
+        if (solute.kind != cycle::SoluteKind::Strong) {
+            ionised.push_back({std::string(solute.name) + " ionised",
+                               total > 0 ? 100 * charged / total : 0, true});
+        }
+    }
+    rows.insert(rows.end(), ionised.begin(), ionised.end());
+    m_species = std::move(rows);
 }
 
 // The algorithms side by side for the sample's own readings; a reading an
@@ -239,10 +349,15 @@ void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) 
     const cycle::Constants at25 = cycle::ConstantsAt(cycle::kReferenceTemperatureC);
     double hT = 0;
     double h25 = 0;
+    // The agent dosed into the sample's water, whose own agent is not used.
+    const cycle::Amounts water = m_agent.without(amounts);
     for (int i = 0; i < kCurvePoints; ++i) {
         const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
-        cycle::Amounts dosed = amounts;
-        dosed.nh3Ppb = ppb;
+        cycle::Amounts dosed = water;
+        for (std::size_t k = 0; k < m_agent.count; ++k) {
+            const std::size_t place = m_agent.order[k];
+            dosed.*cycle::Solutes()[place].ppb = ppb * m_agent.share(place);
+        }
         const cycle::Totals totals = cycle::TotalsOf(dosed);
         const cycle::Ions sT = cycle::Speciate(totals, atT, hT);
         const cycle::Ions s25 =
@@ -267,8 +382,10 @@ void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) 
     m_curve.phLow = phLow;
     m_curve.phHigh = phHigh;
     m_curve.scHigh = scHigh;
-    if (amounts.nh3Ppb >= kCurveFromPpb && amounts.nh3Ppb <= kCurveToPpb && m_sample) {
-        m_curve.sample = QPointF(amounts.nh3Ppb, m_sample->ph);
+    // The sample lies on the curve where its agent is the agent's blend.
+    const std::optional<double> held = m_agent.amountIn(amounts);
+    if (held && *held >= kCurveFromPpb && *held <= kCurveToPpb && m_sample) {
+        m_curve.sample = QPointF(*held, m_sample->ph);
     } else {
         m_curve.sample.reset();
     }
@@ -276,19 +393,22 @@ void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) 
 
 void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
     const auto target = within(TargetPh, read(TargetPh, 0, true), kPhRange);
-    const Result doseResults[] = {Nh3Dose, DosePh, DoseSc};
-    if (!target && !m_problems[TargetPh].isEmpty()) {
-        // A bad target keeps the last dose on show, marked as stale.
-        for (const Result which : doseResults) {
+    if ((!target && !m_problems[TargetPh].isEmpty()) || !m_problems[Agent].isEmpty()) {
+        // A bad target or agent keeps the last dose on show, marked as stale.
+        for (const Result which : kDoseResults) {
             m_figures.at(which).stale = true;
         }
         return;
     }
-    for (const Result which : doseResults) {
+    for (const Result which : kDoseResults) {
         m_figures.at(which).stale = false;
     }
     m_curve.dose.reset();
-    const auto clear = [this] { clearFigures({Nh3Dose, DosePh, DoseSc}); };
+    const auto clear = [this] {
+        for (const Result which : kDoseResults) {
+            clearFigures({which});
+        }
+    };
     m_curve.target = target;
     if (!target) {
         clear();
@@ -299,15 +419,25 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
     // temperature.
     try {
         const cycle::DoseResult r =
-            cycle::Dose(*target, amounts, temperature, cycle::TargetAt::Reference);
-        setFigure(Nh3Dose, r.nh3Ppb);
+            cycle::Dose(*target, amounts, temperature, cycle::TargetAt::Reference, m_agent);
+        clear();
+        double total = 0;
+        for (const AgentResults& entry : kAgentResults) {
+            const cycle::Solute& solute = SoluteKeyed(entry.key);
+            if (Holds(m_agent, entry.key)) {
+                setFigure(entry.dose, r.agent.*solute.ppb);
+                total += r.agent.*solute.ppb;
+            }
+        }
         setFigure(DosePh, r.ph);
         setFigure(DoseSc, r.at25.sc);
-        m_doseNote = r.nh3Ppb == 0 ? tr("The water reaches pH %1 at 25 °C without ammonia.")
-                                         .arg(Text(FormatPh(*target)))
-                                   : QString();
-        if (r.nh3Ppb >= kCurveFromPpb && r.nh3Ppb <= kCurveToPpb) {
-            m_curve.dose = QPointF(r.nh3Ppb, r.ph25);
+        const QString agent =
+            m_agent.isAmmonia() ? tr("ammonia") : QString::fromStdString(cycle::AgentName(m_agent));
+        m_doseNote = total == 0 ? tr("The water reaches pH %1 at 25 °C without %2.")
+                                      .arg(Text(FormatPh(*target)), agent)
+                                : QString();
+        if (total >= kCurveFromPpb && total <= kCurveToPpb) {
+            m_curve.dose = QPointF(total, r.ph25);
         }
     } catch (const cycle::InputError& e) {
         clear();
@@ -355,8 +485,8 @@ std::optional<korvela::table::Values> CycleModel::checkInputs() {
     if (!readingsAt && m_phAt == korvela::table::PhAt::Readings) {
         at(CheckIn::PhTemperature) = cycle::kReferenceTemperatureC;
     }
-    for (const Input which :
-         {MeasuredSc, MeasuredCc, MeasuredDcc, MeasuredN2h4, MeasuredNa, ReadingsTemperature}) {
+    for (const Input which : {MeasuredSc, MeasuredCc, MeasuredDcc, MeasuredN2h4, MeasuredNa,
+                              ReadingsTemperature, Agent}) {
         if (!m_problems.at(which).isEmpty()) {
             return std::nullopt;
         }
@@ -387,7 +517,7 @@ void CycleModel::updateCheck() {
         m_check = {};
         return;
     }
-    korvela::table::RowContext context{.limits = m_limits, .phAt = m_phAt};
+    korvela::table::RowContext context{.limits = m_limits, .phAt = m_phAt, .agent = m_agent};
     if (given(CheckIn::Temperature)) {
         context.compensation = {m_scCompensation, m_ccCompensation, m_ccCompensation};
     }
@@ -400,7 +530,12 @@ void CycleModel::updateCheck() {
         return;
     }
     const cycle::ConductivityResult& r = answer->implied;
-    setFigure(Nh3FromConductivity, r.nh3Ppb);
+    clear();
+    for (const AgentResults& entry : kAgentResults) {
+        if (Holds(m_agent, entry.key)) {
+            setFigure(entry.fromConductivity, r.agent.*SoluteKeyed(entry.key).ppb);
+        }
+    }
     setFigure(Co2FromConductivity, r.co2Ppb);
     // Without a DCC nothing is known of the strong acids.
     setFigure(ClFromConductivity, r.clPpb);

@@ -9,7 +9,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "cycle/agent.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "cycle/limits.h"
@@ -36,6 +40,12 @@ public:
         Na,
         Cl,
         So4,
+        Morpholine,
+        Ethanolamine,
+        Dimethylamine,
+        Acetate,
+        Formate,
+        Glycolate,
         MeasuredSc,
         MeasuredCc,
         MeasuredDcc,
@@ -43,9 +53,10 @@ public:
         MeasuredNa,
         MeasuredPh,
         ReadingsTemperature,  // empty: the readings are 25 °C values
+        Agent,                // as korvela-calc's --agent; empty: ammonia
         TargetPh
     };
-    static constexpr int kInputCount = 15;
+    static constexpr int kInputCount = 22;
 
     // Results, by their accessible names.
     enum Result {
@@ -65,9 +76,32 @@ public:
         ScT,  // at the sample's temperature
         CcT,
         DccT,
-        PhFromConductivityT  // at the readings' temperature
+        PhFromConductivityT,  // at the readings' temperature
+        // The amines of an agent, each where ammonia's figure stands; NaN
+        // for a solute the agent does not hold.
+        MorpholineFromConductivity,
+        EthanolamineFromConductivity,
+        DimethylamineFromConductivity,
+        MorpholineDose,
+        EthanolamineDose,
+        DimethylamineDose
     };
-    static constexpr int kResultCount = 17;
+    static constexpr int kResultCount = 23;
+
+    // The input of each solute's amount in the sample, by its record's key.
+    struct AmountInput {
+        Input input;
+        std::string_view key;
+    };
+    static const std::array<AmountInput, korvela::cycle::kSoluteCount> kAmountInputs;
+    // The figures of each solute an agent may hold: what the readings give
+    // of it, and its dose.
+    struct AgentResults {
+        std::string_view key;
+        Result fromConductivity;
+        Result dose;
+    };
+    static const std::array<AgentResults, 4> kAgentResults;
 
     // The readings whose compensation the analysers choose: SC's, and CC's
     // and DCC's together, as one cation column serves both.
@@ -88,12 +122,17 @@ public:
         double truth = std::numeric_limits<double>::quiet_NaN();  // at 25 °C
     };
 
-    // The species' rows: the ions in µmol/L, then how much is ionised.
-    static constexpr int kSpeciesCount = 9;
-    static const std::array<const char*, kSpeciesCount> kSpeciesNames;
-    static const std::array<const char*, 3> kIonisedNames;
+    // A row of the species: an ion in µmol/L ("H+"), or how much of a weak
+    // solute is ionised, % ("NH3 ionised"). The classic solutes' rows are
+    // always there, an amine's or an organic acid's where the sample holds
+    // it.
+    struct SpeciesRow {
+        std::string name;
+        double value = std::numeric_limits<double>::quiet_NaN();
+        bool ionised = false;
+    };
 
-    // Points of the dose curve, log-spaced over its NH3 axis.
+    // Points of the dose curve, log-spaced over its axis of the agent.
     static constexpr int kCurvePoints = 241;
     static constexpr double kCurveFromPpb = 1;
     static constexpr double kCurveToPpb = 100000;
@@ -105,7 +144,7 @@ public:
         double phLow = 14;
         double phHigh = 0;
         double scHigh = 0;
-        std::optional<QPointF> sample;  // on the pH curve
+        std::optional<QPointF> sample;  // on the pH curve, where the agent brings its amines
         std::optional<QPointF> dose;    // on the 25 °C curve, at the target
         std::optional<double> target;   // pH at 25 °C
     };
@@ -137,7 +176,7 @@ public:
     bool sampleStale() const { return m_sampleStale; }
 
     // The ions in µmol/L, then the percentages ionised; NaN before a sample.
-    const std::array<double, kSpeciesCount + 3>& species() const { return m_species; }
+    const std::vector<SpeciesRow>& species() const { return m_species; }
     const QString& staleNote() const { return m_staleNote; }
     // What the analyser check found; the check panel words it.
     const CheckFindings& checkFindings() const { return m_check; }
@@ -156,6 +195,9 @@ public:
     // at the readings' temperature.
     void setPhAt(korvela::table::PhAt where);
     korvela::table::PhAt phAt() const { return m_phAt; }
+    // What conditions the plant's water, for the dose, its curve and the
+    // check: the last agent typed that was valid.
+    const korvela::cycle::Agent& agent() const { return m_agent; }
     // The plant's action levels the check judges by.
     void setLimits(const korvela::cycle::Limits& limits);
     const korvela::cycle::Limits& limits() const { return m_limits; }
@@ -186,6 +228,9 @@ private:
     std::optional<double> read(Input which, double fallback, bool required);
     std::optional<double> parse(Input which, double fallback, bool required);
     std::optional<double> readingsTemperature();
+    void readAgent();
+    std::optional<korvela::cycle::Amounts> readAmounts();
+    void updateSpecies(const korvela::cycle::SampleResult& r);
     void setStale(bool stale);
     void updateSample(const korvela::cycle::Amounts& amounts, double temperature);
     void updateCurve(const korvela::cycle::Amounts& amounts, double temperature);
@@ -202,7 +247,8 @@ private:
     std::array<QString, kInputCount> m_problems;
     std::array<Figure, kResultCount> m_figures;
     bool m_sampleStale = false;
-    std::array<double, kSpeciesCount + 3> m_species;
+    std::vector<SpeciesRow> m_species;
+    korvela::cycle::Agent m_agent;
     std::array<CompensationRow, 3> m_compensations{};
     korvela::cycle::Compensation m_scCompensation;
     korvela::cycle::Compensation m_ccCompensation;

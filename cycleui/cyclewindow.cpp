@@ -59,7 +59,7 @@ CycleWindow::CycleWindow(QWidget* parent) : QMainWindow(parent) {
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     auto* left = new QVBoxLayout;
-    left->addWidget(new SamplePanel(m_fields));
+    left->addWidget(new SamplePanel(m_model, m_fields));
     left->addWidget(new ResultsPanel(m_model, m_fields));
     left->addStretch();
     auto* species = new SpeciesPanel(m_model);
@@ -178,13 +178,36 @@ QString Typed(const CycleModel& model, CycleModel::Input which) {
     return value ? korvela::qtshared::Text(korvela::csv::FormatGeneral(*value)) : QString();
 }
 
-QString SpeciesLine(const CycleModel& model) {
+QString SpeciesLine(const CycleModel& model, bool ionised) {
     QStringList species;
-    for (int row = 0; row < CycleModel::kSpeciesCount; ++row) {
-        species << QString::fromLatin1(CycleModel::kSpeciesNames.at(row)) + QLatin1Char(' ') +
-                       SpeciesText(row, model.species().at(row));
+    for (const CycleModel::SpeciesRow& row : model.species()) {
+        if (row.ionised == ionised) {
+            const QString name = QString::fromStdString(row.name);
+            species << (ionised ? name.chopped(int(std::string_view(" ionised").size())) : name) +
+                           QLatin1Char(' ') + SpeciesText(row) +
+                           (ionised ? QStringLiteral(" %") : QString());
+        }
     }
     return species.join(QStringLiteral(", "));
+}
+
+// The figures of the agent's solutes, "NH3 1258 ppb" or "ethanolamine 1048 ppb,
+// NH3 209.6 ppb", from the results each stands in.
+QString AgentLine(const CycleModel& model, bool dose) {
+    QStringList parts;
+    const cycle::Agent& agent = model.agent();
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        const cycle::Solute& solute = cycle::Solutes().at(agent.order.at(i));
+        for (const CycleModel::AgentResults& entry : CycleModel::kAgentResults) {
+            if (entry.key == solute.key) {
+                const CycleModel::Result which = dose ? entry.dose : entry.fromConductivity;
+                parts << CycleWindow::tr("%1 %2 ppb")
+                             .arg(QString::fromStdString(std::string(solute.name)),
+                                  Shown(model, which));
+            }
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 // The analyser check's line: what was measured, and what it comes to.
@@ -198,9 +221,8 @@ QString CheckLine(const CycleModel& model) {
     if (model.value(M::MeasuredNa)) {
         measured += CycleWindow::tr(", Na %1 ppb").arg(Typed(model, M::MeasuredNa));
     }
-    QString found =
-        CycleWindow::tr("NH3 %1 ppb, CO2 %2 ppb")
-            .arg(Shown(model, M::Nh3FromConductivity), Shown(model, M::Co2FromConductivity));
+    QString found = CycleWindow::tr("%1, CO2 %2 ppb")
+                        .arg(AgentLine(model, false), Shown(model, M::Co2FromConductivity));
     const M::Figure& cl = model.figure(M::ClFromConductivity);
     if (cl.notMeasured) {
         found += CycleWindow::tr(", Cl not measured");
@@ -227,22 +249,31 @@ QString CycleWindow::summary() const {
         lines << tr("No valid sample.");
         return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
-    lines << tr("Sample: NH3 %1 ppb, N2H4 %2 ppb, CO2 %3 ppb, Na %4 ppb, Cl %5 ppb, SO4 %6 ppb "
-                "at %7%8")
+    // The amines and organic acids where the sample holds them.
+    QString further;
+    for (std::size_t i = cycle::kClassicSoluteCount; i < cycle::kSoluteCount; ++i) {
+        const cycle::Solute& solute = cycle::Solutes().at(i);
+        if (a.*solute.ppb != 0) {
+            further +=
+                tr(", %1 %2 ppb")
+                    .arg(QString::fromStdString(std::string(solute.name)), Ppb(a.*solute.ppb));
+        }
+    }
+    lines << tr("Sample: NH3 %1 ppb, N2H4 %2 ppb, CO2 %3 ppb, Na %4 ppb, Cl %5 ppb, SO4 %6 ppb%7 "
+                "at %8%9")
                  .arg(Ppb(a.nh3Ppb), Ppb(a.n2h4Ppb), Ppb(a.co2Ppb), Ppb(a.naPpb), Ppb(a.clPpb),
-                      Ppb(a.so4Ppb), Degrees(t),
+                      Ppb(a.so4Ppb), further, Degrees(t),
                       m_model.sampleStale() ? tr(" (stale)") : QString());
     lines << tr("pH at %1: %2").arg(Degrees(t), Shown(m_model, M::Ph));
     lines << tr("pH at 25 °C: %1").arg(Shown(m_model, M::Ph25));
     lines << tr("SC at 25 °C: %1 µS/cm").arg(Shown(m_model, M::Sc));
     lines << tr("CC at 25 °C: %1 µS/cm").arg(Shown(m_model, M::Cc));
     lines << tr("DCC at 25 °C: %1 µS/cm").arg(Shown(m_model, M::Dcc));
-    lines << tr("Species at %1, µmol/L: %2").arg(Degrees(t), SpeciesLine(m_model));
-    const auto& species = m_model.species();
-    lines << tr("Ionised: NH3 %1 %, N2H4 %2 %, CO2 %3 %")
-                 .arg(SpeciesText(M::kSpeciesCount, species.at(M::kSpeciesCount)),
-                      SpeciesText(M::kSpeciesCount + 1, species.at(M::kSpeciesCount + 1)),
-                      SpeciesText(M::kSpeciesCount + 2, species.at(M::kSpeciesCount + 2)));
+    lines << tr("Species at %1, µmol/L: %2").arg(Degrees(t), SpeciesLine(m_model, false));
+    lines << tr("Ionised: %1").arg(SpeciesLine(m_model, true));
+    if (!m_model.agent().isAmmonia()) {
+        lines << tr("Alkalising agent: %1").arg(AgentLabel(m_model.agent()));
+    }
     const bool checked = m_model.figure(M::PhFromConductivity).known();
     if (checked) {
         lines << CheckLine(m_model);
@@ -250,9 +281,9 @@ QString CycleWindow::summary() const {
     if (const QString note = CheckNote(m_model.checkFindings()); !note.isEmpty() && checked) {
         lines << note;
     }
-    if (m_model.figure(M::Nh3Dose).known()) {
-        lines << tr("Dose for pH %1 at 25 °C: NH3 %2 ppb, pH then at %3: %4, SC %5 µS/cm")
-                     .arg(Typed(m_model, M::TargetPh), Shown(m_model, M::Nh3Dose), Degrees(t),
+    if (m_model.figure(M::DosePh).known()) {
+        lines << tr("Dose for pH %1 at 25 °C: %2, pH then at %3: %4, SC %5 µS/cm")
+                     .arg(Typed(m_model, M::TargetPh), AgentLine(m_model, true), Degrees(t),
                           Shown(m_model, M::DosePh), Shown(m_model, M::DoseSc));
     } else if (!m_model.doseNote().isEmpty()) {
         lines << tr("Dose: %1").arg(m_model.doseNote());
@@ -277,12 +308,9 @@ bool CycleWindow::exportResults(const QString& path) const {
     namespace table = korvela::table;
     const cycle::Amounts& a = m_model.amounts();
     table::Values inputs{};
-    inputs[table::PlaceOf(table::SampleIn::Nh3)] = a.nh3Ppb;
-    inputs[table::PlaceOf(table::SampleIn::N2h4)] = a.n2h4Ppb;
-    inputs[table::PlaceOf(table::SampleIn::Co2)] = a.co2Ppb;
-    inputs[table::PlaceOf(table::SampleIn::Na)] = a.naPpb;
-    inputs[table::PlaceOf(table::SampleIn::Cl)] = a.clPpb;
-    inputs[table::PlaceOf(table::SampleIn::So4)] = a.so4Ppb;
+    for (const cycle::Solute& solute : cycle::Solutes()) {
+        inputs.at(table::AmountPlace(table::Calculation::Sample, solute).value()) = a.*solute.ppb;
+    }
     inputs[table::PlaceOf(table::SampleIn::Temperature)] = m_model.temperature();
     // An amine or organic acid the sample does not hold is no column of it,
     // so that an ammonia plant's row reads as it always has.
@@ -366,9 +394,10 @@ void CycleWindow::exportResultsDialog() {
 void CycleWindow::about() {
     QMessageBox::about(
         this, tr("About korvela-cycle"),
-        tr("<p><b>korvela-cycle %1</b></p><p>The cycle chemistry of water holding ammonia, "
-           "hydrazine and carbon dioxide, with sodium, chloride and sulfate: pH, conductivities, "
-           "species, the analyser check and the ammonia dose.</p><p>Free software under the GNU "
+        tr("<p><b>korvela-cycle %1</b></p><p>The cycle chemistry of water holding ammonia or "
+           "the amines plants condition their water with, hydrazine and carbon dioxide, with "
+           "sodium, chloride, sulfate and organic acids: pH, conductivities, species, the "
+           "analyser check and the dose of the alkalising agent.</p><p>Free software under the GNU "
            "General Public License, "
            "version 3 or later.</p>")
             .arg(QCoreApplication::applicationVersion()));
@@ -408,6 +437,9 @@ void CycleWindow::restoreSettings() {
     }
     // The analysers' compensations, by korvela-calc's word for each.
     for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (box->isEditable()) {
+            continue;  // an input's, remembered with the inputs
+        }
         const QString word =
             settings.value(QStringLiteral("compensation/%1").arg(box->objectName())).toString();
         const int at = box->findData(word);
@@ -425,6 +457,9 @@ void CycleWindow::saveSettings() const {
                           field->edit()->text());
     }
     for (const QComboBox* box : findChildren<QComboBox*>()) {
+        if (box->isEditable()) {
+            continue;
+        }
         settings.setValue(QStringLiteral("compensation/%1").arg(box->objectName()),
                           box->currentData());
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cycleui/figuretext.h"
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "qtshared/theme.h"
@@ -74,6 +75,13 @@ void DoseCurveView::refresh() {
         return;  // the last curve stays with the last figures
     }
     const CycleModel::Curve& curve = m_model.curve();
+    // The axis is the agent's: its whole amount, a blend in its proportions.
+    const QString agent = AgentLabel(m_model.agent());
+    const QString axis = tr("%1, ppb").arg(agent);
+    if (m_ppbAxis->titleText() != axis) {
+        m_ppbAxis->setTitleText(axis);
+        setAccessibleName(tr("Dose curve: pH and SC against %1").arg(agent));
+    }
     m_phCurve->replace(curve.ph);
     m_ph25Curve->replace(curve.ph25);
     m_scCurve->replace(curve.sc);

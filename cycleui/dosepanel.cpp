@@ -2,25 +2,45 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <tuple>
 
+#include "cycle/agent.h"
 #include "qtshared/text.h"
 
 DosePanel::DosePanel(const CycleModel& model, Fields& fields, QWidget* parent)
-    : QGroupBox(tr("Dose"), parent), m_model(model), m_note(new QLabel) {
+    : QGroupBox(tr("Dose"), parent), m_model(model), m_fields(fields), m_note(new QLabel) {
     using M = CycleModel;
-    auto* form = new QFormLayout(this);
+    m_form = new QFormLayout(this);
+    // The agent the plant doses, which the analyser check reads back too:
+    // korvela-calc's words, or a blend by mass typed in.
+    QStringList words;
+    for (const std::string& word : korvela::cycle::AgentWordList()) {
+        words << QString::fromStdString(word);
+    }
+    fields.inputs[M::Agent] = AddInput(m_form, tr("Alkalising agent"),
+                                       QStringLiteral("Alkalising agent"), words.first(), words);
+    fields.inputs[M::Agent]->edit()->setToolTip(
+        tr("What conditions the plant's water, for the dose and the analyser check: %1, or a "
+           "blend by mass such as ethanolamine=5,nh3=1.")
+            .arg(words.join(QStringLiteral(", "))));
     fields.inputs[M::TargetPh] =
-        AddInput(form, tr("Target pH at 25 °C"), QStringLiteral("Target pH at 25 °C"), QString());
+        AddInput(m_form, tr("Target pH at 25 °C"), QStringLiteral("Target pH at 25 °C"), QString());
     fields.results[M::Nh3Dose] =
-        AddResult(form, tr("NH3 dose, ppb"), QStringLiteral("NH3 dose, ppb"));
+        AddResult(m_form, tr("NH3 dose, ppb"), QStringLiteral("NH3 dose, ppb"));
+    for (const auto& [result, label] : {std::pair{M::MorpholineDose, "Morpholine"},
+                                        std::pair{M::EthanolamineDose, "Ethanolamine"},
+                                        std::pair{M::DimethylamineDose, "Dimethylamine"}}) {
+        const QString name = QString::fromLatin1(label) + QStringLiteral(" dose, ppb");
+        fields.results[result] = AddResult(m_form, name, name);
+    }
     fields.results[M::DosePh] =
-        AddResult(form, tr("pH then at 25 °C"), QStringLiteral("pH at the dose"));
-    m_phCaption = qobject_cast<QLabel*>(form->labelForField(fields.results[M::DosePh]));
+        AddResult(m_form, tr("pH then at 25 °C"), QStringLiteral("pH at the dose"));
+    m_phCaption = qobject_cast<QLabel*>(m_form->labelForField(fields.results[M::DosePh]));
     fields.results[M::DoseSc] =
-        AddResult(form, tr("SC then, µS/cm"), QStringLiteral("SC at the dose, µS/cm"));
+        AddResult(m_form, tr("SC then, µS/cm"), QStringLiteral("SC at the dose, µS/cm"));
     m_note->setObjectName(QStringLiteral("Dose note"));
     m_note->setWordWrap(true);
-    form->addRow(m_note);
+    m_form->addRow(m_note);
     connect(&model, &CycleModel::changed, this, &DosePanel::refresh);
     refresh();
 }
@@ -29,4 +49,9 @@ void DosePanel::refresh() {
     m_phCaption->setText(
         tr("pH then at %1").arg(korvela::qtshared::Degrees(m_model.temperature())));
     m_note->setText(m_model.doseNote());
+    // A row for each of the agent's solutes.
+    for (const CycleModel::AgentResults& entry : CycleModel::kAgentResults) {
+        const auto place = korvela::cycle::SoluteNamed(entry.key).value();
+        m_form->setRowVisible(m_fields.results.at(entry.dose), m_model.agent().holds(place));
+    }
 }

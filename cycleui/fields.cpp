@@ -1,16 +1,36 @@
 #include "cycleui/fields.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "qtshared/theme.h"
 
-InputField::InputField(const QString& name, const QString& placeholder, QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit), m_problem(new QLabel) {
+InputField::InputField(const QString& name, const QString& placeholder, const QStringList& choices,
+                       QWidget* parent)
+    : QWidget(parent), m_problem(new QLabel) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
+    if (choices.isEmpty()) {
+        m_edit = new QLineEdit;
+    } else {
+        m_choices = new QComboBox;
+        m_choices->setObjectName(name + QStringLiteral(" choices"));
+        m_choices->setAccessibleName(name);
+        m_choices->setEditable(true);
+        // What is typed is the input; it is not kept as a further choice.
+        m_choices->setInsertPolicy(QComboBox::NoInsert);
+        m_choices->addItems(choices);
+        // As wide as a number's box: its longest choice, or a blend typed,
+        // would widen the panel; the list shows them whole.
+        m_choices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_choices->setMinimumContentsLength(8);
+        m_choices->setCurrentIndex(-1);
+        m_edit = m_choices->lineEdit();
+    }
+    QWidget* box = m_choices != nullptr ? static_cast<QWidget*>(m_choices) : m_edit;
     m_edit->setObjectName(name);
     m_edit->setAccessibleName(name);
     m_edit->setPlaceholderText(placeholder);
@@ -29,8 +49,8 @@ InputField::InputField(const QString& name, const QString& placeholder, QWidget*
     m_problem->setVisible(false);
     // The red border of a wrong value is drawn by a style sheet, whose box is
     // not the native one's height: the box keeps the height it starts with.
-    m_edit->setFixedHeight(m_edit->sizeHint().height());
-    column->addWidget(m_edit);
+    box->setFixedHeight(box->sizeHint().height());
+    column->addWidget(box);
     column->addWidget(m_problem);
 }
 
@@ -52,8 +72,15 @@ void InputField::showProblem(const QString& problem) {
     // The reason travels with the box, so a screen reader says it there.
     m_edit->setAccessibleDescription(problem);
     m_edit->setProperty("problem", !problem.isEmpty());
-    m_edit->setStyleSheet(
-        problem.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+    if (m_choices != nullptr) {
+        m_choices->setStyleSheet(problem.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("QComboBox { border: 2px solid #c00000; }"));
+    } else {
+        m_edit->setStyleSheet(problem.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+    }
 }
 
 ResultField::ResultField(const QString& name, QWidget* parent) : QLineEdit(parent) {
@@ -78,8 +105,8 @@ void ResultField::show(const QString& text, bool stale) {
 }
 
 InputField* AddInput(QFormLayout* form, const QString& label, const QString& name,
-                     const QString& placeholder) {
-    auto* field = new InputField(name, placeholder);
+                     const QString& placeholder, const QStringList& choices) {
+    auto* field = new InputField(name, placeholder, choices);
     auto* caption = new QLabel(label);
     caption->setBuddy(field->edit());
     form->addRow(caption, field);

@@ -2,11 +2,13 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 
 #include "cycleui/cyclemodel.h"
 
+class QComboBox;
 class QFormLayout;
 class QLabel;
 
@@ -14,18 +16,23 @@ class QLabel;
 // technology by what it holds ("NH3, ppb").
 
 // A box the user types a number into, with the reason under it when the
-// number is wrong.
+// number is wrong. With choices it is a box that offers them and takes what
+// is typed too.
 class InputField : public QWidget {
     Q_OBJECT
 
 public:
-    InputField(const QString& name, const QString& placeholder, QWidget* parent = nullptr);
+    InputField(const QString& name, const QString& placeholder, const QStringList& choices = {},
+               QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return m_edit; }
+    // The choices' box, or nothing for a plain one.
+    QComboBox* choices() const { return m_choices; }
     QString problem() const;
     void showProblem(const QString& problem);
 
 private:
+    QComboBox* m_choices = nullptr;
     QLineEdit* m_edit;
     QLabel* m_problem;
 };
@@ -46,7 +53,7 @@ private:
 
 // A labelled row of a form; the label is the box's buddy.
 InputField* AddInput(QFormLayout* form, const QString& label, const QString& name,
-                     const QString& placeholder);
+                     const QString& placeholder, const QStringList& choices = {});
 ResultField* AddResult(QFormLayout* form, const QString& label, const QString& name);
 
 // Every box of the window by what it shows, filled in by the panels that make

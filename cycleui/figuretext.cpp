@@ -34,14 +34,29 @@ QString FigureText(CycleModel::Result which, const CycleModel::Figure& figure) {
         case CycleModel::DoseSc:
         case CycleModel::Nh3FromConductivity:
         case CycleModel::Nh3Dose:
+        case CycleModel::MorpholineFromConductivity:
+        case CycleModel::EthanolamineFromConductivity:
+        case CycleModel::DimethylamineFromConductivity:
+        case CycleModel::MorpholineDose:
+        case CycleModel::EthanolamineDose:
+        case CycleModel::DimethylamineDose:
             break;
     }
     return korvela::qtshared::Ppb(figure.value);
 }
 
-QString SpeciesText(int row, double value) {
-    if (std::isnan(value)) {
+QString SpeciesText(const CycleModel::SpeciesRow& row) {
+    if (std::isnan(row.value)) {
         return {};
     }
-    return Text(korvela::csv::FormatSignificant(value, row < CycleModel::kSpeciesCount ? 4 : 3));
+    return Text(korvela::csv::FormatSignificant(row.value, row.ionised ? 3 : 4));
+}
+
+QString SpeciesLabel(const CycleModel::SpeciesRow& row) {
+    return QString::fromStdString(row.name) +
+           (row.ionised ? QStringLiteral(", %") : QStringLiteral(", µmol/L"));
+}
+
+QString AgentLabel(const korvela::cycle::Agent& agent) {
+    return QString::fromStdString(korvela::cycle::AgentName(agent));
 }

@@ -11,5 +11,9 @@
 QString FigureText(CycleModel::Result which, const CycleModel::Figure& figure);
 
 // A row of the species table: µmol/L to four significant digits, the
-// percentages ionised to three.
-QString SpeciesText(int row, double value);
+// percentages ionised to three; and its name with the unit.
+QString SpeciesText(const CycleModel::SpeciesRow& row);
+QString SpeciesLabel(const CycleModel::SpeciesRow& row);
+
+// The agent as people read it: "NH3", "ethanolamine and NH3 5:1".
+QString AgentLabel(const korvela::cycle::Agent& agent);

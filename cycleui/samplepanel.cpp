@@ -2,9 +2,38 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <string>
 
-SamplePanel::SamplePanel(Fields& fields, QWidget* parent) : QWidget(parent) {
+#include "cycle/solutes.h"
+
+namespace {
+
+// "Ethanolamine, ppb" for the record "ethanolamine"; "Na, ppb" for "Na".
+QString AmountLabel(CycleModel::Input input) {
+    for (const CycleModel::AmountInput& entry : CycleModel::kAmountInputs) {
+        if (entry.input == input) {
+            const auto place = korvela::cycle::SoluteNamed(entry.key).value();
+            QString name =
+                QString::fromStdString(std::string(korvela::cycle::Solutes().at(place).name));
+            name[0] = name[0].toUpper();
+            return name + QStringLiteral(", ppb");
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+SamplePanel::SamplePanel(const CycleModel& model, Fields& fields, QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_further(new QTabWidget),
+      m_pages{{{tr("&Impurities"), {CycleModel::Na, CycleModel::Cl, CycleModel::So4}},
+               {tr("&Amines"),
+                {CycleModel::Morpholine, CycleModel::Ethanolamine, CycleModel::Dimethylamine}},
+               {tr("A&cids"), {CycleModel::Acetate, CycleModel::Formate, CycleModel::Glycolate}}}} {
     using M = CycleModel;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -18,11 +47,46 @@ SamplePanel::SamplePanel(Fields& fields, QWidget* parent) : QWidget(parent) {
         form, tr("Temperature, °C"), QStringLiteral("Temperature, °C"), QStringLiteral("25"));
     column->addWidget(sample);
 
-    // What a condenser leak or a polisher breakthrough brings, as the ions.
-    auto* impurities = new QGroupBox(tr("Impurities"));
-    auto* salts = new QFormLayout(impurities);
-    fields.inputs[M::Na] = AddInput(salts, tr("Na, ppb"), QStringLiteral("Na, ppb"), zero);
-    fields.inputs[M::Cl] = AddInput(salts, tr("Cl, ppb"), QStringLiteral("Cl, ppb"), zero);
-    fields.inputs[M::So4] = AddInput(salts, tr("SO4, ppb"), QStringLiteral("SO4, ppb"), zero);
-    column->addWidget(impurities);
+    // The further solutes a page each, so that the window keeps the height
+    // of a screen; a page's title is marked while it holds an amount, so none
+    // is forgotten behind another page.
+    m_further->setObjectName(QStringLiteral("Further solutes"));
+    m_further->setAccessibleName(tr("Further solutes"));
+    // Every page's title in view, cut short in a narrow window rather than
+    // scrolled away with the amounts it holds.
+    m_further->setUsesScrollButtons(false);
+    m_further->setElideMode(Qt::ElideRight);
+    for (const Page& page : m_pages) {
+        auto* widget = new QWidget;
+        auto* amounts = new QFormLayout(widget);
+        for (const M::Input input : page.inputs) {
+            const QString label = AmountLabel(input);
+            fields.inputs[input] = AddInput(amounts, label, label, zero);
+        }
+        m_further->addTab(widget, page.title);
+    }
+    column->addWidget(m_further);
+    // The pages shrink no further than the sample's boxes above them: a
+    // window made narrow shortens their titles only where it must.
+    m_further->setMinimumWidth(sample->minimumSizeHint().width());
+    connect(&model, &CycleModel::changed, this, &SamplePanel::refresh);
+    refresh();
+}
+
+void SamplePanel::refresh() {
+    for (int at = 0; at < m_further->count(); ++at) {
+        const Page& page = m_pages.at(static_cast<std::size_t>(at));
+        int given = 0;
+        for (const CycleModel::Input input : page.inputs) {
+            const auto value = m_model.value(input);
+            given += (value && *value != 0) || !m_model.problem(input).isEmpty() ? 1 : 0;
+        }
+        // The mark leads, so that a title cut short in a narrow window keeps it.
+        const QString title = given == 0 ? page.title : QStringLiteral("\u2022 ") + page.title;
+        if (m_further->tabText(at) != title) {
+            m_further->setTabText(at, title);
+            m_further->setTabToolTip(at,
+                                     given == 0 ? QString() : tr("%n amount(s) given", "", given));
+        }
+    }
 }

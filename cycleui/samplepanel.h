@@ -1,14 +1,31 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
 #include "cycleui/fields.h"
 
-// The sample: the conditioning agents, the carbon dioxide and the
-// temperature, and under them the impurities a leak brings.
+class QTabWidget;
+
+// The sample: ammonia, hydrazine, carbon dioxide and the temperature, and
+// under them, a page each, the impurities a leak brings, the amines a plant
+// conditions its water with and the organic acids their breakdown leaves.
 class SamplePanel : public QWidget {
     Q_OBJECT
 
 public:
-    SamplePanel(Fields& fields, QWidget* parent = nullptr);
+    SamplePanel(const CycleModel& model, Fields& fields, QWidget* parent = nullptr);
+
+    QTabWidget* further() const { return m_further; }
+
+private:
+    void refresh();
+
+    struct Page {
+        QString title;
+        std::array<CycleModel::Input, 3> inputs;
+    };
+    const CycleModel& m_model;
+    QTabWidget* m_further;
+    std::array<Page, 3> m_pages;
 };

@@ -11,7 +11,7 @@ from atspi_check import by_role_and_name, check, descendants, events, failures, 
 from atspi_check import heard, on_event, press, settle, text_of
 
 INPUTS = ["NH3, ppb", "N2H4, ppb", "CO2, ppb", "Temperature, °C", "Na, ppb", "Cl, ppb",
-          "SO4, ppb", "Measured SC, µS/cm", "Measured CC, µS/cm", "Measured DCC, µS/cm",
+          "SO4, ppb", "Alkalising agent", "Measured SC, µS/cm", "Measured CC, µS/cm", "Measured DCC, µS/cm",
           "Check N2H4, ppb", "Measured Na, ppb", "Measured pH", "Readings' temperature, °C",
           "Target pH at 25 °C"]
 RESULTS = ["pH", "pH at 25 °C", "SC, µS/cm", "CC, µS/cm", "DCC, µS/cm",
@@ -107,6 +107,42 @@ def main():
 
     type_into("CO2, ppb", "200")
     check(fields["pH"].description == "", "a good amount clears the mark")
+
+    # The amines' page: an ethanolamine plant's sample, and its agent for the
+    # dose, whose row takes ammonia's place.
+    tab = by_role_and_name(nodes, "page tab", "Amines")
+    if tab is not None:
+        press(tab)
+        settle(0.5)
+        nodes = list(descendants(app))
+        eta = by_role_and_name(nodes, "text", "Ethanolamine, ppb")
+        if eta is not None:
+            eta.queryEditableText().setTextContents("2000")
+            settle(0.3)
+            # As `korvela-calc sample --nh3 1000 --n2h4 50 --co2 200 --cl 10
+            # --ethanolamine 2000 --temperature 60` gives it.
+            check(text_of(fields["pH"]) == "8.5378",
+                  f"with ethanolamine the pH reads {text_of(fields['pH'])!r}")
+            species = [n for n in descendants(app)
+                       if n.getRoleName() == "table" and n.name == "Species"]
+            rows = species[0].queryTable() if species else None
+            check(rows is not None and any(rows.getRowDescription(r) == "EtaH+, µmol/L"
+                                           for r in range(rows.nRows)),
+                  "the species name EtaH+")
+            eta.queryEditableText().setTextContents("")
+            settle(0.3)
+    type_into("Alkalising agent", "ethanolamine")
+    nodes = list(descendants(app))
+    dose = by_role_and_name(nodes, "text", "Ethanolamine dose, ppb")
+    if dose is not None:
+        check(text_of(dose) != "", f"the ethanolamine dose reads {text_of(dose)!r}")
+        check(dose.getState().contains(pyatspi.STATE_SHOWING), "the ethanolamine dose is shown")
+    check(not fields["NH3 dose, ppb"].getState().contains(pyatspi.STATE_SHOWING),
+          "ammonia's dose is not shown for an ethanolamine plant")
+    type_into("Alkalising agent", "amonia")
+    check("not known" in fields["Alkalising agent"].description,
+          f"the agent box says {fields['Alkalising agent'].description!r}")
+    type_into("Alkalising agent", "")
 
     pyatspi.Registry.deregisterEventListener(on_event, *kinds)
     print(f"{len(failures)} failures")

@@ -13,11 +13,14 @@
 #include <QScatterSeries>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
+#include "cycle/agent.h"
 #include "cycle/compensation.h"
 #include "cycleui/cyclewindow.h"
 #include "qtshared/text.h"
@@ -497,6 +500,176 @@ private slots:
                  qPrintable(note->text()));
     }
 
+    // The amines and an organic acid as the sample's amounts, each on its
+    // page; the species name their ions; a page counts what it holds.
+    void aminesAndAcids_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("ppb");
+        QTest::addColumn<QString>("ph");
+        QTest::addColumn<QString>("sc");
+        QTest::addColumn<QString>("ion");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("morpholine") << int(In::Morpholine) << "2000"
+                                    << "8.8449"
+                                    << "1.678"
+                                    << "MorH+, µmol/L"
+                                    << "• &Amines";
+        QTest::newRow("ethanolamine") << int(In::Ethanolamine) << "2000"
+                                      << "9.2984"
+                                      << "4.823"
+                                      << "EtaH+, µmol/L"
+                                      << "• &Amines";
+        QTest::newRow("dimethylamine") << int(In::Dimethylamine) << "1000"
+                                       << "9.3272"
+                                       << "5.353"
+                                       << "DmaH+, µmol/L"
+                                       << "• &Amines";
+        QTest::newRow("acetate") << int(In::Acetate) << "100"
+                                 << "5.8064"
+                                 << "0.6109"
+                                 << "CH3COO-, µmol/L"
+                                 << "• A&cids";
+    }
+    void aminesAndAcids() {
+        QFETCH(int, which);
+        QFETCH(QString, ppb);
+        QFETCH(QString, ph);
+        QFETCH(QString, sc);
+        QFETCH(QString, ion);
+        QFETCH(QString, page);
+        auto* species = m_window->findChild<QTableWidget*>(QStringLiteral("Species"));
+        const int classic = species->rowCount();
+        set(static_cast<In>(which), ppb);
+        QCOMPARE(shown(Out::Ph), ph);
+        QCOMPARE(shown(Out::Sc), sc);
+        // The ion after the classic ones, how much is ionised at the end.
+        QCOMPARE(species->rowCount(), classic + 2);
+        QCOMPARE(species->verticalHeaderItem(9)->text(), ion);
+        QVERIFY(species->verticalHeaderItem(classic + 1)->text().endsWith(" ionised, %"));
+        QVERIFY(!species->item(classic + 1, 0)->text().isEmpty());
+        auto* pages = m_window->findChild<QTabWidget*>(QStringLiteral("Further solutes"));
+        QStringList titles;
+        for (int at = 0; at < pages->count(); ++at) {
+            titles << pages->tabText(at);
+        }
+        QVERIFY2(titles.contains(page), qPrintable(titles.join(QLatin1Char('|'))));
+        // Named for a screen reader, in the summary, and gone again at 0.
+        QCOMPARE(m_window->input(static_cast<In>(which))->accessibleName().endsWith(", ppb"), true);
+        QVERIFY2(m_window->summary().contains(QStringLiteral(" ppb at 25 °C")),
+                 qPrintable(m_window->summary()));
+        set(static_cast<In>(which), QStringLiteral("0"));
+        QCOMPARE(species->rowCount(), classic);
+    }
+
+    // The plant's agent: its dose in its proportions, the curve against it,
+    // the check reading it back; the ammonia shortcut goes.
+    void alkalisingAgent() {
+        using korvela::cycle::Amounts;
+        namespace cycle = korvela::cycle;
+        const cycle::Agent blend = cycle::ParseAgent("ethanolamine=5,nh3=1").value();
+        sample("0", "0", "200", "60");
+        set(In::TargetPh, QStringLiteral("9.4"));
+        set(In::Agent, QStringLiteral("ethanolamine=5,nh3=1"));
+        QCOMPARE(m_window->inputProblem(In::Agent), QString());
+        const cycle::DoseResult dose =
+            cycle::Dose(9.4, {0, 0, 200}, 60, cycle::TargetAt::Reference, blend);
+        using korvela::qtshared::Ppb;
+        QCOMPARE(shown(Out::EthanolamineDose), Ppb(dose.agent.ethanolaminePpb));
+        QCOMPARE(shown(Out::Nh3Dose), Ppb(dose.agent.nh3Ppb));
+        QVERIFY(qAbs(dose.agent.ethanolaminePpb - 5 * dose.agent.nh3Ppb) <
+                1e-6 * dose.agent.nh3Ppb);
+        QVERIFY(m_window->result(Out::EthanolamineDose)->isVisibleTo(m_window.get()));
+        QVERIFY(!m_window->result(Out::MorpholineDose)->isVisibleTo(m_window.get()));
+        // The dose sits on the 25 °C curve at the blend's whole amount.
+        const QList<QPointF> marker = m_window->doseMarker()->points();
+        QCOMPARE(marker.size(), 1);
+        QVERIFY(qAbs(marker[0].x() - dose.agent.ethanolaminePpb - dose.agent.nh3Ppb) < 1e-6);
+        QVERIFY(qAbs(marker[0].y() - 9.4) < 1e-9);
+        QVERIFY2(m_window->summary().contains(
+                     QStringLiteral("Dose for pH 9.4 at 25 °C: "
+                                    "ethanolamine %1 ppb, NH3 %2 ppb")
+                         .arg(Ppb(dose.agent.ethanolaminePpb), Ppb(dose.agent.nh3Ppb))),
+                 qPrintable(m_window->summary()));
+
+        // A correct meter on an ethanolamine plant is read as correct.
+        set(In::Agent, QStringLiteral("ethanolamine"));
+        QVERIFY(!m_window->result(Out::Nh3Dose)->isVisibleTo(m_window.get()));
+        Amounts plant;
+        plant.ethanolaminePpb = 2000;
+        plant.co2Ppb = 20;
+        const auto r = cycle::Sample(plant);
+        set(In::MeasuredSc, QString::number(r.at25.sc, 'g', 8));
+        set(In::MeasuredCc, QString::number(r.at25.cc, 'g', 8));
+        set(In::MeasuredDcc, QString::number(r.at25.dcc, 'g', 8));
+        set(In::MeasuredPh, QString::number(r.ph25, 'f', 2));
+        QCOMPARE(shown(Out::EthanolamineFromConductivity), QStringLiteral("2000"));
+        QCOMPARE(shown(Out::PhFromConductivity), QString::number(r.ph25, 'f', 4));
+        QVERIFY(!m_window->result(Out::Nh3FromConductivity)->isVisibleTo(m_window.get()));
+        QVERIFY(!m_window->result(Out::PhShortcut)->isVisibleTo(m_window.get()));
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
+        QVERIFY2(!note->text().contains(QStringLiteral("ammonia")), qPrintable(note->text()));
+        QVERIFY(note->styleSheet().isEmpty());
+        QVERIFY2(m_window->summary().contains(QStringLiteral("-> ethanolamine 2000 ppb, CO2")),
+                 qPrintable(m_window->summary()));
+
+        // The curve is the agent's; the sample sits on it by its own amine.
+        sample("0", "0", "200", "");
+        set(In::Ethanolamine, QStringLiteral("2000"));
+        QCOMPARE(m_window->sampleMarker()->points().size(), 1);
+        QCOMPARE(m_window->sampleMarker()->points()[0].x(), 2000.0);
+        QCOMPARE(m_window->sampleMarker()->points()[0].y(), m_window->model().sample()->ph);
+        const auto* view = m_window->findChild<QWidget*>(QStringLiteral("Dose curve"));
+        QCOMPARE(view->accessibleName(),
+                 QStringLiteral("Dose curve: pH and SC against ethanolamine"));
+        // Ammonia beside it is the water's, dosed or not; but no blend of
+        // 5:1 is in the sample, which then is not on the blend's curve.
+        set(In::Nh3, QStringLiteral("100"));
+        QCOMPARE(m_window->sampleMarker()->points().size(), 1);
+        set(In::Agent, QStringLiteral("ethanolamine=5,nh3=1"));
+        QCOMPARE(m_window->sampleMarker()->points().size(), 0);
+        set(In::Nh3, QStringLiteral("400"));
+        QCOMPARE(m_window->sampleMarker()->points().size(), 1);
+        QCOMPARE(m_window->sampleMarker()->points()[0].x(), 2400.0);
+    }
+
+    // Every solute's record has its box, and every agent's solute its
+    // figures: a further record the window left out would be silently
+    // missing from the sample.
+    void everySoluteHasItsBoxes() {
+        for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
+            const auto& inputs = CycleModel::kAmountInputs;
+            QVERIFY2(std::any_of(inputs.begin(), inputs.end(),
+                                 [&](const auto& entry) { return entry.key == solute.key; }),
+                     solute.key.data());
+            const auto& agents = CycleModel::kAgentResults;
+            QCOMPARE(std::any_of(agents.begin(), agents.end(),
+                                 [&](const auto& entry) { return entry.key == solute.key; }),
+                     solute.alkalising);
+        }
+    }
+
+    // A word that is no agent is explained on its box; the dose and the check
+    // keep their last figures, marked as stale, and the sample is untouched.
+    void badAgentKeepsTheLastFigures() {
+        sample("1000", "0", "200");
+        set(In::TargetPh, QStringLiteral("9.4"));
+        set(In::MeasuredSc, QStringLiteral("6.449"));
+        set(In::MeasuredCc, QStringLiteral("0.4829"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        set(In::Agent, QStringLiteral("amonia"));
+        QVERIFY2(
+            m_window->inputProblem(In::Agent).contains(QStringLiteral("'amonia' is not known")),
+            qPrintable(m_window->inputProblem(In::Agent)));
+        QVERIFY(m_window->inputProblem(In::Agent).contains(QStringLiteral("ethanolamine=5,nh3=1")));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QVERIFY(m_window->result(Out::Nh3Dose)->font().italic());
+        QVERIFY(m_window->result(Out::Nh3FromConductivity)->font().italic());
+        QVERIFY(!m_window->result(Out::Ph)->font().italic());
+        set(In::Agent, QStringLiteral("nh3"));
+        QVERIFY(!m_window->result(Out::Nh3Dose)->font().italic());
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+    }
+
     void ctrlCCopiesTheSummary() {
         sample("1000", "50", "200", "60");
         set(In::TargetPh, QStringLiteral("9.4"));
@@ -552,7 +725,16 @@ private slots:
                                "pH, analyser shortcut",
                                "NH3 dose, ppb",
                                "pH at the dose",
-                               "SC at the dose, µS/cm"};
+                               "SC at the dose, µS/cm",
+                               "Morpholine, ppb",
+                               "Ethanolamine, ppb",
+                               "Dimethylamine, ppb",
+                               "Acetate, ppb",
+                               "Formate, ppb",
+                               "Glycolate, ppb",
+                               "Alkalising agent",
+                               "Ethanolamine from conductivity, ppb",
+                               "Ethanolamine dose, ppb"};
         for (const char* name : names) {
             auto* edit = m_window->findChild<QLineEdit*>(QString::fromUtf8(name));
             QVERIFY2(edit != nullptr, name);
@@ -587,6 +769,18 @@ private slots:
                        "cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,error\n"
                        "1000,50,200,0,10,0,60,8.3609,6.44547,0.558376,0.13772,10.8883,0.900121,"
                        "0.336559,9.3262,\n"));
+        // An amine the sample holds is its column, as korvela-calc reads it.
+        set(In::Ethanolamine, QStringLiteral("2000"));
+        QVERIFY(m_window->exportResults(csv));
+        QFile amine(csv);
+        QVERIFY(amine.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = amine.readAll().split('\n');
+        QVERIFY2(lines[0].startsWith("nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,"
+                                     "ethanolamine_ppb,ph,"),
+                 lines[0].constData());
+        QVERIFY2(lines[1].startsWith("1000,50,200,0,10,0,60,2000," +
+                                     m_window->result(Out::Ph)->text().toLatin1() + ","),
+                 lines[1].constData());
     }
 
     void inputsAndGeometryAreRemembered() {
@@ -594,6 +788,8 @@ private slots:
         set(In::So4, QStringLiteral("3"));
         set(In::MeasuredDcc, QStringLiteral("0.2"));
         set(In::TargetPh, QStringLiteral("9,3"));
+        set(In::Formate, QStringLiteral("4"));
+        set(In::Agent, QStringLiteral("morpholine=2,nh3=1"));
         const QString cation = QStringLiteral("CC and DCC compensated as");
         auto* box = m_window->findChild<QComboBox*>(cation);
         box->setCurrentIndex(box->findText(QStringLiteral("HCl")));
@@ -606,6 +802,9 @@ private slots:
         QCOMPARE(m_window->input(In::TargetPh)->text(), QStringLiteral("9,3"));
         QCOMPARE(m_window->input(In::So4)->text(), QStringLiteral("3"));
         QCOMPARE(m_window->input(In::MeasuredDcc)->text(), QStringLiteral("0.2"));
+        QCOMPARE(m_window->input(In::Formate)->text(), QStringLiteral("4"));
+        QCOMPARE(m_window->input(In::Agent)->text(), QStringLiteral("morpholine=2,nh3=1"));
+        QVERIFY(!shown(Out::MorpholineDose).isEmpty());
         QCOMPARE(m_window->size(), QSize(1400, 900));
         QVERIFY(!shown(Out::Nh3Dose).isEmpty());
     }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,30 @@ TEST(Solutes, DoseOfTheAgentReachesTheTarget) {
         }
     }
     EXPECT_EQ(Dose(9.4, water).nh3Ppb, Dose(9.4, water, 25, TargetAt::SampleTemperature).nh3Ppb);
+}
+
+// How much of an agent a water holds: its solutes' sum where they are in the
+// blend's proportions; the others are the water's own, kept by `without`.
+TEST(Solutes, AgentAmountInWater) {
+    const Agent blend = AgentOf("ethanolamine=5,nh3=1");
+    const struct {
+        Amounts water;
+        std::optional<double> held;
+    } cases[] = {
+        {{.nh3Ppb = 400, .co2Ppb = 20, .ethanolaminePpb = 2000}, 2400},
+        {{.nh3Ppb = 400.3, .ethanolaminePpb = 2000}, 2400.3},  // typed to a tenth
+        {{.nh3Ppb = 100, .ethanolaminePpb = 2000}, std::nullopt},
+        {{.ethanolaminePpb = 2000}, std::nullopt},
+        {{.co2Ppb = 20}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(blend.amountIn(c.water), c.held) << c.water.nh3Ppb;
+        const Amounts rest = blend.without(c.water);
+        EXPECT_EQ(rest.nh3Ppb, 0);
+        EXPECT_EQ(rest.ethanolaminePpb, 0);
+        EXPECT_EQ(rest.co2Ppb, c.water.co2Ppb);
+    }
+    EXPECT_EQ(AgentOf("morpholine").amountIn({.nh3Ppb = 50, .morpholinePpb = 10}), 10);
 }
 
 TEST(Solutes, AgentWords) {
