@@ -437,6 +437,8 @@ TEST(CheckSeries, WallClocksInTheirZones) {
         std::vector<double> times;
         std::vector<double> changes;  // by, in hours
         bool reordered;
+        bool newestFirst = false;
+        std::uint64_t skipped = 0;
     } cases[] = {
         {"autumn in Berlin: the hour twice, in file order",
          "Europe/Berlin",
@@ -477,6 +479,28 @@ TEST(CheckSeries, WallClocksInTheirZones) {
          {kOct25 + 7200, kOct25 + 7200, kOct25 + 9000, kOct25 + 9000},
          {},
          true},
+        {"autumn in Berlin written newest first: winter time's pass first",
+         "Europe/Berlin",
+         "25.10.2026 03:00\n25.10.2026 02:30\n25.10.2026 02:00\n25.10.2026 02:30\n"
+         "25.10.2026 02:00\n25.10.2026 01:30\n",
+         {kOct25 - 1800, kOct25, kOct25 + 1800, kOct25 + 3600, kOct25 + 5400, kOct25 + 7200},
+         {-1},
+         false,
+         true},
+        {"a clock on standard time all year, read in Berlin: the skipped hour",
+         "Europe/Berlin",
+         "29.03.2026 01:30\n29.03.2026 02:00\n29.03.2026 02:30\n29.03.2026 03:00\n",
+         {kMar29 + 1800, kMar29 + 3600, kMar29 + 3600, kMar29 + 5400},
+         {1},
+         true,
+         false,
+         2},
+        {"the same clock read as the fixed offset it keeps",
+         "UTC+01:00",
+         "29.03.2026 01:30\n29.03.2026 02:00\n29.03.2026 02:30\n29.03.2026 03:00\n",
+         {kMar29 + 1800, kMar29 + 3600, kMar29 + 5400, kMar29 + 7200},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         std::string text = "time,sc_us_cm,cc_us_cm\n";
@@ -498,12 +522,51 @@ TEST(CheckSeries, WallClocksInTheirZones) {
             EXPECT_EQ(s.clockChanges[i].by, c.changes[i] * 3600) << c.name;
         }
         EXPECT_EQ(s.reordered, c.reordered) << c.name;
+        EXPECT_EQ(s.newestFirst, c.newestFirst) << c.name;
+        EXPECT_EQ(s.skipped.count, c.skipped) << c.name;
     }
     const Zone berlin = zone("Europe/Berlin");
     EXPECT_EQ(berlin.minutes(kOct25 + 3600), "2026-10-25 02:00");
     EXPECT_EQ(berlin.minutesAt({kOct25 + 3600, -3600}), "2026-10-25 03:00");
     EXPECT_EQ(berlin.minutesAt({kMar29 + 3600, 3600}), "2026-03-29 02:00");
     EXPECT_FALSE(Zone::Named("Europe/Atlantis"));
+}
+
+// A clock kept on standard time is a fixed offset, named the way people
+// write it, with the sign as written (the database's Etc/GMT-1 is UTC+1).
+TEST(CheckSeries, FixedOffsetsAreZones) {
+    const struct {
+        const char* name;
+        const char* named;  // nullptr: no zone
+        double offset;
+    } cases[] = {
+        {"UTC+01:00", "UTC+01:00", 3600},
+        {"UTC+1", "UTC+01:00", 3600},
+        {"UTC-05:00", "UTC-05:00", -18000},
+        {"GMT+0530", "UTC+05:30", 19800},
+        {"UTC+14:00", "UTC+14:00", 50400},
+        {"UTC+00:00", "UTC", 0},
+        {"UTC+15", nullptr, 0},
+        {"UTC-13:00", nullptr, 0},
+        {"UTC+1:5", nullptr, 0},
+        {"UTC+01:60", nullptr, 0},
+        {"UTC+", nullptr, 0},
+        {"UTC1", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Zone> zone = Zone::Named(c.name);
+        ASSERT_EQ(zone.has_value(), c.named != nullptr) << c.name;
+        if (zone) {
+            EXPECT_EQ(zone->name(), c.named);
+            EXPECT_EQ(zone->offset(1e9), c.offset) << c.name;
+            EXPECT_EQ(zone->fromLocal(1e9 + c.offset).first, 1e9) << c.name;
+            EXPECT_FALSE(zone->changeBetween(0, 2e9)) << c.name;
+            EXPECT_EQ(Zone::Named(zone->name())->name(), zone->name()) << c.name;
+        }
+    }
+    EXPECT_EQ(Zone::Named("Etc/GMT-1")->offset(1e9), 3600);
+    EXPECT_EQ(Zone::Named("UTC+1")->abbreviation(1e9), Zone::Named("Etc/GMT-1")->abbreviation(1e9));
+    EXPECT_EQ(Zone::Named("UTC+05:30")->abbreviation(1e9), "+0530");
 }
 
 // Where a file keeps its time: a date column and a time column beside it, a

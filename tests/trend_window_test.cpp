@@ -20,6 +20,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -106,6 +107,28 @@ QByteArray ClockNight(bool autumn) {
                     .arg(day.toString(QStringLiteral("dd.MM.yyyy")),
                          times[i].toString(QStringLiteral("HH:mm")),
                          QString::number(sc, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(',')))
+                    .toUtf8();
+    }
+    return text;
+}
+
+// The same rows as a historian that writes the newest first gives them.
+QByteArray NewestFirst(const QByteArray& text) {
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();  // after the last line's end
+    std::reverse(lines.begin() + 1, lines.end());
+    return lines.join('\n') + '\n';
+}
+
+// A spring night on a clock kept on standard time all year: 02:00 to 02:59,
+// which Berlin's clock skips, are there.
+QByteArray StandardTimeNight() {
+    QByteArray text = "Zeit;sc_us_cm;cc_us_cm;dcc_us_cm;ph\r\n";
+    for (int minute = 0; minute < 300; ++minute) {
+        text += QStringLiteral("29.03.2026 %1;%2;0,5584;0,1377;9,35\r\n")
+                    .arg(QTime(0, 0).addSecs(60 * minute).toString(QStringLiteral("HH:mm")),
+                         QString::number(6.0 + minute / 300.0, 'f', 4)
+                             .replace(QLatin1Char('.'), QLatin1Char(',')))
                     .toUtf8();
     }
     return text;
@@ -705,15 +728,28 @@ private slots:
 
     // The autumn night in Berlin: the repeated hour in the order it was
     // written, both passes on the axis and in the read-out, the change named.
+    // Written newest first, the night is read the other way round: the same
+    // instants in the same order, said once, never "not in time order".
+    void autumnNightKeepsItsOrder_data() {
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("oldest first") << false;
+        QTest::newRow("newest first") << true;
+    }
     void autumnNightKeepsItsOrder() {
+        QFETCH(bool, newestFirst);
         qputenv("TZ", "Europe/Berlin");
-        QVERIFY(openAndWait(write(QStringLiteral("autumn.csv"), ClockNight(true))));
+        const QByteArray night = ClockNight(true);
+        QVERIFY(openAndWait(
+            write(QStringLiteral("autumn.csv"), newestFirst ? NewestFirst(night) : night)));
         const QString summary = m_window->summaryText();
         for (const char* said : {"360 rows read, 360 computed",
                                  "From 2026-10-25 00:00 to 2026-10-25 04:59 Europe/Berlin",
                                  "The clock went back 1 h at 2026-10-25 03:00 Europe/Berlin"}) {
             QVERIFY2(summary.contains(QLatin1String(said)), qPrintable(summary));
         }
+        QCOMPARE(summary.contains(QStringLiteral("written newest first; they are drawn oldest "
+                                                 "first")),
+                 newestFirst);
         QVERIFY2(!summary.contains(QStringLiteral("not in time order")), qPrintable(summary));
         const auto* s = m_window->series();
         QCOMPARE(s->times.size(), std::size_t{360});
@@ -733,6 +769,31 @@ private slots:
                  qPrintable(seen[150]));
         QVERIFY2(seen.contains(QStringLiteral("2026-10-25 02:30:00 CET Europe/Berlin")),
                  qPrintable(seen[210]));
+    }
+
+    // A clock on standard time all year read in Berlin: the times Berlin's
+    // clock skipped are named with the way out, which then reads the night
+    // whole.
+    void standardTimeClockIsNamed() {
+        qputenv("TZ", "Europe/Berlin");
+        QVERIFY(openAndWait(write(QStringLiteral("standard.csv"), StandardTimeNight())));
+        const QString said = QStringLiteral(
+            "60 times do not exist in Europe/Berlin (the clock skipped them on 2026-03-29): is "
+            "the file on standard time all year? Choose UTC+01:00 under View → Time zone.");
+        QVERIFY2(m_window->summaryText().contains(said), qPrintable(m_window->summaryText()));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        QVERIFY(m_window->setZone(QStringLiteral("UTC+01:00")));
+        QVERIFY(done.wait(60000));
+        const QString summary = m_window->summaryText();
+        QVERIFY2(!summary.contains(QStringLiteral("do not exist")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("From 2026-03-29 00:00 to 2026-03-29 04:59 "
+                                                 "UTC+01:00")),
+                 qPrintable(summary));
+        const auto* s = m_window->series();
+        QCOMPARE(s->times.size(), std::size_t{300});
+        for (std::size_t i = 1; i < s->times.size(); ++i) {
+            QCOMPARE(s->times[i] - s->times[i - 1], 60.0);
+        }
     }
 
     // The spring night: the hour that never was is no outage.

@@ -67,6 +67,42 @@ void SortByTime(CheckSeries& s) {
     });
 }
 
+// Times that fall throughout, over three different times at least: fewer
+// tell no order from a row out of place.
+bool NewestFirst(const std::vector<double>& times) {
+    if (!std::is_sorted(times.rbegin(), times.rend())) {
+        return false;
+    }
+    std::size_t distinct = times.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < times.size() && distinct < 3; ++i) {
+        distinct += times[i] != times[i - 1] ? 1 : 0;
+    }
+    return distinct >= 3;
+}
+
+// Rows written newest first in time order, rows that share a time kept in
+// the order they were written, as a sort keeps them.
+void TurnRound(CheckSeries& s) {
+    EachSeries(s, [](auto& series) { std::reverse(series.begin(), series.end()); });
+    std::vector<std::pair<std::size_t, std::size_t>> repeats;
+    for (std::size_t i = 0; i < s.times.size();) {
+        std::size_t end = i + 1;
+        while (end < s.times.size() && s.times[end] == s.times[i]) {
+            ++end;
+        }
+        if (end - i > 1) {
+            repeats.emplace_back(i, end);
+        }
+        i = end;
+    }
+    EachSeries(s, [&repeats](auto& series) {
+        for (const auto& [from, to] : repeats) {
+            std::reverse(series.begin() + static_cast<std::ptrdiff_t>(from),
+                         series.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    });
+}
+
 // A figure as the series keep it: single precision, which holds every digit
 // a pH or a ppb is shown with, in half the memory over millions of rows.
 float AsStored(double value) {
@@ -246,9 +282,17 @@ void Collector::finish(std::string_view sourceName) {
         readSlashedDates(sourceName);
     }
     DropUndated(m_series);
+    m_series.skipped = m_clock.skipped();
+    // An export written newest first, as many historians write one, is
+    // turned round in one pass; any other order is sorted.
     if (!std::is_sorted(m_series.times.begin(), m_series.times.end())) {
-        m_series.reordered = true;
-        SortByTime(m_series);
+        if (NewestFirst(m_series.times)) {
+            m_series.newestFirst = true;
+            TurnRound(m_series);
+        } else {
+            m_series.reordered = true;
+            SortByTime(m_series);
+        }
     }
     findClockChanges();
     // What the vectors grew by while rows came is given back, unless it is

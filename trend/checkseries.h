@@ -51,6 +51,8 @@ struct CheckSeries {
     std::uint64_t undated = 0;     // rows whose time is not a date, left out of the series
     std::uint64_t withoutDcc = 0;  // rows computed without a DCC: all of the CC taken as CO2
     bool reordered = false;        // rows were out of time order and are sorted now
+    bool newestFirst = false;      // rows were written newest first and are reversed now
+    SkippedTimes skipped;          // wall-clock times the zone's clock never showed
 };
 
 // Rows whose deviation is beyond the tolerance, high and low, as

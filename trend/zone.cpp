@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -19,7 +20,58 @@ double Count(date::sys_seconds at) {
     return static_cast<double>(at.time_since_epoch().count());
 }
 
+// "UTC+01:00", "UTC-5", "GMT+0530": the offset in seconds; nothing for any
+// other text. Clocks run from UTC-12 to UTC+14.
+std::optional<double> FixedOffset(std::string_view name) {
+    if (!(name.starts_with("UTC") || name.starts_with("GMT")) || name.size() < 5) {
+        return std::nullopt;
+    }
+    const char sign = name[3];
+    if (sign != '+' && sign != '-') {
+        return std::nullopt;
+    }
+    std::string_view rest = name.substr(4);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::string_view hours = rest;
+    std::string_view minutes;
+    if (const auto colon = rest.find(':'); colon != std::string_view::npos) {
+        hours = rest.substr(0, colon);
+        minutes = rest.substr(colon + 1);
+        if (minutes.size() != 2) {
+            return std::nullopt;
+        }
+    } else if (rest.size() == 4) {
+        hours = rest.substr(0, 2);
+        minutes = rest.substr(2);
+    }
+    if (!digits(hours) || hours.size() > 2 || (!minutes.empty() && !digits(minutes))) {
+        return std::nullopt;
+    }
+    const int h = std::stoi(std::string(hours));
+    const int m = minutes.empty() ? 0 : std::stoi(std::string(minutes));
+    const int seconds = (sign == '+' ? 1 : -1) * (h * 3600 + m * 60);
+    if (m >= 60 || seconds > 14 * 3600 || seconds < -12 * 3600) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 }  // namespace
+
+std::string Zone::FixedName(double offsetSeconds) {
+    const auto total = static_cast<long long>(std::llround(offsetSeconds / 60));
+    if (total == 0) {
+        return "UTC";
+    }
+    const long long minutes = total < 0 ? -total : total;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02lld:%02lld", total < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return text;
+}
 
 Zone Zone::Utc() {
     return Zone(nullptr, "UTC");
@@ -28,6 +80,9 @@ Zone Zone::Utc() {
 std::optional<Zone> Zone::Named(std::string_view name) {
     if (name == "UTC" || name == "Etc/UTC") {
         return Utc();
+    }
+    if (const std::optional<double> fixed = FixedOffset(name)) {
+        return *fixed == 0 ? Utc() : Zone(nullptr, FixedName(*fixed), *fixed);
     }
     try {
         const date::time_zone* zone = date::locate_zone(name);
@@ -79,7 +134,7 @@ Zone Zone::System() {
 
 double Zone::offset(double utc) const {
     if (m_zone == nullptr) {
-        return 0;
+        return m_offset;
     }
     if (!(utc >= m_begin && utc < m_end)) {
         const date::sys_info info = m_zone->get_info(SysAt(utc));
@@ -92,14 +147,19 @@ double Zone::offset(double utc) const {
 
 std::string Zone::abbreviation(double utc) const {
     if (m_zone == nullptr) {
-        return "UTC";
+        if (m_offset == 0) {
+            return "UTC";
+        }
+        // As the database abbreviates its fixed zones: "+01", "+0530".
+        std::string text = m_name.substr(3);  // "+01:00"
+        return text.ends_with(":00") ? text.substr(0, 3) : text.substr(0, 3) + text.substr(4);
     }
     return m_zone->get_info(SysAt(utc)).abbrev;
 }
 
 Zone::Instants Zone::fromLocal(double local) const {
     if (m_zone == nullptr) {
-        return {local, local};
+        return {local - m_offset, local - m_offset};
     }
     // Away from a change the offset of the time read with the last offset
     // holds; only near one is the database asked about the wall clock.
@@ -120,7 +180,7 @@ Zone::Instants Zone::fromLocal(double local) const {
         case date::local_info::nonexistent:
             break;
     }
-    return {first, first};
+    return {first, first, true};
 }
 
 std::optional<ClockChange> Zone::changeBetween(double from, double to) const {
@@ -148,18 +208,39 @@ std::string WallMinutes(double local) {
 
 double WallClock::instant(double local) {
     const Zone::Instants at = m_zone.fromLocal(local);
+    if (at.skipped) {
+        if (m_skipped.count++ == 0) {
+            m_skipped.firstLocal = local;
+            m_skipped.offsetBefore = local - at.first;
+        }
+    }
     double chosen = at.first;
     if (at.second != at.first) {
-        // In the repeated hour: a step back that the second reading makes a
-        // step forward is the clock going back; the hour's later rows then
-        // keep the second reading.
-        if (!m_secondPass && local < m_previousLocal && at.first <= m_previous &&
-            at.second > m_previous) {
+        if (!m_inRepeat) {
+            // Rows running back in time meet the hour's later pass first:
+            // they come down into it from the hour after.
+            m_inRepeat = true;
+            if (!std::isnan(m_previousLocal) && local != m_previousLocal) {
+                m_newestFirst = local < m_previousLocal;
+            }
+            m_secondPass = m_newestFirst;
+        } else if (!m_secondPass && !m_newestFirst && local < m_previousLocal &&
+                   at.first <= m_previous && at.second > m_previous) {
+            // A step back that the second reading makes a step forward is the
+            // clock going back; the hour's later rows keep the second reading.
             m_secondPass = true;
+        } else if (m_secondPass && m_newestFirst && local > m_previousLocal &&
+                   at.second >= m_previous && at.first < m_previous) {
+            // Newest first, the same step the other way: into summer time.
+            m_secondPass = false;
         }
         chosen = m_secondPass ? at.second : at.first;
     } else {
+        m_inRepeat = false;
         m_secondPass = false;
+        if (local != m_previousLocal && !std::isnan(m_previousLocal)) {
+            m_newestFirst = local < m_previousLocal;
+        }
     }
     m_previous = chosen;
     m_previousLocal = local;

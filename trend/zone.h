@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,8 +30,13 @@ public:
     // The system's zone: TZ if it names one, else /etc/localtime; UTC where
     // neither does.
     static Zone System();
-    // Nothing for a name the database does not hold.
+    // Nothing for a name the database does not hold. A fixed offset from
+    // UTC is named "UTC+01:00" or "UTC-05:00" (also "UTC+1", "GMT+0530"): a
+    // clock kept on standard time all year, without the database's
+    // inverted "Etc/GMT-1".
     static std::optional<Zone> Named(std::string_view name);
+    // The name of a fixed offset, "UTC+01:00" for 3600 seconds; "UTC" for 0.
+    static std::string FixedName(double offsetSeconds);
     static Zone Utc();
     // Every zone the database holds, by name, in order; each one Named reads.
     static std::vector<std::string> Names();
@@ -48,10 +54,12 @@ public:
 
     // The instants a wall-clock time stands for: one where it is unique; in
     // the hour a clock repeats, the first pass (summer time) and the second.
-    // A time the clock skipped is read with the offset before the change.
+    // A time the clock skipped is read with the offset before the change,
+    // and said to be skipped.
     struct Instants {
         double first = 0;
         double second = 0;
+        bool skipped = false;
     };
     Instants fromLocal(double local) const;
 
@@ -67,27 +75,39 @@ public:
     }
 
 private:
-    Zone(const date::time_zone* zone, std::string name) : m_zone(zone), m_name(std::move(name)) {}
+    Zone(const date::time_zone* zone, std::string name, double fixed = 0)
+        : m_zone(zone), m_name(std::move(name)), m_offset(fixed) {}
 
-    const date::time_zone* m_zone = nullptr;  // none for UTC
+    const date::time_zone* m_zone = nullptr;  // none for UTC and a fixed offset
     std::string m_name;
     // The last answer of offset() and the span it holds for: rows come in
-    // time order, so nearly every question falls in it.
+    // time order, so nearly every question falls in it. Without a zone of the
+    // database, the offset is the fixed one, and the span holds nothing.
     mutable double m_begin = 1;
     mutable double m_end = 0;
     mutable double m_offset = 0;
+};
+
+// Times of a file the zone's clock never showed: the hour it skips in spring.
+struct SkippedTimes {
+    std::uint64_t count = 0;
+    double firstLocal = std::numeric_limits<double>::quiet_NaN();  // the first met
+    double offsetBefore = 0;  // the zone's offset before that change, seconds
 };
 
 // Reads a file's wall-clock times in order into instants. At the autumn
 // change a clock repeats an hour: a step back into that hour that the second
 // reading of the hour turns into a step forward is the clock going back, so
 // the rows keep their order, the first pass read as summer time and the
-// second as winter time.
+// second as winter time. A file written newest first meets the hour the
+// other way round, its second pass first: the step into the hour tells
+// which.
 class WallClock {
 public:
     explicit WallClock(const Zone& zone) : m_zone(zone) {}
 
     double instant(double local);
+    const SkippedTimes& skipped() const { return m_skipped; }
     // A time with its own offset, or otherwise absolute, in its place.
     void absolute(double utc) {
         m_previous = utc;
@@ -98,7 +118,10 @@ private:
     const Zone& m_zone;
     double m_previous = std::numeric_limits<double>::quiet_NaN();
     double m_previousLocal = std::numeric_limits<double>::quiet_NaN();
-    bool m_secondPass = false;
+    bool m_inRepeat = false;     // in the hour the clock repeats
+    bool m_secondPass = false;   // and in its second (winter time) pass
+    bool m_newestFirst = false;  // the rows' direction outside that hour
+    SkippedTimes m_skipped;
 };
 
 }  // namespace korvela::trend

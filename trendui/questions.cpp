@@ -35,12 +35,16 @@ std::optional<QString> AskZone(QWidget* parent, const QString& current) {
     zones << QObject::tr("System (%1)")
                  .arg(QString::fromStdString(korvela::trend::Zone::System().name()));
     zones << TrendWindow::OfferedZones().mid(1);
+    if (!current.isEmpty() && !zones.contains(current)) {
+        zones << current;  // an offset typed before
+    }
     const qsizetype at = current.isEmpty() ? 0 : zones.indexOf(current);
     bool ok = false;
     const QString chosen = QInputDialog::getItem(
         parent, QObject::tr("Time zone"),
         QObject::tr("The zone the file's clock runs in (times without an offset are read in "
-                    "it, and every time is shown in it):"),
+                    "it, and every time is shown in it); a clock kept on standard time all "
+                    "year is a fixed offset, such as UTC+01:00:"),
         zones, static_cast<int>(std::max<qsizetype>(at, 0)), true, &ok);
     if (!ok) {
         return std::nullopt;

@@ -122,6 +122,35 @@ QStringList RowStateTexts(const korvela::table::BatchSummary& sum) {
     return parts;
 }
 
+// Times the zone's clock never showed, with the way out: a clock kept on
+// standard time all year skips no hour in spring.
+QStringList SkippedTimesText(const korvela::trend::SkippedTimes& skipped, const QString& zoneName) {
+    if (skipped.count == 0) {
+        return {};
+    }
+    const QString times = skipped.count == 1 ? QObject::tr("1 time does")
+                                             : QObject::tr("%1 times do").arg(Count(skipped.count));
+    const QString day =
+        QString::fromStdString(korvela::trend::WallMinutes(skipped.firstLocal).substr(0, 10));
+    return {
+        QObject::tr("%1 not exist in %2 (the clock skipped them on %3): is the file on "
+                    "standard time all year? Choose %4 under View → Time zone.")
+            .arg(times, zoneName, day,
+                 QString::fromStdString(korvela::trend::Zone::FixedName(skipped.offsetBefore)))};
+}
+
+// How the rows came: newest first, turned round; or out of order, sorted.
+QStringList OrderTexts(const CheckSeries& s) {
+    QStringList parts;
+    if (s.reordered) {
+        parts << QObject::tr("The rows were not in time order; they are drawn in time order.");
+    }
+    if (s.newestFirst) {
+        parts << QObject::tr("The rows were written newest first; they are drawn oldest first.");
+    }
+    return parts;
+}
+
 }  // namespace
 
 QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
@@ -142,6 +171,7 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                           QString::fromStdString(zone.minutes(s.times.back())), zoneName);
     }
     parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
+    parts << SkippedTimesText(s.skipped, zoneName);
     if (sum.checked == 0) {
         parts << QObject::tr("No measured pH, so no deviation.");
     } else {
@@ -185,9 +215,7 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
         parts << QObject::tr("The readings give %1, the plant's alkalising agent.")
                      .arg(QString::fromStdString(korvela::cycle::AgentName(*agent)));
     }
-    if (s.reordered) {
-        parts << QObject::tr("The rows were not in time order; they are drawn in time order.");
-    }
+    parts << OrderTexts(s);
     if (sum.cancelled) {
         parts << QObject::tr("Cancelled: only the rows read until then are shown.");
     }

@@ -432,7 +432,8 @@ void TrendWindow::chooseZone() {
     if (!setZone(*chosen)) {
         QMessageBox::warning(
             this, tr("Time zone"),
-            tr("There is no time zone \"%1\"; the times stay in %2.")
+            tr("There is no time zone \"%1\"; the times stay in %2. A zone is named as "
+               "Europe/Berlin, a fixed offset as UTC+01:00.")
                 .arg(*chosen,
                      QString::fromStdString(series() ? series()->zone
                                                      : korvela::trend::Zone::System().name())));
@@ -574,10 +575,16 @@ bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
 }
 
 QStringList TrendWindow::OfferedZones() {
-    // The zones the file's times are read in, and drawn in, by one engine.
+    // The zones the file's times are read in, and drawn in, by one engine;
+    // then the fixed offsets a clock on standard time all year keeps.
     QStringList zones{QString()};
     for (const std::string& name : korvela::trend::Zone::Names()) {
         zones << QString::fromStdString(name);
+    }
+    for (int hours = -12; hours <= 14; ++hours) {
+        if (hours != 0) {
+            zones << QString::fromStdString(korvela::trend::Zone::FixedName(hours * 3600.0));
+        }
     }
     return zones;
 }
