@@ -388,6 +388,17 @@ std::shared_ptr<const AgentColumns> AgentColumnsFor(Calculation calculation, boo
 
 }  // namespace
 
+double AgentPpb(std::span<const double> results, Calculation calculation,
+                const cycle::Agent& agent) {
+    const std::size_t figures = FigureColumns(calculation).size();
+    double total = 0;
+    for (std::size_t i = 0; i < agent.count; ++i) {
+        const std::size_t place = AgentPlace(i, 0, figures);
+        total += place < results.size() ? results[place] : std::numeric_limits<double>::quiet_NaN();
+    }
+    return total;
+}
+
 Columns ColumnsFor(Calculation calculation, bool doseAt25, const cycle::Agent& agent) {
     Compute compute = CheckRow;
     switch (calculation) {

@@ -81,6 +81,12 @@ struct Columns {
 
 Columns ColumnsFor(Calculation calculation, bool doseAt25, const cycle::Agent& agent = {});
 
+// The agent's whole amount, ppb, among a row's figures of a calculation that
+// takes an agent: the sum of its solutes' (ammonia's figure alone for
+// ammonia); NaN where the row has none.
+double AgentPpb(std::span<const double> results, Calculation calculation,
+                const cycle::Agent& agent);
+
 // Whether a calculation takes an agent: the dose, and the readings'.
 bool TakesAgent(Calculation calculation);
 

@@ -16,7 +16,8 @@ import pyatspi
 
 from atspi_check import check, descendants, events, failures, find_application, on_event, settle
 
-CHARTS = ["pH over time", "Deviation over time", "CO2 and chloride over time"]
+CHARTS = ["pH over time", "Deviation over time", "Conductivity over time",
+          "CO2 and chloride over time", "Alkalising agent over time"]
 
 
 def find(app, name, seconds=60):

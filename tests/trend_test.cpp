@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cycle/agent.h"
+#include "cycle/chemistry.h"
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
 #include "trend/timecolumn.h"
@@ -300,6 +302,44 @@ TEST(CheckSeries, MeterFaultsAndAnalysersOutOfRange) {
     EXPECT_EQ(s.summary.missing, 0u);
     EXPECT_EQ(s.summary.rows, 3u);
     EXPECT_EQ(s.summary.headerLines, (std::vector<std::string>{"Descriptor", "Eng Units"}));
+}
+
+// Every reading is kept beside what it gives, the agent's whole amount too;
+// a refused row keeps none (a pH of 14.5 is no reading to draw), and a
+// reading no row holds is no series at all.
+TEST(CheckSeries, EveryReadingIsKept) {
+    const std::string text =
+        "t,sc_us_cm,cc_us_cm,ph\n"
+        "2026-12-15 08:00,6.4455,0.5584,9.30\n"
+        "2026-12-15 08:01,6.4455,0.5584,14.5\n"
+        "2026-12-15 08:02,,0.5584,9.31\n";
+    const CheckSeries s = Load(text);
+    ASSERT_EQ(s.times.size(), 3u);
+    EXPECT_FLOAT_EQ(s.sc[0], 6.4455F);
+    EXPECT_FLOAT_EQ(s.cc[0], 0.5584F);
+    EXPECT_TRUE(s.dcc.empty());
+    EXPECT_TRUE(s.na.empty());
+    EXPECT_EQ(s.marks[1], RowMark::Refused);
+    for (const auto* series : {&s.measured, &s.sc, &s.cc}) {
+        EXPECT_TRUE(std::isnan((*series)[1]));
+    }
+    const auto sample = cycle::FromConductivity(6.4455, 0.5584);
+    EXPECT_NEAR(s.agent[0], sample.nh3Ppb, 1e-3);
+    EXPECT_TRUE(std::isnan(s.agent[2]));
+    // The measured pH of a row without its SC is a reading all the same.
+    EXPECT_FLOAT_EQ(s.measured[2], 9.31F);
+
+    table::BatchOptions blend;
+    blend.agent = cycle::ParseAgent("ethanolamine=5,nh3=1").value();
+    const CheckSeries b =
+        Load("t,sc_us_cm,cc_us_cm,dcc_us_cm,na_ppb\n2026-12-15 08:00,6.4455,0.5584,0.1377,1\n",
+             DayOrder::Undecided, blend);
+    cycle::Measured m{.scUsCm = 6.4455, .ccUsCm = 0.5584, .dccUsCm = 0.1377, .naPpb = 1};
+    m.agent = blend.agent;
+    const auto r = cycle::FromConductivity(m);
+    EXPECT_NEAR(b.agent[0], r.agent.ethanolaminePpb + r.agent.nh3Ppb, 1e-2);
+    EXPECT_FLOAT_EQ(b.dcc[0], 0.1377F);
+    EXPECT_FLOAT_EQ(b.na[0], 1.0F);
 }
 
 // A meter that stands at one value is frozen once it has stood for the

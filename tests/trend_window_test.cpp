@@ -32,6 +32,7 @@
 #include "cycle/compensation.h"
 #include "cycleui/cyclewindow.h"
 #include "modal_watch.h"
+#include "qtshared/theme.h"
 #include "table/batch.h"
 #include "table/header.h"
 #include "trendui/columnmappingdialog.h"
@@ -458,6 +459,73 @@ private slots:
         QVERIFY2(readOut.contains(QStringLiteral("measured pH 9.47")), qPrintable(readOut));
         QVERIFY2(readOut.contains(QStringLiteral("deviation +0.1")), qPrintable(readOut));
         QVERIFY2(readOut.contains(QStringLiteral("CO2 200")), qPrintable(readOut));
+    }
+
+    // Every reading on a chart of its own size, the read-out naming each;
+    // which charts show is the chemist's, remembered for the header, and the
+    // lowest one shown carries the time axis.
+    void everyReadingIsDrawn() {
+        const QString path = write(QStringLiteral("export.csv"), HistorianExport(600));
+        QVERIFY(openAndWait(path));
+        m_window->repaint();
+        TrendChart* conductivity = m_window->conductivityChart();
+        QCOMPARE(conductivity->accessibleName(), QStringLiteral("Conductivity over time"));
+        QVERIFY2(conductivity->accessibleDescription().startsWith(QStringLiteral("CC, DCC, SC")),
+                 qPrintable(conductivity->accessibleDescription()));
+        QVERIFY(!conductivity->columns(2).empty());  // SC, on its own axis
+        QVERIFY2(m_window->agentChart()->accessibleDescription().startsWith(QStringLiteral("NH3")),
+                 qPrintable(m_window->agentChart()->accessibleDescription()));
+        m_window->range()->setHover(m_window->series()->times[10]);
+        const QString readOut = m_window->readOut();
+        for (const char* said : {"SC 6.445", "CC 0.5584", "DCC 0.1377", "NH3 1000 ppb"}) {
+            QVERIFY2(readOut.contains(QLatin1String(said)), qPrintable(readOut));
+        }
+
+        m_window->setChartShown(m_window->agentChart(), false);
+        QVERIFY(m_window->agentChart()->isHidden());
+        QVERIFY(m_window->speciesChart()->plotRect().bottom() <
+                m_window->speciesChart()->height() - m_window->fontMetrics().height());
+        QVERIFY(openAndWait(path));
+        QVERIFY(m_window->agentChart()->isHidden());
+        QVERIFY(!m_window->conductivityChart()->isHidden());
+        // The last chart shown stays.
+        for (TrendChart* chart : m_window->charts()) {
+            m_window->setChartShown(chart, false);
+        }
+        const auto charts = m_window->charts();
+        QCOMPARE(std::count_if(charts.begin(), charts.end(),
+                               [](const TrendChart* c) { return !c->isHidden(); }),
+                 1);
+    }
+
+    // A row between missing ones is a mark a few pixels across, not a dot
+    // of one pixel that hides a spike.
+    void anIsolatedRowIsSeen() {
+        QByteArray text = "time,sc_us_cm,cc_us_cm,ph\n";
+        for (int i = 0; i < 600; ++i) {
+            text += QStringLiteral("2026-12-01 %1:%2,6.449,0.4829,%3\n")
+                        .arg(i / 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i == 300 ? QStringLiteral("9.7") : QString())
+                        .toUtf8();
+        }
+        QVERIFY(openAndWait(write(QStringLiteral("spike.csv"), text)));
+        TrendChart* chart = m_window->phChart();
+        chart->resize(900, 260);
+        QImage image(chart->size(), QImage::Format_RGB32);
+        chart->render(&image);
+        const QColor measured = korvela::qtshared::IsDark(chart, QPalette::Base)
+                                    ? QColor(0x7f, 0xb0, 0xff)
+                                    : QColor(0x1f, 0x5f, 0xbf);
+        int width = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            bool found = false;
+            for (int y = chart->plotRect().top(); y <= chart->plotRect().bottom() && !found; ++y) {
+                found = image.pixelColor(x, y) == measured;
+            }
+            width += found ? 1 : 0;
+        }
+        QVERIFY2(width >= 3, qPrintable(QString::number(width)));
     }
 
     // The picture of a chart is drawn again when what it shows changes (the
@@ -1074,13 +1142,14 @@ private slots:
                  qPrintable(problem));
     }
 
-    // What the window keeps of a file: some 40 bytes a row, whatever its
-    // length (times, figures, the charts' block extremes).
+    // What the window keeps of a file: some 60 bytes a row, whatever its
+    // length (times, the figures and every reading, the charts' block
+    // extremes).
     void bytesKeptPerRow() {
         QVERIFY(openAndWait(write(QStringLiteral("export.csv"), HistorianExport(100000))));
         const double perRow = static_cast<double>(m_window->bytesKept()) / 100000;
         qInfo("%.1f bytes a row", perRow);
-        QVERIFY2(perRow <= 40, qPrintable(QString::number(perRow)));
+        QVERIFY2(perRow <= 60, qPrintable(QString::number(perRow)));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "table/rows.h"
 #include "trend/timecolumn.h"
 
 namespace korvela::trend {
@@ -31,6 +32,11 @@ void EachSeries(CheckSeries& s, F f) {
     f(s.deviation);
     f(s.co2);
     f(s.cl);
+    f(s.sc);
+    f(s.cc);
+    f(s.dcc);
+    f(s.na);
+    f(s.agent);
     f(s.marks);
 }
 
@@ -127,12 +133,14 @@ namespace {
 // the series in order once it has.
 class Collector {
 public:
-    Collector(CheckSeries& s, const Zone& zone, DayOrder slashed, std::uint64_t inputBytes)
+    Collector(CheckSeries& s, const Zone& zone, DayOrder slashed, std::uint64_t inputBytes,
+              const cycle::Agent& agent)
         : m_series(s),
           m_zone(zone),
           m_clock(m_zone),
           m_slashed(slashed),
-          m_inputBytes(inputBytes) {}
+          m_inputBytes(inputBytes),
+          m_agent(agent) {}
 
     void header(const std::vector<std::string>& names) { m_header = names; }
     void row(const table::RowResult& row);
@@ -154,6 +162,7 @@ private:
     WallClock m_clock;
     DayOrder m_slashed;
     std::uint64_t m_inputBytes;
+    cycle::Agent m_agent;
     std::vector<std::string> m_header;
     std::optional<TimeColumn> m_timeColumn;
     std::string m_firstCell;                  // of the first column, for a message
@@ -229,16 +238,25 @@ void Collector::row(const table::RowResult& row) {
     const double verdict = row.result(Out::PhCheck);
     const bool fault = !std::isnan(verdict) &&
                        table::kVerdicts[static_cast<std::size_t>(verdict)] == table::Verdict::Fault;
+    const bool refused = row.outcome == table::RowOutcome::Refused;
     m_series.marks.push_back(row.outcome == table::RowOutcome::OutOfRange ? RowMark::OutOfRange
                              : fault                                      ? RowMark::MeterFault
+                             : refused                                    ? RowMark::Refused
                                                                           : RowMark::None);
+    const auto reading = [refused](double value) { return AsStored(refused ? kNaN : value); };
     m_series.times.push_back(*time);
-    m_series.measured.push_back(AsStored(fault ? kNaN : row.input(In::MeasuredPh)));
+    m_series.measured.push_back(reading(fault ? kNaN : row.input(In::MeasuredPh)));
     m_series.calculated.push_back(AsStored(row.result(Out::PhCalc)));
     m_series.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
     m_series.deviation.push_back(fault ? kNaN : row.result(Out::PhDeviation));
     m_series.co2.push_back(AsStored(row.result(Out::Co2)));
     m_series.cl.push_back(AsStored(row.result(Out::Cl)));
+    m_series.sc.push_back(reading(row.input(In::Sc)));
+    m_series.cc.push_back(reading(row.input(In::Cc)));
+    m_series.dcc.push_back(reading(row.input(In::Dcc)));
+    m_series.na.push_back(reading(row.input(In::Na)));
+    m_series.agent.push_back(
+        AsStored(table::AgentPpb(row.results, table::Calculation::Check, m_agent)));
 }
 
 void Collector::readSlashedDates(std::string_view sourceName) {
@@ -295,6 +313,13 @@ void Collector::finish(std::string_view sourceName) {
         }
     }
     findClockChanges();
+    // A reading no row holds is no series: a file without a DCC or a sodium
+    // analyser keeps no column of NaN for it.
+    for (std::vector<float>* reading : {&m_series.dcc, &m_series.na}) {
+        if (std::all_of(reading->begin(), reading->end(), [](float v) { return std::isnan(v); })) {
+            std::vector<float>().swap(*reading);
+        }
+    }
     // What the vectors grew by while rows came is given back, unless it is
     // little: giving it back copies them, and the copy would be the peak.
     EachSeries(m_series, [](auto& series) {
@@ -321,7 +346,7 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
                       std::uint64_t inputBytes) {
     CheckSeries s;
     s.zone = wallZone.name();
-    Collector collector(s, wallZone, slashed, inputBytes);
+    Collector collector(s, wallZone, slashed, inputBytes, options.agent);
     table::BatchOptions run = options;
     if (!run.clockFor) {
         run.clockFor = RowClockFor(slashed);

@@ -28,7 +28,7 @@ public:
 // A row's figures as they are kept: drawn figures as float, seven digits
 // being far finer than a pixel; the deviation exact, as the verdicts are
 // counted from it again for another tolerance. Some 40 bytes a row.
-enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault };
+enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault, Refused };
 
 struct CheckSeries {
     std::vector<double> times;  // seconds since 1970 UTC, ascending
@@ -39,9 +39,19 @@ struct CheckSeries {
     std::vector<double> deviation;  // measured - calculated
     std::vector<float> co2;         // ppb
     std::vector<float> cl;          // ppb; NaN without a DCC: not known
-    // What marks a row: an analyser beyond its range, or a pH no working
-    // meter shows (its measured pH and deviation are NaN there, so a dead
-    // meter neither counts as low nor squashes the axis).
+    // The readings as the check took them (µS/cm at 25 °C as given, Na in
+    // ppb), and the agent they give, ppb (ammonia's, or the sum of the
+    // blend's solutes). The DCC and Na are empty for a file that holds none.
+    std::vector<float> sc;
+    std::vector<float> cc;
+    std::vector<float> dcc;
+    std::vector<float> na;
+    std::vector<float> agent;
+    // What marks a row: an analyser beyond its range, a pH no working meter
+    // shows (its measured pH and deviation are NaN there, so a dead meter
+    // neither counts as low nor squashes the axis), or a row the check
+    // refused, none of whose figures is drawn (a pH of 14.5 would squash the
+    // axis as much).
     std::vector<RowMark> marks;
     std::string timeColumn;                 // the header of the column read as the time
     DayOrder order = DayOrder::Undecided;   // of slashed dates, as read

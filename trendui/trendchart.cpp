@@ -36,6 +36,11 @@ TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* ran
 void TrendChart::setSeries(std::span<const double> times, std::vector<Line> lines, double gapStep) {
     m_times = times;
     m_lines = std::move(lines);
+    const bool hadRight = m_hasRight;
+    m_hasRight = std::any_of(m_lines.begin(), m_lines.end(), [](const Line& l) { return l.right; });
+    if (m_hasRight != hadRight) {
+        layOut();
+    }
     m_blocks.clear();
     m_exactBlocks.clear();
     for (const Line& line : m_lines) {
@@ -104,8 +109,10 @@ QRect TrendChart::plotRect() const {
 }
 
 void TrendChart::layOut() {
-    const int left = fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
-    m_plot = QRect(QPoint(left, topMargin()), QPoint(width() - 12, height() - 1 - bottomMargin()));
+    const int labels = fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
+    const int right = m_hasRight ? labels : 12;
+    m_plot =
+        QRect(QPoint(labels, topMargin()), QPoint(width() - right, height() - 1 - bottomMargin()));
     m_navigator.setPlot(m_plot);
     m_cachedWidth = -1;
     m_pictureValid = false;
@@ -135,9 +142,10 @@ double TrendChart::timeAt(double x) const {
     return m_navigator.timeAt(x);
 }
 
-double TrendChart::yOf(double value) const {
+double TrendChart::yOf(double value, bool right) const {
     const QRect& p = m_plot;
-    return p.bottom() - (value - m_axis.low) * (p.height() - 1) / (m_axis.high - m_axis.low);
+    const ValueAxis& axis = right ? m_rightAxis : m_axis;
+    return p.bottom() - (value - axis.low) * (p.height() - 1) / (axis.high - axis.low);
 }
 
 const std::vector<PixelColumn>& TrendChart::columns(int line) const {
@@ -171,6 +179,8 @@ void TrendChart::decimate() {
     m_columns.clear();
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
+    double rightLow = low;
+    double rightHigh = high;
     const auto bounds = korvela::trend::ColumnBounds(
         m_times, from, to, static_cast<std::size_t>(std::max(1, p.width())));
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
@@ -180,13 +190,16 @@ void TrendChart::decimate() {
                 ? korvela::trend::Decimate(m_times, line.values, bounds, m_gapStep, &m_blocks[i])
                 : korvela::trend::Decimate(m_times, line.exact, bounds, m_gapStep,
                                            &m_exactBlocks[i]));
+        double& lineLow = line.right ? rightLow : low;
+        double& lineHigh = line.right ? rightHigh : high;
         for (const PixelColumn& c : m_columns.back()) {
             if (c.count > 0) {
-                low = std::min(low, c.min);
-                high = std::max(high, c.max);
+                lineLow = std::min(lineLow, c.min);
+                lineHigh = std::max(lineHigh, c.max);
             }
         }
     }
+    m_rightAxis = ValueAxis::For(rightLow, rightHigh, p.height());
     if (m_band > 0) {
         low = std::min(low, -m_band * 1.5);
         high = std::max(high, m_band * 1.5);
@@ -228,8 +241,9 @@ void TrendChart::drawHeading(QPainter& painter) const {
         painter.fillRect(x, baseline - swatch, swatch, swatch,
                          isDark ? line.darkColor : line.color);
         x += swatch + 5;
-        painter.drawText(x, baseline, line.name);
-        x += fontMetrics().horizontalAdvance(line.name) + 16;
+        const QString name = line.right ? tr("%1 (right)").arg(line.name) : line.name;
+        painter.drawText(x, baseline, name);
+        x += fontMetrics().horizontalAdvance(name) + 16;
     }
     if (m_band > 0) {
         const QString band = tr("band ±%1").arg(m_band);
@@ -259,10 +273,9 @@ void TrendChart::drawAxes(QPainter& painter) const {
     }
     painter.setClipping(false);
     painter.setPen(text);
-    for (const double v : m_axis.ticks()) {
-        const QRectF label(0, yOf(v) - fontMetrics().height() / 2.0, p.left() - 6,
-                           fontMetrics().height());
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, TickText(v, m_axis.step));
+    drawValueLabels(painter, m_axis, false);
+    if (m_hasRight) {
+        drawValueLabels(painter, m_rightAxis, true);
     }
     if (!m_timeLabels) {
         return;
@@ -281,6 +294,21 @@ void TrendChart::drawAxes(QPainter& painter) const {
     }
 }
 
+// An axis's tick labels beside the plot: the left one's right-aligned to it,
+// the right one's left-aligned, each at its own ticks.
+void TrendChart::drawValueLabels(QPainter& painter, const ValueAxis& axis, bool right) const {
+    const QRect p = plotRect();
+    const double h = fontMetrics().height();
+    const double scale = (p.height() - 1) / (axis.high - axis.low);
+    const Qt::Alignment align = (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+    for (const double v : axis.ticks()) {
+        const double y = p.bottom() - (v - axis.low) * scale;
+        const QRectF label = right ? QRectF(p.right() + 6, y - h / 2, width() - p.right() - 7, h)
+                                   : QRectF(0, y - h / 2, p.left() - 6, h);
+        painter.drawText(label, static_cast<int>(align), TickText(v, axis.step));
+    }
+}
+
 void TrendChart::drawBand(QPainter& painter) const {
     if (m_band <= 0) {
         return;
@@ -294,31 +322,43 @@ void TrendChart::drawBand(QPainter& painter) const {
 }
 
 // Each pixel column's extent, as the rows of pixels its figures fall in, and
-// the join from the column before when no gap lies between them.
+// the join from the column before when no gap lies between them. A column
+// joined to neither neighbour (a row between missing ones) is drawn as a dot
+// a few pixels across: one pixel would hide a spike.
 void TrendChart::drawLines(QPainter& painter) const {
     const QRect p = plotRect();
     std::vector<QLineF> joins;
-    std::vector<QRect> extents;
+    std::vector<QRectF> extents;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         joins.clear();
         extents.clear();
-        double previousX = kNaN;
-        double previousY = kNaN;
+        const bool right = m_lines[i].right;
         const auto& columns = m_columns[i];
+        // The columns with rows, to tell each one's neighbours.
+        std::vector<std::size_t> drawn;
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            const PixelColumn& column = columns[c];
-            if (column.count == 0) {
-                continue;
+            if (columns[c].count > 0) {
+                drawn.push_back(c);
             }
-            const double cx = p.left() + static_cast<double>(c) + 0.5;
-            if (!column.gapBefore && !std::isnan(previousX)) {
-                joins.emplace_back(previousX, previousY, cx, yOf(column.first));
+        }
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            const PixelColumn& column = columns[drawn[k]];
+            const double cx = p.left() + static_cast<double>(drawn[k]) + 0.5;
+            const bool joinedBefore = k > 0 && !column.gapBefore;
+            const bool joinedAfter = k + 1 < drawn.size() && !columns[drawn[k + 1]].gapBefore;
+            if (joinedBefore) {
+                const PixelColumn& before = columns[drawn[k - 1]];
+                joins.emplace_back(p.left() + static_cast<double>(drawn[k - 1]) + 0.5,
+                                   yOf(before.last, right), cx, yOf(column.first, right));
             }
-            const int top = static_cast<int>(std::floor(yOf(column.max)));
-            const int bottom = static_cast<int>(std::floor(yOf(column.min)));
-            extents.emplace_back(p.left() + static_cast<int>(c), top, 1, bottom - top + 1);
-            previousX = cx;
-            previousY = yOf(column.last);
+            const double top = std::floor(yOf(column.max, right));
+            const double bottom = std::floor(yOf(column.min, right));
+            if (!joinedBefore && !joinedAfter) {
+                extents.emplace_back(cx - 1.5, top - 1, 3, bottom - top + 3);
+            } else {
+                extents.emplace_back(p.left() + static_cast<double>(drawn[k]), top, 1,
+                                     bottom - top + 1);
+            }
         }
         const QColor color = dark() ? m_lines[i].darkColor : m_lines[i].color;
         QPen pen(color, 1);
@@ -359,11 +399,13 @@ void TrendChart::drawMarks(QPainter& painter) const {
 }
 
 // A tick at the plot's foot for each pixel column with a marked row: orange
-// where an analyser was beyond its range, grey where the pH meter was dead.
+// where an analyser was beyond its range, grey where the pH meter was dead,
+// purple where the check refused the row.
 void TrendChart::drawRowMarks(QPainter& painter) const {
     const QRect p = plotRect();
     const QColor outOfRange = dark() ? QColor(255, 170, 60) : QColor(210, 110, 0);
     const QColor fault = palette().color(QPalette::PlaceholderText);
+    const QColor refused = dark() ? QColor(220, 140, 255) : QColor(140, 40, 170);
     painter.setPen(Qt::NoPen);
     int lastX = std::numeric_limits<int>::min();
     for (const auto& [row, mark] : m_rowMarks) {
@@ -375,7 +417,9 @@ void TrendChart::drawRowMarks(QPainter& painter) const {
             continue;
         }
         lastX = x;
-        painter.setBrush(mark == korvela::trend::RowMark::OutOfRange ? outOfRange : fault);
+        painter.setBrush(mark == korvela::trend::RowMark::OutOfRange ? outOfRange
+                         : mark == korvela::trend::RowMark::Refused  ? refused
+                                                                     : fault);
         painter.drawRect(QRectF(x, p.bottom() - 5, 2, 5));
     }
     painter.setBrush(Qt::NoBrush);
@@ -417,7 +461,7 @@ void TrendChart::drawPointer(QPainter& painter) const {
             if (!std::isnan(v)) {
                 painter.setPen(QPen(dark() ? line.darkColor : line.color, 2));
                 painter.setBrush(pal.color(QPalette::Base));
-                painter.drawEllipse(QPointF(xOf(m_times[row]), yOf(v)), 3.5, 3.5);
+                painter.drawEllipse(QPointF(xOf(m_times[row]), yOf(v, line.right)), 3.5, 3.5);
             }
         }
         painter.setBrush(Qt::NoBrush);

@@ -33,6 +33,9 @@ public:
         QColor color;                        // on a light background
         QColor darkColor;                    // on a dark one
         std::span<const double> exact = {};  // instead of `values`, where kept so
+        // On an axis of its own at the right, for a figure of another size
+        // than the others (SC beside CC, chloride beside CO2).
+        bool right = false;
 
         double at(std::size_t row) const { return exact.empty() ? values[row] : exact[row]; }
     };
@@ -55,7 +58,7 @@ public:
 
     QRect plotRect() const;
     double xOf(double time) const;
-    double yOf(double value) const;
+    double yOf(double value, bool right = false) const;
     double timeAt(double x) const;
     // The pixel columns of a line as last drawn, and how many columns were
     // marked outside the band.
@@ -89,6 +92,7 @@ private:
     void drawPicture(QPainter& painter);
     void drawHeading(QPainter& painter) const;
     void drawAxes(QPainter& painter) const;
+    void drawValueLabels(QPainter& painter, const ValueAxis& axis, bool right) const;
     void drawBand(QPainter& painter) const;
     void drawLines(QPainter& painter) const;
     void drawMarks(QPainter& painter) const;
@@ -120,6 +124,8 @@ private:
     double m_cachedTo = 0;
     int m_cachedWidth = -1;
     ValueAxis m_axis;
+    ValueAxis m_rightAxis;  // of the lines drawn against the right axis
+    bool m_hasRight = false;
     int m_marked = 0;
 
     QPixmap m_picture;

@@ -49,6 +49,16 @@ using korvela::trend::DayOrder;
 
 using namespace korvela::trendui;  // NOLINT(google-build-using-namespace)
 
+namespace {
+
+// The agent a load read the readings with: the request's, ammonia without one.
+korvela::cycle::Agent AgentOf(const TrendLoader::Outcome& outcome) {
+    const auto agent = korvela::cycle::ParseAgent(outcome.request.agent.toStdString());
+    return agent && !outcome.request.agent.isEmpty() ? *agent : korvela::cycle::Agent{};
+}
+
+}  // namespace
+
 TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new TimeRange(this)) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(tr("Trend"));
@@ -64,7 +74,11 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     m_readOut->setObjectName(QStringLiteral("Trend read-out"));
     m_readOut->setAccessibleName(tr("Figures at the pointer"));
     m_readOut->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_readOut->setMinimumHeight(fontMetrics().height());
+    // Every figure at the pointer, wrapped in two lines of their own: the
+    // text neither widens the window nor moves the charts as it changes.
+    m_readOut->setWordWrap(true);
+    m_readOut->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_readOut->setFixedHeight(2 * fontMetrics().lineSpacing() + 2);
     layout->addWidget(m_readOut);
     setCentralWidget(central);
     connect(m_range, &TimeRange::hoverChanged, this, &TrendWindow::updateReadOut);
@@ -139,7 +153,9 @@ QWidget* TrendWindow::buildProgressRow() {
     return m_progressRow;
 }
 
-// Three charts on one time axis, labelled only under the lowest.
+// The charts on one time axis, labelled only under the lowest shown. Each
+// reading of another size than its chart's others has an axis of its own:
+// SC beside CC and DCC, chloride beside CO2, sodium beside the agent.
 QWidget* TrendWindow::buildCharts() {
     m_charts = new QWidget;
     m_charts->setObjectName(QStringLiteral("charts"));
@@ -149,13 +165,90 @@ QWidget* TrendWindow::buildCharts() {
     m_ph = new TrendChart(QStringLiteral("pH over time"), tr("pH at 25 °C"), m_range);
     m_deviation = new TrendChart(QStringLiteral("Deviation over time"),
                                  tr("measured − calculated pH"), m_range);
+    m_conductivity = new TrendChart(QStringLiteral("Conductivity over time"), tr("µS/cm"), m_range);
     m_species = new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
-    m_ph->setTimeLabels(false);
-    m_deviation->setTimeLabels(false);
-    charts->addWidget(m_ph, 1);
-    charts->addWidget(m_deviation, 1);
-    charts->addWidget(m_species, 1);
+    m_agentChart = new TrendChart(QStringLiteral("Alkalising agent over time"), tr("ppb"), m_range);
+    for (TrendChart* chart : this->charts()) {
+        charts->addWidget(chart, 1);
+    }
+    labelLowestChart();
     return m_charts;
+}
+
+std::vector<TrendChart*> TrendWindow::charts() const {
+    return {m_ph, m_deviation, m_conductivity, m_species, m_agentChart};
+}
+
+// The time axis's labels under the lowest chart shown.
+void TrendWindow::labelLowestChart() const {
+    const std::vector<TrendChart*> all = charts();
+    const auto lowest =
+        std::find_if(all.rbegin(), all.rend(), [](const TrendChart* c) { return !c->isHidden(); });
+    for (TrendChart* chart : all) {
+        chart->setTimeLabels(lowest != all.rend() && chart == *lowest);
+    }
+}
+
+void TrendWindow::buildChartMenu(QMenu* view) {
+    QMenu* shown = view->addMenu(tr("C&harts"));
+    const std::vector<TrendChart*> all = charts();
+    const QString names[] = {tr("&pH"), tr("&Deviation"), tr("&Conductivity (SC, CC, DCC)"),
+                             tr("CO2 and c&hloride"), tr("&Alkalising agent and sodium")};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        QAction* action = shown->addAction(names[i]);
+        action->setCheckable(true);
+        action->setChecked(true);
+        TrendChart* chart = all[i];
+        connect(action, &QAction::toggled, this,
+                [this, chart](bool on) { setChartShown(chart, on); });
+        m_chartActions.push_back(action);
+    }
+}
+
+void TrendWindow::setChartShown(TrendChart* chart, bool shown) {
+    const std::vector<TrendChart*> all = charts();
+    const auto at =
+        static_cast<std::size_t>(std::find(all.begin(), all.end(), chart) - all.begin());
+    if (at >= all.size()) {
+        return;
+    }
+    const auto others = std::count_if(all.begin(), all.end(), [chart](const TrendChart* c) {
+        return c != chart && !c->isHidden();
+    });
+    // A window of no chart would draw nothing: the last one stays.
+    shown = shown || others == 0;
+    chart->setHidden(!shown);
+    {
+        const QSignalBlocker quiet(m_chartActions[at]);
+        m_chartActions[at]->setChecked(shown);
+    }
+    labelLowestChart();
+    if (!m_header.empty()) {
+        QStringList names;
+        for (const TrendChart* c : all) {
+            if (!c->isHidden()) {
+                names << c->objectName();
+            }
+        }
+        Remember(m_header, "charts", names.join(QLatin1Char(',')));
+    }
+}
+
+// The charts shown for files with the header, all of them at first.
+void TrendWindow::restoreCharts() {
+    const QString remembered = Remembered(m_header, "charts");
+    const QStringList names = remembered.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const std::vector<TrendChart*> all = charts();
+    const bool any = std::any_of(all.begin(), all.end(), [&names](const TrendChart* c) {
+        return names.contains(c->objectName());
+    });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool shown = !any || names.contains(all[i]->objectName());
+        all[i]->setHidden(!shown);
+        const QSignalBlocker quiet(m_chartActions[i]);
+        m_chartActions[i]->setChecked(shown);
+    }
+    labelLowestChart();
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -201,6 +294,8 @@ void TrendWindow::buildMenus() {
     m_chooseAgent = view->addAction(tr("&Alkalising agent…"), this, &TrendWindow::chooseAgent);
     m_chooseAgent->setEnabled(false);
     view->addSeparator();
+    buildChartMenu(view);
+    view->addSeparator();
     view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
 }
 
@@ -215,10 +310,15 @@ std::size_t TrendWindow::bytesKept() const {
     }
     std::size_t bytes =
         s->times.capacity() * sizeof(double) + s->deviation.capacity() * sizeof(double);
-    for (const auto* figures : {&s->measured, &s->calculated, &s->shortcut, &s->co2, &s->cl}) {
+    for (const auto* figures : {&s->measured, &s->calculated, &s->shortcut, &s->co2, &s->cl, &s->sc,
+                                &s->cc, &s->dcc, &s->na, &s->agent}) {
         bytes += figures->capacity() * sizeof(float);
     }
-    return bytes + m_ph->bytesKept() + m_deviation->bytesKept() + m_species->bytesKept();
+    bytes += s->marks.capacity();
+    for (const TrendChart* chart : charts()) {
+        bytes += chart->bytesKept();
+    }
+    return bytes;
 }
 
 bool TrendWindow::loading() const {
@@ -310,6 +410,7 @@ void TrendWindow::open(const QString& path) {
     }
     m_header = std::move(header);
     m_firstValues = std::move(firstValues);
+    restoreCharts();
     load();
 }
 
@@ -488,7 +589,7 @@ void TrendWindow::setSummary(const QString& text) {
 void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome) {
     // The charts point into the series shown: they let go of it before it
     // goes.
-    for (TrendChart* chart : {m_ph, m_deviation, m_species}) {
+    for (TrendChart* chart : charts()) {
         chart->clearSeries();
     }
     m_outcome = outcome;
@@ -512,13 +613,31 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         {{tr("deviation"), {}, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), s.deviation}},
         gap);
     m_deviation->setBand(m_tolerance->value());
-    for (TrendChart* chart : {m_ph, m_deviation, m_species}) {
+    for (TrendChart* chart : charts()) {
         chart->setRowMarks(s.marks);
     }
-    m_species->setSeries(s.times,
-                         {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
-                          {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}},
-                         gap);
+    std::vector<TrendChart::Line> conductivity{
+        {tr("CC"), s.cc, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}};
+    if (!s.dcc.empty()) {
+        conductivity.push_back(
+            {tr("DCC"), s.dcc, QColor(0x86, 0x4a, 0x00), QColor(0xff, 0xc0, 0x78)});
+    }
+    conductivity.push_back(
+        {tr("SC"), s.sc, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff), {}, true});
+    m_conductivity->setSeries(s.times, std::move(conductivity), gap);
+    m_species->setSeries(
+        s.times,
+        {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
+         {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac), {}, true}},
+        gap);
+    const QString agentName = QString::fromStdString(korvela::cycle::AgentName(AgentOf(*outcome)));
+    std::vector<TrendChart::Line> dosed{
+        {agentName, s.agent, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}};
+    if (!s.na.empty()) {
+        dosed.push_back(
+            {tr("Na"), s.na, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), {}, true});
+    }
+    m_agentChart->setSeries(s.times, std::move(dosed), gap);
     showSummary();
     setLoading(false);
     updateReadOut();
@@ -555,14 +674,30 @@ void TrendWindow::updateReadOut() {
     const bool computed = !std::isnan(s->calculated[row]);
     const QString cl = computed && std::isnan(s->cl[row]) ? tr("Cl not measured")
                                                           : tr("Cl %1 ppb").arg(ppb(s->cl[row]));
+    const auto us = [](const std::vector<float>& series, std::size_t at) {
+        return series.empty() || std::isnan(series[at])
+                   ? QStringLiteral("–")
+                   : Text(korvela::csv::FormatSignificant(series[at], 4));
+    };
+    QString readings = tr("SC %1   CC %2").arg(us(s->sc, row), us(s->cc, row));
+    if (!s->dcc.empty()) {
+        readings += tr("   DCC %1").arg(us(s->dcc, row));
+    }
+    readings += tr(" µS/cm   %1 %2 ppb")
+                    .arg(QString::fromStdString(korvela::cycle::AgentName(AgentOf(*m_outcome))),
+                         ppb(s->agent[row]));
+    if (!s->na.empty()) {
+        readings += tr("   Na %1 ppb").arg(ppb(s->na[row]));
+    }
     m_readOut->setText(
-        tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7")
+        tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7   "
+           "%8")
             .arg(TimeText(s->times[row], m_range->zone()) + QLatin1Char(' ') +
                      QString::fromStdString(m_range->zone().name()),
                  std::isnan(s->measured[row]) ? QStringLiteral("–") : MeasuredPh(s->measured[row]),
                  ph(s->calculated[row]), ph(s->shortcut[row]),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
-                 ppb(s->co2[row]), cl));
+                 ppb(s->co2[row]), cl, readings));
 }
 
 bool TrendWindow::exportChecked(const QString& path, QString* problem) const {

@@ -16,6 +16,7 @@
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPainter;
 class QProgressBar;
 class QPushButton;
@@ -25,7 +26,8 @@ class TrendChart;
 // Months of analyser data from a historian export or a korvela-calc file: the
 // check over every row, run in the background, and drawn over one time axis
 // as the measured, calculated and shortcut pH, the deviation against the
-// tolerance, and the CO2 and chloride, with a summary a screen reader reads.
+// tolerance, the measured conductivities, the CO2 and chloride, and the
+// alkalising agent with the sodium, with a summary a screen reader reads.
 class TrendWindow : public QMainWindow {
     Q_OBJECT
 
@@ -101,6 +103,13 @@ public:
     TrendChart* phChart() const { return m_ph; }
     TrendChart* deviationChart() const { return m_deviation; }
     TrendChart* speciesChart() const { return m_species; }
+    TrendChart* conductivityChart() const { return m_conductivity; }
+    TrendChart* agentChart() const { return m_agentChart; }
+    // Every chart, top to bottom, shown or not.
+    std::vector<TrendChart*> charts() const;
+    // Shows or hides a chart (View → Charts), remembered for files with the
+    // same header; the last one shown stays.
+    void setChartShown(TrendChart* chart, bool shown);
     // The memory the shown file's series and the charts' summaries of them
     // take.
     std::size_t bytesKept() const;
@@ -141,6 +150,9 @@ private:
     void setSummary(const QString& text);
     void updateReadOut();
     void setLoading(bool loading);
+    void buildChartMenu(QMenu* view);
+    void restoreCharts();
+    void labelLowestChart() const;
 
     TrendLoader m_loader;
     TimeRange* m_range;
@@ -154,6 +166,9 @@ private:
     TrendChart* m_ph;
     TrendChart* m_deviation;
     TrendChart* m_species;
+    TrendChart* m_conductivity;
+    TrendChart* m_agentChart;
+    std::vector<QAction*> m_chartActions;  // View → Charts, in the charts' order
     QAction* m_exportChecked = nullptr;
     QAction* m_exportCharts = nullptr;
     QAction* m_chooseColumns = nullptr;
