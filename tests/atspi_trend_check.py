@@ -4,6 +4,7 @@ read, missing and refused, the median deviation and the rows outside the
 tolerance; the three charts by their names; the summary's change announced
 when the check finishes. Exits 1 on any failure. Run with /usr/bin/python3.
 Usage: atspi_trend_check.py EXPECTED_HIGH|- [--small] [--says TEXT]... [--never TEXT]...
+       [--refused N REASON]
 (- when the file has no rows high to count; --small for a file checked before
 this script can listen, so the announcement is not waited for)
 """
@@ -34,6 +35,9 @@ def main():
     expected_high = sys.argv[1]
     says = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == "--says"]
     never = [sys.argv[i + 1] for i in range(2, len(sys.argv) - 1) if sys.argv[i] == "--never"]
+    # --refused N REASON: N rows refused, the first group of the list REASON.
+    refused = next(((sys.argv[i + 1], sys.argv[i + 2]) for i in range(2, len(sys.argv) - 2)
+                    if sys.argv[i] == "--refused"), ("0", None))
     app = find_application("korvela-cycle")
     check(app is not None, "korvela-cycle is on the accessibility bus")
     if app is None:
@@ -52,7 +56,8 @@ def main():
         settle(0.3)
     said = summary.description
     print(f"the summary reads: {said}")
-    check(re.search(r"[\d,]+ rows read, [\d,]+ computed, [\d,]+ missing, 0 refused", said) is not None,
+    check(re.search(r"[\d,]+ rows read, [\d,]+ computed, [\d,]+ missing, " + refused[0] +
+                    " refused", said) is not None,
           "it gives the rows read, computed, missing and refused")
     check(re.search(r"Median deviation [+-]?\d\.\d{3} pH", said) is not None,
           "it gives the median deviation")
@@ -74,6 +79,12 @@ def main():
         if found:
             check("rows" in found[0].description,
                   f"{name!r} describes what it draws: {found[0].description!r}")
+
+    if refused[1] is not None:
+        lists = find(app, "Refused rows", 5)
+        check(len(lists) >= 1, f"a list named 'Refused rows' (found {len(lists)})")
+        cells = [n.name for n in descendants(lists[0])] if lists else []
+        check(refused[1] in cells, f"it lists {refused[1]!r} (it holds {cells[:6]!r})")
 
     pyatspi.Registry.deregisterEventListener(on_event, *kinds)
     print(f"{len(failures)} failures")

@@ -120,6 +120,22 @@ for night in autumn spring; do
     left=$(find "$work/tmp" -mindepth 1)
     [ -z "$left" ] || { echo "left behind after SIGTERM: $left"; exit 1; }
 done
+# A file with refused rows: the list beside the charts, heard by reason.
+{
+    echo "time,sc_us_cm,cc_us_cm,ph"
+    for i in $(seq 0 299); do
+        ph=9.35
+        [ $((i % 100)) -eq 7 ] && ph=14.5
+        printf '2026-12-01T%02d:%02d:00Z,6.449,0.4829,%s\n' $((i / 60)) $((i % 60)) "$ph"
+    done
+} >"$work/refused.csv"
+start "$work/refused.csv" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+status=0
+/usr/bin/python3 "$here/atspi_trend_check.py" - --small --refused 3 "measured pH … is outside … to …" ||
+    status=$?
+stop
+[ "$status" -eq 0 ] || exit "$status"
+photograph "$work/refused.csv" "korvela-trend-refused-light" light 3
 # The autumn night, light and dark, for a look at the repeated hour.
 for theme in light dark; do
     photograph "$work/autumn.csv" "korvela-trend-autumn-$theme" "$theme" 3 TZ=Europe/Berlin

@@ -342,6 +342,47 @@ TEST(CheckSeries, EveryReadingIsKept) {
     EXPECT_FLOAT_EQ(b.na[0], 1.0F);
 }
 
+// Refused rows grouped by what was wrong, the figures of each reason left
+// out, names with digits kept.
+TEST(CheckSeries, RefusedRowsByReason) {
+    const struct {
+        const char* reason;
+        const char* pattern;
+    } patterns[] = {
+        {"measured pH 14.5 is outside 0 to 14", "measured pH … is outside … to …"},
+        {"measured pH -3 is outside 0 to 14", "measured pH … is outside … to …"},
+        {"so4_ppb 2E9 ppb is outside 0 to 1E9 ppb", "so4_ppb … ppb is outside … to … ppb"},
+        {"10LAB01CQ001: \"6,4,4\" carries a decimal comma",
+         "10LAB01CQ001: \"…\" carries a decimal comma"},
+        {"sc_us_cm: not a number", "sc_us_cm: not a number"},
+        {
+            "SC 6,449 µS/cm, 1.5.",
+            "SC … µS/cm, ….",
+        },
+    };
+    for (const auto& p : patterns) {
+        EXPECT_EQ(ReasonPattern(p.reason), p.pattern) << p.reason;
+    }
+    std::string text = "t,sc_us_cm,cc_us_cm,ph\n";
+    for (int i = 0; i < 30; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "2026-12-15 08:%02d,%s,0.5584,%s\n", i,
+                      i % 10 == 3 ? "6.4x" : "6.4455", i % 3 == 0 ? "14.5" : "9.3");
+        text += line;
+    }
+    const CheckSeries s = Load(text);
+    const RefusedRows& refused = s.refused;
+    EXPECT_EQ(refused.total, s.summary.failed);
+    ASSERT_EQ(refused.groups.size(), 2u);
+    EXPECT_EQ(refused.groups[0].pattern, "measured pH … is outside … to …");
+    EXPECT_EQ(refused.groups[0].count, 9u);  // 0, 6, 9, …, 27; 3 is the SC's
+    EXPECT_EQ(refused.groups[1].count, 3u);
+    EXPECT_EQ(refused.groups[1].rows.front().reason, "sc_us_cm: not a number");
+    EXPECT_EQ(refused.groups[1].rows.front().time, s.times[3]);
+    EXPECT_TRUE(std::is_sorted(refused.groups[0].rows.begin(), refused.groups[0].rows.end(),
+                               [](const auto& a, const auto& b) { return a.time < b.time; }));
+}
+
 // A meter that stands at one value is frozen once it has stood for the
 // limits' time, however the rows are ordered, cut into blocks or gapped; the
 // command and the trend window count the same rows.

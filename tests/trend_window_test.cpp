@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,7 @@
 #include "table/batch.h"
 #include "table/header.h"
 #include "trendui/columnmappingdialog.h"
+#include "trendui/refusedlist.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 #include "trendui/trendchart.h"
@@ -473,6 +476,11 @@ private slots:
         QVERIFY2(conductivity->accessibleDescription().startsWith(QStringLiteral("CC, DCC, SC")),
                  qPrintable(conductivity->accessibleDescription()));
         QVERIFY(!conductivity->columns(2).empty());  // SC, on its own axis
+        // A right axis moves no time: every chart puts a time at one x.
+        for (const TrendChart* chart : m_window->charts()) {
+            QCOMPARE(chart->plotRect().left(), m_window->phChart()->plotRect().left());
+            QCOMPARE(chart->plotRect().right(), m_window->phChart()->plotRect().right());
+        }
         QVERIFY2(m_window->agentChart()->accessibleDescription().startsWith(QStringLiteral("NH3")),
                  qPrintable(m_window->agentChart()->accessibleDescription()));
         m_window->range()->setHover(m_window->series()->times[10]);
@@ -496,6 +504,43 @@ private slots:
         QCOMPARE(std::count_if(charts.begin(), charts.end(),
                                [](const TrendChart* c) { return !c->isHidden(); }),
                  1);
+    }
+
+    // The refused rows beside the charts, a group a reason with its count;
+    // a row chosen is shown on the charts and read out.
+    void refusedRowsAreListed() {
+        QByteArray text = "time,sc_us_cm,cc_us_cm,ph\n";
+        for (int i = 0; i < 2000; ++i) {
+            const QDateTime at =
+                QDateTime(QDate(2026, 12, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60LL * i);
+            text += QStringLiteral("%1,%2,0.4829,%3\n")
+                        .arg(at.toString(Qt::ISODate),
+                             i == 700 ? QStringLiteral("6.4x") : QStringLiteral("6.449"),
+                             i % 500 == 5 ? QStringLiteral("14.5") : QStringLiteral("9.35"))
+                        .toUtf8();
+        }
+        QVERIFY(openAndWait(write(QStringLiteral("refused.csv"), text)));
+        QVERIFY(m_window->refusedDock()->isVisibleTo(m_window.get()));
+        QTreeWidget* list = m_window->refusedList();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("measured pH … is outside … to …"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("4"));
+        QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("sc_us_cm: not a number"));
+        QTreeWidgetItem* row = list->topLevelItem(1)->child(0);
+        QVERIFY2(row->text(0).startsWith(QStringLiteral("2026-12-01 11:40:00")),
+                 qPrintable(row->text(0)));
+        m_window->range()->showAll();
+        emit list->itemActivated(row, 0);
+        const double time = m_window->series()->times[700];
+        QVERIFY(m_window->range()->from() <= time && time <= m_window->range()->to());
+        QVERIFY(m_window->range()->to() - m_window->range()->from() <= 86400);
+        QVERIFY2(m_window->readOut().startsWith(QStringLiteral("2026-12-01 11:40:00")),
+                 qPrintable(m_window->readOut()));
+        QVERIFY2(m_window->summaryText().contains(QStringLiteral("listed by reason")),
+                 qPrintable(m_window->summaryText()));
+        // A file that refuses nothing lists nothing.
+        QVERIFY(openAndWait(write(QStringLiteral("export.csv"), HistorianExport(600))));
+        QVERIFY(!m_window->refusedDock()->isVisibleTo(m_window.get()));
     }
 
     // A row between missing ones is a mark a few pixels across, not a dot

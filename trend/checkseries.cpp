@@ -163,6 +163,7 @@ private:
     DayOrder m_slashed;
     std::uint64_t m_inputBytes;
     cycle::Agent m_agent;
+    RefusedCollector m_refused;
     std::vector<std::string> m_header;
     std::optional<TimeColumn> m_timeColumn;
     std::string m_firstCell;                  // of the first column, for a message
@@ -244,6 +245,9 @@ void Collector::row(const table::RowResult& row) {
                              : refused                                    ? RowMark::Refused
                                                                           : RowMark::None);
     const auto reading = [refused](double value) { return AsStored(refused ? kNaN : value); };
+    if (refused) {
+        m_refused.add(m_series.times.size(), row.error);
+    }
     m_series.times.push_back(*time);
     m_series.measured.push_back(reading(fault ? kNaN : row.input(In::MeasuredPh)));
     m_series.calculated.push_back(AsStored(row.result(Out::PhCalc)));
@@ -299,6 +303,8 @@ void Collector::finish(std::string_view sourceName) {
     if (m_timeColumn->slashed && m_slashed == DayOrder::Undecided) {
         readSlashedDates(sourceName);
     }
+    // The refused rows' times are known now, before rows move.
+    m_series.refused = m_refused.take(m_series.times);
     DropUndated(m_series);
     m_series.skipped = m_clock.skipped();
     // An export written newest first, as many historians write one, is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/batch.h"
+#include "trend/refused.h"
 #include "trend/timestamps.h"
 #include "trend/zone.h"
 
@@ -63,6 +64,7 @@ struct CheckSeries {
     bool reordered = false;        // rows were out of time order and are sorted now
     bool newestFirst = false;      // rows were written newest first and are reversed now
     SkippedTimes skipped;          // wall-clock times the zone's clock never showed
+    RefusedRows refused;           // why each refused row was refused, and when
 };
 
 // Rows whose deviation is beyond the tolerance, high and low, as

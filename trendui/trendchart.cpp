@@ -36,11 +36,7 @@ TrendChart::TrendChart(const QString& title, const QString& unit, TimeRange* ran
 void TrendChart::setSeries(std::span<const double> times, std::vector<Line> lines, double gapStep) {
     m_times = times;
     m_lines = std::move(lines);
-    const bool hadRight = m_hasRight;
     m_hasRight = std::any_of(m_lines.begin(), m_lines.end(), [](const Line& l) { return l.right; });
-    if (m_hasRight != hadRight) {
-        layOut();
-    }
     m_blocks.clear();
     m_exactBlocks.clear();
     for (const Line& line : m_lines) {
@@ -109,10 +105,11 @@ QRect TrendChart::plotRect() const {
 }
 
 void TrendChart::layOut() {
+    // Room for labels on both sides in every chart, a right axis or not, so
+    // that the charts stacked on one time axis put each time at one x.
     const int labels = fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 10;
-    const int right = m_hasRight ? labels : 12;
     m_plot =
-        QRect(QPoint(labels, topMargin()), QPoint(width() - right, height() - 1 - bottomMargin()));
+        QRect(QPoint(labels, topMargin()), QPoint(width() - labels, height() - 1 - bottomMargin()));
     m_navigator.setPlot(m_plot);
     m_cachedWidth = -1;
     m_pictureValid = false;

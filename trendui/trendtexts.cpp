@@ -200,7 +200,9 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                             .arg(Count(s.withoutDcc)));
     }
     if (sum.failed > 0) {
-        parts << QObject::tr("The checked table names why each refused row was refused.");
+        parts << QObject::tr(
+            "Refused rows are listed by reason beside the charts (View → "
+            "Refused rows), each with its time.");
     }
     if (s.undated > 0) {
         const QString column = QString::fromStdString(s.timeColumn);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +37,7 @@
 #include "table/header.h"
 #include "trendui/exports.h"
 #include "trendui/questions.h"
+#include "trendui/refusedlist.h"
 #include "trendui/remembered.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
@@ -62,6 +64,14 @@ korvela::cycle::Agent AgentOf(const TrendLoader::Outcome& outcome) {
 TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new TimeRange(this)) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(tr("Trend"));
+    // The refused rows beside the charts, shown when a file has any.
+    m_refusedList = new RefusedList;
+    m_refusedDock = new QDockWidget(tr("Refused rows"), this);
+    m_refusedDock->setObjectName(QStringLiteral("Refused rows dock"));
+    m_refusedDock->setWidget(m_refusedList);
+    addDockWidget(Qt::RightDockWidgetArea, m_refusedDock);
+    m_refusedDock->hide();
+    connect(m_refusedList, &RefusedList::rowChosen, this, &TrendWindow::showTime);
     buildMenus();
 
     auto* central = new QWidget(this);
@@ -295,6 +305,9 @@ void TrendWindow::buildMenus() {
     m_chooseAgent->setEnabled(false);
     view->addSeparator();
     buildChartMenu(view);
+    QAction* refused = m_refusedDock->toggleViewAction();
+    refused->setText(tr("&Refused rows"));
+    view->addAction(refused);
     view->addSeparator();
     view->addAction(tr("Wheel zooms, drag zooms to a stretch, Shift+drag pans"))->setEnabled(false);
 }
@@ -638,6 +651,8 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
             {tr("Na"), s.na, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), {}, true});
     }
     m_agentChart->setSeries(s.times, std::move(dosed), gap);
+    m_refusedList->setRows(s.refused, m_range->zone());
+    m_refusedDock->setVisible(s.refused.total > 0);
     showSummary();
     setLoading(false);
     updateReadOut();
@@ -698,6 +713,15 @@ void TrendWindow::updateReadOut() {
                  ph(s->calculated[row]), ph(s->shortcut[row]),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
                  ppb(s->co2[row]), cl, readings));
+}
+
+void TrendWindow::showTime(double time) {
+    // A view wider than a day shows a day about the time; a narrower one
+    // keeps its span.
+    constexpr double kDay = 86400;
+    const double span = std::min(m_range->to() - m_range->from(), kDay);
+    m_range->setView(time - span / 2, time + span / 2);
+    m_range->setHover(time);
 }
 
 bool TrendWindow::exportChecked(const QString& path, QString* problem) const {

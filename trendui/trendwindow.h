@@ -13,6 +13,7 @@
 #include "trendui/columnmappingdialog.h"
 #include "trendui/trendloader.h"
 
+class QDockWidget;
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
@@ -20,6 +21,7 @@ class QMenu;
 class QPainter;
 class QProgressBar;
 class QPushButton;
+class RefusedList;
 class TimeRange;
 class TrendChart;
 
@@ -105,6 +107,12 @@ public:
     TrendChart* speciesChart() const { return m_species; }
     TrendChart* conductivityChart() const { return m_conductivity; }
     TrendChart* agentChart() const { return m_agentChart; }
+    // The refused rows by reason, beside the charts while there are any.
+    RefusedList* refusedList() const { return m_refusedList; }
+    QDockWidget* refusedDock() const { return m_refusedDock; }
+    // Shows a time on the charts: its stretch of the view, the pointer at
+    // it, its figures read out.
+    void showTime(double time);
     // Every chart, top to bottom, shown or not.
     std::vector<TrendChart*> charts() const;
     // Shows or hides a chart (View → Charts), remembered for files with the
@@ -169,6 +177,8 @@ private:
     TrendChart* m_conductivity;
     TrendChart* m_agentChart;
     std::vector<QAction*> m_chartActions;  // View → Charts, in the charts' order
+    RefusedList* m_refusedList = nullptr;
+    QDockWidget* m_refusedDock = nullptr;
     QAction* m_exportChecked = nullptr;
     QAction* m_exportCharts = nullptr;
     QAction* m_chooseColumns = nullptr;
