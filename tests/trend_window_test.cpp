@@ -543,6 +543,41 @@ private slots:
         QVERIFY(!m_window->refusedDock()->isVisibleTo(m_window.get()));
     }
 
+    // A file the historian appends to: Reload reads it as it is now and
+    // keeps the view, one at the end moving with the rows appended; Follow
+    // does so by itself.
+    void reloadAndFollow() {
+        const QString path = write(QStringLiteral("growing.csv"), HistorianExport(300));
+        QVERIFY(openAndWait(path));
+        TimeRange* range = m_window->range();
+        const double end = range->fullTo();
+        range->setView(end - 3600, end);
+        write(QStringLiteral("growing.csv"), HistorianExport(360));
+        QSignalSpy done(m_window.get(), &TrendWindow::finished);
+        m_window->reload();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(m_window->series()->times.size(), std::size_t{360});
+        QCOMPARE(range->to(), end + 3600);
+        QCOMPARE(range->to() - range->from(), 3600.0);
+        // A view in the middle stays where it is.
+        range->setView(end - 7200, end - 3600);
+        write(QStringLiteral("growing.csv"), HistorianExport(400));
+        m_window->reload();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(range->from(), end - 7200);
+        QCOMPARE(range->to(), end - 3600);
+        QVERIFY(m_window->exportChecked(m_dir->filePath(QStringLiteral("now.csv"))));
+
+        m_window->setFollowInterval(50);
+        m_window->setFollowing(true);
+        write(QStringLiteral("growing.csv"), HistorianExport(420));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(m_window->series()->times.size(), std::size_t{420});
+        // Another file is not followed.
+        QVERIFY(openAndWait(write(QStringLiteral("other.csv"), HistorianExport(30))));
+        QVERIFY(!m_window->following());
+    }
+
     // A row between missing ones is a mark a few pixels across, not a dot
     // of one pixel that hides a spike.
     void anIsolatedRowIsSeen() {
@@ -624,6 +659,29 @@ private slots:
         QCOMPARE(years, withYear);
     }
 
+    // At the autumn change the axis tells the two passes of the hour apart
+    // by the zone's abbreviation; the change is found for its mark.
+    void timeLabelsAtAClockChange() {
+        const auto berlin = *korvela::trend::Zone::Named("Europe/Berlin");
+        constexpr double kOct25 = 20751.0 * 86400;  // 02:00 CEST
+        QStringList labels;
+        for (const TimeTick& tick : TimeTicks(kOct25 - 3600, kOct25 + 3 * 3600, 1200, 60, berlin)) {
+            labels << tick.label;
+        }
+        for (const char* label : {"02:00 CEST", "02:30 CEST", "02:00 CET", "02:30 CET", "03:00"}) {
+            QVERIFY2(labels.contains(QLatin1String(label)),
+                     qPrintable(labels.join(QLatin1Char('|'))));
+        }
+        QVERIFY2(!labels.contains(QStringLiteral("01:30 CEST")),
+                 qPrintable(labels.join(QLatin1Char('|'))));
+        const auto changes = ClockChangesIn(kOct25 - 86400, kOct25 + 86400, berlin);
+        QCOMPARE(changes.size(), std::size_t{1});
+        QCOMPARE(changes[0].at, kOct25 + 3600);
+        QCOMPARE(changes[0].by, -3600.0);
+        QVERIFY(
+            ClockChangesIn(kOct25 - 86400, kOct25 + 86400, korvela::trend::Zone::Utc()).empty());
+    }
+
     // The checked table is korvela-calc check's; the charts go to PNG and
     // SVG; a place that cannot be written says so.
     void exports() {
@@ -656,6 +714,8 @@ private slots:
         const QString title = m_window->chartsTitle();
         QCOMPARE(title, QStringLiteral("export.csv: 2026-12-01 00:00 to 2026-12-01 04:59 UTC"));
         QVERIFY(drawn.contains(title.toUtf8()));
+        // The summary under the title: what was found goes with the picture.
+        QVERIFY2(drawn.contains("300 rows read"), drawn.left(2000).constData());
         QVERIFY(image.height() >
                 m_window->findChild<QWidget*>(QStringLiteral("charts"))->height() * 2);
 

@@ -77,6 +77,19 @@ int MonthsFor(double wanted) {
 
 }  // namespace
 
+std::vector<korvela::trend::ClockChange> ClockChangesIn(double from, double to, const Zone& zone) {
+    std::vector<korvela::trend::ClockChange> changes;
+    for (double at = from; at < to && changes.size() < 1000;) {
+        const auto change = zone.changeBetween(at, to);
+        if (!change) {
+            break;
+        }
+        changes.push_back(*change);
+        at = change->at;
+    }
+    return changes;
+}
+
 std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel,
                                 const Zone& zone) {
     if (!(to > from) || !(pixels > 0)) {
@@ -109,6 +122,12 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
             label = at.toString(QStringLiteral("HH:mm:ss"));
         } else {
             label = at.toString(QStringLiteral("HH:mm"));
+        }
+        if (step < kDay) {
+            const Zone::Instants instants = zone.fromLocal(local);
+            if (instants.second != instants.first) {
+                label += QLatin1Char(' ') + QString::fromStdString(zone.abbreviation(t));
+            }
         }
         ticks.push_back({t, label});
     };

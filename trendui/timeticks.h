@@ -16,8 +16,15 @@ struct TimeTick {
     QString label;
 };
 
+// A mark in the hour a clock repeats carries the zone's abbreviation ("02:30
+// CEST", then "02:30 CET"), so the two passes are told apart on the axis.
 std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pixelsPerLabel,
                                 const korvela::trend::Zone& zone = korvela::trend::Zone::Utc());
+
+// The changes of the zone's clock from `from` to `to`, for a mark on the
+// axis at each.
+std::vector<korvela::trend::ClockChange> ClockChangesIn(double from, double to,
+                                                        const korvela::trend::Zone& zone);
 
 // A time as the read-out shows it, with the zone's abbreviation, so the two
 // passes of an hour the clock repeats are told apart: "2026-10-25 02:30:00

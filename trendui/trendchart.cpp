@@ -268,6 +268,12 @@ void TrendChart::drawAxes(QPainter& painter) const {
     for (const TimeTick& tick : ticks) {
         painter.drawLine(QPointF(xOf(tick.time), p.top()), QPointF(xOf(tick.time), p.bottom()));
     }
+    // Where the clock changed: the hour before and after it read alike.
+    painter.setPen(QPen(text, 1, Qt::DashLine));
+    for (const korvela::trend::ClockChange& change :
+         ClockChangesIn(m_range->from(), m_range->to(), m_range->zone())) {
+        painter.drawLine(QPointF(xOf(change.at), p.top()), QPointF(xOf(change.at), p.bottom()));
+    }
     painter.setClipping(false);
     painter.setPen(text);
     drawValueLabels(painter, m_axis, false);

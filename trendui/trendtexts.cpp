@@ -223,8 +223,8 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
     }
     if (outcome.changed) {
         parts << QObject::tr(
-            "The file changed while it was read; open it again for the figures as they "
-            "are now.");
+            "The file changed while it was read; File → Reload (F5) reads it as it is "
+            "now.");
     }
     return parts.join(QLatin1Char(' '));
 }

@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -268,6 +269,11 @@ void TrendWindow::buildMenus() {
     QAction* open = file->addAction(tr("&Open…"), this, &TrendWindow::openDialog);
     open->setShortcut(QKeySequence::Open);
     m_chooseColumns = file->addAction(tr("Choose &columns…"), this, &TrendWindow::chooseColumns);
+    m_reload = file->addAction(tr("&Reload"), this, &TrendWindow::reload);
+    m_reload->setShortcut(QKeySequence::Refresh);
+    m_follow = file->addAction(tr("&Follow the file"));
+    m_follow->setCheckable(true);
+    connect(m_follow, &QAction::toggled, this, &TrendWindow::setFollowing);
     file->addSeparator();
     m_exportChecked =
         file->addAction(tr("Export &checked table…"), this, &TrendWindow::exportCheckedDialog);
@@ -285,6 +291,8 @@ void TrendWindow::buildMenus() {
     QAction* close = file->addAction(tr("&Close"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
     m_chooseColumns->setEnabled(false);
+    m_reload->setEnabled(false);
+    m_follow->setEnabled(false);
     m_exportChecked->setEnabled(false);
     m_exportCharts->setEnabled(false);
 
@@ -373,6 +381,11 @@ void TrendWindow::openDialog() {
 
 void TrendWindow::open(const QString& path) {
     m_loader.cancel();
+    // Another file is no reload of the one shown, and is not followed.
+    m_keptView.reset();
+    if (following()) {
+        setFollowing(false);
+    }
     QString problem;
     std::vector<std::string> firstValues;
     std::vector<std::string> header = TrendLoader::ReadHeader(path, &problem, &firstValues);
@@ -440,8 +453,49 @@ void TrendWindow::chooseColumns() {
     load();
 }
 
+void TrendWindow::reload() {
+    if (m_path.isEmpty() || loading()) {
+        return;
+    }
+    if (m_outcome) {
+        m_keptView = std::pair{m_range->from(), m_range->to()};
+    }
+    load();
+}
+
+bool TrendWindow::following() const {
+    return m_followTimer != nullptr && m_followTimer->isActive();
+}
+
+void TrendWindow::setFollowing(bool on) {
+    if (m_followTimer == nullptr) {
+        m_followTimer = new QTimer(this);
+        connect(m_followTimer, &QTimer::timeout, this, &TrendWindow::followTick);
+    }
+    if (on) {
+        m_followTimer->start(m_followMs);
+    } else {
+        m_followTimer->stop();
+    }
+    const QSignalBlocker quiet(m_follow);
+    m_follow->setChecked(on);
+}
+
+// The file read again once it has grown; a file that shrank or was replaced
+// is read again too, as it is now.
+void TrendWindow::followTick() {
+    if (m_path.isEmpty() || loading() || m_exporting) {
+        return;
+    }
+    const qint64 size = QFileInfo(m_path).size();
+    if (size != m_readSize) {
+        reload();
+    }
+}
+
 void TrendWindow::load() {
     setWindowTitle(tr("%1 – Trend").arg(QFileInfo(m_path).fileName()));
+    m_readSize = QFileInfo(m_path).size();
     setSummary(tr("Reading %1…").arg(QDir::toNativeSeparators(m_path)));
     m_progress->setValue(0);
     setLoading(true);
@@ -558,6 +612,8 @@ void TrendWindow::setLoading(bool loading) {
     m_progressRow->setVisible(loading || m_exporting);
     m_cancel->setEnabled(loading);
     m_chooseColumns->setEnabled(!loading && !m_header.empty());
+    m_reload->setEnabled(!loading && !m_path.isEmpty());
+    m_follow->setEnabled(!m_path.isEmpty());
     m_chooseZone->setEnabled(!loading && !m_header.empty());
     m_chooseCompensation->setEnabled(!loading && !m_header.empty());
     m_chooseAgent->setEnabled(!loading && !m_header.empty());
@@ -612,8 +668,20 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     const double gap = korvela::trend::GapStep(s.times);
     const double first = s.times.empty() ? 0 : s.times.front();
     const double last = s.times.empty() ? 0 : s.times.back();
-    // Zoomed in no further than a few rows across the whole chart.
+    // Zoomed in no further than a few rows across the whole chart. A reload
+    // keeps the view, and a view at the end follows the rows appended.
+    const double oldStart = m_range->fullFrom();
+    const double oldEnd = m_range->fullTo();
     m_range->setFull(first, last, std::isfinite(gap) ? gap / 2 : 60);
+    if (m_keptView) {
+        const auto [from, to] = *m_keptView;
+        m_keptView.reset();
+        // The whole time stays the whole time, grown.
+        if (from > oldStart || to < oldEnd) {
+            const double shift = to >= oldEnd ? last - oldEnd : 0;
+            m_range->setView(from + shift, to + shift);
+        }
+    }
 
     m_ph->setSeries(
         s.times,
@@ -756,24 +824,34 @@ QString TrendWindow::chartsTitle() const {
              QString::fromStdString(zone.name()));
 }
 
-// The three charts under a title line that says whose they are and when, so
-// a picture pasted into a report still tells.
-void TrendWindow::paintCharts(QPainter& painter, int titleHeight) const {
+// The charts under a title line that says whose they are and when, and the
+// summary under it, so a picture pasted into a report still tells what was
+// found.
+int TrendWindow::headingHeight() const {
+    const QRect summary = fontMetrics().boundingRect(QRect(0, 0, m_charts->width() - 16, 10000),
+                                                     Qt::TextWordWrap, summaryText());
+    return fontMetrics().height() * 2 + summary.height() + fontMetrics().height() / 2;
+}
+
+void TrendWindow::paintCharts(QPainter& painter, int headingHeight) const {
+    const int titleHeight = fontMetrics().height() * 2;
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(QRect(8, 0, m_charts->width() - 16, titleHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, chartsTitle());
-    m_charts->render(&painter, QPoint(0, titleHeight));
+    painter.setFont(font());
+    painter.drawText(QRect(8, titleHeight, m_charts->width() - 16, headingHeight - titleHeight),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, summaryText());
+    m_charts->render(&painter, QPoint(0, headingHeight));
 }
 
 bool TrendWindow::exportCharts(const QString& path) const {
-    const int titleHeight = fontMetrics().height() * 2;
-    return SavePicture(
-        path, QSize(m_charts->width(), m_charts->height() + titleHeight), chartsTitle(),
-        palette().color(QPalette::Base),
-        [this, titleHeight](QPainter& painter) { paintCharts(painter, titleHeight); });
+    const int heading = headingHeight();
+    return SavePicture(path, QSize(m_charts->width(), m_charts->height() + heading), chartsTitle(),
+                       palette().color(QPalette::Base),
+                       [this, heading](QPainter& painter) { paintCharts(painter, heading); });
 }
 
 void TrendWindow::exportCheckedDialog() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qtshared/limitsfile.h"
@@ -21,6 +22,7 @@ class QMenu;
 class QPainter;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class RefusedList;
 class TimeRange;
 class TrendChart;
@@ -64,6 +66,14 @@ public:
     static QStringList OfferedZones();
     // Asks again which column is which, and checks the file anew.
     void chooseColumns();
+    // Reads the file shown again, as it is now, keeping the view.
+    void reload();
+    // Reads what the historian appends to the file, every few seconds while
+    // on: the charts grow, and a view at the end follows it.
+    void setFollowing(bool on);
+    bool following() const;
+    // How often Follow looks at the file, for a test's sake.
+    void setFollowInterval(int milliseconds) { m_followMs = milliseconds; }
     void cancel();
     bool loading() const;
     // How far the measured pH may be from the calculated one and still be
@@ -124,8 +134,9 @@ public:
     // The series drawn; null before a file is loaded.
     const korvela::trend::CheckSeries* series() const;
 
-    // The checked table as korvela-calc check writes it; the three charts as
-    // one PNG or SVG, chosen by the name's suffix. False, with the reason in
+    // The checked table as korvela-calc check writes it; the charts shown as
+    // one PNG or SVG, chosen by the name's suffix, under their title and the
+    // summary. False, with the reason in
     // `problem`, when it cannot be written.
     bool exportChecked(const QString& path, QString* problem = nullptr) const;
     bool exportCharts(const QString& path) const;
@@ -145,7 +156,9 @@ private:
     QHBoxLayout* buildSummaryRow();
     QWidget* buildProgressRow();
     QWidget* buildCharts();
-    void paintCharts(QPainter& painter, int titleHeight) const;
+    // The title line and the summary above the charts in an export.
+    int headingHeight() const;
+    void paintCharts(QPainter& painter, int headingHeight) const;
     void openDialog();
     void exportCheckedDialog();
     void exportChartsDialog();
@@ -158,6 +171,7 @@ private:
     void setSummary(const QString& text);
     void updateReadOut();
     void setLoading(bool loading);
+    void followTick();
     void buildChartMenu(QMenu* view);
     void restoreCharts();
     void labelLowestChart() const;
@@ -185,6 +199,15 @@ private:
     QAction* m_chooseZone = nullptr;
     QAction* m_chooseCompensation = nullptr;
     QAction* m_chooseAgent = nullptr;
+    QAction* m_reload = nullptr;
+    QAction* m_follow = nullptr;
+    QTimer* m_followTimer = nullptr;
+    // The view to keep over the next load, a reload's: nothing for a new file.
+    std::optional<std::pair<double, double>> m_keptView;
+    qint64 m_readSize = -1;  // of the file as last read, for Follow
+    // A historian appends every few seconds to a minute; reading a large
+    // file again takes seconds, so Follow looks no more often than this.
+    int m_followMs = 5000;
     bool m_exporting = false;  // a checked table is being written
 
     QString m_path;
