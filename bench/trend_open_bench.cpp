@@ -1,7 +1,8 @@
 // Opening a historian export of a million minute rows in korvela-cycle's trend
 // window, as a chemist would: the time until the summary is there, against
 // korvela-calc check's time on the same file, and the time to redraw the
-// three charts after each zoom or pan, against one frame at 60 Hz. Run
+// charts after each zoom or pan, against one frame at 60 Hz, and the time
+// to write the report of the whole time. Run
 // offscreen (QT_QPA_PLATFORM=offscreen) or on a display.
 // Usage: trend_open_bench [ROWS|EXPORT] [RUNS] [REDRAWS]
 // An EXPORT of one's own (scripts/historian-export writes one) is opened as
@@ -219,6 +220,20 @@ int main(int argc, char* argv[]) {
     }
     const std::vector<double> redraw = TimeRedraws(trend, redraws);
     const std::vector<double> hover = TimeHovers(trend, redraws);
+    // The report of the whole time, as File → Report writes it.
+    trend.range()->showAll();
+    std::vector<double> report;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString problem =
+            trend.writeReport(QDir(dir.path()).filePath(QStringLiteral("report.pdf")));
+        report.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "the report was not written: %s\n", qPrintable(problem));
+            return 1;
+        }
+    }
     std::printf("%s, median of %d runs:\n",
                 given ? path.c_str() : (std::to_string(rows) + " rows").c_str(), runs);
     std::printf(
@@ -226,12 +241,13 @@ int main(int argc, char* argv[]) {
         Median(command), Median(window), Median(window) / Median(command));
     std::printf("%s\n", qPrintable(trend.summaryText()));
     std::printf(
-        "redraw of the three charts after a zoom or pan: median %.2f ms, 95th percentile %.2f ms, "
+        "redraw of the charts after a zoom or pan: median %.2f ms, 95th percentile %.2f ms, "
         "worst %.2f ms (one frame at 60 Hz: 16.7 ms)\n",
         redraw[redraw.size() / 2], redraw[redraw.size() * 95 / 100], redraw.back());
     std::printf(
         "redraw as the pointer moves, from the cached pictures: median %.2f ms, 95th "
         "percentile %.2f ms\n",
         hover[hover.size() / 2], hover[hover.size() * 95 / 100]);
+    std::printf("the report (PDF) of the whole time: median %.3f s\n", Median(report));
     return 0;
 }

@@ -90,6 +90,38 @@ std::string What(const cycle::Finding& f) {
 
 }  // namespace
 
+std::string_view DiagnosisTitle(Diagnosis what) {
+    switch (what) {
+        case Diagnosis::StrongAcid:
+            return "strong acids";
+        case Diagnosis::SaltWaterLeak:
+            return "salt-water leak";
+        case Diagnosis::AlkaliIngress:
+            return "alkali ingress";
+        case Diagnosis::Sodium:
+            return "sodium";
+        case Diagnosis::AirInLeakage:
+            return "air in-leakage";
+        case Diagnosis::CationConductivity:
+            return "cation conductivity";
+        case Diagnosis::SodiumAnalyser:
+            return "sodium analyser";
+        case Diagnosis::PhMeterFault:
+            return "pH meter fault";
+        case Diagnosis::PhMeterFrozen:
+            return "pH meter frozen";
+        case Diagnosis::PhMeterHigh:
+            return "pH meter high";
+        case Diagnosis::PhMeterLow:
+            return "pH meter low";
+        case Diagnosis::CcPureWater:
+            return "CC as pure water";
+        case Diagnosis::DccPureWater:
+            return "DCC as pure water";
+    }
+    return "finding";
+}
+
 std::string FindingSentence(const cycle::Finding& finding) {
     std::string what = What(finding);
     if (finding.level == 0) {

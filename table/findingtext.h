@@ -14,6 +14,10 @@ namespace korvela::table {
 // for a condenser leak or regenerant." A note asks nothing and has no level.
 std::string FindingSentence(const cycle::Finding& finding);
 
+// A diagnosis in a few words, for a table's cell: "strong acids", "air
+// in-leakage", "pH meter high".
+std::string_view DiagnosisTitle(cycle::Diagnosis what);
+
 // Every finding's sentence, in turn, `separator` between them; "Everything
 // is within its normal value." first when none asks for anything.
 std::string FindingsText(const cycle::Findings& findings, std::string_view separator = " ");

@@ -80,6 +80,12 @@ def main():
             check("rows" in found[0].description,
                   f"{name!r} describes what it draws: {found[0].description!r}")
 
+    if "--small" not in sys.argv:
+        logs = [n for n in find(app, "Excursions", 5) if n.getRoleName() in ("table", "tree table")]
+        check(len(logs) == 1, f"a table named 'Excursions' (found {len(logs)})")
+        if logs:
+            rows = logs[0].queryTable().nRows
+            check(rows >= 1, f"the excursions table logs the year's excursions ({rows} rows)")
     if refused[1] is not None:
         lists = find(app, "Refused rows", 5)
         check(len(lists) >= 1, f"a list named 'Refused rows' (found {len(lists)})")

@@ -15,8 +15,10 @@
 
 #include "cycle/agent.h"
 #include "cycle/chemistry.h"
+#include "cycle/limits.h"
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
+#include "trend/excursions.h"
 #include "trend/timecolumn.h"
 #include "trend/timestamps.h"
 
@@ -381,6 +383,75 @@ TEST(CheckSeries, RefusedRowsByReason) {
     EXPECT_EQ(refused.groups[1].rows.front().time, s.times[3]);
     EXPECT_TRUE(std::is_sorted(refused.groups[0].rows.begin(), refused.groups[0].rows.end(),
                                [](const auto& a, const auto& b) { return a.time < b.time; }));
+}
+
+// The logbook's stretches: the same worst finding above normal row after
+// row; another finding, none, or an outage ends one; a row not computed
+// neither ends nor extends it; the worst is that of the reading showing it.
+TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
+    using cycle::Diagnosis;
+    constexpr auto kAcid = static_cast<std::uint8_t>(Diagnosis::StrongAcid);
+    constexpr auto kAir = static_cast<std::uint8_t>(Diagnosis::AirInLeakage);
+    constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+    CheckSeries s;
+    s.times = {0, 60, 120, 180, 240, 300, 360, 420, 4000, 4060};
+    s.calculated = {9.3F, 9.3F, 9.3F, 9.3F, kNaNf, 9.3F, 9.3F, 9.3F, 9.3F, 9.3F};
+    s.findings = {kNoDiagnosis, kAcid, kAcid, kAcid, kNoDiagnosis, kAcid, kAir, kAir, kAir, kAir};
+    s.levels = {0, 2, 3, 2, 0, 2, 2, 2, 2, 0};
+    s.cl = {0, 5, 12, 7, 0, 6, 1, 1, 1, 1};
+    s.co2 = {0, 0, 0, 0, 0, 0, 150, 210, 180, 90};
+    s.deviation = std::vector<double>(10, std::numeric_limits<double>::quiet_NaN());
+    const std::vector<Excursion> found = FindExcursions(s, 600, cycle::DefaultLimits());
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].what, Diagnosis::StrongAcid);
+    EXPECT_EQ(found[0].start, 60);
+    EXPECT_EQ(found[0].end, 300);
+    EXPECT_EQ(found[0].rows, 4u);
+    EXPECT_EQ(found[0].level, 3);
+    EXPECT_EQ(found[0].worst, 12);
+    EXPECT_EQ(found[1].what, Diagnosis::AirInLeakage);
+    EXPECT_EQ(found[1].end, 420);
+    EXPECT_EQ(found[1].worst, 210);
+    EXPECT_EQ(found[2].start, 4000);  // after the outage, a stretch of its own
+    EXPECT_EQ(found[2].rows, 1u);     // the last row is at level 0
+    EXPECT_EQ(WorstUnit(Diagnosis::CationConductivity), "µS/cm");
+
+    // As a file gives them: a chloride ingress from 08:10 to 08:19.
+    std::string text = "t,sc_us_cm,cc_us_cm,dcc_us_cm\n";
+    for (int i = 0; i < 30; ++i) {
+        const auto r = cycle::Sample({1000, 0, 20, 0, i >= 10 && i < 20 ? 10.0 : 0.0});
+        char line[128];
+        std::snprintf(line, sizeof line, "2026-12-15 08:%02d,%.6g,%.6g,%.6g\n", i, r.at25.sc,
+                      r.at25.cc, r.at25.dcc);
+        text += line;
+    }
+    const CheckSeries file = Load(text);
+    const auto ingress = FindExcursions(file, GapStep(file.times), cycle::DefaultLimits());
+    ASSERT_EQ(ingress.size(), 1u);
+    EXPECT_EQ(ingress[0].what, Diagnosis::StrongAcid);
+    EXPECT_EQ(ingress[0].end - ingress[0].start, 9 * 60);
+    EXPECT_NEAR(ingress[0].worst, 10, 0.1);
+
+    // A meter reading high beside a worse finding is logged all the same,
+    // by its own tolerance.
+    CheckSeries meter = s;
+    meter.deviation = {0.01, 0.15, 0.2, 0.12, std::nan(""), 0.13, 0.02, 0.01, 0.3, 0.01};
+    auto judged = FindExcursions(meter, 600, cycle::DefaultLimits());
+    const auto high = std::find_if(judged.begin(), judged.end(), [](const Excursion& e) {
+        return e.what == Diagnosis::PhMeterHigh;
+    });
+    ASSERT_NE(high, judged.end());
+    EXPECT_EQ(high->start, 60);
+    EXPECT_EQ(high->end, 300);  // the row without a measured pH does not end it
+    EXPECT_DOUBLE_EQ(high->worst, 0.2);
+    EXPECT_TRUE(std::is_sorted(judged.begin(), judged.end(),
+                               [](const auto& a, const auto& b) { return a.start < b.start; }));
+    cycle::Limits wide = cycle::DefaultLimits();
+    wide.setTolerance(0.25);
+    judged = FindExcursions(meter, 600, wide);
+    EXPECT_EQ(std::count_if(judged.begin(), judged.end(),
+                            [](const Excursion& e) { return e.what == Diagnosis::PhMeterHigh; }),
+              1);  // 0.3 after the outage alone
 }
 
 // A meter that stands at one value is frozen once it has stood for the

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -38,6 +39,7 @@
 #include "table/batch.h"
 #include "table/header.h"
 #include "trendui/columnmappingdialog.h"
+#include "trendui/excursionstable.h"
 #include "trendui/refusedlist.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
@@ -452,7 +454,10 @@ private slots:
         QVERIFY(std::abs(range->to() - wantTo) < 1);
         QCOMPARE(m_window->phChart()->xOf(range->from()), chart->xOf(range->from()));
 
-        // Row 250, in the stretch that reads high.
+        // Row 250, in the stretch that reads high, a pixel of its own with
+        // the logbook put away.
+        m_window->excursionsDock()->hide();
+        QApplication::processEvents();
         QTest::keyClick(chart, Qt::Key_Home);
         QTest::mouseMove(chart, QPoint(static_cast<int>(std::lround(chart->xOf(from + 250 * 60))),
                                        plot.center().y()));
@@ -576,6 +581,38 @@ private slots:
         // Another file is not followed.
         QVERIFY(openAndWait(write(QStringLiteral("other.csv"), HistorianExport(30))));
         QVERIFY(!m_window->following());
+    }
+
+    // The logbook beside the charts: each excursion with its start, end,
+    // length, worst and level; one chosen is shown with time either side.
+    void excursionsAreLogged() {
+        QByteArray text = "time,sc_us_cm,cc_us_cm,dcc_us_cm\n";
+        for (int i = 0; i < 600; ++i) {
+            const bool ingress = i >= 300 && i < 330;
+            const auto r = korvela::cycle::Sample({1000, 0, 20, 0, ingress ? 10.0 : 0.0});
+            const QDateTime at =
+                QDateTime(QDate(2026, 12, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60LL * i);
+            text +=
+                QStringLiteral("%1,%2,%3,%4\n")
+                    .arg(at.toString(Qt::ISODate), QString::number(r.at25.sc, 'g', 8),
+                         QString::number(r.at25.cc, 'g', 8), QString::number(r.at25.dcc, 'g', 8))
+                    .toUtf8();
+        }
+        QVERIFY(openAndWait(write(QStringLiteral("ingress.csv"), text)));
+        QVERIFY(m_window->excursionsDock()->isVisibleTo(m_window.get()));
+        QTableWidget* table = m_window->excursionsTable();
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("strong acids"));
+        QVERIFY2(table->item(0, 1)->text().startsWith(QStringLiteral("2026-12-01 05:00:00")),
+                 qPrintable(table->item(0, 1)->text()));
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("29 min"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("10.0 ppb"));
+        QVERIFY(table->item(0, 5)->text().toInt() >= 1);
+        emit table->cellActivated(0, 0);
+        const double start = m_window->series()->times[300];
+        QVERIFY(m_window->range()->from() < start);
+        QVERIFY(m_window->range()->to() > start + 29 * 60);
+        QVERIFY(m_window->range()->to() - m_window->range()->from() < 86400);
     }
 
     // A row between missing ones is a mark a few pixels across, not a dot
@@ -723,6 +760,17 @@ private slots:
         QVERIFY(!m_window->exportChecked(m_dir->filePath(QStringLiteral("no/such/dir/x.csv")),
                                          &problem));
         QVERIFY(!problem.isEmpty());
+
+        // The report of the period shown, a PDF written whole or not at all.
+        const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(m_window->writeReport(pdf), QString());
+        QFile report(pdf);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray written = report.readAll();
+        QVERIFY(written.startsWith("%PDF-"));
+        QVERIFY(written.contains("/Type /Page"));
+        QVERIFY(
+            !m_window->writeReport(m_dir->filePath(QStringLiteral("no/such/dir/r.pdf"))).isEmpty());
     }
 
     void badFiles_data() {

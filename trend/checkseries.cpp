@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "table/rows.h"
+#include "trend/excursions.h"
 #include "trend/timecolumn.h"
 
 namespace korvela::trend {
@@ -37,6 +38,8 @@ void EachSeries(CheckSeries& s, F f) {
     f(s.dcc);
     f(s.na);
     f(s.agent);
+    f(s.findings);
+    f(s.levels);
     f(s.marks);
 }
 
@@ -261,6 +264,11 @@ void Collector::row(const table::RowResult& row) {
     m_series.na.push_back(reading(row.input(In::Na)));
     m_series.agent.push_back(
         AsStored(table::AgentPpb(row.results, table::Calculation::Check, m_agent)));
+    const double finding = row.result(Out::Finding);
+    const double level = row.result(Out::ActionLevel);
+    const bool judged = !std::isnan(finding) && finding >= 0;
+    m_series.findings.push_back(judged ? static_cast<std::uint8_t>(finding) : kNoDiagnosis);
+    m_series.levels.push_back(judged && level > 0 ? static_cast<std::uint8_t>(level) : 0);
 }
 
 void Collector::readSlashedDates(std::string_view sourceName) {

@@ -48,6 +48,9 @@ struct CheckSeries {
     std::vector<float> dcc;
     std::vector<float> na;
     std::vector<float> agent;
+    // Each row's worst finding (kNoDiagnosis: none) and its action level.
+    std::vector<std::uint8_t> findings;
+    std::vector<std::uint8_t> levels;
     // What marks a row: an analyser beyond its range, a pH no working meter
     // shows (its measured pH and deviation are NaN there, so a dead meter
     // neither counts as low nor squashes the axis), or a row the check

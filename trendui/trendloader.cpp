@@ -1,5 +1,7 @@
 #include "trendui/trendloader.h"
+
 #include "cycle/agent.h"
+#include "trend/decimate.h"
 
 #include <QDateTime>
 #include <QDir>

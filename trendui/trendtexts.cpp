@@ -154,7 +154,7 @@ QStringList OrderTexts(const CheckSeries& s) {
 }  // namespace
 
 QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
-                    const std::vector<std::string>& header) {
+                    const std::vector<std::string>& header, std::size_t excursions) {
     const CheckSeries& s = outcome.series;
     const auto& sum = s.summary;
     const korvela::trend::Zone zone =
@@ -190,6 +190,14 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
     if (const std::string findings = korvela::table::FindingCountsText(sum.findings);
         !findings.empty()) {
         parts << QObject::tr("Worst findings: %1.").arg(QString::fromStdString(findings));
+    }
+    if (excursions > 0) {
+        parts << (excursions == 1
+                      ? QObject::tr("1 excursion above normal, logged beside the charts (View → "
+                                    "Excursions).")
+                      : QObject::tr("%1 excursions above normal, logged beside the charts (View "
+                                    "→ Excursions).")
+                            .arg(Count(excursions)));
     }
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,10 @@ namespace korvela::trendui {
 
 // The summary a screen reader reads: the rows, the stretch of time and the
 // clock's changes, the deviations against `tolerance`, and what the reader
-// should know of the file; `header` is its columns' names.
+// should know of the file; `header` is its columns' names, `excursions` how
+// many the logbook holds.
 QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
-                    const std::vector<std::string>& header);
+                    const std::vector<std::string>& header, std::size_t excursions = 0);
 
 // A measured pH with the digits its meter gave, not those a float keeps: the
 // trailing zeros of four decimals go, down to the two every meter has.

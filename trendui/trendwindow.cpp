@@ -1,6 +1,7 @@
 #include "trendui/trendwindow.h"
 #include "cycle/agent.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -12,10 +13,13 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -36,10 +40,12 @@
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
 #include "table/header.h"
+#include "trendui/excursionstable.h"
 #include "trendui/exports.h"
 #include "trendui/questions.h"
 #include "trendui/refusedlist.h"
 #include "trendui/remembered.h"
+#include "trendui/report.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
 #include "trendui/trendchart.h"
@@ -73,6 +79,15 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     addDockWidget(Qt::RightDockWidgetArea, m_refusedDock);
     m_refusedDock->hide();
     connect(m_refusedList, &RefusedList::rowChosen, this, &TrendWindow::showTime);
+    // The logbook of excursions, on a tab beside the refused rows.
+    m_excursionsTable = new ExcursionsTable;
+    m_excursionsDock = new QDockWidget(tr("Excursions"), this);
+    m_excursionsDock->setObjectName(QStringLiteral("Excursions dock"));
+    m_excursionsDock->setWidget(m_excursionsTable);
+    addDockWidget(Qt::RightDockWidgetArea, m_excursionsDock);
+    tabifyDockWidget(m_excursionsDock, m_refusedDock);
+    m_excursionsDock->hide();
+    connect(m_excursionsTable, &ExcursionsTable::stretchChosen, this, &TrendWindow::showStretch);
     buildMenus();
 
     auto* central = new QWidget(this);
@@ -278,6 +293,9 @@ void TrendWindow::buildMenus() {
     m_exportChecked =
         file->addAction(tr("Export &checked table…"), this, &TrendWindow::exportCheckedDialog);
     m_exportCharts = file->addAction(tr("Export c&harts…"), this, &TrendWindow::exportChartsDialog);
+    m_report = file->addAction(tr("&Report…"), this, &TrendWindow::reportDialog);
+    m_print = file->addAction(tr("&Print…"), this, &TrendWindow::printDialog);
+    m_print->setShortcut(QKeySequence::Print);
     file->addAction(tr("&Limits…"), this, [this] {
         if (const auto chosen = korvela::qtshared::ChooseLimits(this)) {
             m_limits = chosen->limits;
@@ -295,6 +313,8 @@ void TrendWindow::buildMenus() {
     m_follow->setEnabled(false);
     m_exportChecked->setEnabled(false);
     m_exportCharts->setEnabled(false);
+    m_report->setEnabled(false);
+    m_print->setEnabled(false);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* all = view->addAction(tr("&Whole time"), this, [this] { m_range->showAll(); });
@@ -313,6 +333,9 @@ void TrendWindow::buildMenus() {
     m_chooseAgent->setEnabled(false);
     view->addSeparator();
     buildChartMenu(view);
+    QAction* excursions = m_excursionsDock->toggleViewAction();
+    excursions->setText(tr("E&xcursions"));
+    view->addAction(excursions);
     QAction* refused = m_refusedDock->toggleViewAction();
     refused->setText(tr("&Refused rows"));
     view->addAction(refused);
@@ -519,6 +542,7 @@ void TrendWindow::setTolerance(double tolerance) {
     // not a second reading of the file.
     if (m_outcome) {
         m_deviation->setBand(tolerance);
+        logExcursions();
         showSummary();
     }
 }
@@ -619,6 +643,8 @@ void TrendWindow::setLoading(bool loading) {
     m_chooseAgent->setEnabled(!loading && !m_header.empty());
     m_exportChecked->setEnabled(!loading && !m_exporting && m_outcome != nullptr);
     m_exportCharts->setEnabled(!loading && m_outcome != nullptr);
+    m_report->setEnabled(!loading && m_outcome != nullptr);
+    m_print->setEnabled(!loading && m_outcome != nullptr);
 }
 
 void TrendWindow::askDates(const QString& message) {
@@ -683,6 +709,24 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         }
     }
 
+    drawSeries(*outcome, gap);
+    m_refusedList->setRows(s.refused, m_range->zone());
+    m_refusedDock->setVisible(s.refused.total > 0);
+    logExcursions();
+    m_excursionsDock->setVisible(!m_excursions.empty());
+    if (!m_excursions.empty()) {
+        m_excursionsDock->raise();
+    }
+    showSummary();
+    setLoading(false);
+    updateReadOut();
+    focusFirstChart();
+    emit finished();
+}
+
+// Every chart's lines from the series loaded.
+void TrendWindow::drawSeries(const TrendLoader::Outcome& outcome, double gap) {
+    const CheckSeries& s = outcome.series;
     m_ph->setSeries(
         s.times,
         {{tr("measured"), s.measured, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff)},
@@ -711,7 +755,7 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
          {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac), {}, true}},
         gap);
-    const QString agentName = QString::fromStdString(korvela::cycle::AgentName(AgentOf(*outcome)));
+    const QString agentName = QString::fromStdString(korvela::cycle::AgentName(AgentOf(outcome)));
     std::vector<TrendChart::Line> dosed{
         {agentName, s.agent, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}};
     if (!s.na.empty()) {
@@ -719,22 +763,38 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
             {tr("Na"), s.na, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), {}, true});
     }
     m_agentChart->setSeries(s.times, std::move(dosed), gap);
-    m_refusedList->setRows(s.refused, m_range->zone());
-    m_refusedDock->setVisible(s.refused.total > 0);
-    showSummary();
-    setLoading(false);
-    updateReadOut();
+}
+
+void TrendWindow::logExcursions() {
+    m_excursions.clear();
+    if (m_outcome) {
+        korvela::cycle::Limits limits = m_request.limits;
+        limits.setTolerance(m_tolerance->value());
+        const CheckSeries& s = m_outcome->series;
+        m_excursions = korvela::trend::FindExcursions(s, korvela::trend::GapStep(s.times), limits);
+    }
+    m_excursionsTable->setExcursions(m_excursions, m_range->zone());
+}
+
+void TrendWindow::focusFirstChart() {
     // +, −, Home and the arrows work at once, without a click on a chart
     // first; a field the user is typing in keeps the keys.
-    QWidget* typing = QApplication::focusWidget();
-    if (typing == nullptr || !isAncestorOf(typing) || typing == m_summary) {
-        m_ph->setFocus(Qt::OtherFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    const bool typing = focused != nullptr && isAncestorOf(focused) &&
+                        (qobject_cast<QLineEdit*>(focused) != nullptr ||
+                         qobject_cast<QAbstractSpinBox*>(focused) != nullptr);
+    if (!typing) {
+        for (TrendChart* chart : charts()) {
+            if (!chart->isHidden()) {
+                chart->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
     }
-    emit finished();
 }
 
 void TrendWindow::showSummary() {
-    setSummary(SummaryText(*m_outcome, m_tolerance->value(), m_header));
+    setSummary(SummaryText(*m_outcome, m_tolerance->value(), m_header, m_excursions.size()));
 }
 
 void TrendWindow::updateReadOut() {
@@ -790,6 +850,14 @@ void TrendWindow::showTime(double time) {
     const double span = std::min(m_range->to() - m_range->from(), kDay);
     m_range->setView(time - span / 2, time + span / 2);
     m_range->setHover(time);
+}
+
+void TrendWindow::showStretch(double from, double to) {
+    // A tenth of the stretch either side, and half an hour at least, so the
+    // readings before and after it are seen.
+    const double margin = std::max(0.1 * (to - from), 1800.0);
+    m_range->setView(from - margin, to + margin);
+    m_range->setHover(from);
 }
 
 bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
@@ -854,16 +922,79 @@ bool TrendWindow::exportCharts(const QString& path) const {
                        [this, heading](QPainter& painter) { paintCharts(painter, heading); });
 }
 
+ReportContent TrendWindow::report() const {
+    ReportContent content;
+    content.title = chartsTitle();
+    content.summary = summaryText();
+    content.chartsSize = m_charts->size();
+    content.charts = [this](QPainter& painter) { m_charts->render(&painter); };
+    content.excursionHeaders = ExcursionsTable::Headers();
+    if (m_outcome) {
+        // The excursions within the period shown.
+        for (const korvela::trend::Excursion& e : m_excursions) {
+            if (e.end >= m_range->from() && e.start <= m_range->to()) {
+                content.excursions.push_back(ExcursionsTable::Cells(e, m_range->zone()));
+            }
+        }
+        const QLocale locale;
+        for (const korvela::trend::RefusedGroup& group : m_outcome->series.refused.groups) {
+            content.refused.emplace_back(QString::fromStdString(group.pattern),
+                                         locale.toString(static_cast<qulonglong>(group.count)));
+        }
+    }
+    return content;
+}
+
+QString TrendWindow::writeReport(const QString& path) const {
+    if (!m_outcome) {
+        return tr("There is nothing to report yet.");
+    }
+    return WriteReport(path, report());
+}
+
+// Where to write what is made of the file shown: asked, starting beside it
+// under its name with `ending` ("-report.pdf").
+QString TrendWindow::askBeside(const QString& title, const QString& ending, const QString& filter) {
+    const QFileInfo shown(m_outcome ? m_outcome->request.path : m_path);
+    return QFileDialog::getSaveFileName(
+        this, title, shown.absoluteDir().filePath(shown.completeBaseName() + ending), filter);
+}
+
+void TrendWindow::reportDialog() {
+    const QString path =
+        askBeside(tr("Report"), QStringLiteral("-report.pdf"), tr("PDF document (*.pdf)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString problem = writeReport(path); !problem.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1: %2").arg(path, problem));
+        return;
+    }
+    statusBar()->showMessage(tr("Report written to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TrendWindow::printDialog() {
+    if (!m_outcome) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(chartsTitle());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (!PaintReport(printer, report())) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not print the report."));
+    }
+}
+
 void TrendWindow::exportCheckedDialog() {
     if (!m_outcome) {
         return;
     }
     // Named after the file whose table it is, the one shown, and beside it.
-    const QFileInfo shown(m_outcome->request.path);
-    const QString suggested =
-        shown.absoluteDir().filePath(shown.completeBaseName() + QStringLiteral("-checked.csv"));
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export checked table"), suggested,
-                                                      tr("CSV file (*.csv)"));
+    const QString path = askBeside(tr("Export checked table"), QStringLiteral("-checked.csv"),
+                                   tr("CSV file (*.csv)"));
     if (path.isEmpty()) {
         return;
     }
@@ -898,11 +1029,8 @@ void TrendWindow::exportCheckedDialog() {
 }
 
 void TrendWindow::exportChartsDialog() {
-    const QFileInfo shown(m_path);
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export charts"),
-        shown.absoluteDir().filePath(shown.completeBaseName() + QStringLiteral(".png")),
-        tr("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString path = askBeside(tr("Export charts"), QStringLiteral(".png"),
+                                   tr("PNG image (*.png);;SVG drawing (*.svg)"));
     if (path.isEmpty()) {
         return;
     }

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "qtshared/limitsfile.h"
+#include "trend/excursions.h"
 #include "trendui/columnmappingdialog.h"
 #include "trendui/trendloader.h"
 
+struct ReportContent;
 class QDockWidget;
 class QDoubleSpinBox;
 class QHBoxLayout;
@@ -21,6 +23,7 @@ class QLabel;
 class QMenu;
 class QPainter;
 class QProgressBar;
+class ExcursionsTable;
 class QPushButton;
 class QTimer;
 class RefusedList;
@@ -120,6 +123,11 @@ public:
     // The refused rows by reason, beside the charts while there are any.
     RefusedList* refusedList() const { return m_refusedList; }
     QDockWidget* refusedDock() const { return m_refusedDock; }
+    // The excursions, beside the charts while there are any.
+    ExcursionsTable* excursionsTable() const { return m_excursionsTable; }
+    QDockWidget* excursionsDock() const { return m_excursionsDock; }
+    // Shows a stretch on the charts with a little time either side.
+    void showStretch(double from, double to);
     // Shows a time on the charts: its stretch of the view, the pointer at
     // it, its figures read out.
     void showTime(double time);
@@ -140,6 +148,11 @@ public:
     // `problem`, when it cannot be written.
     bool exportChecked(const QString& path, QString* problem = nullptr) const;
     bool exportCharts(const QString& path) const;
+    // The report of the period shown (File → Report): the file, the zone
+    // and the period, the summary, the charts, the excursions and the
+    // refused rows by reason, as a PDF. The reason where it could not be
+    // written, empty when it was.
+    QString writeReport(const QString& path) const;
     // The exported charts' title: the file, the period shown with its year,
     // and the zone.
     QString chartsTitle() const;
@@ -162,8 +175,17 @@ private:
     void openDialog();
     void exportCheckedDialog();
     void exportChartsDialog();
+    QString askBeside(const QString& title, const QString& ending, const QString& filter);
+    void reportDialog();
+    void printDialog();
+    ReportContent report() const;
     void load();
     void showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome);
+    void drawSeries(const TrendLoader::Outcome& outcome, double gap);
+    // The excursions found again, for the tolerance shown, and listed.
+    void logExcursions();
+    // +, −, Home and the arrows at once, unless the user is typing.
+    void focusFirstChart();
     void showProblem(const QString& message);
     void askDates(const QString& message);
     void askDecimal(const QString& message);
@@ -193,8 +215,14 @@ private:
     std::vector<QAction*> m_chartActions;  // View → Charts, in the charts' order
     RefusedList* m_refusedList = nullptr;
     QDockWidget* m_refusedDock = nullptr;
+    ExcursionsTable* m_excursionsTable = nullptr;
+    // The file's excursions, by the limits and the tolerance shown.
+    std::vector<korvela::trend::Excursion> m_excursions;
+    QDockWidget* m_excursionsDock = nullptr;
     QAction* m_exportChecked = nullptr;
     QAction* m_exportCharts = nullptr;
+    QAction* m_report = nullptr;
+    QAction* m_print = nullptr;
     QAction* m_chooseColumns = nullptr;
     QAction* m_chooseZone = nullptr;
     QAction* m_chooseCompensation = nullptr;

@@ -1,0 +1,81 @@
+#include "trendui/excursionstable.h"
+
+#include <QHeaderView>
+#include <cmath>
+
+#include "csv/numbers.h"
+#include "qtshared/text.h"
+#include "table/findingtext.h"
+#include "trendui/timeticks.h"
+
+QString DurationText(double seconds) {
+    const auto s = static_cast<long long>(std::llround(std::max(0.0, seconds)));
+    if (s < 60) {
+        return QObject::tr("%1 s").arg(s);
+    }
+    if (s < 3600) {
+        return QObject::tr("%1 min").arg(s / 60);
+    }
+    if (s < 86400) {
+        return QObject::tr("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60, 2, 10, QLatin1Char('0'));
+    }
+    return QObject::tr("%1 d %2 h").arg(s / 86400).arg(s % 86400 / 3600);
+}
+
+QStringList ExcursionsTable::Headers() {
+    return {tr("What"), tr("Start"), tr("End"), tr("Lasted"), tr("Worst"), tr("Level")};
+}
+
+QStringList ExcursionsTable::Cells(const korvela::trend::Excursion& e,
+                                   const korvela::trend::Zone& zone) {
+    QString worst;
+    if (!std::isnan(e.worst)) {
+        const QString unit =
+            QString::fromUtf8(korvela::trend::WorstUnit(e.what).data(),
+                              static_cast<qsizetype>(korvela::trend::WorstUnit(e.what).size()));
+        worst = korvela::qtshared::Text(korvela::csv::FormatSignificant(e.worst, 3)) +
+                QLatin1Char(' ') + unit;
+    }
+    return {QString::fromUtf8(korvela::table::DiagnosisTitle(e.what).data()),
+            TimeText(e.start, zone),
+            TimeText(e.end, zone),
+            DurationText(e.end - e.start),
+            worst,
+            QString::number(e.level)};
+}
+
+ExcursionsTable::ExcursionsTable(QWidget* parent) : QTableWidget(0, 6, parent) {
+    setObjectName(QStringLiteral("Excursions"));
+    setAccessibleName(tr("Excursions"));
+    setHorizontalHeaderLabels(Headers());
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
+    const auto chosen = [this](int row) {
+        if (row >= 0 && static_cast<std::size_t>(row) < m_excursions.size()) {
+            const auto& e = m_excursions[static_cast<std::size_t>(row)];
+            emit stretchChosen(e.start, e.end);
+        }
+    };
+    connect(this, &QTableWidget::cellActivated, this, [chosen](int row, int) { chosen(row); });
+    connect(this, &QTableWidget::cellClicked, this, [chosen](int row, int) { chosen(row); });
+}
+
+void ExcursionsTable::setExcursions(const std::vector<korvela::trend::Excursion>& excursions,
+                                    const korvela::trend::Zone& zone) {
+    m_excursions = excursions;
+    setRowCount(static_cast<int>(excursions.size()));
+    for (int row = 0; row < rowCount(); ++row) {
+        const QStringList cells = Cells(excursions[static_cast<std::size_t>(row)], zone);
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (column >= 3) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            setItem(row, column, item);
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+
+// A report of the period a trend window shows, to print or to keep as a PDF
+// and sign: its title (the file, the period, the zone), the summary, the
+// charts as shown, the excursions and the refused rows by reason, page after
+// page as they need.
+struct ReportContent {
+    QString title;
+    QString summary;
+    // Draws the charts into a rectangle of their own size (`size`), scaled
+    // to the page by the caller.
+    std::function<void(QPainter&)> charts;
+    QSize chartsSize;
+    QStringList excursionHeaders;
+    std::vector<QStringList> excursions;
+    std::vector<std::pair<QString, QString>> refused;  // reason, rows
+};
+
+// Paints the report onto a PDF writer or a printer; false where the device
+// cannot be painted on.
+bool PaintReport(QPagedPaintDevice& device, const ReportContent& content);
+
+// Writes the report as a PDF file, whole or not at all; the reason where it
+// could not be written, empty when it was.
+QString WriteReport(const QString& path, const ReportContent& content);
