@@ -151,6 +151,43 @@ QStringList OrderTexts(const CheckSeries& s) {
     return parts;
 }
 
+// The measured pH against the calculated one: the median deviation and the
+// rows outside the tolerance.
+QStringList DeviationTexts(const TrendLoader::Outcome& outcome, double tolerance) {
+    const CheckSeries& s = outcome.series;
+    const auto& sum = s.summary;
+    QStringList parts;
+    if (sum.checked == 0) {
+        parts << QObject::tr("No measured pH, so no deviation.");
+    } else {
+        const korvela::trend::Outside outside =
+            tolerance == outcome.tolerance ? korvela::trend::Outside{sum.high, sum.low}
+                                           : korvela::trend::CountOutside(s.deviation, tolerance);
+        parts << QObject::tr("Median deviation %1 pH (95th percentile %2).")
+                     .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
+        const QString checked = sum.checked == 1
+                                    ? QObject::tr("1 checked row")
+                                    : QObject::tr("%1 checked rows").arg(Count(sum.checked));
+        parts << QObject::tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
+                     .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
+                          Count(outside.high), Count(outside.low));
+    }
+    return parts;
+}
+
+QStringList ExcursionsText(std::size_t excursions) {
+    QStringList parts;
+    if (excursions > 0) {
+        parts << (excursions == 1
+                      ? QObject::tr("1 excursion above normal, logged beside the charts (View → "
+                                    "Excursions).")
+                      : QObject::tr("%1 excursions above normal, logged beside the charts (View "
+                                    "→ Excursions).")
+                            .arg(Count(excursions)));
+    }
+    return parts;
+}
+
 }  // namespace
 
 QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
@@ -172,33 +209,12 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
     }
     parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
     parts << SkippedTimesText(s.skipped, zoneName);
-    if (sum.checked == 0) {
-        parts << QObject::tr("No measured pH, so no deviation.");
-    } else {
-        const korvela::trend::Outside outside =
-            tolerance == outcome.tolerance ? korvela::trend::Outside{sum.high, sum.low}
-                                           : korvela::trend::CountOutside(s.deviation, tolerance);
-        parts << QObject::tr("Median deviation %1 pH (95th percentile %2).")
-                     .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
-        const QString checked = sum.checked == 1
-                                    ? QObject::tr("1 checked row")
-                                    : QObject::tr("%1 checked rows").arg(Count(sum.checked));
-        parts << QObject::tr("Outside ±%1 pH: %2 of %3 (%4 high, %5 low).")
-                     .arg(QString::number(tolerance), Count(outside.high + outside.low), checked,
-                          Count(outside.high), Count(outside.low));
-    }
+    parts << DeviationTexts(outcome, tolerance);
     if (const std::string findings = korvela::table::FindingCountsText(sum.findings);
         !findings.empty()) {
         parts << QObject::tr("Worst findings: %1.").arg(QString::fromStdString(findings));
     }
-    if (excursions > 0) {
-        parts << (excursions == 1
-                      ? QObject::tr("1 excursion above normal, logged beside the charts (View → "
-                                    "Excursions).")
-                      : QObject::tr("%1 excursions above normal, logged beside the charts (View "
-                                    "→ Excursions).")
-                            .arg(Count(excursions)));
-    }
+    parts << ExcursionsText(excursions);
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1
                       ? QObject::tr("1 row has no DCC: its CC was taken as CO2 alone, and "
