@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "cycle/chemistry.h"
 #include "table/batch.h"
 #include "table/deviations.h"
+#include "table/proposals.h"
 #include "table/rows.h"
 
 namespace korvela {
@@ -756,3 +758,44 @@ TEST(Table, CountsPast32Bits) {
 
 }  // namespace
 }  // namespace korvela
+
+namespace korvela::table {
+namespace {
+
+// The columns a chemist would pick, proposed from the names and units plants
+// write; none where two columns could be it, none from a bare tag.
+TEST(Proposals, ColumnsFromTheirNamesAndUnits) {
+    using M = std::map<std::string, std::string, std::less<>>;
+    const struct {
+        std::vector<std::string> header;
+        M proposed;
+    } cases[] = {
+        {{"Zeit", "LF Kondensat [µS/cm]", "Kat. LF [µS/cm]", "LF entgast", "pH-Wert",
+          "Temperatur [°C]"},
+         {{"sc_us_cm", "LF Kondensat [µS/cm]"},
+          {"cc_us_cm", "Kat. LF [µS/cm]"},
+          {"dcc_us_cm", "LF entgast"},
+          {"ph", "pH-Wert"},
+          {"temperature_c", "Temperatur [°C]"}}},
+        {{"Time", "Specific conductivity", "Cation conductivity", "Degassed CC", "Sodium ppb",
+          "Hydrazine"},
+         {{"sc_us_cm", "Specific conductivity"},
+          {"cc_us_cm", "Cation conductivity"},
+          {"dcc_us_cm", "Degassed CC"},
+          {"na_ppb", "Sodium ppb"},
+          {"n2h4_ppb", "Hydrazine"}}},
+        {{"Zeit", "Säureleitfähigkeit", "Leitfähigkeit", "Natrium"},
+         {{"sc_us_cm", "Leitfähigkeit"},
+          {"cc_us_cm", "Säureleitfähigkeit"},
+          {"na_ppb", "Natrium"}}},
+        // Two SCs: the chemist says which.
+        {{"t", "LF Speisewasser", "LF Kondensat", "KAT LF"}, {{"cc_us_cm", "KAT LF"}}},
+        {{"Zeit", "10LAB01CQ001", "10LAB01CQ002"}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProposeCheckColumns(c.header), c.proposed) << c.header[1];
+    }
+}
+
+}  // namespace
+}  // namespace korvela::table

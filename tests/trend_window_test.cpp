@@ -377,6 +377,14 @@ private slots:
         m_window->chooseColumns();
         QCOMPARE(m_columnQuestions, 2);
         QCOMPARE(m_lastGuess, kTags);
+        // Columns named as plants name them are proposed, for the chemist to
+        // confirm.
+        QVERIFY(openAndWait(write(QStringLiteral("named.csv"),
+                                  "Zeit;LF Kondensat;Kat. LF;pH-Wert\r\n"
+                                  "01.12.2026 00:00;6,449;0,4829;9,35\r\n")));
+        QCOMPARE(m_lastGuess,
+                 (TrendWindow::Mapping{
+                     {"sc_us_cm", "LF Kondensat"}, {"cc_us_cm", "Kat. LF"}, {"ph", "pH-Wert"}}));
     }
 
     // A tolerance changed before the first check of a file finishes checks

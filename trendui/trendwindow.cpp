@@ -40,6 +40,7 @@
 #include "qtshared/text.h"
 #include "qtshared/vectorstate.h"
 #include "table/header.h"
+#include "table/proposals.h"
 #include "trendui/excursionstable.h"
 #include "trendui/exports.h"
 #include "trendui/questions.h"
@@ -420,7 +421,10 @@ void TrendWindow::open(const QString& path) {
     const bool asIs = ColumnMappingDialog::NamedAsIs(header);
     if (mapping.empty() && !asIs) {
         m_firstValues = firstValues;
-        const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, {});
+        // Proposed from the columns' names and units, for the chemist to
+        // confirm.
+        const Mapping proposed = korvela::table::ProposeCheckColumns(header);
+        const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, proposed);
         if (!chosen) {
             if (m_path.isEmpty()) {
                 setSummary(tr("%1 was not opened: no columns were chosen.")
