@@ -647,6 +647,13 @@ TEST(CheckSeries, WallClocksInTheirZones) {
          true,
          false,
          2},
+        {"autumn in Berlin sorted by the times' text: each time twice, a pair of passes",
+         "Europe/Berlin",
+         "25.10.2026 01:30\n25.10.2026 02:00\n25.10.2026 02:00\n25.10.2026 02:30\n"
+         "25.10.2026 02:30\n25.10.2026 03:00\n",
+         {kOct25 - 1800, kOct25, kOct25 + 1800, kOct25 + 3600, kOct25 + 5400, kOct25 + 7200},
+         {-1},
+         true},
         {"the same clock read as the fixed offset it keeps",
          "UTC+01:00",
          "29.03.2026 01:30\n29.03.2026 02:00\n29.03.2026 02:30\n29.03.2026 03:00\n",

@@ -1109,6 +1109,12 @@ private slots:
               "10LAB01CT001 is not used: the readings are taken as 25 °C values"}) {
             QVERIFY2(said.contains(QString::fromUtf8(part)), qPrintable(said));
         }
+        // A repeated hour sorted by its times' text is said to be read so.
+        outcome.series.pairedInRepeat = 60;
+        QVERIFY2(korvela::trendui::SummaryText(outcome, 0.1, header)
+                     .contains(QStringLiteral("each time twice: the first of each pair is read as "
+                                              "summer time, the second as winter time (60 rows)")),
+                 qPrintable(said));
         // Another tolerance counts the deviations again.
         QVERIFY2(korvela::trendui::SummaryText(outcome, 0.5, header)
                      .contains(QStringLiteral("Outside ±0.5 pH: 0 of 2 checked rows")),

@@ -315,6 +315,7 @@ void Collector::finish(std::string_view sourceName) {
     m_series.refused = m_refused.take(m_series.times);
     DropUndated(m_series);
     m_series.skipped = m_clock.skipped();
+    m_series.pairedInRepeat = m_clock.pairedInRepeat();
     // An export written newest first, as many historians write one, is
     // turned round in one pass; any other order is sorted.
     if (!std::is_sorted(m_series.times.begin(), m_series.times.end())) {

@@ -62,12 +62,13 @@ struct CheckSeries {
     std::string zone;                       // the zone wall-clock times were read in
     std::vector<ClockChange> clockChanges;  // between rows, in time order
     table::BatchSummary summary;
-    std::uint64_t undated = 0;     // rows whose time is not a date, left out of the series
-    std::uint64_t withoutDcc = 0;  // rows computed without a DCC: all of the CC taken as CO2
-    bool reordered = false;        // rows were out of time order and are sorted now
-    bool newestFirst = false;      // rows were written newest first and are reversed now
-    SkippedTimes skipped;          // wall-clock times the zone's clock never showed
-    RefusedRows refused;           // why each refused row was refused, and when
+    std::uint64_t undated = 0;         // rows whose time is not a date, left out of the series
+    std::uint64_t withoutDcc = 0;      // rows computed without a DCC: all of the CC taken as CO2
+    bool reordered = false;            // rows were out of time order and are sorted now
+    bool newestFirst = false;          // rows were written newest first and are reversed now
+    SkippedTimes skipped;              // wall-clock times the zone's clock never showed
+    std::uint64_t pairedInRepeat = 0;  // repeated-hour rows read as pairs of passes
+    RefusedRows refused;               // why each refused row was refused, and when
 };
 
 // Rows whose deviation is beyond the tolerance, high and low, as

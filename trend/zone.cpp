@@ -216,6 +216,13 @@ double WallClock::instant(double local) {
     }
     double chosen = at.first;
     if (at.second != at.first) {
+        if (m_inRepeat && local == m_previousLocal && m_previous == at.first && !m_newestFirst) {
+            // The same time again straight after its summer-time reading:
+            // its winter-time pass, written beside it.
+            ++m_paired;
+            m_previous = at.second;
+            return at.second;
+        }
         if (!m_inRepeat) {
             // Rows running back in time meet the hour's later pass first:
             // they come down into it from the hour after.

@@ -101,13 +101,18 @@ struct SkippedTimes {
 // the rows keep their order, the first pass read as summer time and the
 // second as winter time. A file written newest first meets the hour the
 // other way round, its second pass first: the step into the hour tells
-// which.
+// which. A file sorted by its times' text writes each time of the hour twice
+// in a row: the pair is the two passes.
 class WallClock {
 public:
     explicit WallClock(const Zone& zone) : m_zone(zone) {}
 
     double instant(double local);
     const SkippedTimes& skipped() const { return m_skipped; }
+    // Rows of the repeated hour that came as pairs of one wall-clock time, as
+    // a file sorted by its time's text writes them: the first of each read
+    // as summer time, the second as winter time.
+    std::uint64_t pairedInRepeat() const { return m_paired; }
     // A time with its own offset, or otherwise absolute, in its place.
     void absolute(double utc) {
         m_previous = utc;
@@ -122,6 +127,7 @@ private:
     bool m_secondPass = false;   // and in its second (winter time) pass
     bool m_newestFirst = false;  // the rows' direction outside that hour
     SkippedTimes m_skipped;
+    std::uint64_t m_paired = 0;
 };
 
 }  // namespace korvela::trend

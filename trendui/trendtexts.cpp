@@ -142,6 +142,13 @@ QStringList SkippedTimesText(const korvela::trend::SkippedTimes& skipped, const 
 // How the rows came: newest first, turned round; or out of order, sorted.
 QStringList OrderTexts(const CheckSeries& s) {
     QStringList parts;
+    if (s.pairedInRepeat > 0) {
+        parts << QObject::tr(
+                     "The hour the clock repeats was written by the times' text, each time "
+                     "twice: the first of each pair is read as summer time, the second as "
+                     "winter time (%1 rows).")
+                     .arg(Count(s.pairedInRepeat));
+    }
     if (s.reordered) {
         parts << QObject::tr("The rows were not in time order; they are drawn in time order.");
     }
