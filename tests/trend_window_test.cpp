@@ -1025,6 +1025,24 @@ private slots:
         }
     }
 
+    // A Berlin night read where the clock does not go back: the zone it was
+    // written in is named as the way out.
+    void aClockGoingBackElsewhereIsNamed() {
+        qputenv("TZ", "America/New_York");
+        QVERIFY(openAndWait(write(QStringLiteral("autumn.csv"), ClockNight(true))));
+        const QString summary = m_window->summaryText();
+        QVERIFY2(summary.contains(QStringLiteral("The file's clock went back an hour before "
+                                                 "2026-10-25 02:00")),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Europe/")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("that of America/New_York does not")),
+                 qPrintable(summary));
+        qputenv("TZ", "Europe/Berlin");
+        QVERIFY(openAndWait(write(QStringLiteral("autumn.csv"), ClockNight(true))));
+        QVERIFY2(!m_window->summaryText().contains(QStringLiteral("went back an hour before")),
+                 qPrintable(m_window->summaryText()));
+    }
+
     // The spring night: the hour that never was is no outage.
     void springNightHasNoGap() {
         qputenv("TZ", "Europe/Berlin");

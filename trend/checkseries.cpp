@@ -316,6 +316,7 @@ void Collector::finish(std::string_view sourceName) {
     DropUndated(m_series);
     m_series.skipped = m_clock.skipped();
     m_series.pairedInRepeat = m_clock.pairedInRepeat();
+    m_series.steppedBack = m_clock.steppedBack();
     // An export written newest first, as many historians write one, is
     // turned round in one pass; any other order is sorted.
     if (!std::is_sorted(m_series.times.begin(), m_series.times.end())) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -68,7 +69,10 @@ struct CheckSeries {
     bool newestFirst = false;          // rows were written newest first and are reversed now
     SkippedTimes skipped;              // wall-clock times the zone's clock never showed
     std::uint64_t pairedInRepeat = 0;  // repeated-hour rows read as pairs of passes
-    RefusedRows refused;               // why each refused row was refused, and when
+    // Where the file's clock went back an hour though the zone's does not
+    // there (its wall-clock time after the step); NaN where it did not.
+    double steppedBack = std::numeric_limits<double>::quiet_NaN();
+    RefusedRows refused;  // why each refused row was refused, and when
 };
 
 // Rows whose deviation is beyond the tolerance, high and low, as

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
+#include <string_view>
 
 namespace korvela::trend {
 namespace {
@@ -110,6 +112,41 @@ std::vector<std::string> Zone::Names() {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+std::vector<std::string> Zone::RepeatingAt(double local) {
+    std::vector<std::string> zones;
+    const Zone system = System();
+    for (const std::string& name : Names()) {
+        const std::optional<Zone> zone = Named(name);
+        if (!zone) {
+            continue;
+        }
+        const Instants at = zone->fromLocal(local);
+        if (at.second != at.first) {
+            zones.push_back(name);
+        }
+    }
+    // The areas where plants are, before the islands, the poles and the
+    // database's old names; the system's zone before all.
+    const auto rank = [&system](const std::string& name) {
+        static constexpr std::string_view kAreas[] = {"Europe/",    "America/", "Asia/",
+                                                      "Australia/", "Africa/",  "Pacific/",
+                                                      "Indian/",    "Atlantic/"};
+        if (name == system.name()) {
+            return 0;
+        }
+        for (std::size_t i = 0; i < std::size(kAreas); ++i) {
+            if (name.starts_with(kAreas[i])) {
+                return static_cast<int>(i) + 1;
+            }
+        }
+        return static_cast<int>(std::size(kAreas)) + 1;
+    };
+    std::stable_sort(
+        zones.begin(), zones.end(),
+        [&rank](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    return zones;
 }
 
 Zone Zone::System() {
@@ -243,6 +280,12 @@ double WallClock::instant(double local) {
         }
         chosen = m_secondPass ? at.second : at.first;
     } else {
+        // A step back of about an hour where this clock repeats nothing.
+        constexpr double kHourBack = 3600;
+        if (std::isnan(m_steppedBack) && !m_newestFirst && local < m_previousLocal &&
+            std::abs(m_previousLocal - local - kHourBack) <= kHourBack / 4) {
+            m_steppedBack = local;
+        }
         m_inRepeat = false;
         m_secondPass = false;
         if (local != m_previousLocal && !std::isnan(m_previousLocal)) {

@@ -40,6 +40,9 @@ public:
     static Zone Utc();
     // Every zone the database holds, by name, in order; each one Named reads.
     static std::vector<std::string> Names();
+    // The zones whose clock repeats the wall-clock time `local` (seconds
+    // since 1970 on the wall clock), the system's first where it does.
+    static std::vector<std::string> RepeatingAt(double local);
 
     // Its IANA name, "Europe/Berlin".
     const std::string& name() const { return m_name; }
@@ -113,6 +116,10 @@ public:
     // a file sorted by its time's text writes them: the first of each read
     // as summer time, the second as winter time.
     std::uint64_t pairedInRepeat() const { return m_paired; }
+    // The wall-clock time of the first row after a step back of about an
+    // hour where the zone's clock repeats none: a file written on a clock
+    // that went back, read in another zone. NaN where there is none.
+    double steppedBack() const { return m_steppedBack; }
     // A time with its own offset, or otherwise absolute, in its place.
     void absolute(double utc) {
         m_previous = utc;
@@ -128,6 +135,7 @@ private:
     bool m_newestFirst = false;  // the rows' direction outside that hour
     SkippedTimes m_skipped;
     std::uint64_t m_paired = 0;
+    double m_steppedBack = std::numeric_limits<double>::quiet_NaN();
 };
 
 }  // namespace korvela::trend

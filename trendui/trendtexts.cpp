@@ -139,6 +139,33 @@ QStringList SkippedTimesText(const korvela::trend::SkippedTimes& skipped, const 
                  QString::fromStdString(korvela::trend::Zone::FixedName(skipped.offsetBefore)))};
 }
 
+// A clock that went back an hour where the zone read repeats none: the zones
+// whose clock does, the system's first, as the way out.
+QStringList SteppedBackText(const CheckSeries& s, const QString& zoneName) {
+    if (std::isnan(s.steppedBack)) {
+        return {};
+    }
+    std::vector<std::string> zones = korvela::trend::Zone::RepeatingAt(s.steppedBack);
+    zones.erase(std::remove(zones.begin(), zones.end(), s.zone), zones.end());
+    if (zones.empty()) {
+        return {};
+    }
+    QStringList others;
+    for (std::size_t i = 1; i < zones.size() && i < 4; ++i) {
+        others << QString::fromStdString(zones[i]);
+    }
+    const QString also = others.isEmpty()
+                             ? QString()
+                             : QObject::tr(" (and %1%2)")
+                                   .arg(others.join(QStringLiteral(", ")),
+                                        zones.size() > 4 ? QStringLiteral(", …") : QString());
+    return {QObject::tr("The file's clock went back an hour before %1, as the clock of %2%3 "
+                        "does and that of %4 does not: was it written there? Choose its zone "
+                        "under View → Time zone.")
+                .arg(QString::fromStdString(korvela::trend::WallMinutes(s.steppedBack)),
+                     QString::fromStdString(zones.front()), also, zoneName)};
+}
+
 // How the rows came: newest first, turned round; or out of order, sorted.
 QStringList OrderTexts(const CheckSeries& s) {
     QStringList parts;
@@ -216,6 +243,7 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
     }
     parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
     parts << SkippedTimesText(s.skipped, zoneName);
+    parts << SteppedBackText(s, zoneName);
     parts << DeviationTexts(outcome, tolerance);
     if (const std::string findings = korvela::table::FindingCountsText(sum.findings);
         !findings.empty()) {
