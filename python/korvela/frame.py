@@ -171,9 +171,11 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
          tolerance: float = math.nan, compensation: Optional[str] = None,
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
-         times: Optional[np.ndarray] = None, agent: Optional[str] = None) -> pd.DataFrame:
+         times: Optional[np.ndarray] = None, agent: Optional[str] = None,
+         keep_input: bool = True) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
-    appends its outputs, named as the command names them, and ``error``."""
+    appends its outputs, named as the command names them, and ``error``; with
+    ``keep_input=False`` they alone, on the frame's index, and no copy of it."""
     mapping = dict(columns or {})
     common = math.nan if temperature is None else _number("temperature", temperature)
     at25, headers, notes = _korvela.fit_header(
@@ -193,7 +195,8 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         "" if compensation is None else str(compensation), common,
         korvela.DEFAULT_ALPHA if alpha is None else alpha,
         korvela._limits_path(limits), str(ph_at), pd.NA,
-        lambda: (frame.copy(), np.full(len(frame), "", dtype=object)), times,
+        lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
+                 np.full(len(frame), "", dtype=object)), times,
         korvela._agent_text(agent))
     for note in said:
         _warn(note)
@@ -272,7 +275,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
           decimal: Optional[str] = None, compensation: Optional[str] = None,
           temperature: Optional[float] = None, *, ph_at: str = "25",
           limits: Any = None, time: Optional[str] = None,
-          agent: Optional[str] = None) -> pd.DataFrame:
+          agent: Optional[str] = None, keep_input: bool = True) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
@@ -289,6 +292,8 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     are read from the column ``time`` names, else the frame's DatetimeIndex,
     else the column korvela-calc reads them from; without times no frozen
     meter is looked for. ``agent`` is the command's --agent, as for ``dose``.
+    ``keep_input=False`` returns the computed columns alone, on the frame's
+    index: no copy of an export of millions of rows.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -306,7 +311,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     return _run(frame, "check", columns, decimal,
                 tolerance=math.nan if tolerance is None else tolerance,
                 compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
-                times=_times(frame, time), agent=agent)
+                times=_times(frame, time), agent=agent, keep_input=keep_input)
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
@@ -400,10 +405,10 @@ class KorvelaAccessor:
               decimal: Optional[str] = None, compensation: Optional[str] = None,
               temperature: Optional[float] = None, *, ph_at: str = "25",
               limits: Any = None, time: Optional[str] = None,
-              agent: Optional[str] = None) -> pd.DataFrame:
+              agent: Optional[str] = None, keep_input: bool = True) -> pd.DataFrame:
         """As ``korvela.frame.check(df, ...)``."""
         return check(self._frame, columns, tolerance, decimal, compensation, temperature,
-                     ph_at=ph_at, limits=limits, time=time, agent=agent)
+                     ph_at=ph_at, limits=limits, time=time, agent=agent, keep_input=keep_input)
 
     def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
                    decimal: Optional[str] = None) -> pd.DataFrame:

@@ -507,6 +507,17 @@ class PandasConventions(unittest.TestCase):
         self.assertEqual(r.ph_check.cat.categories.tolist(), ["ok", "high", "low", "fault"])
         self.assertEqual(r.finding.cat.categories.tolist(), list(korvela.FINDINGS))
 
+    def test_keep_input_false_gives_the_computed_columns_alone(self):
+        frame = pd.DataFrame({"sc_us_cm": ["6,4455", "Bad Input"], "cc_us_cm": ["0,5584", "0,5"],
+                              "ph": ["9,45", "9,3"]},
+                             index=pd.date_range("2026-12-15 08:00", periods=2, freq="min"))
+        whole = korvela.frame.check(frame)
+        alone = frame.korvela.check(keep_input=False)
+        self.assertTrue(alone.index.equals(frame.index))
+        self.assertEqual(list(alone.columns), list(whole.columns[len(frame.columns):]))
+        pd.testing.assert_frame_equal(alone, whole[alone.columns])
+        self.assertEqual(korvela.frame.summary(alone), korvela.frame.summary(whole))
+
     def test_nullable_dtypes_are_numbers_and_na_is_missing(self):
         nh3 = pd.Series([1000, pd.NA, 2000], dtype="Int64")
         r = korvela.sample(nh3, co2=pd.Series([200.0, 200.0, pd.NA], dtype="Float64"))
