@@ -28,6 +28,7 @@
 #include "table/findingtext.h"
 #include "table/header.h"
 #include "table/rows.h"
+#include "table/summaryjson.h"
 #include "trend/timecolumn.h"
 
 namespace {
@@ -150,7 +151,7 @@ double Number(const std::string& text, const std::string& option,
 
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
-        output, decimal, compensation, reading, alpha, limits, phAt, agent;
+        output, summaryJson, decimal, compensation, reading, alpha, limits, phAt, agent;
     // The amines and organic acids, by their records' places; see Further.
     std::array<std::string, korvela::cycle::kSoluteCount> further;
     std::vector<std::string> columns;  // NAME=HEADER
@@ -417,13 +418,17 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         in = &file;
     }
     std::optional<korvela::cli::OutputFile> output;
-    if (!o.output.empty()) {
-        try {
+    std::optional<korvela::cli::OutputFile> summaryJson;
+    try {
+        if (!o.output.empty()) {
             output.emplace(o.output);
-        } catch (const std::runtime_error& e) {
-            std::cerr << "korvela-calc: " << e.what() << '\n';
-            return kUsage;
         }
+        if (!o.summaryJson.empty()) {
+            summaryJson.emplace(o.summaryJson);
+        }
+    } catch (const std::runtime_error& e) {
+        std::cerr << "korvela-calc: " << e.what() << '\n';
+        return kUsage;
     }
     const korvela::cli::Interrupts interrupts;
     options.cancel = interrupts.stop();
@@ -444,6 +449,14 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     if (output ? !output->commit(error) : !std::cout) {
         std::cerr << "korvela-calc: " << (output ? error : "could not write the results") << '\n';
         return kRefused;
+    }
+    if (summaryJson) {
+        summaryJson->stream() << korvela::table::SummaryJson(calculation, summary, options.limits,
+                                                             options.agent);
+        if (!summaryJson->commit(error)) {
+            std::cerr << "korvela-calc: " << error << '\n';
+            return kRefused;
+        }
     }
     PrintSummary(calculation, summary, options.limits, options.agent);
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
@@ -689,6 +702,12 @@ CLI::Option* AddCsv(CLI::App* sub, Options& o) {
                     "none (default: standard output)")
         ->option_text("FILE")
         ->needs(csv);
+    sub->add_option("--summary-json", o.summaryJson,
+                    "write the run's summary (the rows computed, missing and refused; for a "
+                    "check the deviations, the verdicts and the worst findings) to FILE as "
+                    "JSON, whole or not at all")
+        ->option_text("FILE")
+        ->needs(csv);
     sub->add_option("--column", o.columns,
                     "read the column NAME from the file's column HEADER, a historian's tag "
                     "say (repeatable)")
@@ -852,7 +871,7 @@ void FileOptionsOnly(const std::vector<Command>& commands,
                                   c.calculation == Calculation::Check;
             const bool file =
                 option == c.csv || name == "--column" || name == "--decimal" ||
-                name == "--output" || name == "--agent" ||
+                name == "--output" || name == "--summary-json" || name == "--agent" ||
                 std::find(checkOptions.begin(), checkOptions.end(), option) != checkOptions.end() ||
                 option == c.app->get_help_ptr() ||
                 (readings &&

@@ -307,6 +307,18 @@ diff -u "$work/warm-check.expected" "$work/checked.csv" >&2 || fail "--output: t
 expect 2 - "cannot write $work/none/checked.csv" -- check --csv "$work/warm-check.csv" \
     --output "$work/none/checked.csv"
 expect 2 - "--output requires --csv" -- check --sc 6.4 --cc 0.5 --output "$work/x.csv"
+# --summary-json: the summary for pipelines, whole or not at all.
+expect 1 - "3 rows: 1 computed, 1 missing, 1 refused" -- check \
+    --csv "$work/warm-check.csv" --compensation nacl --summary-json "$work/summary.json"
+/usr/bin/python3 - "$work/summary.json" <<'PYEOF' || fail "--summary-json: $(cat "$work/summary.json")"
+import json, sys
+said = json.load(open(sys.argv[1], encoding="utf-8"))
+assert said["calculation"] == "check" and said["rows"] == 3, said
+assert (said["computed"], said["missing"], said["refused"]) == (1, 1, 1), said
+assert said["tolerance"] == 0.1 and said["agent"] == "nh3", said
+PYEOF
+expect 2 - "cannot write $work/none/summary.json" -- check --csv "$work/warm-check.csv" \
+    --summary-json "$work/none/summary.json"
 
 # Interrupted while the input still comes: no file with --output, and
 # without it the rows written and a status that says the run was cut short.
@@ -332,9 +344,10 @@ interrupted() {
     grep -qE -- "$pattern" "$work/err" || fail "$signal: standard error: $(cat "$work/err")"
 }
 interrupted INT 130 "interrupted after 3 rows; nothing written to $work/cut.csv" \
-    --output "$work/cut.csv"
+    --output "$work/cut.csv" --summary-json "$work/cut.json"
 [ ! -e "$work/cut.csv" ] && [ -z "$(ls -A "$work" | grep -F .cut.csv)" ] ||
     fail "an interrupted --output left a file"
+[ ! -e "$work/cut.json" ] || fail "an interrupted run left its summary"
 interrupted TERM 143 "interrupted after 3 rows; the output is incomplete"
 [ "$(wc -l <"$work/out")" -eq 4 ] || fail "the interrupted output lacks its rows: $(cat "$work/out")"
 

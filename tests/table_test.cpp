@@ -15,6 +15,7 @@
 #include "table/deviations.h"
 #include "table/proposals.h"
 #include "table/rows.h"
+#include "table/summaryjson.h"
 
 namespace korvela {
 namespace {
@@ -795,6 +796,34 @@ TEST(Proposals, ColumnsFromTheirNamesAndUnits) {
     for (const auto& c : cases) {
         EXPECT_EQ(ProposeCheckColumns(c.header), c.proposed) << c.header[1];
     }
+}
+
+}  // namespace
+}  // namespace korvela::table
+
+namespace korvela::table {
+namespace {
+
+// The summary for pipelines: the names the frames' summary gives, null for a
+// figure not known, and the file's own text escaped.
+TEST(SummaryJsonOfARun, NamesNullsAndEscapes) {
+    BatchSummary s;
+    s.rows = 3;
+    s.failed = 1;
+    s.headerLines = {"Eng \"Units\"\t"};
+    s.findings.add(0, 3);
+    const std::string json = SummaryJson(Calculation::Check, s, cycle::DefaultLimits(), {});
+    for (const char* part :
+         {"\"calculation\": \"check\"",
+          "\"rows\": 3, \"computed\": 2, \"missing\": 0, \"refused\": 1", "\"agent\": \"nh3\"",
+          "\"median\": null", "\"percentile_95\": null", "\"tolerance\": 0.1",
+          "{\"finding\": \"strong_acid\", \"level\": 3, \"rows\": 1}",
+          "\"header_lines\": [\"Eng \\\"Units\\\"\\t\"]"}) {
+        EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
+    }
+    const std::string sample = SummaryJson(Calculation::Sample, s, cycle::DefaultLimits(), {});
+    EXPECT_EQ(sample.find("median"), std::string::npos) << sample;
+    EXPECT_EQ(sample.find("agent"), std::string::npos) << sample;
 }
 
 }  // namespace

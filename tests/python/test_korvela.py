@@ -10,6 +10,7 @@ import csv
 import doctest
 import importlib.metadata
 import io
+import json
 import math
 import os
 import signal
@@ -389,6 +390,16 @@ class Frames(unittest.TestCase):
             self.assertEqual([shown(v, column) for v in ours[column]],
                              [shown(float(v.replace(",", ".")) if v != "" else math.nan, column)
                               for v in theirs[column]], column)
+        # The command's summary for pipelines is the frame's, figure for figure.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "summary.json")
+            calc("check", "--csv", "-", *mapped, "--summary-json", path, stdin=export)
+            with open(path, encoding="utf-8") as file:
+                json_summary = json.load(file)
+        for name, value in korvela.frame.summary(ours).items():
+            self.assertEqual(json_summary[name], value, name)
+        self.assertEqual(json_summary["agent"], "nh3")
+        self.assertEqual(json_summary["findings"][0]["finding"], "strong_acid")
 
     def test_a_computed_column_beside_an_input_of_its_name(self):
         out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))

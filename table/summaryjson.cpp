@@ -1,0 +1,135 @@
+#include "table/summaryjson.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "table/rows.h"
+
+namespace korvela::table {
+namespace {
+
+// A text as a JSON string: quotes, backslashes and control characters
+// escaped, the rest (UTF-8 included) as it is.
+void AppendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// The shortest text that reads back as the number; null for NaN.
+void AppendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    out.append(text, ec == std::errc() ? end : text);
+}
+
+class Object {
+public:
+    explicit Object(std::string& out) : m_out(out) { m_out += '{'; }
+    ~Object() { m_out += '}'; }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::string& key(std::string_view name) {
+        m_out += m_first ? "" : ", ";
+        m_first = false;
+        AppendString(m_out, name);
+        m_out += ": ";
+        return m_out;
+    }
+    void count(std::string_view name, std::uint64_t value) { key(name) += std::to_string(value); }
+    void number(std::string_view name, double value) { AppendNumber(key(name), value); }
+    void text(std::string_view name, std::string_view value) { AppendString(key(name), value); }
+
+private:
+    std::string& m_out;
+    bool m_first = true;
+};
+
+}  // namespace
+
+std::string SummaryJson(Calculation calculation, const BatchSummary& s, const cycle::Limits& limits,
+                        const cycle::Agent& agent) {
+    std::string out;
+    {
+        Object o(out);
+        o.text("calculation", CommandName(calculation));
+        o.count("rows", s.rows);
+        o.count("computed", s.computed());
+        o.count("missing", s.missing);
+        o.count("refused", s.failed);
+        o.count("unsolved", s.unsolved);
+        o.count("out_of_range", s.outOfRange);
+        if (TakesAgent(calculation)) {
+            o.text("agent", cycle::AgentText(agent));
+        }
+        if (calculation == Calculation::Check) {
+            o.count("checked", s.checked);
+            o.number("median", s.checked > 0 ? s.medianDeviation : std::nan(""));
+            o.number("percentile_95", s.checked > 0 ? s.deviation95 : std::nan(""));
+            o.count("high", s.high);
+            o.count("low", s.low);
+            o.count("faults", s.faults);
+            o.number("tolerance", limits.tolerance());
+            o.key("timed") += s.timed ? "true" : "false";
+            std::string& findings = o.key("findings");
+            findings += '[';
+            bool first = true;
+            for (std::size_t d = 0; d < s.findings.rows.size(); ++d) {
+                for (std::size_t level = 3; level >= 1; --level) {
+                    if (const std::uint64_t rows = s.findings.rows[d][level - 1]; rows > 0) {
+                        findings += first ? "" : ", ";
+                        first = false;
+                        Object finding(findings);
+                        finding.text("finding", FindingName(static_cast<int>(d)));
+                        finding.count("level", level);
+                        finding.count("rows", rows);
+                    }
+                }
+            }
+            findings += ']';
+        }
+        std::string& lines = o.key("header_lines");
+        lines += '[';
+        for (std::size_t i = 0; i < s.headerLines.size(); ++i) {
+            lines += i == 0 ? "" : ", ";
+            AppendString(lines, s.headerLines[i]);
+        }
+        lines += ']';
+    }
+    return out + '\n';
+}
+
+}  // namespace korvela::table

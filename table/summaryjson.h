@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "cycle/agent.h"
+#include "cycle/limits.h"
+#include "table/batch.h"
+#include "table/catalogue.h"
+
+// A run's summary as JSON, for pipelines: the figures korvela-calc says on
+// its standard error, under the names korvela.frame.summary gives them
+// ("rows", "computed", "missing", "refused", "unsolved", "out_of_range"; for
+// a check "checked", "median", "percentile_95", "high", "low", "faults"),
+// with the agent, the tolerance, the worst findings and the header lines
+// skipped. A figure not known is null.
+namespace korvela::table {
+
+std::string SummaryJson(Calculation calculation, const BatchSummary& summary,
+                        const cycle::Limits& limits, const cycle::Agent& agent);
+
+}  // namespace korvela::table
