@@ -131,8 +131,8 @@ void CheckPanel::refresh() {
     // the agent it takes the water's for.
     const korvela::cycle::Agent& agent = m_model.agent();
     for (const CycleModel::AgentResults& entry : CycleModel::kAgentResults) {
-        const auto place = korvela::cycle::SoluteNamed(entry.key).value();
-        m_implied->setRowVisible(m_fields->results.at(entry.fromConductivity), agent.holds(place));
+        m_implied->setRowVisible(m_fields->results.at(entry.fromConductivity),
+                                 m_model.agentHolds(entry));
     }
     m_implied->setRowVisible(m_fields->results.at(CycleModel::PhShortcut), agent.isAmmonia());
     m_note->setText(CheckNote(m_model.checkFindings()));

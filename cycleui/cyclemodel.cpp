@@ -47,10 +47,6 @@ const cycle::Solute& SoluteKeyed(std::string_view key) {
     return cycle::Solutes().at(cycle::SoluteNamed(key).value());
 }
 
-bool Holds(const cycle::Agent& agent, std::string_view key) {
-    return agent.holds(cycle::SoluteNamed(key).value());
-}
-
 // The species' rows before a sample: the classic solutes', with no figures.
 std::vector<CycleModel::SpeciesRow> NoSpecies() {
     std::vector<CycleModel::SpeciesRow> rows;
@@ -194,6 +190,10 @@ std::optional<double> CycleModel::within(Input which, std::optional<double> valu
         return std::nullopt;
     }
     return value;
+}
+
+bool CycleModel::agentHolds(const AgentResults& entry) const {
+    return m_agent.holds(cycle::SoluteNamed(entry.key).value());
 }
 
 // The agent typed; the last valid one stays in use while it is wrong.
@@ -424,7 +424,7 @@ void CycleModel::updateDose(const cycle::Amounts& amounts, double temperature) {
         double total = 0;
         for (const AgentResults& entry : kAgentResults) {
             const cycle::Solute& solute = SoluteKeyed(entry.key);
-            if (Holds(m_agent, entry.key)) {
+            if (agentHolds(entry)) {
                 setFigure(entry.dose, r.agent.*solute.ppb);
                 total += r.agent.*solute.ppb;
             }
@@ -532,7 +532,7 @@ void CycleModel::updateCheck() {
     const cycle::ConductivityResult& r = answer->implied;
     clear();
     for (const AgentResults& entry : kAgentResults) {
-        if (Holds(m_agent, entry.key)) {
+        if (agentHolds(entry)) {
             setFigure(entry.fromConductivity, r.agent.*SoluteKeyed(entry.key).ppb);
         }
     }

@@ -198,6 +198,8 @@ public:
     // What conditions the plant's water, for the dose, its curve and the
     // check: the last agent typed that was valid.
     const korvela::cycle::Agent& agent() const { return m_agent; }
+    // Whether the agent holds an entry's solute, whose figures are then shown.
+    bool agentHolds(const AgentResults& entry) const;
     // The plant's action levels the check judges by.
     void setLimits(const korvela::cycle::Limits& limits);
     const korvela::cycle::Limits& limits() const { return m_limits; }

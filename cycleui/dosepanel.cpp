@@ -51,7 +51,6 @@ void DosePanel::refresh() {
     m_note->setText(m_model.doseNote());
     // A row for each of the agent's solutes.
     for (const CycleModel::AgentResults& entry : CycleModel::kAgentResults) {
-        const auto place = korvela::cycle::SoluteNamed(entry.key).value();
-        m_form->setRowVisible(m_fields.results.at(entry.dose), m_model.agent().holds(place));
+        m_form->setRowVisible(m_fields.results.at(entry.dose), m_model.agentHolds(entry));
     }
 }

@@ -75,7 +75,7 @@ void RefusedCollector::add(std::size_t place, std::string_view reason) {
     std::string pattern = ReasonPattern(reason);
     ++m_counts[pattern];
     if (m_listed.size() < RefusedRows::kListed) {
-        m_listed.emplace_back(place, std::string(reason));
+        m_listed.push_back({place, std::string(reason), std::move(pattern)});
     }
 }
 
@@ -86,12 +86,12 @@ RefusedRows RefusedCollector::take(const std::vector<double>& times) {
     for (auto& [pattern, count] : m_counts) {
         groups[pattern] = {pattern, count, {}};
     }
-    for (auto& [place, reason] : m_listed) {
+    for (auto& [place, reason, pattern] : m_listed) {
         const double time = place < times.size() ? times[place] : std::nan("");
         if (std::isnan(time)) {
             continue;
         }
-        RefusedGroup& group = groups[ReasonPattern(reason)];
+        RefusedGroup& group = groups[pattern];
         group.rows.push_back({time, std::move(reason)});
         ++out.listed;
     }

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 // The rows a check refused, by what was wrong with them, for a list a
@@ -45,7 +44,12 @@ public:
     RefusedRows take(const std::vector<double>& times);
 
 private:
-    std::vector<std::pair<std::size_t, std::string>> m_listed;
+    struct Listed {
+        std::size_t place;
+        std::string reason;
+        std::string pattern;
+    };
+    std::vector<Listed> m_listed;
     std::unordered_map<std::string, std::uint64_t> m_counts;
     std::uint64_t m_total = 0;
 };

@@ -32,11 +32,7 @@ korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     options.compensation =
         korvela::table::ReadingCompensationsNamed(request.compensation.toStdString(), &problem)
             .value_or(korvela::table::ReadingCompensations{});
-    // A word the window took; one that no longer reads is ammonia.
-    if (const auto agent = korvela::cycle::ParseAgent(request.agent.toStdString());
-        !request.agent.isEmpty() && agent) {
-        options.agent = *agent;
-    }
+    options.agent = TrendLoader::AgentOf(request);
     // The window has no temperature of its own to give: its user chooses a
     // column for it.
     options.temperatureHint = "the readings' temperature chosen under File → Choose columns";
@@ -53,6 +49,11 @@ korvela::trend::Zone ZoneOf(const QString& name) {
 }
 
 }  // namespace
+
+korvela::cycle::Agent TrendLoader::AgentOf(const Request& request) {
+    const auto agent = korvela::cycle::ParseAgent(request.agent.toStdString());
+    return agent && !request.agent.isEmpty() ? *agent : korvela::cycle::Agent{};
+}
 
 TrendLoader::Stamp TrendLoader::StampOf(const QString& path) {
     const QFileInfo info(path);

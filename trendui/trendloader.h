@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cycle/agent.h"
 #include "cycle/limits.h"
 #include "table/catalogue.h"
 #include "trend/checkseries.h"
@@ -51,6 +52,9 @@ public:
         bool operator==(const Stamp&) const = default;
     };
     static Stamp StampOf(const QString& path);
+    // The agent a request reads the readings with: its word, ammonia
+    // without one or for a word this version no longer takes.
+    static korvela::cycle::Agent AgentOf(const Request& request);
 
     // What a load found. `changed` says the file was written to while it was
     // read, so the figures may be of neither version.

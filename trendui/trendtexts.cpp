@@ -271,10 +271,10 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                             .arg(Count(s.undated), column));
     }
     parts << CompensationText(outcome.request, header);
-    if (const auto agent = korvela::cycle::ParseAgent(outcome.request.agent.toStdString());
-        !outcome.request.agent.isEmpty() && agent) {
+    if (const korvela::cycle::Agent agent = TrendLoader::AgentOf(outcome.request);
+        !agent.isAmmonia()) {
         parts << QObject::tr("The readings give %1, the plant's alkalising agent.")
-                     .arg(QString::fromStdString(korvela::cycle::AgentName(*agent)));
+                     .arg(QString::fromStdString(korvela::cycle::AgentName(agent)));
     }
     parts << OrderTexts(s);
     if (sum.cancelled) {

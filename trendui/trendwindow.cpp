@@ -59,16 +59,6 @@ using korvela::trend::DayOrder;
 
 using namespace korvela::trendui;  // NOLINT(google-build-using-namespace)
 
-namespace {
-
-// The agent a load read the readings with: the request's, ammonia without one.
-korvela::cycle::Agent AgentOf(const TrendLoader::Outcome& outcome) {
-    const auto agent = korvela::cycle::ParseAgent(outcome.request.agent.toStdString());
-    return agent && !outcome.request.agent.isEmpty() ? *agent : korvela::cycle::Agent{};
-}
-
-}  // namespace
-
 TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new TimeRange(this)) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(tr("Trend"));
@@ -759,7 +749,8 @@ void TrendWindow::drawSeries(const TrendLoader::Outcome& outcome, double gap) {
         {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
          {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac), {}, true}},
         gap);
-    const QString agentName = QString::fromStdString(korvela::cycle::AgentName(AgentOf(outcome)));
+    const QString agentName =
+        QString::fromStdString(korvela::cycle::AgentName(TrendLoader::AgentOf(outcome.request)));
     std::vector<TrendChart::Line> dosed{
         {agentName, s.agent, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}};
     if (!s.na.empty()) {
@@ -831,7 +822,8 @@ void TrendWindow::updateReadOut() {
         readings += tr("   DCC %1").arg(us(s->dcc, row));
     }
     readings += tr(" µS/cm   %1 %2 ppb")
-                    .arg(QString::fromStdString(korvela::cycle::AgentName(AgentOf(*m_outcome))),
+                    .arg(QString::fromStdString(
+                             korvela::cycle::AgentName(TrendLoader::AgentOf(m_outcome->request))),
                          ppb(s->agent[row]));
     if (!s->na.empty()) {
         readings += tr("   Na %1 ppb").arg(ppb(s->na[row]));
