@@ -4,7 +4,8 @@
 // charts after each zoom or pan, against one frame at 60 Hz, and the time
 // to write the report of the whole time. Run
 // offscreen (QT_QPA_PLATFORM=offscreen) or on a display.
-// Usage: trend_open_bench [ROWS|EXPORT] [RUNS] [REDRAWS]
+// Usage: trend_open_bench [ROWS|EXPORT] [RUNS] [REDRAWS] [REPORT.pdf]
+// With REPORT.pdf the report of the whole time is left there for a look.
 // An EXPORT of one's own (scripts/historian-export writes one) is opened as
 // it is; it must carry the same tags.
 #include <QApplication>
@@ -197,6 +198,7 @@ int main(int argc, char* argv[]) {
     const long rows = given ? 0 : argc > 1 ? std::max(1L, std::atol(argv[1])) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int redraws = argc > 3 ? std::max(1, std::atoi(argv[3])) : 200;
+    const QString kept = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QTemporaryDir dir;
     const std::string path =
         given ? first.toStdString()
@@ -226,8 +228,8 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QString problem =
-            trend.writeReport(QDir(dir.path()).filePath(QStringLiteral("report.pdf")));
+        const QString problem = trend.writeReport(
+            kept.isEmpty() ? QDir(dir.path()).filePath(QStringLiteral("report.pdf")) : kept);
         report.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "the report was not written: %s\n", qPrintable(problem));

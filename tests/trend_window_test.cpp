@@ -749,12 +749,15 @@ private slots:
         QVERIFY(m_window->exportCharts(png));
         const QImage image(png);
         QCOMPARE(image.width(), m_window->deviationChart()->width() * 2);
+        // Drawn afresh as vectors, without the pointer's marks of the screen.
+        m_window->range()->setHover(m_window->series()->times[100]);
         const QString svg = m_dir->filePath(QStringLiteral("charts.svg"));
         QVERIFY(m_window->exportCharts(svg));
         QFile drawing(svg);
         QVERIFY(drawing.open(QIODevice::ReadOnly));
         const QByteArray drawn = drawing.readAll();
         QVERIFY(drawn.contains("<svg"));
+        QVERIFY2(!drawn.contains("<image"), "a bitmap in the SVG");
         // Whose charts and when, the year and the zone with them.
         const QString title = m_window->chartsTitle();
         QCOMPARE(title, QStringLiteral("export.csv: 2026-12-01 00:00 to 2026-12-01 04:59 UTC"));

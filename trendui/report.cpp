@@ -97,7 +97,7 @@ bool PaintReport(QPagedPaintDevice& device, const ReportContent& content) {
     if (content.excursions.empty()) {
         page.paragraph(QObject::tr("None: no finding stood above its normal value."), body, gap);
     } else {
-        const std::vector<double> columns{0, 0.17, 0.45, 0.73, 0.83, 0.94};
+        const std::vector<double> columns{0, 0.17, 0.43, 0.69, 0.83, 0.94};
         page.row(content.excursionHeaders, columns, bold);
         for (const QStringList& cells : content.excursions) {
             page.row(cells, columns, body);

@@ -221,7 +221,7 @@ void TrendChart::invalidate() {
 void TrendChart::drawHeading(QPainter& painter) const {
     const QRect p = plotRect();
     const bool isDark = dark();
-    QFont bold = font();
+    QFont bold = drawingFont();
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(palette().color(QPalette::Text));
@@ -231,8 +231,10 @@ void TrendChart::drawHeading(QPainter& painter) const {
         heading += QStringLiteral(", ") + m_unit;
     }
     painter.drawText(p.left(), baseline, heading);
-    int x = p.left() + QFontMetrics(bold).horizontalAdvance(heading) + 18;
-    painter.setFont(font());
+    QFont screenBold = font();
+    screenBold.setBold(true);
+    int x = p.left() + QFontMetrics(screenBold).horizontalAdvance(heading) + 18;
+    painter.setFont(drawingFont());
     const int swatch = fontMetrics().ascent() - 2;
     for (const Line& line : m_lines) {
         painter.fillRect(x, baseline - swatch, swatch, swatch,
@@ -428,9 +430,23 @@ void TrendChart::drawRowMarks(QPainter& painter) const {
     painter.setBrush(Qt::NoBrush);
 }
 
+void TrendChart::paintTo(QPainter& painter) {
+    drawPicture(painter);
+}
+
+// The widget's font in pixels, as its layout is measured: on a printer or a
+// PDF a font in points would be sized for the device's resolution and then
+// scaled with the chart once more.
+QFont TrendChart::drawingFont() const {
+    QFont f = font();
+    f.setPixelSize(QFontInfo(f).pixelSize());
+    return f;
+}
+
 // Everything but the pointer's marks.
 void TrendChart::drawPicture(QPainter& painter) {
     decimate();
+    painter.setFont(drawingFont());
     painter.fillRect(rect(), palette().color(QPalette::Base));
     drawHeading(painter);
     if (m_times.empty()) {
@@ -485,12 +501,6 @@ void TrendChart::drawPointer(QPainter& painter) const {
 
 void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    // Rendered into an export (a PNG at twice the pixels, an SVG) the chart
-    // is drawn afresh, so it stays sharp or stays vector.
-    if (painter.device() != this) {
-        drawPicture(painter);
-        return;
-    }
     const qreal ratio = devicePixelRatioF();
     if (!m_pictureValid || m_picture.size() != size() * ratio) {
         m_picture = QPixmap(size() * ratio);

@@ -69,6 +69,11 @@ public:
     // How often the picture under the pointer's marks was drawn anew.
     int pictureDraws() const { return m_pictureDraws; }
 
+    // The chart drawn afresh onto an export (a PNG at twice the pixels, an
+    // SVG, a PDF), at the painter's origin in its own size: sharp or vector,
+    // without the pointer's marks or the focus frame of the screen.
+    void paintTo(QPainter& painter);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -99,6 +104,7 @@ private:
     void drawRowMarks(QPainter& painter) const;
     void drawPointer(QPainter& painter) const;
     bool dark() const;
+    QFont drawingFont() const;
     int topMargin() const;
     int bottomMargin() const;
 

@@ -891,6 +891,18 @@ QString TrendWindow::chartsTitle() const {
 // The charts under a title line that says whose they are and when, and the
 // summary under it, so a picture pasted into a report still tells what was
 // found.
+// The charts shown, each where it stands in the window, drawn afresh.
+void TrendWindow::drawCharts(QPainter& painter) const {
+    for (TrendChart* chart : charts()) {
+        if (!chart->isHidden()) {
+            painter.save();
+            painter.translate(chart->geometry().topLeft());
+            chart->paintTo(painter);
+            painter.restore();
+        }
+    }
+}
+
 int TrendWindow::headingHeight() const {
     const QRect summary = fontMetrics().boundingRect(QRect(0, 0, m_charts->width() - 16, 10000),
                                                      Qt::TextWordWrap, summaryText());
@@ -908,7 +920,8 @@ void TrendWindow::paintCharts(QPainter& painter, int headingHeight) const {
     painter.setFont(font());
     painter.drawText(QRect(8, titleHeight, m_charts->width() - 16, headingHeight - titleHeight),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, summaryText());
-    m_charts->render(&painter, QPoint(0, headingHeight));
+    painter.translate(0, headingHeight);
+    drawCharts(painter);
 }
 
 bool TrendWindow::exportCharts(const QString& path) const {
@@ -923,7 +936,7 @@ ReportContent TrendWindow::report() const {
     content.title = chartsTitle();
     content.summary = summaryText();
     content.chartsSize = m_charts->size();
-    content.charts = [this](QPainter& painter) { m_charts->render(&painter); };
+    content.charts = [this](QPainter& painter) { drawCharts(painter); };
     content.excursionHeaders = ExcursionsTable::Headers();
     if (m_outcome) {
         // The excursions within the period shown.

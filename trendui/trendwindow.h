@@ -171,6 +171,7 @@ private:
     QWidget* buildCharts();
     // The title line and the summary above the charts in an export.
     int headingHeight() const;
+    void drawCharts(QPainter& painter) const;
     void paintCharts(QPainter& painter, int headingHeight) const;
     void openDialog();
     void exportCheckedDialog();
