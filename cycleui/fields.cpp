@@ -23,10 +23,11 @@ InputField::InputField(const QString& name, const QString& placeholder, const QS
         // What is typed is the input; it is not kept as a further choice.
         m_choices->setInsertPolicy(QComboBox::NoInsert);
         m_choices->addItems(choices);
-        // As wide as a number's box: its longest choice, or a blend typed,
-        // would widen the panel; the list shows them whole.
+        // No wider than a number's box asks to be: its longest choice, or a
+        // blend typed, would widen the panel, and in a narrow window squeeze
+        // the figures beside it; the list shows them whole.
         m_choices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        m_choices->setMinimumContentsLength(8);
+        m_choices->setMinimumContentsLength(1);
         m_choices->setCurrentIndex(-1);
         m_edit = m_choices->lineEdit();
     }

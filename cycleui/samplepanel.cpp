@@ -66,9 +66,11 @@ SamplePanel::SamplePanel(const CycleModel& model, Fields& fields, QWidget* paren
         m_further->addTab(widget, page.title);
     }
     column->addWidget(m_further);
-    // The pages shrink no further than the sample's boxes above them: a
-    // window made narrow shortens their titles only where it must.
-    m_further->setMinimumWidth(sample->minimumSizeHint().width());
+    // The pages take the column's width, as wide as the sample's boxes
+    // above them make it, and ask for none of their own: titles that asked
+    // would let the column give way first in a narrow window, cutting the
+    // results under them rather than the titles.
+    m_further->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connect(&model, &CycleModel::changed, this, &SamplePanel::refresh);
     refresh();
 }

@@ -31,10 +31,11 @@ SpeciesPanel::SpeciesPanel(const CycleModel& model, QWidget* parent)
     m_table->setMinimumHeight(rowHeight * kRowsShown +
                               m_table->horizontalHeader()->sizeHint().height() +
                               2 * m_table->frameWidth());
-    // Wide enough for the longest row name and figure at any scale, so a
-    // small remembered window cannot clip them.
+    // Wide enough for the classic rows' longest name and figure at any scale,
+    // so a small remembered window cannot clip them; an amine's longer name
+    // scrolls, rather than widen every plant's window.
     const QFontMetrics metrics(m_table->font());
-    m_table->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("ethanolamine ionised, %")) +
+    m_table->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("N2H4 ionised, %")) +
                              metrics.horizontalAdvance(QStringLiteral("0.0000000")) +
                              14 * metrics.averageCharWidth());
     column->addWidget(m_table);
