@@ -569,6 +569,40 @@ TEST(CheckSeries, RowsOutOfOrderAreSortedAndFilesWithoutDatesRefused) {
     EXPECT_THROW(Load("t,sc_us_cm,cc_us_cm\r\n"), table::UsageError);
 }
 
+// Stretches out of order among rows in order are sorted each on its own; the
+// result must be a whole sort's, rows that share a time in written order.
+TEST(CheckSeries, StretchesOutOfOrderSortAsAWhole) {
+    const std::vector<std::vector<int>> minutes = {
+        {0, 1, 2, 3, 1, 2, 4, 5},        // an hour written twice, briefly
+        {0, 5, 6, 7, 1, 8, 9, 2, 10},    // two stretches, the second reaching back
+        {3, 4, 5, 0, 1, 6, 2, 7},        // a later row pulls the stretch further back
+        {0, 1, 1, 1, 0, 1, 2},           // shared times keep the order written
+        {9, 0, 8, 1, 7, 2, 6, 3, 5, 4},  // no order at all
+        {0, 1, 2, 3, 4, 5, 6, 0},        // the last row goes first
+    };
+    for (const std::vector<int>& written : minutes) {
+        std::string text = "t,sc_us_cm,cc_us_cm,ph\n";
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            char row[64];
+            std::snprintf(row, sizeof row, "2026-12-15 08:%02d,6.4455,0.5584,%.1f\n", written[i],
+                          8 + static_cast<double>(i) / 10);
+            text += row;
+        }
+        std::vector<std::size_t> expected(written.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::size_t a, std::size_t b) { return written[a] < written[b]; });
+        const CheckSeries s = Load(text);
+        ASSERT_EQ(s.times.size(), written.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_FLOAT_EQ(s.measured[i], 8 + static_cast<float>(expected[i]) / 10)
+                << "row " << i << " of " << ::testing::PrintToString(written);
+            EXPECT_EQ(s.times[i] - s.times[0],
+                      60.0 * (written[expected[i]] - written[expected[0]]));
+        }
+    }
+}
+
 // The plant's clock as each export writes it, read in its zone: each file's
 // rows as instants (UTC), the changes of the clock between them, and the
 // rows' order.

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <ostream>
+#include <span>
 
 #include "table/rows.h"
 #include "trend/excursions.h"
@@ -62,18 +63,81 @@ void DropUndated(CheckSeries& s) {
     });
 }
 
-void SortByTime(CheckSeries& s) {
-    std::vector<std::size_t> order(s.times.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&s](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
-    EachSeries(s, [&order](auto& series) {
-        std::remove_reference_t<decltype(series)> sorted(series.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = series[order[i]];
+// Puts `values` in the order `order` gives (the value at i is the one at
+// order[i]), cycle by cycle, in place: a copy of a series of millions of rows
+// would be the peak of the memory the file takes.
+template <typename Value>
+void Permute(std::span<Value> values, std::span<const std::uint32_t> order,
+             std::vector<bool>& placed) {
+    placed.assign(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start]) {
+            continue;
         }
-        series = std::move(sorted);
+        const Value first = values[start];
+        std::size_t i = start;
+        for (;;) {
+            placed[i] = true;
+            const std::size_t from = order[i];
+            if (from == start) {
+                values[i] = first;
+                break;
+            }
+            values[i] = values[from];
+            i = from;
+        }
+    }
+}
+
+// Sorts rows [from, to) by time, rows that share a time in the order they
+// were written.
+void SortStretch(CheckSeries& s, std::size_t from, std::size_t to,
+                 std::vector<std::uint32_t>& order, std::vector<bool>& placed) {
+    order.resize(to - from);
+    std::iota(order.begin(), order.end(), 0U);
+    const double* times = s.times.data() + from;
+    std::sort(order.begin(), order.end(), [times](std::uint32_t a, std::uint32_t b) {
+        return times[a] < times[b] || (times[a] == times[b] && a < b);
     });
+    EachSeries(s, [&](auto& series) {
+        if (series.size() >= to) {
+            Permute(std::span(series).subspan(from, to - from), order, placed);
+        }
+    });
+}
+
+// Rows out of time order in a historian's export are stretches among rows in
+// order: an hour a clock repeated, times its zone skipped. Each stretch is
+// sorted alone, so putting a year in order takes time and memory for the
+// stretches, not the year.
+void SortByTime(CheckSeries& s) {
+    const std::vector<double>& t = s.times;
+    std::vector<std::uint32_t> order;
+    std::vector<bool> placed;
+    std::size_t i = 1;
+    while (i < t.size()) {
+        if (!(t[i] < t[i - 1])) {
+            ++i;
+            continue;
+        }
+        // Rows before i are in order; the stretch begins at the first of them
+        // later than row i and ends before the first row as late as all of it.
+        const auto firstLater = [&t](std::size_t end, double time) {
+            return static_cast<std::size_t>(
+                std::upper_bound(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(end), time) -
+                t.begin());
+        };
+        std::size_t from = firstLater(i, t[i]);
+        const double latest = t[i - 1];
+        std::size_t to = i + 1;
+        for (; to < t.size() && t[to] < latest; ++to) {
+            if (from > 0 && t[to] < t[from - 1]) {
+                from = firstLater(from, t[to]);
+            }
+        }
+        SortStretch(s, from, to, order, placed);
+        i = to;
+    }
 }
 
 // Times that fall throughout, over three different times at least: fewer
