@@ -14,12 +14,13 @@ namespace {
 
 struct Year {
     std::vector<double> times;
-    std::vector<double> values;
+    std::vector<float> values;
     Year() {
         constexpr int kMinutes = 525600;
         for (int i = 0; i < kMinutes; ++i) {
             times.push_back(60.0 * i);
-            values.push_back(i % 10000 < 30 ? NAN : 9.3 + 0.1 * std::sin(i * 1e-3));
+            values.push_back(
+                static_cast<float>(i % 10000 < 30 ? NAN : 9.3 + 0.1 * std::sin(i * 1e-3)));
         }
     }
 };

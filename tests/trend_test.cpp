@@ -120,8 +120,7 @@ TEST(Timestamps, TheDataDecideTheOrderOfASlashedDate) {
 }
 
 // Brute force over the same rows: what each pixel column holds.
-template <typename Value>
-std::vector<std::vector<double>> ByColumn(const std::vector<double>& t, const std::vector<Value>& v,
+std::vector<std::vector<double>> ByColumn(const std::vector<double>& t, const Figures& v,
                                           double from, double to, std::size_t width) {
     std::vector<std::vector<double>> columns(width);
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -138,9 +137,8 @@ std::vector<std::vector<double>> ByColumn(const std::vector<double>& t, const st
 
 // Every column of the decimation holds the extremes of its rows, with the
 // blocks' shortcut or without.
-template <typename Value>
-void ExpectColumnExtremes(const std::vector<double>& t, const std::vector<Value>& v) {
-    const auto blocks = SummariseBlocks(std::span<const Value>(v));
+void ExpectColumnExtremes(const std::vector<double>& t, const Figures& v) {
+    const auto blocks = SummariseBlocks(v);
     for (const auto& [from, to, width] :
          {std::tuple{0.0, 6e6, std::size_t{800}}, std::tuple{1234.5, 98765.0, std::size_t{300}},
           std::tuple{-1e5, 1e7, std::size_t{1}},
@@ -186,21 +184,21 @@ TEST(Decimate, EachColumnHoldsTheExtremesOfItsRows) {
         v.push_back(static_cast<float>(
             i % 5003 < i % 7 * 40 ? NAN : 9.3 + noise(random) + (i % 7919 == 0 ? 1.5 : 0)));
     }
-    // Figures drawn as floats, and the deviation kept exact as doubles.
+    // Figures kept, and figures worked out row by row.
     ExpectColumnExtremes(t, v);
-    ExpectColumnExtremes(t, std::vector<double>(v.begin(), v.end()));
+    ExpectColumnExtremes(t, Figures(v.size(), [&v](std::size_t row) { return v[row]; }));
 }
 
 TEST(Decimate, GapsStayGaps) {
     // A minute apart, a missing value at 5, an outage from 10 to 20 minutes.
     std::vector<double> t;
-    std::vector<double> v;
+    std::vector<float> v;
     for (int i = 0; i < 30; ++i) {
         if (i > 10 && i < 20) {
             continue;
         }
         t.push_back(60.0 * i);
-        v.push_back(i == 5 ? kNaN : 9.0 + i * 0.01);
+        v.push_back(static_cast<float>(i == 5 ? kNaN : 9.0 + i * 0.01));
     }
     EXPECT_DOUBLE_EQ(GapStep(t), 600);
     const auto columns = Decimate(t, v, 0, 1800, 30, GapStep(t));
@@ -218,10 +216,10 @@ TEST(Decimate, GapsStayGaps) {
 
 TEST(Decimate, NothingToDraw) {
     const std::vector<double> none;
-    EXPECT_TRUE(Decimate(none, none, 0, 1, 0, 1).empty());
-    EXPECT_EQ(Decimate(none, none, 0, 1, 4, 1).size(), 4u);
+    EXPECT_TRUE(Decimate(none, Figures(), 0, 1, 0, 1).empty());
+    EXPECT_EQ(Decimate(none, Figures(), 0, 1, 4, 1).size(), 4u);
     const std::vector<double> one{5};
-    EXPECT_EQ(Decimate(one, one, 1, 0, 4, 1)[0].count, 0u);  // an empty range
+    EXPECT_EQ(Decimate(one, std::vector<float>{5}, 1, 0, 4, 1)[0].count, 0u);  // an empty range
     EXPECT_TRUE(std::isinf(GapStep(one)));
 }
 
@@ -294,8 +292,9 @@ TEST(CheckSeries, MeterFaultsAndAnalysersOutOfRange) {
     options.columns = {{"sc_us_cm", "10LAB01CQ001"}};
     const CheckSeries s = Load(text, DayOrder::Undecided, options);
     ASSERT_EQ(s.times.size(), 3u);
-    EXPECT_EQ(s.marks,
-              (std::vector<RowMark>{RowMark::None, RowMark::MeterFault, RowMark::OutOfRange}));
+    EXPECT_EQ(s.states[0].mark(), RowMark::None);
+    EXPECT_EQ(s.states[1].mark(), RowMark::MeterFault);
+    EXPECT_EQ(s.states[2].mark(), RowMark::OutOfRange);
     EXPECT_TRUE(std::isnan(s.measured[1]));
     EXPECT_TRUE(std::isnan(s.deviation[1]));
     EXPECT_EQ(s.summary.faults, 1u);
@@ -321,7 +320,7 @@ TEST(CheckSeries, EveryReadingIsKept) {
     EXPECT_FLOAT_EQ(s.cc[0], 0.5584F);
     EXPECT_TRUE(s.dcc.empty());
     EXPECT_TRUE(s.na.empty());
-    EXPECT_EQ(s.marks[1], RowMark::Refused);
+    EXPECT_EQ(s.states[1].mark(), RowMark::Refused);
     for (const auto* series : {&s.measured, &s.sc, &s.cc}) {
         EXPECT_TRUE(std::isnan((*series)[1]));
     }
@@ -396,11 +395,15 @@ TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
     CheckSeries s;
     s.times = {0, 60, 120, 180, 240, 300, 360, 420, 4000, 4060};
     s.calculated = {9.3F, 9.3F, 9.3F, 9.3F, kNaNf, 9.3F, 9.3F, 9.3F, 9.3F, 9.3F};
-    s.findings = {kNoDiagnosis, kAcid, kAcid, kAcid, kNoDiagnosis, kAcid, kAir, kAir, kAir, kAir};
-    s.levels = {0, 2, 3, 2, 0, 2, 2, 2, 2, 0};
+    const unsigned char findings[] = {kNoDiagnosis, kAcid, kAcid, kAcid, kNoDiagnosis,
+                                      kAcid,        kAir,  kAir,  kAir,  kAir};
+    const int levels[] = {0, 2, 3, 2, 0, 2, 2, 2, 2, 0};
+    for (std::size_t i = 0; i < std::size(levels); ++i) {
+        s.states.emplace_back(RowMark::None, findings[i], levels[i]);
+    }
     s.cl = {0, 5, 12, 7, 0, 6, 1, 1, 1, 1};
     s.co2 = {0, 0, 0, 0, 0, 0, 150, 210, 180, 90};
-    s.deviation = std::vector<double>(10, std::numeric_limits<double>::quiet_NaN());
+    s.deviation = std::vector<float>(10, std::numeric_limits<float>::quiet_NaN());
     const std::vector<Excursion> found = FindExcursions(s, 600, cycle::DefaultLimits());
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].what, Diagnosis::StrongAcid);
@@ -435,7 +438,7 @@ TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
     // A meter reading high beside a worse finding is logged all the same,
     // by its own tolerance.
     CheckSeries meter = s;
-    meter.deviation = {0.01, 0.15, 0.2, 0.12, std::nan(""), 0.13, 0.02, 0.01, 0.3, 0.01};
+    meter.deviation = {0.01F, 0.15F, 0.2F, 0.12F, std::nanf(""), 0.13F, 0.02F, 0.01F, 0.3F, 0.01F};
     auto judged = FindExcursions(meter, 600, cycle::DefaultLimits());
     const auto high = std::find_if(judged.begin(), judged.end(), [](const Excursion& e) {
         return e.what == Diagnosis::PhMeterHigh;
@@ -443,7 +446,7 @@ TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
     ASSERT_NE(high, judged.end());
     EXPECT_EQ(high->start, 60);
     EXPECT_EQ(high->end, 300);  // the row without a measured pH does not end it
-    EXPECT_DOUBLE_EQ(high->worst, 0.2);
+    EXPECT_FLOAT_EQ(static_cast<float>(high->worst), 0.2F);
     EXPECT_TRUE(std::is_sorted(judged.begin(), judged.end(),
                                [](const auto& a, const auto& b) { return a.start < b.start; }));
     cycle::Limits wide = cycle::DefaultLimits();
@@ -452,6 +455,50 @@ TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
     EXPECT_EQ(std::count_if(judged.begin(), judged.end(),
                             [](const Excursion& e) { return e.what == Diagnosis::PhMeterHigh; }),
               1);  // 0.3 after the outage alone
+}
+
+// A deviation kept as a float is counted at every tolerance in thousandths
+// as the exact figure is: beside a tolerance, at it, and far from any.
+TEST(CheckSeries, AKeptDeviationIsCountedAsTheExactOne) {
+    std::mt19937_64 random(20270103);
+    std::uniform_real_distribution<double> spread(-2.5, 2.5);
+    std::vector<double> deviations(20000);
+    std::generate(deviations.begin(), deviations.end(), [&] { return spread(random); });
+    for (int k = 1; k <= 2000; k += 7) {
+        const double at = k / kToleranceSteps;
+        for (const double d : {at, std::nextafter(at, 0.0), std::nextafter(at, 3.0)}) {
+            deviations.push_back(d);
+            deviations.push_back(-d);
+        }
+    }
+    for (const double d : deviations) {
+        const float kept = KeptDeviation(d);
+        ASSERT_NEAR(kept, d, 1e-6);
+        for (const double t :
+             {0.01, 0.1, 0.15, 0.25, 1.0, 0.123, std::round(std::abs(d) * 1000) / 1000}) {
+            ASSERT_EQ(table::VerdictOf(kept, t), table::VerdictOf(d, t)) << d << " at ±" << t;
+        }
+    }
+    EXPECT_TRUE(std::isnan(KeptDeviation(std::nan(""))));
+}
+
+// A row's mark, finding and level share a byte; each comes back as it went in.
+TEST(CheckSeries, ARowsStateKeepsEachPart) {
+    for (const RowMark mark :
+         {RowMark::None, RowMark::OutOfRange, RowMark::MeterFault, RowMark::Refused}) {
+        for (unsigned finding = 0; finding <= cycle::kDiagnoses; ++finding) {
+            const auto what =
+                finding == cycle::kDiagnoses ? kNoDiagnosis : static_cast<unsigned char>(finding);
+            for (int level = 0; level <= 3; ++level) {
+                const RowState state(mark, what, level);
+                EXPECT_EQ(state.mark(), mark);
+                EXPECT_EQ(state.finding(), what);
+                EXPECT_EQ(state.level(), level);
+            }
+        }
+    }
+    EXPECT_EQ(RowState().finding(), kNoDiagnosis);
+    EXPECT_EQ(RowState().mark(), RowMark::None);
 }
 
 // A meter that stands at one value is frozen once it has stood for the
@@ -482,11 +529,12 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
     const CheckSeries s = Load(header + rows, DayOrder::Undecided, hour, &checked);
     EXPECT_TRUE(s.summary.timed);
     EXPECT_EQ(s.summary.faults, kFrozen);
-    EXPECT_EQ(
-        static_cast<std::uint64_t>(std::count(s.marks.begin(), s.marks.end(), RowMark::MeterFault)),
-        kFrozen);
-    EXPECT_EQ(s.marks[4599], RowMark::None);
-    EXPECT_EQ(s.marks[4600], RowMark::MeterFault);
+    EXPECT_EQ(static_cast<std::uint64_t>(
+                  std::count_if(s.states.begin(), s.states.end(),
+                                [](RowState r) { return r.mark() == RowMark::MeterFault; })),
+              kFrozen);
+    EXPECT_EQ(s.states[4599].mark(), RowMark::None);
+    EXPECT_EQ(s.states[4600].mark(), RowMark::MeterFault);
     EXPECT_NE(checked.find("\n2026-12-15 01:16:40,6.4455,0.5584,0.1377,9.38,1002.37,200.029,"
                            "9.99811,9.3261,9.3604,0.0539,fault,"),
               std::string::npos);

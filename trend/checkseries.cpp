@@ -7,7 +7,9 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <utility>
 
+#include "cycle/chemistry.h"
 #include "table/rows.h"
 #include "trend/excursions.h"
 #include "trend/timecolumn.h"
@@ -30,7 +32,6 @@ void EachSeries(CheckSeries& s, F f) {
     f(s.times);
     f(s.measured);
     f(s.calculated);
-    f(s.shortcut);
     f(s.deviation);
     f(s.co2);
     f(s.cl);
@@ -39,9 +40,7 @@ void EachSeries(CheckSeries& s, F f) {
     f(s.dcc);
     f(s.na);
     f(s.agent);
-    f(s.findings);
-    f(s.levels);
-    f(s.marks);
+    f(s.states);
 }
 
 // Rows whose slashed date turned out impossible in the order the column
@@ -97,7 +96,7 @@ void SortStretch(CheckSeries& s, std::size_t from, std::size_t to,
     std::iota(order.begin(), order.end(), 0U);
     const double* times = s.times.data() + from;
     std::sort(order.begin(), order.end(), [times](std::uint32_t a, std::uint32_t b) {
-        return times[a] < times[b] || (times[a] == times[b] && a < b);
+        return std::pair(times[a], a) < std::pair(times[b], b);
     });
     EachSeries(s, [&](auto& series) {
         if (series.size() >= to) {
@@ -176,6 +175,20 @@ void TurnRound(CheckSeries& s) {
     });
 }
 
+// A reading many files hold none of (the DCC, sodium) is kept only from the
+// first row that has one, the rows before it given as missing: a column of
+// NaN for millions of rows would be the peak of the memory taken.
+void KeepOptional(std::vector<float>& reading, float value, const std::vector<double>& times) {
+    if (reading.empty()) {
+        if (std::isnan(value)) {
+            return;
+        }
+        reading.reserve(times.capacity());
+        reading.assign(times.size() - 1, std::numeric_limits<float>::quiet_NaN());
+    }
+    reading.push_back(value);
+}
+
 // A figure as the series keep it: single precision, which holds every digit
 // a pH or a ppb is shown with, in half the memory over millions of rows.
 float AsStored(double value) {
@@ -184,7 +197,32 @@ float AsStored(double value) {
 
 }  // namespace
 
-Outside CountOutside(std::span<const double> deviation, double tolerance) {
+static_assert(cycle::kDiagnoses < 15, "a row keeps its finding in four bits");
+
+float ShortcutAt(const CheckSeries& s, std::size_t row) {
+    if (!s.shortcut || std::isnan(s.calculated[row])) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return AsStored(cycle::ShortcutPh(s.sc[row], s.cc[row]));
+}
+
+float KeptDeviation(double deviation) {
+    const double magnitude = std::abs(deviation);
+    auto kept = static_cast<float>(magnitude);
+    if (!std::isfinite(magnitude)) {
+        return static_cast<float>(deviation);
+    }
+    // A float lies so near the exact figure that only the nearest thousandth
+    // can fall between them.
+    const double tolerance = std::round(magnitude * kToleranceSteps) / kToleranceSteps;
+    const bool beyond = magnitude > tolerance;
+    while ((kept > tolerance) != beyond) {
+        kept = std::nextafter(kept, beyond ? std::numeric_limits<float>::infinity() : 0.0F);
+    }
+    return std::copysign(kept, static_cast<float>(deviation));
+}
+
+Outside CountOutside(std::span<const float> deviation, double tolerance) {
     Outside outside;
     for (const double d : deviation) {
         const table::Verdict verdict = table::VerdictOf(d, tolerance);
@@ -307,10 +345,10 @@ void Collector::row(const table::RowResult& row) {
     const bool fault = !std::isnan(verdict) &&
                        table::kVerdicts[static_cast<std::size_t>(verdict)] == table::Verdict::Fault;
     const bool refused = row.outcome == table::RowOutcome::Refused;
-    m_series.marks.push_back(row.outcome == table::RowOutcome::OutOfRange ? RowMark::OutOfRange
-                             : fault                                      ? RowMark::MeterFault
-                             : refused                                    ? RowMark::Refused
-                                                                          : RowMark::None);
+    const RowMark mark = row.outcome == table::RowOutcome::OutOfRange ? RowMark::OutOfRange
+                         : fault                                      ? RowMark::MeterFault
+                         : refused                                    ? RowMark::Refused
+                                                                      : RowMark::None;
     const auto reading = [refused](double value) { return AsStored(refused ? kNaN : value); };
     if (refused) {
         m_refused.add(m_series.times.size(), row.error);
@@ -318,21 +356,20 @@ void Collector::row(const table::RowResult& row) {
     m_series.times.push_back(*time);
     m_series.measured.push_back(reading(fault ? kNaN : row.input(In::MeasuredPh)));
     m_series.calculated.push_back(AsStored(row.result(Out::PhCalc)));
-    m_series.shortcut.push_back(AsStored(row.result(Out::PhShortcut)));
-    m_series.deviation.push_back(fault ? kNaN : row.result(Out::PhDeviation));
+    m_series.deviation.push_back(KeptDeviation(fault ? kNaN : row.result(Out::PhDeviation)));
     m_series.co2.push_back(AsStored(row.result(Out::Co2)));
     m_series.cl.push_back(AsStored(row.result(Out::Cl)));
     m_series.sc.push_back(reading(row.input(In::Sc)));
     m_series.cc.push_back(reading(row.input(In::Cc)));
-    m_series.dcc.push_back(reading(row.input(In::Dcc)));
-    m_series.na.push_back(reading(row.input(In::Na)));
+    KeepOptional(m_series.dcc, reading(row.input(In::Dcc)), m_series.times);
+    KeepOptional(m_series.na, reading(row.input(In::Na)), m_series.times);
     m_series.agent.push_back(
         AsStored(table::AgentPpb(row.results, table::Calculation::Check, m_agent)));
     const double finding = row.result(Out::Finding);
     const double level = row.result(Out::ActionLevel);
     const bool judged = !std::isnan(finding) && finding >= 0;
-    m_series.findings.push_back(judged ? static_cast<std::uint8_t>(finding) : kNoDiagnosis);
-    m_series.levels.push_back(judged && level > 0 ? static_cast<std::uint8_t>(level) : 0);
+    m_series.states.emplace_back(mark, judged ? static_cast<unsigned char>(finding) : kNoDiagnosis,
+                                 judged && level > 0 ? static_cast<int>(level) : 0);
 }
 
 void Collector::readSlashedDates(std::string_view sourceName) {
@@ -426,6 +463,7 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
                       std::uint64_t inputBytes) {
     CheckSeries s;
     s.zone = wallZone.name();
+    s.shortcut = options.agent.isAmmonia();
     Collector collector(s, wallZone, slashed, inputBytes, options.agent);
     table::BatchOptions run = options;
     if (!run.clockFor) {

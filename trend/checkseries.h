@@ -27,18 +27,43 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A row's figures as they are kept: drawn figures as float, seven digits
-// being far finer than a pixel; the deviation exact, as the verdicts are
-// counted from it again for another tolerance. Some 40 bytes a row.
+// A row's figures as they are kept, some 45 bytes a row: as float, seven
+// digits being far finer than a pixel; the deviation too, but on the side of
+// every tolerance the exact figure is on (see KeptDeviation), as the verdicts
+// are counted from it again for another tolerance.
 enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault, Refused };
+
+// A row's worst finding as a series keeps it: none, or its diagnosis.
+inline constexpr unsigned char kNoDiagnosis = 0xff;
+
+// What marks a row, its worst finding and that finding's action level (0 to
+// 3), in the one byte that millions of rows can afford.
+class RowState {
+public:
+    RowState() = default;
+    RowState(RowMark mark, unsigned char finding, int level)
+        : m_bits(static_cast<std::uint8_t>(static_cast<unsigned>(mark) << 6 |
+                                           static_cast<unsigned>(level & 3) << 4 |
+                                           (finding < kNoFinding ? finding : kNoFinding))) {}
+    RowMark mark() const { return static_cast<RowMark>(m_bits >> 6); }
+    unsigned char finding() const {
+        const unsigned finding = m_bits & kNoFinding;
+        return finding == kNoFinding ? kNoDiagnosis : static_cast<unsigned char>(finding);
+    }
+    int level() const { return (m_bits >> 4) & 3; }
+    friend bool operator==(RowState, RowState) = default;
+
+private:
+    static constexpr unsigned kNoFinding = 0x0f;  // diagnoses take fewer than 15
+    std::uint8_t m_bits = kNoFinding;
+};
 
 struct CheckSeries {
     std::vector<double> times;  // seconds since 1970 UTC, ascending
     // NaN where a row has no such figure (not computed, or nothing measured).
     std::vector<float> measured;    // pH at 25 °C
     std::vector<float> calculated;  // pH from the conductivities
-    std::vector<float> shortcut;    // the analysers' pH
-    std::vector<double> deviation;  // measured - calculated
+    std::vector<float> deviation;   // measured - calculated
     std::vector<float> co2;         // ppb
     std::vector<float> cl;          // ppb; NaN without a DCC: not known
     // The readings as the check took them (µS/cm at 25 °C as given, Na in
@@ -49,15 +74,15 @@ struct CheckSeries {
     std::vector<float> dcc;
     std::vector<float> na;
     std::vector<float> agent;
-    // Each row's worst finding (kNoDiagnosis: none) and its action level.
-    std::vector<std::uint8_t> findings;
-    std::vector<std::uint8_t> levels;
-    // What marks a row: an analyser beyond its range, a pH no working meter
-    // shows (its measured pH and deviation are NaN there, so a dead meter
-    // neither counts as low nor squashes the axis), or a row the check
-    // refused, none of whose figures is drawn (a pH of 14.5 would squash the
-    // axis as much).
-    std::vector<RowMark> marks;
+    // Each row's worst finding and its action level, and what marks it: an
+    // analyser beyond its range, a pH no working meter shows (its measured pH
+    // and deviation are NaN there, so a dead meter neither counts as low nor
+    // squashes the axis), or a row the check refused, none of whose figures
+    // is drawn (a pH of 14.5 would squash the axis as much).
+    std::vector<RowState> states;
+    // Whether the analysers show a pH of their own (for ammonia alone); it is
+    // worked out from SC and CC (ShortcutAt) rather than kept.
+    bool shortcut = true;
     std::string timeColumn;                 // the header of the column read as the time
     DayOrder order = DayOrder::Undecided;   // of slashed dates, as read
     std::string zone;                       // the zone wall-clock times were read in
@@ -75,13 +100,25 @@ struct CheckSeries {
     RefusedRows refused;  // why each refused row was refused, and when
 };
 
+// The analysers' pH of a row, from its SC and CC as the check works it out:
+// NaN where the row was not computed or the analysers show none.
+float ShortcutAt(const CheckSeries& s, std::size_t row);
+
+// Tolerances a kept deviation is exact for: whole thousandths of a pH.
+inline constexpr double kToleranceSteps = 1000;
+
+// A deviation as a series keeps it: the float nearest to it on the same side
+// of every tolerance in thousandths, so that a count at any of them is the
+// count of the exact figures.
+float KeptDeviation(double deviation);
+
 // Rows whose deviation is beyond the tolerance, high and low, as
-// korvela-calc check counts them.
+// korvela-calc check counts them, for a tolerance in thousandths of a pH.
 struct Outside {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
 };
-Outside CountOutside(std::span<const double> deviation, double tolerance);
+Outside CountOutside(std::span<const float> deviation, double tolerance);
 
 // Computes the check on every row of `in` (in parallel, as korvela-calc does)
 // and keeps the figures against the time of the first column that holds

@@ -4,18 +4,25 @@
 #include <cmath>
 #include <limits>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace korvela::trend {
 
 namespace {
 
-template <typename Value>
+// Least, greatest and count of rows [from, to) of `values`, a span of kept
+// figures or a function, with no branch a missing figure (NaN, which no
+// comparison is true for) could take.
 struct Extent {
-    Value low = std::numeric_limits<Value>::infinity();
-    Value high = -std::numeric_limits<Value>::infinity();
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
     std::size_t count = 0;
 
-    void add(std::span<const Value> values) {
-        for (const Value v : values) {
+    template <typename Values>
+    void add(const Values& values, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const float v = values[i];
             low = v < low ? v : low;
             high = v > high ? v : high;
             count += v == v ? 1 : 0;
@@ -23,31 +30,49 @@ struct Extent {
     }
 };
 
-template <typename Value>
-Blocks<Value> Summarise(std::span<const Value> values) {
-    Blocks<Value> blocks;
-    const std::size_t n = (values.size() + BlockExtremes::kRows - 1) / BlockExtremes::kRows;
-    blocks.min.reserve(n);
-    blocks.max.reserve(n);
-    blocks.count.reserve(n);
-    for (std::size_t i = 0; i < values.size(); i += BlockExtremes::kRows) {
-        Extent<Value> e;
-        e.add(values.subspan(i, std::min(BlockExtremes::kRows, values.size() - i)));
-        blocks.min.push_back(e.low);
-        blocks.max.push_back(e.high);
-        blocks.count.push_back(static_cast<std::uint8_t>(e.count));
-    }
+// In parallel: a file's series are summarised while the chemist waits for
+// the summary, and some are worked out row by row.
+template <typename Values>
+BlockExtremes Summarise(const Values& values, std::size_t rows) {
+    constexpr std::size_t kRows = BlockExtremes::kRows;
+    BlockExtremes blocks;
+    const std::size_t n = (rows + kRows - 1) / kRows;
+    blocks.min.resize(n);
+    blocks.max.resize(n);
+    blocks.count.resize(n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1024),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t k = range.begin(); k < range.end(); ++k) {
+                              Extent e;
+                              e.add(values, k * kRows, std::min(rows, (k + 1) * kRows));
+                              blocks.min[k] = e.low;
+                              blocks.max[k] = e.high;
+                              blocks.count[k] = static_cast<std::uint8_t>(e.count);
+                          }
+                      });
     return blocks;
+}
+
+// Figures worked out, read as a series kept is.
+struct Derived {
+    const Figures::Derive& derive;
+    float operator[](std::size_t row) const { return derive(row); }
+};
+
+// Calls `f` with the figures in the form that reads fastest: the span of a
+// series kept, the function of one worked out.
+template <typename F>
+auto WithValues(const Figures& values, F f) {
+    if (values.derive()) {
+        return f(Derived{values.derive()});
+    }
+    return f(values.kept());
 }
 
 }  // namespace
 
-Blocks<float> SummariseBlocks(std::span<const float> values) {
-    return Summarise(values);
-}
-
-Blocks<double> SummariseBlocks(std::span<const double> values) {
-    return Summarise(values);
+BlockExtremes SummariseBlocks(const Figures& values) {
+    return WithValues(values, [&values](const auto& v) { return Summarise(v, values.size()); });
 }
 
 std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
@@ -101,94 +126,81 @@ std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from
 
 namespace {
 
-template <typename Value>
-std::vector<PixelColumn> DecimateRows(std::span<const double> times, std::span<const Value> values,
-                                      std::span<const std::size_t> bounds, double maxStep,
-                                      const Blocks<Value>* blocks) {
-    const std::size_t width = bounds.empty() ? 0 : bounds.size() - 1;
-    std::vector<PixelColumn> columns(width);
-    if (times.size() != values.size()) {
-        return columns;
+// One column's rows, [b, e).
+template <typename Values>
+PixelColumn ColumnOf(std::span<const double> times, const Values& values, std::size_t b,
+                     std::size_t e, double maxStep, const BlockExtremes* blocks) {
+    Extent extent;
+    constexpr std::size_t kRows = BlockExtremes::kRows;
+    if (blocks != nullptr && e - b >= 2 * kRows) {
+        const std::size_t firstBlock = (b + kRows - 1) / kRows;
+        const std::size_t endBlock = e / kRows;
+        extent.add(values, b, firstBlock * kRows);
+        for (std::size_t k = firstBlock; k < endBlock; ++k) {
+            extent.low = std::min(extent.low, blocks->min[k]);
+            extent.high = std::max(extent.high, blocks->max[k]);
+            extent.count += blocks->count[k];
+        }
+        extent.add(values, endBlock * kRows, e);
+    } else {
+        extent.add(values, b, e);
     }
-    for (std::size_t c = 0; c < width; ++c) {
-        const std::size_t b = bounds[c];
-        const std::size_t e = bounds[c + 1];
-        // Only the least, the greatest and the count per row, with no branch
-        // a missing figure (NaN, which no comparison is true for) could take.
-        Extent<Value> extent;
-        constexpr std::size_t kRows = Blocks<Value>::kRows;
-        if (blocks != nullptr && e - b >= 2 * kRows) {
-            const std::size_t firstBlock = (b + kRows - 1) / kRows;
-            const std::size_t endBlock = e / kRows;
-            extent.add(values.subspan(b, firstBlock * kRows - b));
-            for (std::size_t k = firstBlock; k < endBlock; ++k) {
-                extent.low = std::min(extent.low, blocks->min[k]);
-                extent.high = std::max(extent.high, blocks->max[k]);
-                extent.count += blocks->count[k];
-            }
-            extent.add(values.subspan(endBlock * kRows, e - endBlock * kRows));
-        } else {
-            extent.add(values.subspan(b, e - b));
-        }
-        if (extent.count == 0) {
-            continue;
-        }
-        std::size_t f = b;
-        while (std::isnan(values[f])) {
-            ++f;
-        }
-        std::size_t l = e - 1;
-        while (std::isnan(values[l])) {
-            --l;
-        }
-        // Joined to the row before only if that row has a figure and is
-        // near enough in time; a gap inside the column shows as the column's
-        // own vertical extent.
-        const bool gap = f == 0 || std::isnan(values[f - 1]) || times[f] - times[f - 1] >= maxStep;
-        columns[c] = {extent.low,
-                      extent.high,
-                      static_cast<double>(values[f]),
-                      static_cast<double>(values[l]),
-                      extent.count,
-                      gap};
+    if (extent.count == 0) {
+        return {};
     }
-    return columns;
+    std::size_t f = b;
+    while (std::isnan(values[f])) {
+        ++f;
+    }
+    std::size_t l = e - 1;
+    while (std::isnan(values[l])) {
+        --l;
+    }
+    // Joined to the row before only if that row has a figure and is near
+    // enough in time; a gap inside the column shows as the column's own
+    // vertical extent.
+    const bool gap = f == 0 || std::isnan(values[f - 1]) || times[f] - times[f - 1] >= maxStep;
+    return {
+        extent.low,   extent.high, static_cast<double>(values[f]), static_cast<double>(values[l]),
+        extent.count, gap};
 }
 
-template <typename Value>
-std::vector<PixelColumn> DecimateRange(std::span<const double> times, std::span<const Value> values,
-                                       double from, double to, std::size_t width, double maxStep,
-                                       const Blocks<Value>* blocks) {
-    if (width == 0 || !(to > from) || times.size() != values.size()) {
-        return std::vector<PixelColumn>(width);
-    }
-    return DecimateRows(times, values, ColumnBounds(times, from, to, width), maxStep, blocks);
+// The columns in parallel: a redraw after a zoom must fit in a frame.
+template <typename Values>
+std::vector<PixelColumn> DecimateRows(std::span<const double> times, const Values& values,
+                                      std::span<const std::size_t> bounds, double maxStep,
+                                      const BlockExtremes* blocks) {
+    const std::size_t width = bounds.empty() ? 0 : bounds.size() - 1;
+    std::vector<PixelColumn> columns(width);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, width, 64),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t c = range.begin(); c < range.end(); ++c) {
+                              columns[c] = ColumnOf(times, values, bounds[c], bounds[c + 1],
+                                                    maxStep, blocks);
+                          }
+                      });
+    return columns;
 }
 
 }  // namespace
 
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
+std::vector<PixelColumn> Decimate(std::span<const double> times, const Figures& values,
                                   std::span<const std::size_t> bounds, double maxStep,
                                   const BlockExtremes* blocks) {
-    return DecimateRows(times, values, bounds, maxStep, blocks);
+    if (times.size() != values.size()) {
+        return std::vector<PixelColumn>(bounds.empty() ? 0 : bounds.size() - 1);
+    }
+    return WithValues(
+        values, [&](const auto& v) { return DecimateRows(times, v, bounds, maxStep, blocks); });
 }
 
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  std::span<const std::size_t> bounds, double maxStep,
-                                  const Blocks<double>* blocks) {
-    return DecimateRows(times, values, bounds, maxStep, blocks);
-}
-
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
-                                  double from, double to, std::size_t width, double maxStep,
+std::vector<PixelColumn> Decimate(std::span<const double> times, const Figures& values, double from,
+                                  double to, std::size_t width, double maxStep,
                                   const BlockExtremes* blocks) {
-    return DecimateRange(times, values, from, to, width, maxStep, blocks);
-}
-
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  double from, double to, std::size_t width, double maxStep,
-                                  const Blocks<double>* blocks) {
-    return DecimateRange(times, values, from, to, width, maxStep, blocks);
+    if (width == 0 || !(to > from) || times.size() != values.size()) {
+        return std::vector<PixelColumn>(width);
+    }
+    return Decimate(times, values, ColumnBounds(times, from, to, width), maxStep, blocks);
 }
 
 std::size_t NearestRow(std::span<const double> times, double time) {

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // Time series of millions of rows drawn at the speed of one frame: each pixel
@@ -23,43 +25,58 @@ struct PixelColumn {
     bool gapBefore = false;
 };
 
+// The figures of a series, one a row, NaN where there is none: kept, or
+// worked out row by row from figures that are (the analysers' pH from SC and
+// CC), which costs a year of rows no memory.
+class Figures {
+public:
+    using Derive = std::function<float(std::size_t row)>;
+    Figures() = default;
+    Figures(std::span<const float> kept) : m_kept(kept), m_rows(kept.size()) {}         // NOLINT
+    Figures(const std::vector<float>& kept) : Figures(std::span<const float>(kept)) {}  // NOLINT
+    Figures(std::size_t rows, Derive derive) : m_derive(std::move(derive)), m_rows(rows) {}
+
+    std::size_t size() const { return m_rows; }
+    bool empty() const { return m_rows == 0; }
+    float operator[](std::size_t row) const { return m_derive ? m_derive(row) : m_kept[row]; }
+    // The figures kept, empty for figures worked out.
+    std::span<const float> kept() const { return m_kept; }
+    const Derive& derive() const { return m_derive; }
+
+private:
+    std::span<const float> m_kept;
+    Derive m_derive;
+    std::size_t m_rows = 0;
+};
+
 // The least and the greatest figure and the count of figures of each block of
 // kRows rows of a series, made once, so that a column over millions of rows
 // reads its blocks rather than its rows: a whole year redraws from a few
-// few megabytes instead of tens.
-template <typename Value>
-struct Blocks {
-    static constexpr std::size_t kRows = 32;
-    std::vector<Value> min;  // +inf for a block without figures
-    std::vector<Value> max;  // -inf for one
+// megabytes instead of tens.
+struct BlockExtremes {
+    static constexpr std::size_t kRows = 64;
+    std::vector<float> min;  // +inf for a block without figures
+    std::vector<float> max;  // -inf for one
     std::vector<std::uint8_t> count;
 };
-using BlockExtremes = Blocks<float>;
 
-Blocks<float> SummariseBlocks(std::span<const float> values);
-Blocks<double> SummariseBlocks(std::span<const double> values);
+BlockExtremes SummariseBlocks(const Figures& values);
 
-// The rows of a series (times ascending, NaN for a missing value) that fall in
-// [from, to), spread over `width` columns. Rows `maxStep` or more apart are
-// not joined. `blocks`, the series' own, makes it faster and changes nothing.
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
-                                  double from, double to, std::size_t width, double maxStep,
+// The rows of a series (times ascending) that fall in [from, to), spread over
+// `width` columns. Rows `maxStep` or more apart are not joined. `blocks`, the
+// series' own, makes it faster and changes nothing.
+std::vector<PixelColumn> Decimate(std::span<const double> times, const Figures& values, double from,
+                                  double to, std::size_t width, double maxStep,
                                   const BlockExtremes* blocks = nullptr);
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  double from, double to, std::size_t width, double maxStep,
-                                  const Blocks<double>* blocks = nullptr);
 
 // The same in two steps, for lines that share their times: where each of
 // `width` columns over [from, to) begins, and the last one ends (width + 1
 // row indices), then each line over those columns.
 std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
                                       std::size_t width);
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const float> values,
+std::vector<PixelColumn> Decimate(std::span<const double> times, const Figures& values,
                                   std::span<const std::size_t> bounds, double maxStep,
                                   const BlockExtremes* blocks = nullptr);
-std::vector<PixelColumn> Decimate(std::span<const double> times, std::span<const double> values,
-                                  std::span<const std::size_t> bounds, double maxStep,
-                                  const Blocks<double>* blocks = nullptr);
 
 // The row whose time is nearest to `time`, the later of two as near; the
 // series must not be empty.

@@ -13,45 +13,35 @@ namespace {
 
 using cycle::Diagnosis;
 
-// The reading that shows a finding, and whether its worst is its largest
-// magnitude (a deviation either way) rather than its largest value.
-struct Shown {
-    const std::vector<float>* reading = nullptr;
-    const std::vector<double>* exact = nullptr;
-};
-
-Shown ShownBy(const CheckSeries& s, Diagnosis what) {
+// The reading that shows a finding; none for a finding no figure shows.
+const std::vector<float>* ShownBy(const CheckSeries& s, Diagnosis what) {
     switch (what) {
         case Diagnosis::StrongAcid:
-            return {&s.cl};
+            return &s.cl;
         case Diagnosis::SaltWaterLeak:
         case Diagnosis::AlkaliIngress:
         case Diagnosis::Sodium:
         case Diagnosis::SodiumAnalyser:
-            return {&s.na};
+            return &s.na;
         case Diagnosis::AirInLeakage:
-            return {&s.co2};
+            return &s.co2;
         case Diagnosis::CationConductivity:
-            return {&s.cc};
+            return &s.cc;
         case Diagnosis::PhMeterHigh:
         case Diagnosis::PhMeterLow:
-            return {nullptr, &s.deviation};
+            return &s.deviation;
         case Diagnosis::PhMeterFault:
         case Diagnosis::PhMeterFrozen:
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
             break;
     }
-    return {};
+    return nullptr;
 }
 
-double ValueAt(const Shown& shown, std::size_t row) {
-    if (shown.exact != nullptr) {
-        return row < shown.exact->size() ? (*shown.exact)[row]
-                                         : std::numeric_limits<double>::quiet_NaN();
-    }
-    if (shown.reading != nullptr && row < shown.reading->size()) {
-        return (*shown.reading)[row];
+double ValueAt(const std::vector<float>* shown, std::size_t row) {
+    if (shown != nullptr && row < shown->size()) {
+        return (*shown)[row];
     }
     return std::numeric_limits<double>::quiet_NaN();
 }
@@ -124,8 +114,7 @@ bool MeterDeviation(Diagnosis what) {
 std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
                                       const cycle::Limits& limits) {
     std::vector<Excursion> found;
-    const std::size_t rows =
-        std::min({s.times.size(), s.calculated.size(), s.findings.size(), s.levels.size()});
+    const std::size_t rows = std::min({s.times.size(), s.calculated.size(), s.states.size()});
     // The worst finding of each row computed, but the meter's deviation.
     Stretches(
         s, gapStep,
@@ -133,18 +122,19 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
             if (i >= rows || std::isnan(s.calculated[i])) {
                 return std::nullopt;
             }
-            const auto what = static_cast<Diagnosis>(s.findings[i]);
-            if (s.findings[i] == kNoDiagnosis || MeterDeviation(what)) {
+            const RowState state = s.states[i];
+            const auto what = static_cast<Diagnosis>(state.finding());
+            if (state.finding() == kNoDiagnosis || MeterDeviation(what)) {
                 return std::pair{Diagnosis::StrongAcid, 0};
             }
-            return std::pair{what, static_cast<int>(s.levels[i])};
+            return std::pair{what, state.level()};
         },
         [&](std::size_t i, Diagnosis what) { return ValueAt(ShownBy(s, what), i); }, found);
     // The meter's deviation, where a pH was measured.
     Stretches(
         s, gapStep,
         [&](std::size_t i) -> std::optional<std::pair<Diagnosis, int>> {
-            const double d = i < s.deviation.size() ? s.deviation[i] : std::nan("");
+            const double d = ValueAt(&s.deviation, i);
             if (std::isnan(d)) {
                 return std::nullopt;
             }

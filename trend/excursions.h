@@ -25,10 +25,6 @@ struct Excursion {
     std::size_t rows = 0;
 };
 
-// A row's worst finding as a series keeps it: none, or its diagnosis and
-// level.
-inline constexpr unsigned char kNoDiagnosis = 0xff;
-
 // The excursions of a series, by their start. A stretch is rows in a row
 // with the same worst finding above normal; a row with another finding, or
 // none, ends it, and so does an outage (a step longer than `gapStep`); a row

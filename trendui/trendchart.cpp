@@ -38,10 +38,8 @@ void TrendChart::setSeries(std::span<const double> times, std::vector<Line> line
     m_lines = std::move(lines);
     m_hasRight = std::any_of(m_lines.begin(), m_lines.end(), [](const Line& l) { return l.right; });
     m_blocks.clear();
-    m_exactBlocks.clear();
     for (const Line& line : m_lines) {
         m_blocks.push_back(korvela::trend::SummariseBlocks(line.values));
-        m_exactBlocks.push_back(korvela::trend::SummariseBlocks(line.exact));
     }
     m_gapStep = gapStep;
     m_cachedWidth = -1;
@@ -61,7 +59,6 @@ std::size_t TrendChart::bytesKept() const {
                  blocks.max.capacity() * sizeof(blocks.max[0]) + blocks.count.capacity();
     };
     std::for_each(m_blocks.begin(), m_blocks.end(), add);
-    std::for_each(m_exactBlocks.begin(), m_exactBlocks.end(), add);
     return bytes;
 }
 
@@ -75,11 +72,12 @@ void TrendChart::setBand(double halfWidth) {
     invalidate();
 }
 
-void TrendChart::setRowMarks(std::span<const korvela::trend::RowMark> marks) {
+void TrendChart::setRowMarks(std::span<const korvela::trend::RowState> rows) {
     m_rowMarks.clear();
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (marks[i] != korvela::trend::RowMark::None) {
-            m_rowMarks.emplace_back(i, marks[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const korvela::trend::RowMark mark = rows[i].mark();
+            mark != korvela::trend::RowMark::None) {
+            m_rowMarks.emplace_back(i, mark);
         }
     }
     invalidate();
@@ -183,10 +181,7 @@ void TrendChart::decimate() {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
         m_columns.push_back(
-            line.exact.empty()
-                ? korvela::trend::Decimate(m_times, line.values, bounds, m_gapStep, &m_blocks[i])
-                : korvela::trend::Decimate(m_times, line.exact, bounds, m_gapStep,
-                                           &m_exactBlocks[i]));
+            korvela::trend::Decimate(m_times, line.values, bounds, m_gapStep, &m_blocks[i]));
         double& lineLow = line.right ? rightLow : low;
         double& lineHigh = line.right ? rightHigh : high;
         for (const PixelColumn& c : m_columns.back()) {
@@ -476,7 +471,7 @@ void TrendChart::drawPointer(QPainter& painter) const {
         painter.drawLine(QPointF(xOf(hover), p.top()), QPointF(xOf(hover), p.bottom()));
         const std::size_t row = korvela::trend::NearestRow(m_times, hover);
         for (const Line& line : m_lines) {
-            const double v = line.at(row);
+            const double v = line.values[row];
             if (!std::isnan(v)) {
                 painter.setPen(QPen(dark() ? line.darkColor : line.color, 2));
                 painter.setBrush(pal.color(QPalette::Base));

@@ -29,15 +29,12 @@ class TrendChart : public QWidget {
 public:
     struct Line {
         QString name;
-        std::span<const float> values;       // one a row, NaN where there is none
-        QColor color;                        // on a light background
-        QColor darkColor;                    // on a dark one
-        std::span<const double> exact = {};  // instead of `values`, where kept so
+        korvela::trend::Figures values;  // one a row, NaN where there is none
+        QColor color;                    // on a light background
+        QColor darkColor;                // on a dark one
         // On an axis of its own at the right, for a figure of another size
         // than the others (SC beside CC, chloride beside CO2).
         bool right = false;
-
-        double at(std::size_t row) const { return exact.empty() ? values[row] : exact[row]; }
     };
 
     TrendChart(const QString& title, const QString& unit, TimeRange* range,
@@ -52,7 +49,7 @@ public:
     void setBand(double halfWidth);
     // Rows marked at the foot of the plot: an analyser beyond its range, a pH
     // no working meter shows. Given with the rows' times, same length.
-    void setRowMarks(std::span<const korvela::trend::RowMark> marks);
+    void setRowMarks(std::span<const korvela::trend::RowState> rows);
     // Only the lowest of charts stacked on one time axis needs its labels.
     void setTimeLabels(bool shown);
 
@@ -113,8 +110,7 @@ private:
     TimeRange* m_range;
     std::span<const double> m_times;
     std::vector<Line> m_lines;
-    std::vector<korvela::trend::Blocks<float>> m_blocks;        // one a line
-    std::vector<korvela::trend::Blocks<double>> m_exactBlocks;  // one a line kept exact
+    std::vector<korvela::trend::BlockExtremes> m_blocks;  // one a line
     double m_gapStep = 0;
     double m_band = 0;
     // The marked rows, few among many: their places and what marks them.

@@ -343,13 +343,12 @@ std::size_t TrendWindow::bytesKept() const {
     if (s == nullptr) {
         return 0;
     }
-    std::size_t bytes =
-        s->times.capacity() * sizeof(double) + s->deviation.capacity() * sizeof(double);
-    for (const auto* figures : {&s->measured, &s->calculated, &s->shortcut, &s->co2, &s->cl, &s->sc,
-                                &s->cc, &s->dcc, &s->na, &s->agent}) {
+    std::size_t bytes = s->times.capacity() * sizeof(double);
+    for (const auto* figures : {&s->measured, &s->calculated, &s->deviation, &s->co2, &s->cl,
+                                &s->sc, &s->cc, &s->dcc, &s->na, &s->agent}) {
         bytes += figures->capacity() * sizeof(float);
     }
-    bytes += s->marks.capacity();
+    bytes += s->states.capacity();
     for (const TrendChart* chart : charts()) {
         bytes += chart->bytesKept();
     }
@@ -725,15 +724,17 @@ void TrendWindow::drawSeries(const TrendLoader::Outcome& outcome, double gap) {
         s.times,
         {{tr("measured"), s.measured, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff)},
          {tr("calculated"), s.calculated, QColor(0xd9, 0x48, 0x0f), QColor(0xff, 0xa9, 0x4d)},
-         {tr("shortcut"), s.shortcut, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}},
+         {tr("shortcut"),
+          {s.times.size(), [&s](std::size_t row) { return korvela::trend::ShortcutAt(s, row); }},
+          QColor(0x2b, 0x8a, 0x3e),
+          QColor(0x8c, 0xe9, 0x9a)}},
         gap);
     m_deviation->setSeries(
         s.times,
-        {{tr("deviation"), {}, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), s.deviation}},
-        gap);
+        {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}}, gap);
     m_deviation->setBand(m_tolerance->value());
     for (TrendChart* chart : charts()) {
-        chart->setRowMarks(s.marks);
+        chart->setRowMarks(s.states);
     }
     std::vector<TrendChart::Line> conductivity{
         {tr("CC"), s.cc, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}};
@@ -742,20 +743,19 @@ void TrendWindow::drawSeries(const TrendLoader::Outcome& outcome, double gap) {
             {tr("DCC"), s.dcc, QColor(0x86, 0x4a, 0x00), QColor(0xff, 0xc0, 0x78)});
     }
     conductivity.push_back(
-        {tr("SC"), s.sc, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff), {}, true});
+        {tr("SC"), s.sc, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff), true});
     m_conductivity->setSeries(s.times, std::move(conductivity), gap);
     m_species->setSeries(
         s.times,
         {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
-         {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac), {}, true}},
+         {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac), true}},
         gap);
     const QString agentName =
         QString::fromStdString(korvela::cycle::AgentName(TrendLoader::AgentOf(outcome.request)));
     std::vector<TrendChart::Line> dosed{
         {agentName, s.agent, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}};
     if (!s.na.empty()) {
-        dosed.push_back(
-            {tr("Na"), s.na, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), {}, true});
+        dosed.push_back({tr("Na"), s.na, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), true});
     }
     m_agentChart->setSeries(s.times, std::move(dosed), gap);
 }
@@ -834,7 +834,7 @@ void TrendWindow::updateReadOut() {
             .arg(TimeText(s->times[row], m_range->zone()) + QLatin1Char(' ') +
                      QString::fromStdString(m_range->zone().name()),
                  std::isnan(s->measured[row]) ? QStringLiteral("–") : MeasuredPh(s->measured[row]),
-                 ph(s->calculated[row]), ph(s->shortcut[row]),
+                 ph(s->calculated[row]), ph(korvela::trend::ShortcutAt(*s, row)),
                  std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
                  ppb(s->co2[row]), cl, readings));
 }
