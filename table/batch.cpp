@@ -21,7 +21,7 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
-#include "table/decimal.h"
+#include "table/filestart.h"
 #include "table/deviations.h"
 #include "table/frozenmeter.h"
 #include "table/header.h"
@@ -60,89 +60,6 @@ std::string HeadingOf(const csv::Record& header, const Columns& columns,
 
 constexpr std::size_t kChunkRows = 1024;
 
-// Whether a record under the header is one more header line, as PI
-// DataLink writes "Descriptor" and "Eng Units": no reading column holds a
-// number, and the cells beside them (where a data row has its time) hold
-// words without a digit.
-bool IsHeaderLine(const csv::Record& record,
-                  const std::vector<std::optional<std::size_t>>& positions) {
-    if (!record.error.empty()) {
-        return false;
-    }
-    std::vector<bool> read(record.fields.size());
-    for (const std::optional<std::size_t>& position : positions) {
-        if (!position || *position >= record.fields.size()) {
-            continue;
-        }
-        read[*position] = true;
-        const csv::ParsedNumber number =
-            csv::ParseNumber(record.fields[*position].value, csv::StyleOf(DecimalSign::Undecided));
-        if (number.status != csv::ParsedNumber::Status::Empty &&
-            number.status != csv::ParsedNumber::Status::NotANumber) {
-            return false;
-        }
-    }
-    bool worded = false;
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-        const std::string& cell = record.fields[i].value;
-        if (read[i] || cell.empty()) {
-            continue;
-        }
-        if (cell.find_first_of("0123456789") != std::string::npos) {
-            return false;
-        }
-        worded = true;
-    }
-    return worded;
-}
-
-// The header lines under the header, named by their first cell; the line
-// the rows start on. Only the first block's first records are looked at.
-std::size_t SkipHeaderLines(const std::deque<Ahead>& ahead, const csv::Dialect& dialect,
-                            const std::vector<std::optional<std::size_t>>& positions,
-                            std::vector<std::string>& names) {
-    constexpr std::size_t kMostHeaderLines = 8;
-    if (ahead.empty()) {
-        return 0;
-    }
-    csv::Reader rows(ahead.front().text, dialect, ahead.front().firstLine);
-    csv::Record record;
-    std::size_t firstRow = 0;
-    while (names.size() < kMostHeaderLines && rows.next(record) &&
-           IsHeaderLine(record, positions)) {
-        std::string name;
-        for (const csv::Field& field : record.fields) {
-            if (!field.value.empty()) {
-                name = field.value;
-                break;
-            }
-        }
-        names.push_back(std::move(name));
-        firstRow = record.line + 1;
-    }
-    return firstRow;
-}
-
-// The cells of the first row under the header and its header lines, for a
-// reader that decides from them where the file keeps its times.
-std::vector<std::string> FirstRowCells(const std::deque<Ahead>& ahead, const csv::Dialect& dialect,
-                                       std::size_t firstRowLine) {
-    std::vector<std::string> cells;
-    if (ahead.empty()) {
-        return cells;
-    }
-    csv::Reader rows(ahead.front().text, dialect, ahead.front().firstLine);
-    csv::Record record;
-    while (rows.next(record)) {
-        if (record.line >= firstRowLine) {
-            for (const csv::Field& field : record.fields) {
-                cells.push_back(field.value);
-            }
-            break;
-        }
-    }
-    return cells;
-}
 
 // Rows go in chunks through three stages: cut from the input in order, read
 // and computed in parallel, written in order. The chunks in flight are few and
