@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
@@ -20,6 +21,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -32,6 +34,8 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "cycle/limits.h"
+#include "python/csvwriting.h"
+#include "python/exportreading.h"
 #include "table/batch.h"
 #include "table/columns.h"
 #include "table/deviations.h"
@@ -513,9 +517,19 @@ void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCell
 // so that one can be read while two are computed.
 class FrameInputs {
 public:
-    FrameInputs(const py::list& inputs, py::handle na) : m_na(na) {
+    // `written`, one a column or None: the cells of a number column that
+    // hold no number, as (rows ascending, their text), read as text.
+    FrameInputs(const py::list& inputs, py::handle na, const py::handle written = py::none())
+        : m_na(na) {
+        std::size_t k = 0;
         for (const py::handle input : inputs) {
             Input& in = m_inputs.emplace_back();
+            if (!written.is_none() && k < py::len(written) && !written[py::int_(k)].is_none()) {
+                const auto cells = written[py::int_(k)].cast<py::tuple>();
+                in.writtenRows = cells[0].cast<std::vector<std::size_t>>();
+                in.writtenText = cells[1].cast<std::vector<std::string>>();
+            }
+            ++k;
             if (input.is_none()) {
                 continue;
             }
@@ -546,6 +560,17 @@ public:
             if (in.numbers) {
                 Fits(in.numbers->size(), end);
                 column.numbers = {in.numbers->data() + begin, end - begin};
+                const auto first =
+                    std::lower_bound(in.writtenRows.begin(), in.writtenRows.end(), begin);
+                if (first != in.writtenRows.end() && *first < end) {
+                    TextCells& cells = slot.cells[k];
+                    cells.text.assign(end - begin, std::string_view());
+                    for (auto at = first; at != in.writtenRows.end() && *at < end; ++at) {
+                        cells.text[*at - begin] =
+                            in.writtenText[static_cast<std::size_t>(at - in.writtenRows.begin())];
+                    }
+                    column.text = cells.text;
+                }
             } else if (in.objects) {
                 Fits(in.objects->size(), end);
                 TextCells& cells = slot.cells[k];
@@ -568,6 +593,8 @@ private:
         // One of the two, or neither for a column the frame lacks.
         std::optional<Array> numbers;
         std::optional<py::array> objects;
+        std::vector<std::size_t> writtenRows;
+        std::vector<std::string> writtenText;
     };
     struct Slot {
         std::vector<TextCells> cells;
@@ -786,10 +813,10 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
                    const std::string& limits, const std::string& phAt, const py::handle na,
-                   const py::handle meanwhile, const py::handle times,
-                   const std::string& agentText) {
+                   const py::handle meanwhile, const py::handle times, const std::string& agentText,
+                   const py::handle written) {
     const table::Calculation calculation = CalculationOf(command);
-    FrameInputs frame(inputs, na);
+    FrameInputs frame(inputs, na, written);
     std::vector<std::string> names;
     for (const table::InputColumn& column : table::InputColumns(calculation, doseAt25)) {
         names.emplace_back(column.name);
@@ -891,11 +918,25 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
           py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
-          py::arg("times") = py::none(), py::arg("agent") = "");
+          py::arg("times") = py::none(), py::arg("agent") = "", py::arg("written") = py::none());
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
           py::arg("times_of_day") = py::none(), py::arg("na") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
+    AddExportReading(m);
+    AddCsvWriting(m);
+    // At most `threads` threads for the computing while it lives: a limit
+    // held by each caller, the lowest of them applying.
+    py::class_<tbb::global_control>(m, "ThreadLimit")
+        .def(py::init([](int threads) {
+                 if (threads < 1) {
+                     throw py::value_error("threads: 1 or more");
+                 }
+                 return std::make_unique<tbb::global_control>(
+                     tbb::global_control::max_allowed_parallelism,
+                     static_cast<std::size_t>(threads));
+             }),
+             py::arg("threads"));
     // For tests: the most steps a solve may take, so that one fails; 0
     // restores the default.
     m.def("_set_solve_step_limit", &cycle::SetSolveStepLimit, py::arg("steps"));

@@ -21,8 +21,8 @@
 #include "csv/numbers.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
-#include "table/filestart.h"
 #include "table/deviations.h"
+#include "table/filestart.h"
 #include "table/frozenmeter.h"
 #include "table/header.h"
 #include "table/rows.h"
@@ -59,7 +59,6 @@ std::string HeadingOf(const csv::Record& header, const Columns& columns,
 }
 
 constexpr std::size_t kChunkRows = 1024;
-
 
 // Rows go in chunks through three stages: cut from the input in order, read
 // and computed in parallel, written in order. The chunks in flight are few and

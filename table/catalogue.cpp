@@ -318,6 +318,25 @@ std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt
     return layout.figures.first(layout.written);
 }
 
+std::optional<Format> OutputFormat(std::string_view name) {
+    for (const Calculation c :
+         {Calculation::Sample, Calculation::Dose, Calculation::FromConductivity, Calculation::Check,
+          Calculation::Compensate}) {
+        for (const bool at25 : {false, true}) {
+            for (const OutputColumn& column : OutputColumns(c, at25)) {
+                if (column.name == name) {
+                    return column.format;
+                }
+            }
+        }
+    }
+    // An agent's solutes stand where ammonia's figure does.
+    if (name.ends_with("_ppb")) {
+        return Format::General;
+    }
+    return std::nullopt;
+}
+
 std::span<const OutputColumn> FigureColumns(Calculation calculation, bool doseAt25) {
     return LayoutOf(calculation, doseAt25).figures;
 }

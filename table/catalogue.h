@@ -80,6 +80,9 @@ struct OutputColumn {
 // is `ph25` (at 25 °C) writes the pH at the temperature too.
 std::span<const InputColumn> InputColumns(Calculation calculation, bool doseAt25 = false);
 std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt25 = false);
+// How a column some calculation writes is written, by its name (an agent's
+// solute's column too); nothing for a name no calculation writes.
+std::optional<Format> OutputFormat(std::string_view name);
 // Every figure a row computes: the columns written, then those that only
 // Python's array functions return (the pH at 25 °C of a sample, say).
 std::span<const OutputColumn> FigureColumns(Calculation calculation, bool doseAt25 = false);

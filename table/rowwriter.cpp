@@ -56,12 +56,12 @@ RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
     return cells.answer();
 }
 
-void RowWriter::appendFigure(std::string& out, const OutputColumn& column, double value) const {
+void AppendFigure(std::string& out, Format format, double value, bool decimalComma) {
     if (std::isnan(value)) {
         return;
     }
     const std::size_t start = out.size();
-    switch (column.format) {
+    switch (format) {
         case Format::Verdict:
             out += VerdictName(kVerdicts[static_cast<std::size_t>(value)]);
             return;
@@ -75,9 +75,13 @@ void RowWriter::appendFigure(std::string& out, const OutputColumn& column, doubl
             csv::AppendGeneral(out, value);
             break;
     }
-    if (m_decimalComma) {
+    if (decimalComma) {
         std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
     }
+}
+
+void RowWriter::appendFigure(std::string& out, const OutputColumn& column, double value) const {
+    AppendFigure(out, column.format, value, m_decimalComma);
 }
 
 void RowWriter::appendCells(const csv::Record& record, std::string& out) const {

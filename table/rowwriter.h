@@ -67,6 +67,11 @@ struct Tally {
 // Turns one input record into its output line: the input cells, the computed
 // ones and the error cell. Shared by the threads that compute rows, so it
 // holds nothing that changes.
+// A figure as the command writes it: pH to four decimals, the others to six
+// significant digits, a verdict or finding as its word; nothing for NaN.
+// `decimalComma` writes the decimal sign as a comma.
+void AppendFigure(std::string& out, Format format, double value, bool decimalComma);
+
 class RowWriter {
 public:
     // `writeTable` false: the rows are only counted and kept, never

@@ -20,13 +20,6 @@
 // row's time.
 namespace korvela::trend {
 
-// The file's slashed dates read both as day first and as month first; the
-// caller asks which, and reads again with the answer.
-class AmbiguousDates : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // A row's figures as they are kept, some 45 bytes a row: as float, seven
 // digits being far finer than a pixel; the deviation too, but on the side of
 // every tolerance the exact figure is on (see KeptDeviation), as the verdicts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,13 @@
 namespace korvela::trend {
 
 enum class DayOrder { Undecided, DayFirst, MonthFirst };
+
+// A file's slashed dates read both as day first and as month first; the
+// caller asks which, and reads again with the answer.
+class AmbiguousDates : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A time as a file gives it: seconds since 1970-01-01 00:00, on the plant's
 // wall clock unless `absolute` (an offset or "Z" was given, or Unix seconds),

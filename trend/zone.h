@@ -46,6 +46,8 @@ public:
 
     // Its IANA name, "Europe/Berlin".
     const std::string& name() const { return m_name; }
+    // UTC or an offset from it, which never changes.
+    bool fixed() const { return m_zone == nullptr; }
 
     // Seconds from UTC at an instant.
     double offset(double utc) const;

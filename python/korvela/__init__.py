@@ -17,11 +17,12 @@ For pandas DataFrames with ``korvela-calc``'s column names, see
 ``korvela.frame``.
 """
 
+import contextlib
 import math
 import numbers
 import os
 import sys
-from typing import Any, NamedTuple, Optional, Union, cast
+from typing import Any, Iterator, NamedTuple, Optional, Union, cast
 
 import numpy as np
 import numpy.typing as npt
@@ -53,10 +54,43 @@ class KorvelaWarning(UserWarning):
     computes: a temperature not used, no measured pH, rows refused."""
 
 
+@contextlib.contextmanager
+def threads(count: Optional[int]) -> Iterator[None]:
+    """At most ``count`` cores for korvela's work inside the ``with`` block
+    (None: all of them), as the environment variable KORVELA_THREADS sets for
+    the whole process; where several limits hold, the lowest applies.
+
+    >>> with korvela.threads(2):
+    ...     r = korvela.sample(nh3=[500, 1000], temperature=60)
+    """
+    if count is None:
+        yield
+        return
+    if isinstance(count, bool) or not isinstance(count, numbers.Integral):
+        raise TypeError(f"threads: a whole number of 1 or more, not {type(count).__name__}")
+    limit = _korvela.ThreadLimit(int(count))
+    try:
+        yield
+    finally:
+        del limit
+
+
+def _threads_from_environment() -> Any:
+    given = os.environ.get("KORVELA_THREADS", "").strip()
+    if not given:
+        return None
+    if not given.isdigit() or int(given) < 1:
+        raise ValueError(f"KORVELA_THREADS: a whole number of 1 or more, not {given!r}")
+    return _korvela.ThreadLimit(int(given))
+
+
+_PROCESS_THREADS = _threads_from_environment()
+
+
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
            "PH_TOLERANCE", "VERDICTS", "FINDINGS", "COMPENSATIONS", "DEFAULT_ALPHA",
-           "KorvelaWarning", "__version__"]
+           "KorvelaWarning", "threads", "__version__"]
 
 # A figure: a float for scalar arguments, a float64 array of the broadcast
 # shape for arrays, a pandas Series on the aligned index for Series.

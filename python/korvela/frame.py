@@ -51,10 +51,11 @@ import numpy as np
 import pandas as pd
 
 import korvela
-from korvela import _korvela
+from korvela import _files, _korvela
+from korvela._files import STATES, Progress
 
-__all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "summary",
-           "map_partitions", "VERDICTS", "FINDINGS", "KorvelaAccessor"]
+__all__ = ["read", "to_csv", "sample", "dose", "from_conductivity", "check", "compensate", "summary",
+           "map_partitions", "VERDICTS", "FINDINGS", "STATES", "KorvelaAccessor"]
 
 # The check's verdicts and findings, in the order of their categories.
 VERDICTS: tuple[str, ...] = korvela.VERDICTS
@@ -172,7 +173,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
          times: Optional[np.ndarray] = None, agent: Optional[str] = None,
-         keep_input: bool = True) -> pd.DataFrame:
+         keep_input: bool = True, threads: Optional[int] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``; with
     ``keep_input=False`` they alone, on the frame's index, and no copy of it."""
@@ -186,18 +187,23 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         _warn(note)
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
+    # A frame read from an export keeps its file's decimal sign, and the
+    # cells that held no number in its states column.
+    decimal = decimal or frame.attrs.get("korvela", {}).get("decimal") or None
+    written = _files.cells_of_states(frame, headers)
     _, figures = _korvela.columns(command, at25, korvela._agent_text(agent))
     cells = [None if header is None else _cells(header, frame[header]) for header in headers]
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
-    computed, (where, why), (out, error), said = _korvela.run_frame(
-        command, at25, len(frame), cells, decimal or "", tolerance,
-        "" if compensation is None else str(compensation), common,
-        korvela.DEFAULT_ALPHA if alpha is None else alpha,
-        korvela._limits_path(limits), str(ph_at), pd.NA,
-        lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
-                 np.full(len(frame), "", dtype=object)), times,
-        korvela._agent_text(agent))
+    with korvela.threads(threads):
+        computed, (where, why), (out, error), said = _korvela.run_frame(
+            command, at25, len(frame), cells, decimal or "", tolerance,
+            "" if compensation is None else str(compensation), common,
+            korvela.DEFAULT_ALPHA if alpha is None else alpha,
+            korvela._limits_path(limits), str(ph_at), pd.NA,
+            lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
+                     np.full(len(frame), "", dtype=object)), times,
+            korvela._agent_text(agent), written)
     for note in said:
         _warn(note)
     if where:
@@ -214,8 +220,62 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     return _appended(out, named)
 
 
+def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
+         decimal: Optional[str] = None, dayfirst: Optional[bool] = None,
+         progress: Progress = None, threads: Optional[int] = None) -> pd.DataFrame:
+    """Reads a historian export as ``korvela-calc`` reads it, by the same code:
+    its separator, the header lines under its header (PI's "Descriptor",
+    "Eng Units", in ``attrs``), the decimal sign decided once from the file's
+    cells (or ``decimal=","`` / ``"."``), and the time column in any form the
+    command reads. The rows' times are the index: with ``zone`` (a tz
+    database name, "Europe/Berlin", or an offset, "UTC+01:00") the instants in
+    that zone, the hour a clock repeats in autumn in the file's order; without
+    it the wall-clock times as written (times with an offset are UTC).
+    Columns the command reads (by name, or as ``columns`` maps a quantity to
+    a tag: ``{"sc_us_cm": "10LAB01CQ001"}``) and columns of numbers are
+    float64, NaN where a cell holds none; the cells that hold none but are not
+    empty ("Bad Input", "Over Range") are kept as written in the ``states``
+    column (``"10LAB01CQ001: Bad Input"``), which ``check`` reads them from as
+    the command reads the file. Other columns are text. ``dayfirst`` orders
+    slashed dates the data do not decide. ``progress``: True for a bar, or a
+    function of (bytes read, bytes). Ctrl+C stops it within a tenth of a
+    second. What the reading finds (times a zone's clock skipped) comes as a
+    KorvelaWarning.
+
+    >>> frame = korvela.frame.read("analysers.csv", tags, zone="Europe/Berlin")  # doctest: +SKIP
+    >>> korvela.frame.check(frame, tags, keep_input=False)                        # doctest: +SKIP
+    """
+    with korvela.threads(threads):
+        frame, notes = _files.read_export(path, columns, zone, decimal, dayfirst, progress)
+    for note in notes:
+        _warn(note)
+    return frame
+
+
+def to_csv(result: pd.DataFrame, path: Any, *, sep: str = ",", decimal: str = ".",
+           index: Optional[bool] = None, progress: Progress = None,
+           threads: Optional[int] = None) -> None:
+    """Writes a frame as ``korvela-calc`` writes its files: its figures with
+    the command's digits (pH to 4 decimals, the other computed figures to 6
+    significant digits), other numbers exactly, verdicts and findings as
+    their words, missing cells empty, with ``sep`` and ``decimal`` (";" and ","
+    for a German export). A DatetimeIndex is the first column (``index=``
+    says otherwise), in its zone with its offset, "2026-10-25 02:30:00+01:00",
+    so the two passes of a repeated hour stay apart. The file appears whole
+    or not at all: it is written beside ``path`` and renamed once complete,
+    so Ctrl+C or a full disk leaves no shorter file that looks finished.
+
+    >>> korvela.frame.to_csv(checked, "checked.csv", sep=";", decimal=",")  # doctest: +SKIP
+    """
+    _frame(result, "to_csv")
+    if not isinstance(sep, str) or not isinstance(decimal, str):
+        raise TypeError('sep and decimal are text: sep=";", decimal=","')
+    with korvela.threads(threads):
+        _files.to_csv(result, path, sep, decimal, index, progress)
+
+
 def sample(frame: pd.DataFrame, columns: Columns = None,
-           decimal: Optional[str] = None) -> pd.DataFrame:
+           decimal: Optional[str] = None, *, threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc sample`` over a DataFrame: appends ``ph``, ``sc_us_cm``,
     ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's temperature
     (``sc_t_us_cm``, ``cc_t_us_cm``, ``dcc_t_us_cm``), ``ph25`` (the pH at
@@ -228,11 +288,12 @@ def sample(frame: pd.DataFrame, columns: Columns = None,
     >>> round(out.ph[0], 4), round(out.dcc_us_cm[0], 4)
     (9.3831, 0.1377)
     """
-    return _run(_frame(frame, "sample"), "sample", columns, decimal)
+    return _run(_frame(frame, "sample"), "sample", columns, decimal, threads=threads)
 
 
 def dose(frame: pd.DataFrame, columns: Columns = None,
-         decimal: Optional[str] = None, *, agent: Optional[str] = None) -> pd.DataFrame:
+         decimal: Optional[str] = None, *, agent: Optional[str] = None,
+         threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
     ``sc_us_cm``, ``cc_us_cm``, ``dcc_us_cm``, the same at the sample's
@@ -247,13 +308,14 @@ def dose(frame: pd.DataFrame, columns: Columns = None,
     (1260, 8.4342)
     """
     frame = _frame(frame, "dose")
-    return _run(frame, "dose", columns, decimal, agent=agent)
+    return _run(frame, "dose", columns, decimal, agent=agent, threads=threads)
 
 
 def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
                       decimal: Optional[str] = None, compensation: Optional[str] = None,
                       temperature: Optional[float] = None, *,
-                      agent: Optional[str] = None) -> pd.DataFrame:
+                      agent: Optional[str] = None,
+                      threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
     ``ph``, ``ph_shortcut`` and ``error``. ``compensation`` and
@@ -268,14 +330,16 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
     (1015, nan, 'missing: sc_us_cm (Bad Input)')
     """
     return _run(_frame(frame, "from_conductivity"), "from-conductivity", columns, decimal,
-                compensation=compensation, temperature=temperature, agent=agent)
+                compensation=compensation, temperature=temperature, agent=agent,
+                threads=threads)
 
 
 def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
           decimal: Optional[str] = None, compensation: Optional[str] = None,
           temperature: Optional[float] = None, *, ph_at: str = "25",
           limits: Any = None, time: Optional[str] = None,
-          agent: Optional[str] = None, keep_input: bool = True) -> pd.DataFrame:
+          agent: Optional[str] = None, keep_input: bool = True,
+          threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
@@ -311,11 +375,12 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     return _run(frame, "check", columns, decimal,
                 tolerance=math.nan if tolerance is None else tolerance,
                 compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
-                times=_times(frame, time), agent=agent, keep_input=keep_input)
+                times=_times(frame, time), agent=agent, keep_input=keep_input,
+                threads=threads)
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
-               decimal: Optional[str] = None) -> pd.DataFrame:
+               decimal: Optional[str] = None, *, threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc compensate`` over a DataFrame of raw readings
     (``reading_us_cm`` at ``temperature_c``): appends what each analyser
     algorithm shows at 25 °C, ``nacl_us_cm``, ``hcl_us_cm``, ``nh3_us_cm``,
@@ -327,7 +392,7 @@ def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[flo
     2.048
     """
     return _run(_frame(frame, "compensate"), "compensate", columns, decimal,
-                alpha=None if alpha is None else _number("alpha", alpha))
+                alpha=None if alpha is None else _number("alpha", alpha), threads=threads)
 
 
 def summary(result: pd.DataFrame) -> dict[str, Any]:

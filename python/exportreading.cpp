@@ -1,0 +1,300 @@
+// korvela._korvela.read_export: a historian export read by the C++ readers
+// the command and the trend window read it with, handed to Python as
+// arrays, without the GIL while it reads, stoppable with Ctrl+C.
+#include "python/exportreading.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "table/catalogue.h"
+#include "trend/export.h"
+#include "trend/zone.h"
+
+namespace py = pybind11;
+namespace trend = korvela::trend;
+namespace csv = korvela::csv;
+
+namespace {
+
+// Python's str of bytes that may not be UTF-8 (a Windows export's "°C"):
+// what cannot be read is replaced, never an exception.
+py::str Text(std::string_view bytes) {
+    PyObject* text =
+        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+    if (text == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// The vector's memory handed to numpy as it is, freed with the array.
+template <typename T>
+py::array_t<T> Owned(std::vector<T>&& values) {
+    auto* owned = new std::vector<T>(std::move(values));
+    const py::capsule free(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), free);
+}
+
+py::array Objects(const std::vector<std::string>& cells) {
+    py::array out(py::dtype("O"), {static_cast<py::ssize_t>(cells.size())});
+    auto** slots = static_cast<PyObject**>(out.mutable_data());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        slots[i] = Text(cells[i]).release().ptr();
+    }
+    return out;
+}
+
+std::string SignName(csv::DecimalSign sign) {
+    return sign == csv::DecimalSign::Comma ? "," : sign == csv::DecimalSign::Point ? "." : "";
+}
+
+// Which part of a file to read: whole lines, those starting in [start, end),
+// and the lines before them that set the clock.
+struct Part {
+    std::string text;
+    std::string before;
+    bool atStart = true;
+};
+
+Part ReadPart(const std::string& path, std::uint64_t start, std::uint64_t end) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw py::value_error(path + ": cannot be read");
+    }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    end = std::min(end, size);
+    const auto lineAfter = [&in, size](std::uint64_t at) {
+        // The first line that starts at or after `at`.
+        if (at == 0 || at >= size) {
+            return std::min(at, size);
+        }
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at - 1));
+        std::string skipped;
+        std::getline(in, skipped);
+        return in ? static_cast<std::uint64_t>(in.tellg()) : size;
+    };
+    Part part;
+    const std::uint64_t from = lineAfter(start);
+    const std::uint64_t to = lineAfter(end);
+    part.atStart = from == 0;
+    const auto take = [&in](std::uint64_t at, std::uint64_t length, std::string& into) {
+        into.resize(length);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(into.data(), static_cast<std::streamsize>(length));
+        into.resize(static_cast<std::size_t>(in.gcount()));
+    };
+    if (to > from) {
+        take(from, to - from, part.text);
+    }
+    // A megabyte before is more than an hour of rows a historian writes.
+    constexpr std::uint64_t kBefore = 1 << 20;
+    if (from > 0) {
+        const std::uint64_t back = from > kBefore ? from - kBefore : 0;
+        take(back, from - back, part.before);
+    }
+    return part;
+}
+
+trend::ExportOptions OptionsOf(const std::map<std::string, std::string>& columns,
+                               const std::string& decimal, int dayFirst, const std::string& zone) {
+    trend::ExportOptions options;
+    options.columns.insert(columns.begin(), columns.end());
+    options.decimal = csv::DecimalSignNamed(decimal);
+    if (!decimal.empty() && options.decimal == csv::DecimalSign::Undecided) {
+        throw py::value_error("decimal: \",\" or \".\", not \"" + decimal + "\"");
+    }
+    options.slashed = dayFirst < 0    ? trend::DayOrder::Undecided
+                      : dayFirst == 0 ? trend::DayOrder::MonthFirst
+                                      : trend::DayOrder::DayFirst;
+    if (!zone.empty()) {
+        options.zone = trend::Zone::Named(zone);
+        if (!options.zone) {
+            throw py::value_error("zone: \"" + zone +
+                                  "\" is neither a zone of the tz database (\"Europe/Berlin\") "
+                                  "nor an offset from UTC (\"UTC+01:00\")");
+        }
+    }
+    return options;
+}
+
+// Runs `read` on a thread of its own while this one, holding the GIL, looks
+// for Ctrl+C and reports progress: a reading of millions of rows stops
+// within a tenth of a second of being asked.
+template <typename Read>
+trend::Export Watched(Read read, const py::handle progress, std::uint64_t total) {
+    std::atomic<bool> cancel = false;
+    std::atomic<std::uint64_t> bytes = 0;
+    std::future<trend::Export> reading;
+    {
+        const py::gil_scoped_release released;
+        reading = std::async(std::launch::async, [&] { return read(&cancel, &bytes); });
+    }
+    const auto stop = [&] {
+        cancel = true;
+        const py::gil_scoped_release released;
+        reading.wait();
+    };
+    for (;;) {
+        std::future_status status = std::future_status::timeout;
+        {
+            const py::gil_scoped_release released;
+            status = reading.wait_for(std::chrono::milliseconds(100));
+        }
+        if (PyErr_CheckSignals() != 0) {
+            stop();
+            throw py::error_already_set();
+        }
+        if (!progress.is_none()) {
+            try {
+                progress(bytes.load(), total);
+            } catch (...) {
+                stop();
+                throw;
+            }
+        }
+        if (status == std::future_status::ready) {
+            break;
+        }
+    }
+    try {
+        return reading.get();
+    } catch (const trend::AmbiguousDates& e) {
+        throw py::value_error(std::string(e.what()) +
+                              "; say which with dayfirst=True or dayfirst=False");
+    } catch (const korvela::table::UndecidedDecimal& e) {
+        throw py::value_error(e.finding() + "; say which with decimal=\",\" or decimal=\".\"");
+    } catch (const korvela::table::UsageError& e) {
+        throw py::value_error(e.what());
+    }
+}
+
+py::dict Handed(trend::Export&& read) {
+    const trend::ExportLayout& layout = read.layout;
+    using Kind = trend::ExportLayout::Kind;
+    py::dict out;
+    py::list names;
+    py::list kinds;
+    const auto numbered = static_cast<py::ssize_t>(
+        std::count(layout.kinds.begin(), layout.kinds.end(), Kind::Number));
+    // The number columns side by side in one block, as pandas keeps them,
+    // so that a frame is made of it without a copy; each column's own memory
+    // is given back as soon as it is in.
+    py::array_t<double> numbers({numbered, static_cast<py::ssize_t>(read.rows)});
+    py::dict texts;
+    py::ssize_t k = 0;
+    for (std::size_t i = 0; i < layout.header.size(); ++i) {
+        names.append(Text(layout.header[i]));
+        const Kind kind = layout.kinds[i];
+        kinds.append(kind == Kind::Number ? "number" : kind == Kind::Text ? "text" : "time");
+        trend::ExportColumn& column = read.columns[i];
+        if (kind == Kind::Number) {
+            std::copy(column.numbers.begin(), column.numbers.end(), numbers.mutable_data(k++));
+            std::vector<double>().swap(column.numbers);
+        } else if (kind == Kind::Text) {
+            texts[py::int_(i)] = Objects(column.text);
+            std::vector<std::string>().swap(column.text);
+        }
+    }
+    out["names"] = names;
+    out["kinds"] = kinds;
+    out["numbers"] = numbers;
+    out["texts"] = texts;
+    out["rows"] = read.rows;
+    std::vector<std::int64_t> rows;
+    std::vector<std::int64_t> where;
+    py::list said;
+    for (const trend::ExportCell& cell : read.cells) {
+        rows.push_back(static_cast<std::int64_t>(cell.row));
+        where.push_back(static_cast<std::int64_t>(cell.column));
+        said.append(Text(cell.text));
+    }
+    out["cells"] = py::make_tuple(Owned(std::move(rows)), Owned(std::move(where)), said);
+    py::list broken;
+    for (const auto& [row, why] : read.broken) {
+        broken.append(py::make_tuple(row, Text(why)));
+    }
+    out["broken"] = broken;
+    out["times"] = layout.time ? py::object(Owned(std::move(read.times))) : py::object(py::none());
+    out["time_column"] = Text(layout.timeColumn);
+    out["wall_clock"] = read.wallClock;
+    out["zone"] = layout.zone ? py::object(py::str(layout.zone->name())) : py::object(py::none());
+    out["fixed_offset"] = layout.zone && layout.zone->fixed()
+                              ? py::object(py::float_(layout.zone->offset(0)))
+                              : py::object(py::none());
+    py::list headerLines;
+    for (const std::string& line : layout.headerLines) {
+        headerLines.append(Text(line));
+    }
+    out["header_lines"] = headerLines;
+    out["decimal"] = SignName(layout.decimal);
+    out["dayfirst"] = layout.order == trend::DayOrder::Undecided
+                          ? py::object(py::none())
+                          : py::object(py::bool_(layout.order == trend::DayOrder::DayFirst));
+    out["skipped"] =
+        py::make_tuple(read.skipped.count, read.skipped.firstLocal, read.skipped.offsetBefore);
+    out["paired_in_repeat"] = read.pairedInRepeat;
+    out["stepped_back"] = read.steppedBack;
+    out["cancelled"] = read.cancelled;
+    return out;
+}
+
+// The whole file (end < 0), or the lines starting in [start, end), laid out
+// as the file's start says.
+py::dict ReadExportFile(const std::string& path, const std::map<std::string, std::string>& columns,
+                        const std::string& decimal, int dayFirst, const std::string& zone,
+                        const py::handle progress, std::int64_t start, std::int64_t end) {
+    trend::ExportOptions options = OptionsOf(columns, decimal, dayFirst, zone);
+    std::ifstream probe(path, std::ios::binary | std::ios::ate);
+    if (!probe) {
+        throw py::value_error(path + ": cannot be read");
+    }
+    const auto size = static_cast<std::uint64_t>(probe.tellg());
+    probe.close();
+    if (end < 0) {
+        return Handed(Watched(
+            [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
+                std::ifstream in(path, std::ios::binary);
+                options.cancel = cancel;
+                options.bytesRead = bytes;
+                return trend::ReadExport(in, path, options);
+            },
+            progress, size));
+    }
+    return Handed(Watched(
+        [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
+            std::ifstream in(path, std::ios::binary);
+            const trend::ExportLayout layout = trend::ReadExportLayout(in, path, options);
+            const Part part =
+                ReadPart(path, static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0)),
+                         static_cast<std::uint64_t>(end));
+            options.cancel = cancel;
+            options.bytesRead = bytes;
+            return trend::ReadExportPart(part.text, part.before, part.atStart, layout, options);
+        },
+        progress, static_cast<std::uint64_t>(std::max<std::int64_t>(end - start, 0))));
+}
+
+}  // namespace
+
+void AddExportReading(py::module_& m) {
+    m.def("read_export", &ReadExportFile, py::arg("path"), py::arg("columns"),
+          py::arg("decimal") = "", py::arg("dayfirst") = -1, py::arg("zone") = "",
+          py::arg("progress") = py::none(), py::arg("start") = 0, py::arg("end") = -1);
+}

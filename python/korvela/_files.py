@@ -1,0 +1,257 @@
+"""Historian exports read as korvela-calc reads them, into DataFrames, and
+results written as it writes them; the reading and writing are the
+command's own compiled code."""
+
+from __future__ import annotations
+
+import datetime
+import logging
+import os
+import sys
+import tempfile
+from typing import Any, Callable, Mapping, Optional, Union
+
+import numpy as np
+import pandas as pd
+
+from korvela import _korvela
+
+# The column of a frame read from an export that keeps, row by row, the cells
+# of its number columns that hold no number, as written ("10LAB01CQ001: Bad
+# Input"): a state word is not lost to a NaN, and the check reads it as the
+# command does.
+STATES = "states"
+
+Progress = Union[None, bool, Callable[[int, int], Any]]
+
+logger = logging.getLogger("korvela")
+
+
+def _in_notebook() -> bool:
+    return "ipykernel" in sys.modules
+
+
+def progress_reporter(progress: Progress, what: str) -> Optional[Callable[[int, int], None]]:
+    """What ``progress=`` asks for: the caller's function of (done, total),
+    or with True a bar on standard error where a terminal or a notebook shows
+    one; the ``korvela`` logger hears it at DEBUG either way."""
+    shown: list[int] = [-1]
+
+    def bar(done: int, total: int) -> None:
+        percent = 100 if total <= 0 else min(100, done * 100 // total)
+        if percent != shown[0]:
+            shown[0] = percent
+            sys.stderr.write(f"\r{what}: {percent:3d} %" + ("\n" if percent == 100 else ""))
+            sys.stderr.flush()
+
+    def report(done: int, total: int) -> None:
+        logger.debug("%s: %d of %d bytes", what, done, total)
+        if callable(progress):
+            progress(done, total)
+        elif progress is True and (sys.stderr.isatty() or _in_notebook()):
+            bar(done, total)
+
+    if progress is None or progress is False:
+        return None if not logger.isEnabledFor(logging.DEBUG) else report
+    if progress is not True and not callable(progress):
+        raise TypeError(f"progress: True, False, None or a function of (done, total), not "
+                        f"{type(progress).__name__}")
+    return report
+
+
+def _zone_of(handed: dict[str, Any]) -> Any:
+    if handed["fixed_offset"] is not None:
+        offset = datetime.timedelta(seconds=handed["fixed_offset"])
+        return datetime.timezone.utc if not offset else datetime.timezone(offset, handed["zone"])
+    return handed["zone"]
+
+
+def _index_of(handed: dict[str, Any]) -> pd.Index:
+    times = handed["times"]
+    if times is None:
+        return pd.RangeIndex(handed["rows"])
+    missing = np.isnan(times)
+    nanoseconds = np.rint(np.where(missing, 0, times) * 1e9).astype(np.int64)
+    nanoseconds[missing] = np.iinfo(np.int64).min  # NaT
+    index = pd.DatetimeIndex(nanoseconds.view("M8[ns]"), name=handed["time_column"] or None)
+    if handed["wall_clock"]:
+        return index  # wall-clock times as written: no zone was named
+    index = index.tz_localize("UTC")
+    zone = _zone_of(handed)
+    return index if zone is None else index.tz_convert(zone)
+
+
+def _states_of(handed: dict[str, Any]) -> Optional[pd.Categorical]:
+    rows, where, texts = handed["cells"]
+    if not len(rows) and not handed["broken"]:
+        return None
+    names = handed["names"]
+    said: dict[int, list[str]] = {}
+    for row, column, text in zip(rows.tolist(), where.tolist(), texts):
+        said.setdefault(row, []).append(f"{names[column]}: {text}")
+    for row, why in handed["broken"]:
+        said.setdefault(row, []).append(f"error: {why}")
+    categories: dict[str, int] = {}
+    codes = np.full(handed["rows"], -1, dtype=np.int32)
+    for row, parts in said.items():
+        codes[row] = categories.setdefault("; ".join(parts), len(categories))
+    return pd.Categorical.from_codes(codes, categories=list(categories))
+
+
+def frame_of(handed: dict[str, Any]) -> pd.DataFrame:
+    """The DataFrame of what read_export handed over: its number columns as
+    the one float64 block they came in, text columns and the states put in
+    their places, the rows' times as the index."""
+    names, kinds = handed["names"], handed["kinds"]
+    numbered = [name for name, kind in zip(names, kinds) if kind == "number"]
+    frame = pd.DataFrame(handed["numbers"].T, columns=numbered, index=_index_of(handed),
+                         copy=False)
+    position = 0
+    for i, (name, kind) in enumerate(zip(names, kinds)):
+        if kind == "text":
+            frame.insert(position, name, handed["texts"][i], allow_duplicates=True)
+        if kind != "time":
+            position += 1
+    states = _states_of(handed)
+    if states is not None:
+        frame.insert(len(frame.columns), STATES if STATES not in frame.columns else STATES + ".1",
+                     states, allow_duplicates=True)
+    frame.attrs["korvela"] = {
+        "header_lines": handed["header_lines"], "decimal": handed["decimal"],
+        "dayfirst": handed["dayfirst"], "time_column": handed["time_column"],
+        "zone": handed["zone"]}
+    return frame
+
+
+def notes_of(handed: dict[str, Any]) -> list[str]:
+    """What the reading found that a chemist should hear."""
+    notes = []
+    count, first, before = handed["skipped"]
+    if count:
+        hours = before / 3600
+        offset = f"UTC{'+' if hours >= 0 else '-'}{int(abs(hours)):02d}:{int(abs(before) % 3600 / 60):02d}"
+        day = pd.Timestamp(first, unit="s").strftime("%Y-%m-%d")
+        notes.append(f"{count} times do not exist in {handed['zone']} (the clock skipped them on "
+                     f"{day}): is the file on standard time all year? Read it with "
+                     f'zone="{offset}"')
+    if handed["broken"]:
+        notes.append(f"{len(handed['broken'])} lines are no rows of the header: "
+                     f"the {STATES} column says why")
+    return notes
+
+
+def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[str],
+                decimal: Optional[str], dayfirst: Optional[bool], progress: Progress,
+                start: int = 0, end: int = -1) -> tuple[pd.DataFrame, list[str]]:
+    """The frame of an export, or of the lines starting in [start, end), and
+    the notes of its reading."""
+    if decimal is not None and not isinstance(decimal, str):
+        raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
+    if zone is not None and not isinstance(zone, str):
+        raise TypeError(f'zone: a name such as "Europe/Berlin" or "UTC+01:00", not '
+                        f"{type(zone).__name__}")
+    mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    handed = _korvela.read_export(
+        os.fspath(path), mapping, decimal or "", -1 if dayfirst is None else int(bool(dayfirst)),
+        zone or "", progress_reporter(progress, f"reading {os.path.basename(os.fspath(path))}"),
+        start, end)
+    return frame_of(handed), notes_of(handed)
+
+
+def cells_of_states(frame: pd.DataFrame, headers: list[Optional[str]]) -> list[Any]:
+    """For each header the check reads, the cells its column holds no number
+    in, from the frame's states column: (rows, texts), or None."""
+    if STATES not in frame.columns or all(h is None for h in headers):
+        return [None] * len(headers)
+    states = frame[STATES]
+    if isinstance(states, pd.DataFrame):
+        return [None] * len(headers)
+    states = pd.Categorical(states)
+    known = sorted({str(c) for c in frame.columns}, key=len, reverse=True)
+    wanted = {h for h in headers if h is not None}
+    found: dict[str, tuple[list[np.ndarray], list[list[str]]]] = {}
+    codes = np.asarray(states.codes)
+    for code, category in enumerate(states.categories):
+        for header, text in _split_states(str(category), known):
+            if header in wanted:
+                rows = np.flatnonzero(codes == code)
+                entry = found.setdefault(header, ([], []))
+                entry[0].append(rows)
+                entry[1].append([text] * len(rows))
+    out: list[Any] = []
+    for header in headers:
+        if header is None or header not in found:
+            out.append(None)
+            continue
+        rows_list, texts_list = found[header]
+        rows = np.concatenate(rows_list)
+        order = np.argsort(rows, kind="stable")
+        texts = [t for part in texts_list for t in part]
+        out.append((rows[order].astype(np.int64), [texts[i] for i in order]))
+    return out
+
+
+def _split_states(category: str, known: list[str]) -> list[tuple[str, str]]:
+    """"A: Bad Input; B: Over Range" as [("A", "Bad Input"), ("B", "Over
+    Range")], the headers told by the frame's own column names."""
+    parts: list[tuple[str, str]] = []
+    rest = category
+    while rest:
+        header = next((h for h in known if rest.startswith(h + ": ")), None)
+        if header is None:
+            break
+        rest = rest[len(header) + 2:]
+        end = len(rest)
+        for h in known:
+            at = rest.find("; " + h + ": ")
+            if at != -1 and at < end:
+                end = at
+        parts.append((header, rest[:end]))
+        rest = rest[end + 2:] if end < len(rest) else ""
+    return parts
+
+
+def _column_for_writing(name: str, values: Any) -> tuple[Any, ...]:
+    """A column as write_csv takes it."""
+    dtype = values.dtype
+    if isinstance(dtype, pd.CategoricalDtype):
+        categorical = pd.Categorical(values)
+        return ("codes", np.asarray(categorical.codes, dtype=np.int64),
+                [str(c) for c in categorical.categories])
+    if isinstance(dtype, pd.DatetimeTZDtype) or dtype.kind == "M":
+        return _times_for_writing(pd.DatetimeIndex(values))
+    if dtype.kind in "iuf":
+        format_ = _korvela.output_format(name)
+        return ("number", np.ascontiguousarray(values.to_numpy(dtype=np.float64,
+                                                                na_value=np.nan)),
+                format_ if format_ in ("ph", "general") else "exact")
+    return ("text", values.to_numpy(dtype=object))
+
+
+def _times_for_writing(index: pd.DatetimeIndex) -> tuple[Any, ...]:
+    """Wall-clock nanoseconds and, for times in a zone, each one's offset in
+    seconds: the offset tells the two passes of a repeated hour apart."""
+    if index.tz is None:
+        return ("time", index.asi8.astype(np.int64), None)
+    local = index.tz_localize(None).asi8
+    utc = index.tz_convert("UTC").tz_localize(None).asi8
+    offsets = np.where(index.isna(), 0, (local - utc) // 1_000_000_000)
+    return ("time", local.astype(np.int64), offsets.astype(np.int64))
+
+
+def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optional[bool],
+           progress: Progress) -> None:
+    header: list[str] = []
+    columns: list[tuple[Any, ...]] = []
+    write_index = isinstance(result.index, pd.DatetimeIndex) if index is None else bool(index)
+    if write_index:
+        header.append(str(result.index.name) if result.index.name is not None else "time")
+        if isinstance(result.index, pd.DatetimeIndex):
+            columns.append(_times_for_writing(result.index))
+        else:
+            columns.append(_column_for_writing(header[-1], result.index.to_series()))
+    for position, name in enumerate(result.columns):
+        header.append(str(name))
+        columns.append(_column_for_writing(str(name), result.iloc[:, position]))
+    _korvela.write_csv(os.fspath(path), header, columns, sep, decimal, pd.NA,
+                       progress_reporter(progress, f"writing {os.path.basename(os.fspath(path))}"))

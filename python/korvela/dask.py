@@ -1,0 +1,110 @@
+"""Historian exports on a Dask cluster, read and written partition by
+partition as ``korvela-calc`` reads and writes a file, with every decision
+(the decimal sign, the order of slashed dates, the columns' kinds) taken once
+from the file's start, never by a partition on its own::
+
+    export = korvela.dask.read("historian-2026.csv", tags, zone="Europe/Berlin")
+    checked = korvela.frame.map_partitions(korvela.frame.check, export, columns=tags,
+                                           keep_input=False, threads=1)
+    korvela.dask.to_csv(checked, "checked-*.csv", sep=";", decimal=",")
+
+Each partition holds the lines of about ``blocksize`` bytes of the file; a
+worker's memory grows with that, not with the file. Dask is imported only
+when these functions are called.
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Any, Mapping, Optional, Union
+
+import pandas as pd
+
+import korvela
+import korvela.frame
+from korvela import _files
+
+__all__ = ["read", "to_csv"]
+
+# Dask's own default for read_csv: partitions of a size a worker reads in
+# well under a second and holds many times over.
+DEFAULT_BLOCKSIZE = "64MB"
+
+
+def _part(path: str, start: int, end: int, columns: dict[str, str], zone: Optional[str],
+          decimal: str, dayfirst: Optional[bool], threads: Optional[int]) -> pd.DataFrame:
+    """The lines of ``path`` that start in [start, end), as ``read`` lays
+    them out; the states column is always there, so every partition has the
+    same columns."""
+    with korvela.threads(threads):
+        frame, _ = _files.read_export(path, columns, zone, decimal, dayfirst, None, start, end)
+    if _files.STATES not in frame.columns:
+        frame[_files.STATES] = pd.Categorical([None] * len(frame))
+    return frame
+
+
+def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Optional[str] = None,
+         decimal: Optional[str] = None, dayfirst: Optional[bool] = None,
+         blocksize: Union[int, str] = DEFAULT_BLOCKSIZE, threads: Optional[int] = 1) -> Any:
+    """``korvela.frame.read`` for a Dask cluster: the export as a Dask
+    DataFrame of partitions of about ``blocksize`` bytes each ("64MB", or a
+    number of bytes), each a whole number of lines. The decimal sign, the
+    order of slashed dates and which columns hold numbers are decided once,
+    from the file's start, as the command decides them, and every partition
+    is read by that decision; where the start decides no order of slashed
+    dates, ``dayfirst=`` is asked for. The rows' times are each partition's
+    index, in ``zone``; a partition that begins in the hour a clock repeats
+    reads it as the whole file would. ``threads``: cores a partition is read
+    with (one a Dask worker thread; None for all).
+    """
+    import dask.dataframe as dd
+    from dask.utils import parse_bytes
+
+    path = os.fspath(path)
+    size = os.path.getsize(path)
+    block = parse_bytes(blocksize) if isinstance(blocksize, str) else int(blocksize)
+    if block <= 0:
+        raise ValueError("blocksize: a number of bytes above 0, or a size such as \"64MB\"")
+    mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    # The file's start decides for all partitions, as it does for the command.
+    head, notes = _files.read_export(path, mapping, zone, decimal, dayfirst, None, 0,
+                                     min(size, 1 << 20))
+    decided = head.attrs["korvela"]
+    for note in notes:
+        korvela.frame._warn(note)
+    meta = _part_meta(head)
+    starts = list(range(0, max(size, 1), block))
+    parts = [(start, min(size, start + block)) for start in starts]
+    return dd.from_map(
+        lambda bounds: _part(path, bounds[0], bounds[1], mapping, zone, decided["decimal"],
+                             decided["dayfirst"] if dayfirst is None else dayfirst, threads),
+        parts, meta=meta, enforce_metadata=False)
+
+
+def _part_meta(head: pd.DataFrame) -> pd.DataFrame:
+    meta = head.iloc[:0].copy()
+    if _files.STATES not in meta.columns:
+        meta[_files.STATES] = pd.Categorical([])
+    return meta
+
+
+def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
+           index: Optional[bool] = None, threads: Optional[int] = 1) -> list[str]:
+    """Writes each partition of a Dask DataFrame with
+    ``korvela.frame.to_csv`` (the command's digits, each file whole or not at
+    all) to ``pattern`` with its "*" replaced by the partition's number,
+    on the workers; the paths written, in order."""
+    import dask
+
+    if "*" not in pattern:
+        raise ValueError('pattern: a path with one "*", which becomes each partition\'s number')
+    width = len(str(max(frame.npartitions - 1, 0)))
+    paths = [pattern.replace("*", str(i).zfill(width)) for i in range(frame.npartitions)]
+
+    def write(part: pd.DataFrame, to: str) -> str:
+        with korvela.threads(threads):
+            korvela.frame.to_csv(part, to, sep=sep, decimal=decimal, index=index)
+        return to
+
+    writes = [dask.delayed(write)(part, to) for part, to in zip(frame.to_delayed(), paths)]
+    return list(dask.compute(*writes))
