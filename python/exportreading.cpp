@@ -50,10 +50,12 @@ py::array_t<T> Owned(std::vector<T>&& values) {
 }
 
 py::array Objects(const std::vector<std::string>& cells) {
-    py::array out(py::dtype("O"), {static_cast<py::ssize_t>(cells.size())});
+    py::array out = py::module_::import("numpy").attr("empty")(cells.size(), "O");
     auto** slots = static_cast<PyObject**>(out.mutable_data());
     for (std::size_t i = 0; i < cells.size(); ++i) {
+        PyObject* none = slots[i];
         slots[i] = Text(cells[i]).release().ptr();
+        Py_XDECREF(none);
     }
     return out;
 }
@@ -70,7 +72,10 @@ struct Part {
     bool atStart = true;
 };
 
-Part ReadPart(const std::string& path, std::uint64_t start, std::uint64_t end) {
+// `headLines`: the header and the header lines under it, which belong to
+// the part that begins the file.
+Part ReadPart(const std::string& path, std::uint64_t start, std::uint64_t end,
+              std::size_t headLines) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw py::value_error(path + ": cannot be read");
@@ -89,9 +94,16 @@ Part ReadPart(const std::string& path, std::uint64_t start, std::uint64_t end) {
         std::getline(in, skipped);
         return in ? static_cast<std::uint64_t>(in.tellg()) : size;
     };
+    in.clear();
+    in.seekg(0);
+    std::string line;
+    for (std::size_t i = 0; i < headLines && std::getline(in, line); ++i) {
+    }
+    const std::uint64_t rows = in ? static_cast<std::uint64_t>(in.tellg()) : size;
+    const auto clamped = [rows](std::uint64_t at) { return at == 0 ? 0 : std::max(at, rows); };
     Part part;
-    const std::uint64_t from = lineAfter(start);
-    const std::uint64_t to = lineAfter(end);
+    const std::uint64_t from = lineAfter(clamped(start));
+    const std::uint64_t to = lineAfter(clamped(end));
     part.atStart = from == 0;
     const auto take = [&in](std::uint64_t at, std::uint64_t length, std::string& into) {
         into.resize(length);
@@ -283,7 +295,7 @@ py::dict ReadExportFile(const std::string& path, const std::map<std::string, std
             const trend::ExportLayout layout = trend::ReadExportLayout(in, path, options);
             const Part part =
                 ReadPart(path, static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0)),
-                         static_cast<std::uint64_t>(end));
+                         static_cast<std::uint64_t>(end), 1 + layout.headerLines.size());
             options.cancel = cancel;
             options.bytesRead = bytes;
             return trend::ReadExportPart(part.text, part.before, part.atStart, layout, options);

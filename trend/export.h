@@ -100,7 +100,8 @@ ExportLayout ReadExportLayout(std::istream& in, std::string_view label,
                               const ExportOptions& options = {});
 
 // Rows of a file laid out as `layout` says, whole lines from anywhere in it
-// after its header (`text`), read as ReadExport reads them. `before`, the
+// (`text`: the file's start, or lines after its header lines), read as
+// ReadExport reads them. `before`, the
 // lines just before them (a megabyte is plenty), puts the zone's clock where
 // the whole file's reading would have it, in the hour a clock repeats;
 // `atStart` says the text begins with the file's header.

@@ -15,6 +15,7 @@ import math
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -830,6 +831,119 @@ class StopWhenAsked(unittest.TestCase):
         # Nothing is left behind: the next call computes.
         self.assertEqual(korvela.check(6.4455, 0.5584, ph=9.3).ph_check, "ok")
 
+class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
+    """korvela.frame.read and to_csv are the command's own reading and
+    writing: a file read, checked and written gives the command's cells."""
+
+    EXPORT = ("Zeit;SC;CC;DCC;pH;Tag\r\n"
+              "Eng Units;µS/cm;µS/cm;µS/cm;pH;\r\n"
+              "25.10.2026 01:59;6,445;0,558;0,138;9,450;a\r\n"
+              "25.10.2026 02:00;Bad Input;0,558;0,138;9,450;a\r\n"
+              "25.10.2026 02:30;6,449;0,558;;9,300;b\r\n"
+              "25.10.2026 02:00;6,449;Over Range;0,138;9,3;c\r\n"
+              "25.10.2026 02:30;1.000;0,558;0,138;9,300;d\r\n"
+              "25.10.2026 03:00;6,4x;0,558;0,138;9,3;e\r\n")
+    TAGS = {"sc_us_cm": "SC", "cc_us_cm": "CC", "dcc_us_cm": "DCC", "ph": "pH"}
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def file(self, text, name="export.csv"):
+        path = os.path.join(self.folder.name, name)
+        with open(path, "w", encoding="utf-8", newline="") as out:
+            out.write(text)
+        return path
+
+    def command(self, path):
+        mapped = [f"--column={name}={tag}" for name, tag in self.TAGS.items()]
+        return pd.read_csv(io.StringIO(calc("check", "--csv", path, *mapped)), sep=";",
+                           dtype=str, keep_default_na=False)
+
+    def test_an_export_read_checked_and_written_is_the_commands(self):
+        path = self.file(self.EXPORT)
+        frame = korvela.frame.read(path, self.TAGS, zone="Europe/Berlin")
+        self.assertEqual(list(frame.columns), ["SC", "CC", "DCC", "pH", "Tag", "states"])
+        self.assertEqual([str(t) for t in frame.dtypes[:4]], ["float64"] * 4)
+        self.assertEqual(frame["Tag"].tolist(), ["a", "a", "b", "c", "d", "e"])
+        self.assertEqual(frame.attrs["korvela"]["header_lines"], ["Eng Units"])
+        # The hour the clock repeats, in the file's order, told apart by its offset.
+        self.assertEqual([t.isoformat() for t in frame.index[1:4]],
+                         ["2026-10-25T02:00:00+02:00", "2026-10-25T02:30:00+02:00",
+                          "2026-10-25T02:00:00+01:00"])
+        self.assertTrue(frame.index.is_monotonic_increasing)
+        self.assertTrue(math.isnan(frame["SC"][1]))
+        self.assertEqual(frame["states"].tolist(),
+                         [np.nan, "SC: Bad Input", np.nan, "CC: Over Range", "SC: 1.000",
+                          "SC: 6,4x"])
+        checked = korvela.frame.check(frame, self.TAGS, keep_input=False)
+        theirs = self.command(path)
+        self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
+        korvela.frame.to_csv(checked, os.path.join(self.folder.name, "checked.csv"), sep=";",
+                             decimal=",")
+        written = pd.read_csv(os.path.join(self.folder.name, "checked.csv"), sep=";",
+                              dtype=str, keep_default_na=False)
+        self.assertEqual(written.columns[0], "Zeit")
+        self.assertEqual(written["Zeit"][3], "2026-10-25 02:00:00+01:00")
+        for column in ("nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_shortcut", "ph_deviation",
+                       "ph_check", "finding", "action_level", "error"):
+            self.assertEqual(written[column].tolist(), theirs[column].tolist(), column)
+        # Without a zone, the times as written; pandas' reader agrees on the figures.
+        plain = korvela.frame.read(path, self.TAGS)
+        self.assertIsNone(plain.index.tz)
+        self.assertEqual(str(plain.index[3]), "2026-10-25 02:00:00")
+        fixed = korvela.frame.read(path, self.TAGS, zone="UTC+01:00")
+        self.assertEqual(fixed.index[0].isoformat(), "2026-10-25T01:59:00+01:00")
+
+    def test_what_the_file_cannot_tell_is_asked(self):
+        undecided = self.file("t\tsc_us_cm\tcc_us_cm\n2026-01-01 00:00\t1,000\t2\n")
+        with self.assertRaisesRegex(ValueError, 'decimal=","'):
+            korvela.frame.read(undecided)
+        self.assertEqual(korvela.frame.read(undecided, decimal=",")["sc_us_cm"][0], 1.0)
+        slashed = self.file("t,sc_us_cm\n01/02/2026 00:00,6.4\n02/01/2026 00:00,6.4\n")
+        with self.assertRaisesRegex(ValueError, "dayfirst=True or dayfirst=False"):
+            korvela.frame.read(slashed)
+        self.assertEqual(korvela.frame.read(slashed, dayfirst=False).index[0].month, 1)
+        with self.assertRaisesRegex(ValueError, 'zone: "Europe/Berlni"'):
+            korvela.frame.read(slashed, dayfirst=True, zone="Europe/Berlni")
+        # Times no clock in the zone showed: the way out is named.
+        spring = self.file("Zeit;sc_us_cm;cc_us_cm\n29.03.2026 01:30;6,4;0,5\n"
+                           "29.03.2026 02:30;6,4;0,5\n29.03.2026 03:30;6,4;0,5\n")
+        with self.assertWarnsRegex(korvela.KorvelaWarning, 'zone="UTC\\+01:00"'):
+            korvela.frame.read(spring, zone="Europe/Berlin")
+
+    def test_progress_threads_and_a_write_whole_or_absent(self):
+        path = self.file(historian_export(20_000))
+        seen = []
+        frame = korvela.frame.read(path, TAGS, progress=lambda done, total: seen.append(
+            (done, total)), threads=1)
+        self.assertEqual(seen[-1][0], seen[-1][1])
+        self.assertEqual(seen[-1][1], os.path.getsize(path))
+        with korvela.threads(2):
+            checked = korvela.frame.check(frame, TAGS, keep_input=False)
+        with self.assertRaisesRegex(ValueError, "threads: 1 or more"):
+            korvela.frame.check(frame, TAGS, threads=0)
+        target = os.path.join(self.folder.name, "checked.csv")
+        with open(target, "w", encoding="utf-8") as old:
+            old.write("yesterday's\n")
+        big = pd.concat([checked] * 10)
+
+        def interrupt(done, total):
+            raise KeyboardInterrupt
+
+        with self.assertRaises(KeyboardInterrupt):
+            korvela.frame.to_csv(big, target, progress=interrupt)
+        # Neither a shorter file that looks finished nor a stray temporary one.
+        with open(target, encoding="utf-8") as old:
+            self.assertEqual(old.read(), "yesterday's\n")
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["checked.csv", "export.csv"])
+        with self.assertRaisesRegex(ValueError, "cannot be written"):
+            korvela.frame.to_csv(checked, os.path.join(self.folder.name, "no", "such.csv"))
+        done = subprocess.run([sys.executable, "-c", "import korvela"], capture_output=True,
+                              text=True, env={**os.environ, "KORVELA_THREADS": "many"})
+        self.assertIn("KORVELA_THREADS: a whole number of 1 or more, not 'many'", done.stderr)
+
+
 class DaskCluster(unittest.TestCase):
     def test_the_recipe_on_two_worker_processes_is_the_command(self):
         import dask.dataframe as dd
@@ -857,6 +971,37 @@ class DaskCluster(unittest.TestCase):
         self.assertEqual(verdicts.tolist(), theirs["ph_check"].tolist())
         self.assertEqual(got["error"].tolist(), theirs["error"].tolist())
         self.assertGreater((theirs["ph_check"] == "high").sum(), 0)
+
+    def test_the_readmes_recipe_with_the_files_decisions_is_the_command(self):
+        from dask.distributed import Client, LocalCluster
+
+        import korvela.dask
+
+        export = historian_export(60_000).replace(";9,3", ";9,6", 300)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "export.csv")
+            with open(path, "w", encoding="utf-8", newline="") as file:
+                file.write(export)
+            with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                              host="127.0.0.1", dashboard_address=None) as cluster, \
+                    Client(cluster):
+                # Partitions far smaller than the file: every decision is the file's.
+                read = korvela.dask.read(path, TAGS, zone="Europe/Berlin", blocksize="256kB")
+                self.assertGreater(read.npartitions, 8)
+                checked = korvela.frame.map_partitions(korvela.frame.check, read, columns=TAGS,
+                                                       keep_input=False, threads=1)
+                paths = korvela.dask.to_csv(checked, os.path.join(folder, "checked-*.csv"),
+                                            sep=";", decimal=",")
+            got = pd.concat([pd.read_csv(p, sep=";", dtype=str, keep_default_na=False)
+                             for p in paths], ignore_index=True)
+            theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path, *MAPPED)), sep=";",
+                                 dtype=str, keep_default_na=False)
+            whole = korvela.frame.read(path, TAGS, zone="Europe/Berlin")
+        self.assertEqual(len(got), len(theirs))
+        for column in ("nh3_ppb", "ph_calc", "ph_deviation", "ph_check", "finding", "error"):
+            self.assertEqual(got[column].tolist(), theirs[column].tolist(), column)
+        self.assertEqual(got.iloc[:, 0].tolist(),
+                         [t.isoformat(sep=" ") for t in whole.index])
 
 
 if __name__ == "__main__":
