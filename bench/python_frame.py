@@ -1,14 +1,22 @@
-"""korvela.frame.check against korvela-calc check on the same historian export
-(scripts/historian-export: German, ";" and decimal commas, state words):
-the command reads and writes the whole file; frame.check gets the file read
-with pandas as text (dtype=str), as a data team reads such an export. Runs
-alternate, so that the machine's noise falls on both alike; the medians and
-their ratio are printed, and the peak memory of each in a process of its
-own. With --dask, also the whole Dask recipe (reading included) on a
-LocalCluster of two worker processes.
+"""The README's Python recipes against korvela-calc check on the same
+historian export (scripts/historian-export: German, ";" and decimal commas,
+state words, its clock on standard time all year), each reading the file and writing the checked table:
+
+- the command: ``korvela-calc check --csv export.csv --output checked.csv``;
+- pandas: ``korvela.frame.read``, ``check(..., keep_input=False)``,
+  ``korvela.frame.to_csv``;
+- with --dask, the Dask recipe on a LocalCluster of two worker processes of
+  one thread each: ``korvela.dask.read``, ``map_partitions(check, ...,
+  threads=1)``, ``korvela.dask.to_csv``; the cluster is started once, as a
+  data team's runs beside it.
+
+Runs alternate, so that the machine's noise falls on all alike; medians and
+ratios to the command are printed, with the peak memory of each (for Dask,
+of each worker). Pin it to cores with taskset to compare on a machine's
+size: every recipe then has those cores.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_frame.py
-           [BUILD_DIR] [ROWS] [RUNS] [--dask]
+           [BUILD_DIR] [ROWS] [RUNS] [--dask] [--blocksize=64MB]
 """
 
 import os
@@ -21,8 +29,9 @@ import time
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 build = args[0] if len(args) > 0 else "build"
 rows = int(args[1]) if len(args) > 1 else 1_000_000
-runs = int(args[2]) if len(args) > 2 else 5
+runs = int(args[2]) if len(args) > 2 else 3
 dask = "--dask" in sys.argv
+blocksize = next((a.split("=", 1)[1] for a in sys.argv if a.startswith("--blocksize=")), "64MB")
 here = os.path.dirname(os.path.abspath(__file__))
 calc = os.path.join(build, "cli", "korvela-calc")
 python = sys.executable
@@ -31,58 +40,74 @@ TAGS = {"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002", "dcc_us_cm": "10
         "n2h4_ppb": "10LAB01CQ010", "ph": "10LAB01CQ005"}
 MAPPED = [f"--column={name}={tag}" for name, tag in TAGS.items()]
 
-# One process: read the export as text once, then time frame.check RUNS
-# times, one run each time this process is told to go on.
-FRAME = f"""
-import sys, time, pandas as pd, korvela.frame
-frame = pd.read_csv(sys.argv[1], sep=";", dtype=str, keep_default_na=False)
+# The pandas recipe, once a line on standard input; its time, and at the
+# end its peak memory.
+PANDAS = f"""
+import resource, sys, time, korvela.frame
 for line in sys.stdin:
     start = time.perf_counter()
-    korvela.frame.check(frame, {TAGS!r}, decimal=",")
+    frame = korvela.frame.read(sys.argv[1], {TAGS!r}, zone="UTC+01:00")
+    checked = korvela.frame.check(frame, {TAGS!r}, keep_input=False)
+    korvela.frame.to_csv(checked, sys.argv[2], sep=";", decimal=",")
+    del frame, checked
     print(time.perf_counter() - start, flush=True)
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024, flush=True)
 """
 
-PEAK = f"""
-import resource, sys, pandas as pd, korvela.frame
-frame = pd.read_csv(sys.argv[1], sep=";", dtype=str, keep_default_na=False)
-korvela.frame.check(frame, {TAGS!r}, decimal=",")
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
-"""
-
+# The Dask recipe on a cluster of two worker processes started once.
 DASK = f"""
-import sys, time, os
-import dask.dataframe as dd
+import resource, sys, time, warnings
 from dask.distributed import Client, LocalCluster
-import korvela.frame
-with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                  dashboard_address=None) as cluster, Client(cluster):
-    times = []
-    for _ in range({runs}):
-        start = time.perf_counter()
-        ddf = dd.read_csv(sys.argv[1], sep=";", dtype=str, keep_default_na=False,
-                          blocksize=os.path.getsize(sys.argv[1]) // 2)
-        checked = korvela.frame.map_partitions(korvela.frame.check, ddf, columns={TAGS!r},
-                                               decimal=",")
-        counts = checked["ph_check"].value_counts().compute()
-        times.append(time.perf_counter() - start)
-    print(sorted(times)[len(times) // 2])
+import korvela.dask, korvela.frame
+
+def peak():
+    import resource
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
+
+if __name__ == "__main__":
+    warnings.simplefilter("ignore")
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        for line in sys.stdin:
+            start = time.perf_counter()
+            export = korvela.dask.read(sys.argv[1], {TAGS!r}, zone="UTC+01:00",
+                                       blocksize={blocksize!r})
+            checked = korvela.frame.map_partitions(korvela.frame.check, export,
+                                                   columns={TAGS!r}, keep_input=False,
+                                                   threads=1)
+            korvela.dask.to_csv(checked, sys.argv[2], sep=";", decimal=",")
+            print(time.perf_counter() - start, export.npartitions, flush=True)
+        print(" ".join(str(v) for v in client.run(peak).values()), flush=True)
 """
 
 
 def command_seconds(path, out):
     start = time.perf_counter()
-    subprocess.run([calc, "check", "--csv", path, *MAPPED], stdout=out, stderr=subprocess.DEVNULL,
-                   check=True)
+    subprocess.run([calc, "check", "--csv", path, *MAPPED, "--output", out],
+                   stderr=subprocess.DEVNULL, check=True)
     return time.perf_counter() - start
 
 
-def peak_mb(argv):
-    """The peak resident memory of a process's children, after running argv."""
+def command_peak_mb(path, out):
     script = ("import resource, subprocess, sys; "
-              "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, "
-              "check=True); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)")
-    return subprocess.run([python, "-c", script, *argv], capture_output=True, text=True,
+              "subprocess.run(sys.argv[1:], stderr=subprocess.DEVNULL, check=True); "
+              "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)")
+    return subprocess.run([python, "-c", script, calc, "check", "--csv", path, *MAPPED,
+                           "--output", out], capture_output=True, text=True,
                           check=True).stdout.strip()
+
+
+def go(process):
+    process.stdin.write("go\n")
+    process.stdin.flush()
+    return process.stdout.readline().split()
+
+
+def finish(process):
+    process.stdin.close()
+    said = process.stdout.read().split()
+    process.wait()
+    return said
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -90,28 +115,30 @@ with tempfile.TemporaryDirectory() as folder:
     with open(path, "w") as export:
         subprocess.run([os.path.join(here, "..", "scripts", "historian-export"), calc, str(rows)],
                        stdout=export, stderr=subprocess.DEVNULL, check=True)
-    print(f"{rows} rows, {os.path.getsize(path) / 1e6:.0f} MB, {os.cpu_count()} cores")
-    frame = subprocess.Popen([python, "-c", FRAME, path], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, text=True)
-    ours, theirs = [], []
-    with open(os.devnull, "w") as sink:
-        for _ in range(runs):
-            theirs.append(command_seconds(path, sink))
-            frame.stdin.write("go\n")
-            frame.stdin.flush()
-            ours.append(float(frame.stdout.readline()))
-    frame.stdin.close()
-    frame.wait()
-    command, checked = statistics.median(theirs), statistics.median(ours)
-    print(f"korvela-calc check (reading and writing): median {command:.2f} s")
-    print(f"korvela.frame.check (dtype=str frame):     median {checked:.2f} s, "
-          f"{checked / command:.2f} x the command")
-    frame_peak = subprocess.run([python, "-c", PEAK, path], capture_output=True, text=True,
-                                check=True).stdout.strip()
-    print(f"peak memory: command {peak_mb([calc, 'check', '--csv', path, *MAPPED])} MB; "
-          f"frame.check with its frame {frame_peak} MB")
-    if dask:
-        seconds = float(subprocess.run([python, "-c", DASK, path], capture_output=True, text=True,
-                                       check=True).stdout.strip())
-        print(f"Dask, 2 worker processes, reading included: median {seconds:.2f} s, "
-              f"{seconds / command:.2f} x the command")
+    cores = len(os.sched_getaffinity(0))
+    print(f"{rows} rows, {os.path.getsize(path) / 1e6:.0f} MB, {cores} cores")
+    pandas = subprocess.Popen([python, "-c", PANDAS, path, os.path.join(folder, "pandas.csv")],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    cluster = subprocess.Popen(
+        [python, "-c", DASK, path, os.path.join(folder, "dask-*.csv")], stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True) if dask else None
+    theirs, ours, distributed, partitions = [], [], [], 0
+    for _ in range(runs):
+        theirs.append(command_seconds(path, os.path.join(folder, "command.csv")))
+        ours.append(float(go(pandas)[0]))
+        if cluster is not None:
+            seconds, partitions = go(cluster)
+            distributed.append(float(seconds))
+    pandas_peak = finish(pandas)[0]
+    command = statistics.median(theirs)
+    print(f"korvela-calc check --output:             median {command:6.2f} s, peak "
+          f"{command_peak_mb(path, os.path.join(folder, 'command.csv'))} MB")
+    seconds = statistics.median(ours)
+    print(f"frame.read + check + frame.to_csv:       median {seconds:6.2f} s, "
+          f"{seconds / command:.2f} x the command, peak {pandas_peak} MB")
+    if cluster is not None:
+        workers = finish(cluster)
+        seconds = statistics.median(distributed)
+        print(f"Dask recipe, 2 workers, {partitions} partitions of {blocksize}: median "
+              f"{seconds:6.2f} s, {seconds / command:.2f} x the command, peak a worker "
+              f"{' and '.join(workers)} MB")

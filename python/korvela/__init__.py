@@ -239,21 +239,34 @@ def _is_pandas(value: Any) -> bool:
 
 def _aligned(named: list[tuple[str, Any]]) -> tuple[list[tuple[str, Any]], Any]:
     """The named arguments with every pandas Series aligned on the union of
-    their labels, as pandas aligns the Series of a ufunc; and that index, or
-    None without a Series."""
+    their labels, as pandas aligns the Series of ``s1 + s2``, repeated labels
+    (the hour a clock repeats) included; and that index, or None without a
+    Series."""
     pd = sys.modules.get("pandas")
     if pd is None:
         return named, None
-    series = [value for _, value in named if isinstance(value, pd.Series)]
-    if not series:
+    places = [i for i, (_, value) in enumerate(named) if isinstance(value, pd.Series)]
+    if not places:
         return named, None
-    joined = series[0]
-    for other in series[1:]:
-        if not other.index.equals(joined.index):
-            joined, _ = joined.align(other, join="outer")
-    index = joined.index
-    return [(name, value.reindex(index) if isinstance(value, pd.Series) and
-             not value.index.equals(index) else value) for name, value in named], index
+    index = named[places[0]][1].index
+    aligned = {places[0]: named[places[0]][1]}
+    for place in places[1:]:
+        series = named[place][1]
+        if series.index.equals(index):
+            aligned[place] = series
+            continue
+        index, left, right = index.join(series.index, how="outer", return_indexers=True)
+        aligned = {k: _taken(v, left, index) for k, v in aligned.items()}
+        aligned[place] = _taken(series, right, index)
+    return [(name, aligned.get(i, value)) for i, (name, value) in enumerate(named)], index
+
+
+def _taken(series: Any, indexer: Any, index: Any) -> Any:
+    """``series`` put on ``index`` by the positions a join gave (-1: a label
+    it lacks, missing there); its dtype kept, pandas' NA too."""
+    if indexer is None:
+        return series.set_axis(index)
+    return series.reset_index(drop=True).reindex(indexer).set_axis(index)
 
 
 def _as_series(result: Any, index: Any) -> Any:

@@ -507,6 +507,14 @@ class PandasConventions(unittest.TestCase):
             self.assertEqual(r.error.index.tolist(), index)
         # The label only one Series has is refused for the one it lacks.
         self.assertNotEqual(korvela.sample(nh3=nh3, co2=co2.iloc[:2]).error["a"], "")
+        # Repeated labels (the hour a clock repeats) align as s1 + s2 aligns them.
+        once = pd.Series([1000.0, 2000.0], index=["02:30", "03:00"])
+        twice = pd.Series([100.0, 200.0, 300.0], index=["02:30", "02:30", "03:00"])
+        r = korvela.sample(nh3=once, co2=twice)
+        self.assertEqual(r.ph.index.tolist(), (once + twice).index.tolist())
+        np.testing.assert_allclose(r.ph.to_numpy(),
+                                   korvela.sample([1000, 1000, 2000], co2=[100, 200, 300]).ph,
+                                   rtol=1e-12)
 
     def test_a_frames_columns_give_columns_on_its_index(self):
         frame = pd.DataFrame({"sc": [6.4455, 6.4], "cc": [0.5584, 0.5], "ph": [9.45, 9.3]},
