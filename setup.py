@@ -4,6 +4,7 @@ the version is the project's, so the wheel and korvela-calc --version
 agree."""
 
 import re
+import subprocess
 from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
@@ -12,6 +13,21 @@ from setuptools import setup
 here = Path(__file__).resolve().parent
 version = re.search(r"project\(korvela VERSION ([0-9.]+)",
                     (here / "CMakeLists.txt").read_text(encoding="utf-8")).group(1)
+
+
+def commit() -> str:
+    """The commit the sources are, as CMake finds it: git's in a checkout,
+    python/commit.txt's in an archive git made; empty where neither says."""
+    if (here / ".git").exists():
+        done = subprocess.run(["git", "-C", str(here), "rev-parse", "HEAD"],
+                              capture_output=True, text=True, check=False)
+        return done.stdout.strip() if done.returncode == 0 else ""
+    stamp = here / "python" / "commit.txt"
+    return stamp.read_text(encoding="utf-8").strip() if stamp.exists() else ""
+
+
+if re.fullmatch(r"[0-9a-f]+", commit()):
+    version += "+g" + commit()[:7]
 
 # setuptools wants the sources relative to this folder.
 sources = ["python/module.cpp", "python/exportreading.cpp", "python/csvwriting.cpp"] + sorted(

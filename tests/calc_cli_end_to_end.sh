@@ -150,7 +150,9 @@ grep -q "from-conductivity" "$work/out" || fail "--help does not list the subcom
 expect 0 - "" -- dose --help
 grep -q -- "--ph" "$work/out" || fail "dose --help does not show --ph"
 expect 0 - "" -- --version
-grep -qE '^korvela-calc [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "--version: $(cat "$work/out")"
+# The version, with the commit where it is built from git.
+grep -qE '^korvela-calc [0-9]+\.[0-9]+\.[0-9]+(\+g[0-9a-f]{7})?$' "$work/out" ||
+    fail "--version: $(cat "$work/out")"
 
 # A ";" file from a spreadsheet: decimal commas, a quoted field holding the
 # delimiter and a quote, CRLF line ends, one bad row and one without a value

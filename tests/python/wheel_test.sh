@@ -15,10 +15,19 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/src"
 cp -r "$source"/{pyproject.toml,setup.py,setup.cfg,CMakeLists.txt,COPYING,cycle,csv,table,trend,python} \
     "$work/src/"
+# A copy without git, as an archive git makes it: its commit stamped where
+# export-subst puts it, so the wheel is known by the same version.
+if git -C "$source" rev-parse HEAD >/dev/null 2>&1; then
+    git -C "$source" rev-parse HEAD >"$work/src/python/commit.txt"
+fi
 (cd "$work/src" && env -u PYTHONPATH "$python" -m pip wheel --no-build-isolation --no-deps \
     --no-index -q -w "$work/dist" .)
 
 version=$("$calc" --version | awk '{print $2}')
+if git -C "$source" rev-parse HEAD >/dev/null 2>&1; then
+    [[ $version == *+g$(git -C "$source" rev-parse HEAD | cut -c1-7) ]] ||
+        { echo "korvela-calc $version does not name the commit"; exit 1; }
+fi
 tag=$("$python" -c 'import sys; print(f"cp{sys.version_info[0]}{sys.version_info[1]}")')
 wheels=("$work"/dist/*.whl)
 [ ${#wheels[@]} -eq 1 ] || { echo "not one wheel: ${wheels[*]}"; exit 1; }
@@ -33,7 +42,8 @@ done
 venv=$work/venv/bin/python
 env -u PYTHONPATH "$venv" -m pip install -q --no-index "${wheels[0]}"
 listed=$(env -u PYTHONPATH "$venv" -m pip list 2>/dev/null)
-grep -qE "^korvela +$version\$" <<<"$listed" || { echo "pip does not list korvela $version"; exit 1; }
+awk -v v="$version" '$1 == "korvela" && $2 == v { found = 1 } END { exit !found }' <<<"$listed" ||
+    { echo "pip does not list korvela $version"; exit 1; }
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
