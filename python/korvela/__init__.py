@@ -17,12 +17,14 @@ For pandas DataFrames with ``korvela-calc``'s column names, see
 ``korvela.frame``.
 """
 
+from __future__ import annotations
+
 import contextlib
 import math
 import numbers
 import os
 import sys
-from typing import Any, Iterator, NamedTuple, Optional, Union, cast
+from typing import Any, Iterator, Literal, Mapping, NamedTuple, Optional, Union, cast
 
 import numpy as np
 import numpy.typing as npt
@@ -90,7 +92,17 @@ _PROCESS_THREADS = _threads_from_environment()
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
            "PH_TOLERANCE", "VERDICTS", "FINDINGS", "COMPENSATIONS", "DEFAULT_ALPHA",
-           "KorvelaWarning", "threads", "__version__"]
+           "KorvelaWarning", "threads", "Compensation", "AgentWord", "Agent", "__version__"]
+
+# The words compensation= takes (korvela.COMPENSATIONS): readings at 25 °C
+# (None or "25"), raw, or compensated by an analyser's algorithm; "linear"
+# with alpha=, %/°C.
+Compensation = Literal["25", "none", "nacl", "hcl", "nh3", "linear"]
+# What conditions the water, as agent= takes it: one agent, or a blend by
+# mass, {"ethanolamine": 5, "nh3": 1} (the command's text,
+# "ethanolamine=5,nh3=1", is read too).
+AgentWord = Literal["nh3", "morpholine", "ethanolamine", "dimethylamine"]
+Agent = Union[AgentWord, Mapping[AgentWord, float]]
 
 # A figure: a float for scalar arguments, a float64 array of the broadcast
 # shape for arrays, a pandas Series on the aligned index for Series.
@@ -297,9 +309,12 @@ def _limits_path(limits: Any) -> str:
 
 
 def _agent_text(agent: Any) -> str:
-    """``agent=`` as the C++ side takes it: "" for ammonia, the default."""
+    """``agent=`` as the C++ side takes it: "" for ammonia, the default; a
+    blend as the command writes it."""
     if agent is None:
         return ""
+    if isinstance(agent, Mapping):
+        return ",".join(f"{word}={float(part)!r}" for word, part in agent.items())
     if not isinstance(agent, str):
         raise TypeError(f'agent: a word such as "ethanolamine" or a blend such as '
                         f'"ethanolamine=5,nh3=1", not {type(agent).__name__}')
@@ -321,7 +336,7 @@ _AMINES = ("morpholine", "ethanolamine", "dimethylamine")
 
 
 def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False,
-         compensation: Optional[str] = None, alpha: Optional[float] = None,
+         compensation: Optional[Compensation] = None, alpha: Optional[float] = None,
          tolerance: float = math.nan, limits: Any = None, ph_at: str = "25",
          agent: Any = None) -> Any:
     """Broadcasts the arguments, given by the names of ``korvela-calc
@@ -410,7 +425,7 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
          cl: Numbers = 0, so4: Numbers = 0, temperature: Numbers = 25, *,
          ph25: Optional[Numbers] = None, morpholine: Numbers = 0, ethanolamine: Numbers = 0,
          dimethylamine: Numbers = 0, acetate: Numbers = 0, formate: Numbers = 0,
-         glycolate: Numbers = 0, agent: Optional[str] = None) -> DoseResult:
+         glycolate: Numbers = 0, agent: Optional[Agent] = None) -> DoseResult:
     """The ammonia that brings water to a target pH.
 
     ph: the target pH at the sample's temperature; or, instead,
@@ -457,7 +472,7 @@ def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
 
 
 def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
-                      na: Numbers = 0, *, compensation: Optional[str] = None,
+                      na: Numbers = 0, *, compensation: Optional[Compensation] = None,
                       temperature: Optional[Numbers] = None,
                       sc_temperature: Optional[Numbers] = None,
                       cc_temperature: Optional[Numbers] = None,
@@ -467,7 +482,7 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       dimethylamine: Optional[Numbers] = None, acetate: Optional[Numbers] = None,
                       formate: Optional[Numbers] = None,
                       glycolate: Optional[Numbers] = None,
-                      agent: Optional[str] = None) -> ConductivityResult:
+                      agent: Optional[Agent] = None) -> ConductivityResult:
     """The amounts and pH that an analyser panel's conductivities imply.
 
     sc, cc: specific and cation conductivity, µS/cm.
@@ -533,14 +548,14 @@ def compensate(reading: Numbers, temperature: Numbers,
 
 def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
           na: Optional[Numbers] = None, ph: Optional[Numbers] = None,
-          tolerance: Optional[float] = None, *, compensation: Optional[str] = None,
+          tolerance: Optional[float] = None, *, compensation: Optional[Compensation] = None,
           temperature: Optional[Numbers] = None, sc_temperature: Optional[Numbers] = None,
           cc_temperature: Optional[Numbers] = None, dcc_temperature: Optional[Numbers] = None,
           ph_at: str = "25", ph_temperature: Optional[Numbers] = None,
           limits: Any = None, morpholine: Optional[Numbers] = None,
           ethanolamine: Optional[Numbers] = None, dimethylamine: Optional[Numbers] = None,
           acetate: Optional[Numbers] = None, formate: Optional[Numbers] = None,
-          glycolate: Optional[Numbers] = None, agent: Optional[str] = None) -> CheckResult:
+          glycolate: Optional[Numbers] = None, agent: Optional[Agent] = None) -> CheckResult:
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 

@@ -169,7 +169,7 @@ def cells_of_states(frame: pd.DataFrame, headers: list[Optional[str]]) -> list[A
     states = pd.Categorical(states)
     known = sorted({str(c) for c in frame.columns}, key=len, reverse=True)
     wanted = {h for h in headers if h is not None}
-    found: dict[str, tuple[list[np.ndarray], list[list[str]]]] = {}
+    found: dict[str, tuple[list[Any], list[list[str]]]] = {}
     codes = np.asarray(states.codes)
     for code, category in enumerate(states.categories):
         for header, text in _split_states(str(category), known):
@@ -179,15 +179,15 @@ def cells_of_states(frame: pd.DataFrame, headers: list[Optional[str]]) -> list[A
                 entry[0].append(rows)
                 entry[1].append([text] * len(rows))
     out: list[Any] = []
-    for header in headers:
-        if header is None or header not in found:
+    for asked in headers:
+        if asked is None or asked not in found:
             out.append(None)
             continue
-        rows_list, texts_list = found[header]
-        rows = np.concatenate(rows_list)
-        order = np.argsort(rows, kind="stable")
-        texts = [t for part in texts_list for t in part]
-        out.append((rows[order].astype(np.int64), [texts[i] for i in order]))
+        rows_list, texts_list = found[asked]
+        where = np.concatenate(rows_list)
+        order = np.argsort(where, kind="stable")
+        said = [t for part in texts_list for t in part]
+        out.append((where[order].astype(np.int64), [said[i] for i in order]))
     return out
 
 

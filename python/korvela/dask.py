@@ -75,7 +75,7 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     meta = _part_meta(head)
     starts = list(range(0, max(size, 1), block))
     parts = [(start, min(size, start + block)) for start in starts]
-    return dd.from_map(
+    return dd.from_map(  # type: ignore[attr-defined]
         lambda bounds: _part(path, bounds[0], bounds[1], mapping, zone, decided["decimal"],
                              decided["dayfirst"] if dayfirst is None else dayfirst, threads),
         parts, meta=meta, enforce_metadata=False)
@@ -106,5 +106,6 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
             korvela.frame.to_csv(part, to, sep=sep, decimal=decimal, index=index)
         return to
 
-    writes = [dask.delayed(write)(part, to) for part, to in zip(frame.to_delayed(), paths)]
-    return list(dask.compute(*writes))
+    writes = [dask.delayed(write)(part, to)  # type: ignore[attr-defined]
+              for part, to in zip(frame.to_delayed(), paths)]
+    return list(dask.compute(*writes))  # type: ignore[attr-defined]

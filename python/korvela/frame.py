@@ -169,10 +169,10 @@ def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
 
 
 def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[str], *,
-         tolerance: float = math.nan, compensation: Optional[str] = None,
+         tolerance: float = math.nan, compensation: Optional[korvela.Compensation] = None,
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
-         times: Optional[np.ndarray] = None, agent: Optional[str] = None,
+         times: Optional[np.ndarray] = None, agent: Optional[korvela.Agent] = None,
          keep_input: bool = True, threads: Optional[int] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``; with
@@ -292,7 +292,7 @@ def sample(frame: pd.DataFrame, columns: Columns = None,
 
 
 def dose(frame: pd.DataFrame, columns: Columns = None,
-         decimal: Optional[str] = None, *, agent: Optional[str] = None,
+         decimal: Optional[str] = None, *, agent: Optional[korvela.Agent] = None,
          threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc dose`` over a DataFrame: the target from ``ph`` (at the
     sample's temperature) or ``ph25`` (at 25 °C); appends ``nh3_ppb``,
@@ -312,9 +312,9 @@ def dose(frame: pd.DataFrame, columns: Columns = None,
 
 
 def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
-                      decimal: Optional[str] = None, compensation: Optional[str] = None,
+                      decimal: Optional[str] = None, compensation: Optional[korvela.Compensation] = None,
                       temperature: Optional[float] = None, *,
-                      agent: Optional[str] = None,
+                      agent: Optional[korvela.Agent] = None,
                       threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
@@ -335,10 +335,10 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
 
 
 def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
-          decimal: Optional[str] = None, compensation: Optional[str] = None,
+          decimal: Optional[str] = None, compensation: Optional[korvela.Compensation] = None,
           temperature: Optional[float] = None, *, ph_at: str = "25",
           limits: Any = None, time: Optional[str] = None,
-          agent: Optional[str] = None, keep_input: bool = True,
+          agent: Optional[korvela.Agent] = None, keep_input: bool = True,
           threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
@@ -444,42 +444,55 @@ def map_partitions(function: Callable[..., pd.DataFrame], ddf: Any, **options: A
 @pd.api.extensions.register_dataframe_accessor("korvela")
 class KorvelaAccessor:
     """``df.korvela.check(...)`` and the others: the functions of
-    ``korvela.frame`` on this frame."""
+    ``korvela.frame`` on this frame, each with its documentation."""
 
     def __init__(self, frame: pd.DataFrame) -> None:
         self._frame = frame
 
-    def sample(self, columns: Columns = None, decimal: Optional[str] = None) -> pd.DataFrame:
-        """As ``korvela.frame.sample(df, ...)``."""
-        return sample(self._frame, columns, decimal)
+    def sample(self, columns: Columns = None, decimal: Optional[str] = None, *,
+               threads: Optional[int] = None) -> pd.DataFrame:
+        return sample(self._frame, columns, decimal, threads=threads)
 
     def dose(self, columns: Columns = None, decimal: Optional[str] = None, *,
-             agent: Optional[str] = None) -> pd.DataFrame:
-        """As ``korvela.frame.dose(df, ...)``."""
-        return dose(self._frame, columns, decimal, agent=agent)
+             agent: Optional[korvela.Agent] = None,
+             threads: Optional[int] = None) -> pd.DataFrame:
+        return dose(self._frame, columns, decimal, agent=agent, threads=threads)
 
     def from_conductivity(self, columns: Columns = None, decimal: Optional[str] = None,
-                          compensation: Optional[str] = None,
+                          compensation: Optional[korvela.Compensation] = None,
                           temperature: Optional[float] = None, *,
-                          agent: Optional[str] = None) -> pd.DataFrame:
-        """As ``korvela.frame.from_conductivity(df, ...)``."""
+                          agent: Optional[korvela.Agent] = None,
+                          threads: Optional[int] = None) -> pd.DataFrame:
         return from_conductivity(self._frame, columns, decimal, compensation, temperature,
-                                 agent=agent)
+                                 agent=agent, threads=threads)
 
     def check(self, columns: Columns = None, tolerance: Optional[float] = None,
-              decimal: Optional[str] = None, compensation: Optional[str] = None,
+              decimal: Optional[str] = None, compensation: Optional[korvela.Compensation] = None,
               temperature: Optional[float] = None, *, ph_at: str = "25",
               limits: Any = None, time: Optional[str] = None,
-              agent: Optional[str] = None, keep_input: bool = True) -> pd.DataFrame:
-        """As ``korvela.frame.check(df, ...)``."""
+              agent: Optional[korvela.Agent] = None, keep_input: bool = True,
+              threads: Optional[int] = None) -> pd.DataFrame:
         return check(self._frame, columns, tolerance, decimal, compensation, temperature,
-                     ph_at=ph_at, limits=limits, time=time, agent=agent, keep_input=keep_input)
+                     ph_at=ph_at, limits=limits, time=time, agent=agent, keep_input=keep_input,
+                     threads=threads)
 
     def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
-                   decimal: Optional[str] = None) -> pd.DataFrame:
-        """As ``korvela.frame.compensate(df, ...)``."""
-        return compensate(self._frame, columns, alpha, decimal)
+                   decimal: Optional[str] = None, *,
+                   threads: Optional[int] = None) -> pd.DataFrame:
+        return compensate(self._frame, columns, alpha, decimal, threads=threads)
 
     def summary(self) -> dict[str, Any]:
-        """As ``korvela.frame.summary(df)``, for a result."""
         return summary(self._frame)
+
+    def to_csv(self, path: Any, *, sep: str = ",", decimal: str = ".",
+               index: Optional[bool] = None, progress: Progress = None,
+               threads: Optional[int] = None) -> None:
+        to_csv(self._frame, path, sep=sep, decimal=decimal, index=index, progress=progress,
+               threads=threads)
+
+
+# Each method says what its function says: parameters, units, an example.
+for _name in ("sample", "dose", "from_conductivity", "check", "compensate", "summary", "to_csv"):
+    getattr(KorvelaAccessor, _name).__doc__ = (
+        f"``df.korvela.{_name}(...)`` is ``korvela.frame.{_name}(df, ...)``:\n\n"
+        + (globals()[_name].__doc__ or ""))

@@ -76,12 +76,14 @@ import korvela
 
 korvela.check(6.4455, 0.5584, tolerance="0.1")
 korvela.dose(ph25=9.4).nh4
+korvela.check(6.4455, 0.5584, compensation="nacll")
 PYEOF
 "$python" -m mypy --python-executable "$venv" --strict --no-incremental typed.py
 if said=$("$python" -m mypy --python-executable "$venv" --no-incremental wrong.py); then
     echo "mypy took wrong.py"; exit 1
 fi
 grep -q 'Argument "tolerance" to "check" has incompatible type "str"' <<<"$said" &&
-    grep -q '"DoseResult" has no attribute "nh4"' <<<"$said" ||
+    grep -q '"DoseResult" has no attribute "nh4"' <<<"$said" &&
+    grep -q 'Argument "compensation" to "check" has incompatible type' <<<"$said" ||
     { echo "mypy said: $said"; exit 1; }
 echo "wheel: $wheel passed"
