@@ -4,6 +4,8 @@
 // interrupted or failed write leaves no file that looks finished.
 #include "python/csvwriting.h"
 
+#include "python/pytext.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -138,12 +140,7 @@ void Gather(Column& column, std::size_t begin, std::size_t end, PyObject* na) {
             continue;
         }
         if (PyUnicode_Check(cell)) {
-            Py_ssize_t size = 0;
-            const char* utf8 = PyUnicode_AsUTF8AndSize(cell, &size);
-            if (utf8 == nullptr) {
-                throw py::error_already_set();
-            }
-            column.text[i - begin] = std::string_view(utf8, static_cast<std::size_t>(size));
+            column.text[i - begin] = Utf8Of(cell);
         } else {
             column.text[i - begin] =
                 column.owned.emplace_back(py::str(py::handle(cell)).cast<std::string>());

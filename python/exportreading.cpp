@@ -3,6 +3,8 @@
 // arrays, without the GIL while it reads, stoppable with Ctrl+C.
 #include "python/exportreading.h"
 
+#include "python/pytext.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -30,17 +32,6 @@ namespace csv = korvela::csv;
 
 namespace {
 
-// Python's str of bytes that may not be UTF-8 (a Windows export's "°C"):
-// what cannot be read is replaced, never an exception.
-py::str Text(std::string_view bytes) {
-    PyObject* text =
-        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
-    if (text == nullptr) {
-        throw py::error_already_set();
-    }
-    return py::reinterpret_steal<py::str>(text);
-}
-
 // The vector's memory handed to numpy as it is, freed with the array.
 template <typename T>
 py::array_t<T> Owned(std::vector<T>&& values) {
@@ -54,7 +45,7 @@ py::array Objects(const std::vector<std::string>& cells) {
     auto** slots = static_cast<PyObject**>(out.mutable_data());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         PyObject* none = slots[i];
-        slots[i] = Text(cells[i]).release().ptr();
+        slots[i] = TextOf(cells[i]).release().ptr();
         Py_XDECREF(none);
     }
     return out;
@@ -212,7 +203,7 @@ py::dict Handed(trend::Export&& read) {
     py::dict texts;
     py::ssize_t k = 0;
     for (std::size_t i = 0; i < layout.header.size(); ++i) {
-        names.append(Text(layout.header[i]));
+        names.append(TextOf(layout.header[i]));
         const Kind kind = layout.kinds[i];
         kinds.append(kind == Kind::Number ? "number" : kind == Kind::Text ? "text" : "time");
         trend::ExportColumn& column = read.columns[i];
@@ -235,16 +226,16 @@ py::dict Handed(trend::Export&& read) {
     for (const trend::ExportCell& cell : read.cells) {
         rows.push_back(static_cast<std::int64_t>(cell.row));
         where.push_back(static_cast<std::int64_t>(cell.column));
-        said.append(Text(cell.text));
+        said.append(TextOf(cell.text));
     }
     out["cells"] = py::make_tuple(Owned(std::move(rows)), Owned(std::move(where)), said);
     py::list broken;
     for (const auto& [row, why] : read.broken) {
-        broken.append(py::make_tuple(row, Text(why)));
+        broken.append(py::make_tuple(row, TextOf(why)));
     }
     out["broken"] = broken;
     out["times"] = layout.time ? py::object(Owned(std::move(read.times))) : py::object(py::none());
-    out["time_column"] = Text(layout.timeColumn);
+    out["time_column"] = TextOf(layout.timeColumn);
     out["wall_clock"] = read.wallClock;
     out["zone"] = layout.zone ? py::object(py::str(layout.zone->name())) : py::object(py::none());
     out["fixed_offset"] = layout.zone && layout.zone->fixed()
@@ -252,7 +243,7 @@ py::dict Handed(trend::Export&& read) {
                               : py::object(py::none());
     py::list headerLines;
     for (const std::string& line : layout.headerLines) {
-        headerLines.append(Text(line));
+        headerLines.append(TextOf(line));
     }
     out["header_lines"] = headerLines;
     out["decimal"] = SignName(layout.decimal);

@@ -36,6 +36,7 @@
 #include "cycle/limits.h"
 #include "python/csvwriting.h"
 #include "python/exportreading.h"
+#include "python/pytext.h"
 #include "table/batch.h"
 #include "table/columns.h"
 #include "table/deviations.h"
@@ -482,12 +483,7 @@ void GatherCells(PyObject* const* objects, std::size_t n, PyObject* na, TextCell
             continue;
         }
         if (PyUnicode_Check(cell)) {
-            Py_ssize_t size = 0;
-            const char* utf8 = PyUnicode_AsUTF8AndSize(cell, &size);
-            if (utf8 == nullptr) {
-                throw py::error_already_set();
-            }
-            out.text[i] = std::string_view(utf8, static_cast<std::size_t>(size));
+            out.text[i] = Utf8Of(cell);
         } else if ((PyFloat_Check(cell) || PyLong_Check(cell)) && !PyBool_Check(cell)) {
             out.numbers.resize(n, kNaN);
             out.numbers[i] = PyFloat_AsDouble(cell);
@@ -899,6 +895,42 @@ std::pair<double, double> DeviationQuantiles(const Array& deviations) {
     return {counted.quantile(0.5), counted.quantile(0.95)};
 }
 
+// The deviations counted as korvela-calc's summary counts them, in its bins
+// of 1e-4 pH: the bins that hold any (in those units) and how many each, so
+// that parts of a run (a Dask partition each) are summed into its whole.
+py::tuple DeviationHistogram(const Array& deviations) {
+    std::map<long, std::uint64_t> bins;
+    const double* d = deviations.data();
+    for (py::ssize_t i = 0; i < deviations.size(); ++i) {
+        if (!std::isnan(d[i])) {
+            ++bins[table::Deviations::BinOf(d[i])];
+        }
+    }
+    std::vector<std::int64_t> where;
+    std::vector<std::uint64_t> counts;
+    for (const auto& [bin, count] : bins) {
+        where.push_back(bin);
+        counts.push_back(count);
+    }
+    return py::make_tuple(
+        py::array_t<std::int64_t>(static_cast<py::ssize_t>(where.size()), where.data()),
+        py::array_t<std::uint64_t>(static_cast<py::ssize_t>(counts.size()), counts.data()));
+}
+
+// The median and 95th percentile of deviations counted in bins.
+std::pair<double, double> HistogramQuantiles(
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& bins,
+    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& counts) {
+    if (bins.size() != counts.size()) {
+        throw py::value_error("a count is needed for every bin");
+    }
+    table::Deviations counted;
+    for (py::ssize_t i = 0; i < bins.size(); ++i) {
+        counted.addBin(static_cast<long>(bins.data()[i]), counts.data()[i]);
+    }
+    return {counted.quantile(0.5), counted.quantile(0.95)};
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_korvela, m) {
@@ -923,6 +955,8 @@ PYBIND11_MODULE(_korvela, m) {
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
           py::arg("times_of_day") = py::none(), py::arg("na") = py::none());
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
+    m.def("deviation_histogram", &DeviationHistogram, py::arg("deviations"));
+    m.def("histogram_quantiles", &HistogramQuantiles, py::arg("bins"), py::arg("counts"));
     AddExportReading(m);
     AddCsvWriting(m);
     // At most `threads` threads for the computing while it lives: a limit

@@ -46,12 +46,15 @@ struct RowResult {
     std::span<const double> results;
     std::string_view error;
 
-    // A figure by its column: row.result(CheckOut::PhCalc), say.
+    // A figure by its column: row.result(CheckOut::PhCalc), say. A column
+    // is an enumerator, passed as one.
     template <typename Column>
+    // cppcheck-suppress passedByValue
     double input(Column column) const {
         return inputs[PlaceOf(column)];
     }
     template <typename Column>
+    // cppcheck-suppress passedByValue
     double result(Column column) const {
         return results[PlaceOf(column)];
     }

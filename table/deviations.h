@@ -15,9 +15,15 @@ namespace korvela::table {
 class Deviations {
 public:
     // Counts `deviation` `times` times.
-    void add(double deviation, std::uint64_t times = 1) {
-        const long bin = std::lround(std::clamp(deviation, -kSpan, kSpan) * kPerUnit);
-        m_counts[static_cast<std::size_t>(bin + kOffset)] += times;
+    void add(double deviation, std::uint64_t times = 1) { addBin(BinOf(deviation), times); }
+
+    // The bin a deviation is counted in, in units of the precision; and the
+    // counts of a bin, for a run counted in parts.
+    static long BinOf(double deviation) {
+        return std::lround(std::clamp(deviation, -kSpan, kSpan) * kPerUnit);
+    }
+    void addBin(long bin, std::uint64_t times) {
+        m_counts[static_cast<std::size_t>(std::clamp(bin, -kOffset, kOffset) + kOffset)] += times;
         m_count += times;
     }
 

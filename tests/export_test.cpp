@@ -77,7 +77,7 @@ TEST(Export, ColumnsStatesAndTheRepeatedHour) {
 }
 
 TEST(Export, WhatTheFileCannotTellIsAsked) {
-    const auto read = [](const std::string& text, ExportOptions options = {}) {
+    const auto read = [](const std::string& text, const ExportOptions& options = {}) {
         std::istringstream in(text);
         return ReadExport(in, "export.csv", options);
     };

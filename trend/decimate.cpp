@@ -47,7 +47,7 @@ BlockExtremes Summarise(const Values& values, std::size_t rows) {
                               e.add(values, k * kRows, std::min(rows, (k + 1) * kRows));
                               blocks.min[k] = e.low;
                               blocks.max[k] = e.high;
-                              blocks.count[k] = static_cast<std::uint16_t>(e.count);
+                              blocks.count[k] = static_cast<std::uint8_t>(e.count);
                           }
                       });
     return blocks;

@@ -54,10 +54,10 @@ private:
 // reads its blocks rather than its rows: a whole year redraws from a few
 // megabytes instead of tens.
 struct BlockExtremes {
-    static constexpr std::size_t kRows = 256;
+    static constexpr std::size_t kRows = 128;
     std::vector<float> min;  // +inf for a block without figures
     std::vector<float> max;  // -inf for one
-    std::vector<std::uint16_t> count;
+    std::vector<std::uint8_t> count;
 };
 
 BlockExtremes SummariseBlocks(const Figures& values);

@@ -112,8 +112,13 @@ ExportLayout LayoutOf(csv::Reader& reader, std::string_view label, const ExportO
     for (const auto& [name, column] : options.columns) {
         const auto at = std::find(layout.header.begin(), layout.header.end(), column);
         if (at == layout.header.end()) {
-            throw table::UsageError(std::string(label) + ": no column " + column + " to read " +
-                                    name + " from");
+            std::string problem(label);
+            problem += ": no column ";
+            problem += column;
+            problem += " to read ";
+            problem += name;
+            problem += " from";
+            throw table::UsageError(problem);
         }
         quantity[static_cast<std::size_t>(at - layout.header.begin())] = true;
     }

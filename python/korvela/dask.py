@@ -24,7 +24,7 @@ import korvela
 import korvela.frame
 from korvela import _files
 
-__all__ = ["read", "to_csv"]
+__all__ = ["read", "to_csv", "summary"]
 
 # Dask's own default for read_csv: partitions of a size a worker reads in
 # well under a second and holds many times over.
@@ -109,3 +109,15 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
     writes = [dask.delayed(write)(part, to)  # type: ignore[attr-defined]
               for part, to in zip(frame.to_delayed(), paths)]
     return list(dask.compute(*writes))  # type: ignore[attr-defined]
+
+
+def summary(result: Any) -> dict[str, Any]:
+    """``korvela.frame.summary`` of a Dask result: each partition's counts
+    and histogram of the deviation, worked out on the workers and summed;
+    the same dict as for the whole result in one frame."""
+    import dask
+
+    parts = [dask.delayed(korvela.frame.summary_parts)(part)  # type: ignore[attr-defined]
+             for part in result.to_delayed()]
+    computed = dask.compute(*parts)  # type: ignore[attr-defined]
+    return korvela.frame.merged_summary([c for c, _ in computed], [h for _, h in computed])

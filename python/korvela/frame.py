@@ -408,21 +408,55 @@ def summary(result: pd.DataFrame) -> dict[str, Any]:
     ...                          "ph": [9.45, 9.3]})
     >>> korvela.frame.summary(korvela.frame.check(readings))["high"]
     1
+
+    A Dask result is summarised partition by partition, their counts and
+    histograms of the deviation summed: the column is never collected.
     """
+    if type(result).__module__.startswith("dask."):
+        import korvela.dask
+
+        return korvela.dask.summary(result)
+    counts, histogram = summary_parts(result)
+    return merged_summary([counts], [histogram])
+
+
+def summary_parts(result: pd.DataFrame) -> tuple[dict[str, int], Optional[tuple[Any, Any]]]:
+    """A part of a run's summary: its counts, and for a check the histogram
+    of its deviations in the command's bins, which parts are summed by."""
     result = _frame(result, "summary")
     if "error" not in result.columns:
         raise KeyError("summary needs a result of korvela.frame, with its error column")
-    said: dict[str, Any] = dict(rows=len(result))
-    said.update(_korvela.count_outcomes(result["error"].to_numpy(dtype=object)))
-    if "ph_deviation" in result.columns and "ph_check" in result.columns:
-        verdicts = result["ph_check"]
-        faults = (verdicts == "fault").to_numpy()
-        deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
-        deviation = np.where(faults, np.nan, deviation)
-        median, percentile_95 = _korvela.deviation_quantiles(np.ascontiguousarray(deviation))
-        said.update(checked=int(np.count_nonzero(~np.isnan(deviation))), median=median,
-                    percentile_95=percentile_95, high=int((verdicts == "high").sum()),
-                    low=int((verdicts == "low").sum()), faults=int(faults.sum()))
+    counts: dict[str, int] = dict(rows=len(result))
+    counts.update(_korvela.count_outcomes(result["error"].to_numpy(dtype=object)))
+    if "ph_deviation" not in result.columns or "ph_check" not in result.columns:
+        return counts, None
+    verdicts = result["ph_check"]
+    faults = (verdicts == "fault").to_numpy()
+    deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
+    deviation = np.where(faults, np.nan, deviation)
+    counts.update(checked=int(np.count_nonzero(~np.isnan(deviation))),
+                  high=int((verdicts == "high").sum()), low=int((verdicts == "low").sum()),
+                  faults=int(faults.sum()))
+    return counts, _korvela.deviation_histogram(np.ascontiguousarray(deviation))
+
+
+def merged_summary(counts: list[dict[str, int]],
+                   histograms: list[Optional[tuple[Any, Any]]]) -> dict[str, Any]:
+    """The summary of a run from its parts'."""
+    said: dict[str, Any] = {}
+    for part in counts:
+        for key, value in part.items():
+            said[key] = said.get(key, 0) + value
+    kept = [h for h in histograms if h is not None]
+    if kept:
+        median, percentile_95 = _korvela.histogram_quantiles(
+            np.concatenate([bins for bins, _ in kept]),
+            np.concatenate([times for _, times in kept]))
+        ordered = {k: said[k] for k in ("rows", "computed", "missing", "refused", "unsolved",
+                                        "out_of_range", "checked") if k in said}
+        ordered.update(median=median, percentile_95=percentile_95)
+        ordered.update({k: said[k] for k in ("high", "low", "faults") if k in said})
+        return ordered
     return said
 
 

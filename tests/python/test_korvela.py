@@ -839,6 +839,21 @@ class StopWhenAsked(unittest.TestCase):
         # Nothing is left behind: the next call computes.
         self.assertEqual(korvela.check(6.4455, 0.5584, ph=9.3).ph_check, "ok")
 
+    def test_ctrl_c_stops_reading_a_file(self):
+        rows = "".join(f"15.12.2026 {h:02d}:{m:02d}:00;6,4455;0,5584;9,30\n"
+                       for h in range(24) for m in range(60))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "export.csv")
+            with open(path, "w", encoding="utf-8") as out:
+                out.write("Zeit;sc_us_cm;cc_us_cm;ph\n" + rows * 2000)  # 2.9 million rows
+            timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+            started = time.monotonic()
+            timer.start()
+            with self.assertRaises(KeyboardInterrupt):
+                korvela.frame.read(path, threads=1)
+            timer.join()
+            self.assertLess(time.monotonic() - started, 1.0)
+
 class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
     """korvela.frame.read and to_csv are the command's own reading and
     writing: a file read, checked and written gives the command's cells."""
@@ -1000,6 +1015,8 @@ class DaskCluster(unittest.TestCase):
                                                        keep_input=False, threads=1)
                 paths = korvela.dask.to_csv(checked, os.path.join(folder, "checked-*.csv"),
                                             sep=";", decimal=",")
+                # The summary from the partitions' counts and histograms.
+                summed = korvela.frame.summary(checked)
             got = pd.concat([pd.read_csv(p, sep=";", dtype=str, keep_default_na=False)
                              for p in paths], ignore_index=True)
             theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path, *MAPPED)), sep=";",
@@ -1010,6 +1027,9 @@ class DaskCluster(unittest.TestCase):
             self.assertEqual(got[column].tolist(), theirs[column].tolist(), column)
         self.assertEqual(got.iloc[:, 0].tolist(),
                          [t.isoformat(sep=" ") for t in whole.index])
+        self.assertEqual(summed, korvela.frame.summary(
+            korvela.frame.check(whole, TAGS, keep_input=False)))
+        self.assertGreater(summed["high"], 0)
 
 
 if __name__ == "__main__":
