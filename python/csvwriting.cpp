@@ -221,10 +221,18 @@ py::ssize_t RowsOf(const Column& column) {
     return 0;
 }
 
+// A write that failed, and the system's reason (errno; 0 for none); thrown
+// where the GIL may not be held, raised where it is.
+struct Failure {
+    int error = 0;
+    std::string what;
+};
+
 // A file beside `path` that becomes it once whole.
 class Staged {
 public:
     explicit Staged(const std::string& path) : m_path(path), m_temporary(path + ".XXXXXX") {
+        errno = 0;
         const int fd = mkstemp(m_temporary.data());
         if (fd < 0) {
             Fail("cannot be written");
@@ -251,6 +259,7 @@ public:
     }
 
     void write(std::string_view text) {
+        errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) {
             Fail("could not be written whole");
         }
@@ -269,19 +278,16 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const char* what) const {
-        const std::string why = errno != 0 ? std::strerror(errno) : "";
-        throw py::value_error(m_path + ": " + what + (why.empty() ? "" : " (" + why + ")"));
-    }
+    [[noreturn]] void Fail(const char* what) const { throw Failure{errno, m_path + ": " + what}; }
 
     std::string m_path;
     std::string m_temporary;
     std::FILE* m_file = nullptr;
 };
 
-void WriteCsv(const std::string& path, const std::vector<std::string>& header,
-              const py::list& given, const std::string& separator, const std::string& decimal,
-              const py::handle na, const py::handle progress) {
+void WriteStaged(const std::string& path, const std::vector<std::string>& header,
+                 const py::list& given, const std::string& separator, const std::string& decimal,
+                 const py::handle na, const py::handle progress) {
     if (separator.size() != 1 ||
         std::string_view(",;\t|").find(separator[0]) == std::string_view::npos) {
         throw py::value_error("sep: \",\", \";\", a tab or \"|\", not \"" + separator + "\"");
@@ -358,6 +364,23 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& header,
     {
         const py::gil_scoped_release released;
         file.commit();
+    }
+}
+
+// OSError as Python's own open() raises it (FileNotFoundError for a folder
+// that is not there), naming the path.
+void WriteCsv(const std::string& path, const std::vector<std::string>& header,
+              const py::list& given, const std::string& separator, const std::string& decimal,
+              const py::handle na, const py::handle progress) {
+    try {
+        WriteStaged(path, header, given, separator, decimal, na, progress);
+    } catch (const Failure& failure) {
+        if (failure.error == 0) {
+            throw py::value_error(failure.what);
+        }
+        errno = failure.error;
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
     }
 }
 

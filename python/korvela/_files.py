@@ -5,6 +5,7 @@ command's own compiled code."""
 from __future__ import annotations
 
 import datetime
+import errno
 import logging
 import os
 import sys
@@ -151,6 +152,8 @@ def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[
         raise TypeError(f'zone: a name such as "Europe/Berlin" or "UTC+01:00", not '
                         f"{type(zone).__name__}")
     mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    if not os.path.isfile(path):
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(path))
     handed = _korvela.read_export(
         os.fspath(path), mapping, decimal or "", -1 if dayfirst is None else int(bool(dayfirst)),
         zone or "", progress_reporter(progress, f"reading {os.path.basename(os.fspath(path))}"),

@@ -960,8 +960,10 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         with open(target, encoding="utf-8") as old:
             self.assertEqual(old.read(), "yesterday's\n")
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["checked.csv", "export.csv"])
-        with self.assertRaisesRegex(ValueError, "cannot be written"):
+        with self.assertRaises(FileNotFoundError):
             korvela.frame.to_csv(checked, os.path.join(self.folder.name, "no", "such.csv"))
+        with self.assertRaises(FileNotFoundError):
+            korvela.frame.read(os.path.join(self.folder.name, "no such.csv"))
         done = subprocess.run([sys.executable, "-c", "import korvela"], capture_output=True,
                               text=True, env={**os.environ, "KORVELA_THREADS": "many"})
         self.assertIn("KORVELA_THREADS: a whole number of 1 or more, not 'many'", done.stderr)
