@@ -36,12 +36,7 @@ RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
         return {RowOutcome::Refused, record.error};
     }
     if (record.fields.size() > m_width) {
-        std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
-                            std::to_string(m_width) + "; the extra ones:";
-        for (std::size_t i = m_width; i < record.fields.size(); ++i) {
-            error += " \"" + record.fields[i].value + "\"";
-        }
-        return {RowOutcome::Refused, error};
+        return {RowOutcome::Refused, ExtraFields(record, m_width)};
     }
     CellsRead cells;
     for (std::size_t i = 0; i < m_columns.inputs.size(); ++i) {
@@ -54,6 +49,15 @@ RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
         }
     }
     return cells.answer();
+}
+
+std::string ExtraFields(const csv::Record& record, std::size_t width) {
+    std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
+                        std::to_string(width) + "; the extra ones:";
+    for (std::size_t i = width; i < record.fields.size(); ++i) {
+        error += " \"" + record.fields[i].value + "\"";
+    }
+    return error;
 }
 
 void AppendFigure(std::string& out, Format format, double value, bool decimalComma) {

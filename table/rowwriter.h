@@ -67,6 +67,10 @@ struct Tally {
 // Turns one input record into its output line: the input cells, the computed
 // ones and the error cell. Shared by the threads that compute rows, so it
 // holds nothing that changes.
+// Why a record with more fields than its header's `width` is no row of it,
+// quoting the extra ones.
+std::string ExtraFields(const csv::Record& record, std::size_t width);
+
 // A figure as the command writes it: pH to four decimals, the others to six
 // significant digits, a verdict or finding as its word; nothing for NaN.
 // `decimalComma` writes the decimal sign as a comma.

@@ -88,6 +88,13 @@ TEST(Export, WhatTheFileCannotTellIsAsked) {
     EXPECT_DOUBLE_EQ(read("t\tsc_us_cm\n2026-01-01 00:00\t1,000\n", comma).columns[1].numbers[0],
                      1);
     EXPECT_THROW(read("a;b\n1;2\n", Berlin()), table::UsageError);  // SC is no column
+    // A row with more fields than the header: read as far as it goes, the
+    // rest said in the command's words.
+    const Export wide = read("t,sc_us_cm\n2026-01-01 00:00,6.4,x,y\n");
+    ASSERT_EQ(wide.broken.size(), 1u);
+    EXPECT_EQ(wide.broken[0].second,
+              "4 fields where the header has 2; the extra ones: \"x\" \"y\"");
+    EXPECT_DOUBLE_EQ(wide.columns[1].numbers[0], 6.4);
     // Slashed dates in an order no date decides, then decided by a later one.
     EXPECT_THROW(read("t,sc_us_cm\n01/02/2026 00:00,6.4\n02/01/2026 00:00,6.4\n"), AmbiguousDates);
     const Export decided =

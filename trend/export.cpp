@@ -13,6 +13,7 @@
 
 #include "table/catalogue.h"
 #include "table/filestart.h"
+#include "table/rowwriter.h"
 
 namespace korvela::trend {
 namespace {
@@ -220,6 +221,9 @@ void ReadPiece(const ExportLayout& layout, Piece& piece, bool skipHead) {
         if (!record.error.empty()) {
             piece.broken.emplace_back(row, record.error);
             record.fields.clear();
+        } else if (record.fields.size() > n) {
+            // Read as far as the header goes; the rest is said, not dropped.
+            piece.broken.emplace_back(row, table::ExtraFields(record, n));
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view cell = CellAt(record, i);

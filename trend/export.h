@@ -81,8 +81,9 @@ struct Export {
     std::vector<double> times;
     bool wallClock = false;  // some times were read on the wall clock, in no zone
     std::size_t rows = 0;
-    // Rows that are no record of the header's (a line longer than any row),
-    // with why: their cells are empty.
+    // Rows that are no record of the header's, with why: a line longer than
+    // any row (its cells empty), more fields than the header has (read as
+    // far as the header goes).
     std::vector<std::pair<std::size_t, std::string>> broken;
     SkippedTimes skipped;
     std::uint64_t pairedInRepeat = 0;
