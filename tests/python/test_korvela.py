@@ -970,27 +970,40 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
 
 
 class DaskCluster(unittest.TestCase):
-    def test_the_recipe_on_two_worker_processes_is_the_command(self):
-        import dask.dataframe as dd
+    """Two worker processes on the loopback address, shared by the tests,
+    and an export with the meter reading high now and then."""
+
+    @classmethod
+    def setUpClass(cls):
         from dask.distributed import Client, LocalCluster
 
-        export = historian_export(60_000).replace(";9,3", ";9,6", 300)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "export.csv")
-            with open(path, "w", encoding="utf-8", newline="") as file:
-                file.write(export)
-            with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                              host="127.0.0.1", dashboard_address=None) as cluster, \
-                    Client(cluster) as client:
-                ddf = dd.read_csv(path, sep=";", dtype=str, keep_default_na=False,
-                                  blocksize=os.path.getsize(path) // 2)
-                self.assertEqual(ddf.npartitions, 2)
-                checked = korvela.frame.map_partitions(korvela.frame.check, ddf, columns=TAGS,
-                                                       decimal=",")
-                got = checked.compute()
-                self.assertEqual(len(client.scheduler_info()["workers"]), 2)
-            theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path, *MAPPED)), sep=";",
-                                 dtype=str, keep_default_na=False)
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.path = os.path.join(cls.folder.name, "export.csv")
+        with open(cls.path, "w", encoding="utf-8", newline="") as file:
+            file.write(historian_export(60_000).replace(";9,3", ";9,6", 300))
+        cls.theirs = pd.read_csv(io.StringIO(calc("check", "--csv", cls.path, *MAPPED)),
+                                 sep=";", dtype=str, keep_default_na=False)
+        cls.cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                   host="127.0.0.1", dashboard_address=None)
+        cls.client = Client(cls.cluster)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.client.close()
+        cls.cluster.close()
+        cls.folder.cleanup()
+
+    def test_the_recipe_on_two_worker_processes_is_the_command(self):
+        import dask.dataframe as dd
+
+        ddf = dd.read_csv(self.path, sep=";", dtype=str, keep_default_na=False,
+                          blocksize=os.path.getsize(self.path) // 2)
+        self.assertEqual(ddf.npartitions, 2)
+        checked = korvela.frame.map_partitions(korvela.frame.check, ddf, columns=TAGS,
+                                               decimal=",")
+        got = checked.compute()
+        self.assertEqual(len(self.client.scheduler_info()["workers"]), 2)
+        theirs = self.theirs
         self.assertEqual(len(got), len(theirs))
         verdicts = got["ph_check"].astype(object).where(got["ph_check"].notna(), "")
         self.assertEqual(verdicts.tolist(), theirs["ph_check"].tolist())
@@ -998,32 +1011,22 @@ class DaskCluster(unittest.TestCase):
         self.assertGreater((theirs["ph_check"] == "high").sum(), 0)
 
     def test_the_readmes_recipe_with_the_files_decisions_is_the_command(self):
-        from dask.distributed import Client, LocalCluster
-
         import korvela.dask
 
-        export = historian_export(60_000).replace(";9,3", ";9,6", 300)
+        # Partitions far smaller than the file: every decision is the file's.
+        read = korvela.dask.read(self.path, TAGS, zone="Europe/Berlin", blocksize="256kB")
+        self.assertGreater(read.npartitions, 8)
+        checked = korvela.frame.map_partitions(korvela.frame.check, read, columns=TAGS,
+                                               keep_input=False, threads=1)
         with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "export.csv")
-            with open(path, "w", encoding="utf-8", newline="") as file:
-                file.write(export)
-            with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                              host="127.0.0.1", dashboard_address=None) as cluster, \
-                    Client(cluster):
-                # Partitions far smaller than the file: every decision is the file's.
-                read = korvela.dask.read(path, TAGS, zone="Europe/Berlin", blocksize="256kB")
-                self.assertGreater(read.npartitions, 8)
-                checked = korvela.frame.map_partitions(korvela.frame.check, read, columns=TAGS,
-                                                       keep_input=False, threads=1)
-                paths = korvela.dask.to_csv(checked, os.path.join(folder, "checked-*.csv"),
-                                            sep=";", decimal=",")
-                # The summary from the partitions' counts and histograms.
-                summed = korvela.frame.summary(checked)
+            paths = korvela.dask.to_csv(checked, os.path.join(folder, "checked-*.csv"), sep=";",
+                                        decimal=",")
             got = pd.concat([pd.read_csv(p, sep=";", dtype=str, keep_default_na=False)
                              for p in paths], ignore_index=True)
-            theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path, *MAPPED)), sep=";",
-                                 dtype=str, keep_default_na=False)
-            whole = korvela.frame.read(path, TAGS, zone="Europe/Berlin")
+        # The summary from the partitions' counts and histograms.
+        summed = korvela.frame.summary(checked)
+        whole = korvela.frame.read(self.path, TAGS, zone="Europe/Berlin")
+        theirs = self.theirs
         self.assertEqual(len(got), len(theirs))
         for column in ("nh3_ppb", "ph_calc", "ph_deviation", "ph_check", "finding", "error"):
             self.assertEqual(got[column].tolist(), theirs[column].tolist(), column)
