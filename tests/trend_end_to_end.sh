@@ -136,8 +136,10 @@ status=0
 stop
 [ "$status" -eq 0 ] || exit "$status"
 photograph "$work/refused.csv" "korvela-trend-refused-light" light 3
-# The autumn night, light and dark, for a look at the repeated hour.
+# The autumn night, light and dark, for a look at the repeated hour; the
+# spring night, for the hour the clock skipped.
 for theme in light dark; do
     photograph "$work/autumn.csv" "korvela-trend-autumn-$theme" "$theme" 3 TZ=Europe/Berlin
 done
+photograph "$work/spring.csv" "korvela-trend-spring-light" light 3 TZ=Europe/Berlin
 echo "korvela-cycle trend end to end: passed"
