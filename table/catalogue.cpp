@@ -319,9 +319,7 @@ std::span<const OutputColumn> OutputColumns(Calculation calculation, bool doseAt
 }
 
 std::optional<Format> OutputFormat(std::string_view name) {
-    for (const Calculation c :
-         {Calculation::Sample, Calculation::Dose, Calculation::FromConductivity, Calculation::Check,
-          Calculation::Compensate}) {
+    for (const Calculation c : kCalculations) {
         for (const bool at25 : {false, true}) {
             for (const OutputColumn& column : OutputColumns(c, at25)) {
                 if (column.name == name) {
@@ -512,9 +510,7 @@ std::string_view CommandName(Calculation calculation) {
 }
 
 std::optional<Calculation> CalculationNamed(std::string_view name) {
-    for (const Calculation c :
-         {Calculation::Sample, Calculation::Dose, Calculation::FromConductivity, Calculation::Check,
-          Calculation::Compensate}) {
+    for (const Calculation c : kCalculations) {
         if (name == NameOf(c)) {
             return c;
         }

@@ -25,6 +25,9 @@ namespace korvela::table {
 // Check is the analyser check: from-conductivity's figures against a measured
 // pH. Compensate shows what each analyser algorithm makes of a raw reading.
 enum class Calculation { Sample, Dose, FromConductivity, Check, Compensate };
+inline constexpr Calculation kCalculations[] = {Calculation::Sample, Calculation::Dose,
+                                                Calculation::FromConductivity, Calculation::Check,
+                                                Calculation::Compensate};
 
 // Input the command cannot work with at all (a header without a needed
 // column, say); the command exits with status 2.

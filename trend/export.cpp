@@ -25,19 +25,8 @@ constexpr std::size_t kBlockRows = 8192;
 
 // The header of a quantity some calculation reads, by its own name.
 bool NamesQuantity(std::string_view name) {
-    using table::Calculation;
-    for (const Calculation c :
-         {Calculation::Sample, Calculation::Dose, Calculation::FromConductivity, Calculation::Check,
-          Calculation::Compensate}) {
-        for (const bool at25 : {false, true}) {
-            for (const table::InputColumn& input : table::InputColumns(c, at25)) {
-                if (input.name == name) {
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
+    return std::any_of(std::begin(table::kCalculations), std::end(table::kCalculations),
+                       [name](table::Calculation c) { return table::ReadsColumn(c, name); });
 }
 
 // Where a cell stands in a record; empty past its end.
