@@ -24,10 +24,12 @@ import math
 import numbers
 import os
 import sys
-from typing import Any, Iterator, Literal, Mapping, NamedTuple, Optional, Union, cast
+from typing import (Any, Generic, Iterator, Literal, Mapping, NamedTuple, Optional, TypeVar, Union,
+                    cast, overload)
 
 import numpy as np
 import numpy.typing as npt
+from numpy.typing import ArrayLike
 
 from . import _korvela
 
@@ -92,44 +94,70 @@ _PROCESS_THREADS = _threads_from_environment()
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
            "PH_TOLERANCE", "VERDICTS", "FINDINGS", "COMPENSATIONS", "DEFAULT_ALPHA",
-           "KorvelaWarning", "threads", "Compensation", "AgentWord", "Agent", "__version__"]
+           "KorvelaWarning", "threads", "Compensation", "CompensationWord",
+           "Linear", "Reading", "AgentWord", "Agent", "Floats", "Words",
+           "Reasons", "Scalar", "Numbers", "PhAt", "__version__"]
 
-# The words compensation= takes (korvela.COMPENSATIONS): readings at 25 °C
-# (None or "25"), raw, or compensated by an analyser's algorithm; "linear"
-# with alpha=, %/°C.
-Compensation = Literal["25", "none", "nacl", "hcl", "nh3", "linear"]
+# How the analysers compensated their readings, as compensation= takes it:
+# a word of korvela.COMPENSATIONS (None or "25": the readings are 25 °C
+# values; "none": raw; "linear" at 2 %/°C), ("linear", A) at A %/°C, or a
+# mapping of "sc", "cc" and "dcc" to these, each analyser its own (the
+# command's text, "sc=nacl,cc=linear:2.5", is read too).
+CompensationWord = Literal["25", "none", "nacl", "hcl", "nh3", "linear"]
+Linear = tuple[Literal["linear"], float]
+Reading = Literal["sc", "cc", "dcc"]
+Compensation = Union[CompensationWord, Linear,
+                     Mapping[Reading, Union[CompensationWord, Linear]]]
 # What conditions the water, as agent= takes it: one agent, or a blend by
 # mass, {"ethanolamine": 5, "nh3": 1} (the command's text,
 # "ethanolamine=5,nh3=1", is read too).
 AgentWord = Literal["nh3", "morpholine", "ethanolamine", "dimethylamine"]
 Agent = Union[AgentWord, Mapping[AgentWord, float]]
 
-# A figure: a float for scalar arguments, a float64 array of the broadcast
-# shape for arrays, a pandas Series on the aligned index for Series.
-Figure = Any
+# The types of a result's fields follow the arguments: for numbers, a float
+# for each figure and a str for each word and reason; for arrays and lists,
+# these arrays of the broadcast shape; for pandas Series, Series on the
+# aligned index (words as Categoricals).
+Floats = npt.NDArray[np.float64]
+Words = npt.NDArray[np.str_]
+Reasons = npt.NDArray[np.object_]
+# One number, as the scalar form of every function takes it.
+Scalar = Union[float, np.floating[Any], np.integer[Any]]
 # What the functions take: numbers, lists, numpy arrays, pandas Series.
 Numbers = Union[npt.ArrayLike, Any]
+# The paths limits= takes.
+Path = Union[str, os.PathLike[str]]
+# Where the measured pH was taken: at 25 °C or at the readings' temperature.
+PhAt = Literal["25", "temperature"]
+
+# Each function is overloaded twice: numbers give a result of floats and
+# str, anything else one of arrays (Series, which pandas leaves untyped, give
+# Any). A number is ArrayLike too, so the two overlap and the first that fits
+# is taken; mypy's warning of the overlap is silenced on the first.
+_F = TypeVar("_F")  # a figure: float, Floats or a Series
+_W = TypeVar("_W")  # a word: str, Words or a Series
+_E = TypeVar("_E")  # a reason: str, Reasons or a Series
 
 
-class SampleResult(NamedTuple):
+class SampleResult(NamedTuple, Generic[_F, _E]):
     """What ``sample`` gives: the pH at the sample's temperature (``ph``)
     and at 25 °C (``ph25``); specific, cation and degassed cation conductivity
     at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``) and at the sample's temperature
     (``sc_t``, ``cc_t``, ``dcc_t``); the reason for each refused element
     (``error``, empty where computed)."""
 
-    ph: Figure
-    ph25: Figure
-    sc: Figure
-    cc: Figure
-    dcc: Figure
-    sc_t: Figure
-    cc_t: Figure
-    dcc_t: Figure
-    error: Figure
+    ph: _F
+    ph25: _F
+    sc: _F
+    cc: _F
+    dcc: _F
+    sc_t: _F
+    cc_t: _F
+    dcc_t: _F
+    error: _E
 
 
-class DoseResult(NamedTuple):
+class DoseResult(NamedTuple, Generic[_F, _E]):
     """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
     DCC of the dosed water at 25 °C and at the sample's temperature in µS/cm;
     its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
@@ -137,22 +165,22 @@ class DoseResult(NamedTuple):
     ``dimethylamine``, ppb: 0 where the agent holds none, as ``nh3``); the
     reason for each refused element (``error``, empty where computed)."""
 
-    nh3: Figure
-    sc: Figure
-    cc: Figure
-    dcc: Figure
-    sc_t: Figure
-    cc_t: Figure
-    dcc_t: Figure
-    ph: Figure
-    ph25: Figure
-    morpholine: Figure
-    ethanolamine: Figure
-    dimethylamine: Figure
-    error: Figure
+    nh3: _F
+    sc: _F
+    cc: _F
+    dcc: _F
+    sc_t: _F
+    cc_t: _F
+    dcc_t: _F
+    ph: _F
+    ph25: _F
+    morpholine: _F
+    ethanolamine: _F
+    dimethylamine: _F
+    error: _E
 
 
-class ConductivityResult(NamedTuple):
+class ConductivityResult(NamedTuple, Generic[_F, _E]):
     """What ``from_conductivity`` gives: ammonia, carbon dioxide and the
     strong acids as their equivalent of chloride, in ppb (``nh3``, ``co2``,
     ``cl``); the pH at 25 °C (``ph``); the analysers' shortcut pH
@@ -162,31 +190,31 @@ class ConductivityResult(NamedTuple):
     ``dimethylamine``, ppb: 0 where the agent holds none, as ``nh3``); the
     reason for each refused element (``error``, empty where computed)."""
 
-    nh3: Figure
-    co2: Figure
-    cl: Figure
-    ph: Figure
-    ph_shortcut: Figure
-    ph_t: Figure
-    morpholine: Figure
-    ethanolamine: Figure
-    dimethylamine: Figure
-    error: Figure
+    nh3: _F
+    co2: _F
+    cl: _F
+    ph: _F
+    ph_shortcut: _F
+    ph_t: _F
+    morpholine: _F
+    ethanolamine: _F
+    dimethylamine: _F
+    error: _E
 
 
-class CompensateResult(NamedTuple):
+class CompensateResult(NamedTuple, Generic[_F, _E]):
     """What ``compensate`` gives: what an analyser compensating as NaCl,
     HCl, NH3 or linearly shows at 25 °C for the raw reading, µS/cm; the
     reason for each refused element (``error``, empty where computed)."""
 
-    nacl: Figure
-    hcl: Figure
-    nh3: Figure
-    linear: Figure
-    error: Figure
+    nacl: _F
+    hcl: _F
+    nh3: _F
+    linear: _F
+    error: _E
 
 
-class CheckResult(NamedTuple):
+class CheckResult(NamedTuple, Generic[_F, _W, _E]):
     """What ``check`` gives: ``from_conductivity``'s figures, the calculated
     pH as ``ph_calc``, the measured less the calculated pH (``ph_deviation``,
     NaN where no pH was measured) and its verdict against the tolerance
@@ -198,19 +226,19 @@ class CheckResult(NamedTuple):
     The amines of ``agent=`` as for ``ConductivityResult``. The reason for
     each refused element (``error``, empty where computed)."""
 
-    nh3: Figure
-    co2: Figure
-    cl: Figure
-    ph_calc: Figure
-    ph_shortcut: Figure
-    ph_deviation: Figure
-    ph_check: Figure
-    finding: Figure
-    action_level: Figure
-    morpholine: Figure
-    ethanolamine: Figure
-    dimethylamine: Figure
-    error: Figure
+    nh3: _F
+    co2: _F
+    cl: _F
+    ph_calc: _F
+    ph_shortcut: _F
+    ph_deviation: _F
+    ph_check: _W
+    finding: _W
+    action_level: _F
+    morpholine: _F
+    ethanolamine: _F
+    dimethylamine: _F
+    error: _E
 
 
 
@@ -308,6 +336,24 @@ def _limits_path(limits: Any) -> str:
     return os.fspath(limits)
 
 
+def _compensation_text(compensation: Any) -> str:
+    """``compensation=`` as the C++ side takes it: the command's text."""
+    def one(how: Any) -> str:
+        if isinstance(how, str):
+            return how
+        if isinstance(how, tuple) and len(how) == 2 and how[0] == "linear" and \
+                isinstance(how[1], numbers.Real) and not isinstance(how[1], bool):
+            return f"linear:{float(how[1])!r}"
+        raise TypeError(f'compensation: a word such as "nacl", ("linear", A) with A %/°C, or '
+                        f'a mapping of "sc", "cc" and "dcc" to them, not {how!r}')
+
+    if compensation is None:
+        return ""
+    if isinstance(compensation, Mapping):
+        return ",".join(f"{reading}={one(how)}" for reading, how in compensation.items())
+    return one(compensation)
+
+
 def _agent_text(agent: Any) -> str:
     """``agent=`` as the C++ side takes it: "" for ammonia, the default; a
     blend as the command writes it."""
@@ -356,7 +402,7 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     # shape, never copied to its full size.
     views = [a.reshape(1) if a.size == 1 else np.broadcast_to(a, shape) for a in arrays]
     computed, (where, why) = _korvela.run_elements(
-        command, at25, list(shape), views, "" if compensation is None else str(compensation),
+        command, at25, list(shape), views, _compensation_text(compensation),
         DEFAULT_ALPHA if alpha is None else float(alpha), tolerance, _limits_path(limits),
         str(ph_at), _agent_text(agent))
     by_field: dict[str, Any] = {field: values for (_, field, _), values in zip(figures, computed)}
@@ -395,10 +441,26 @@ def _further(morpholine: Any, ethanolamine: Any, dimethylamine: Any, acetate: An
             for name, value in given.items()}
 
 
+@overload
+def sample(  # type: ignore[misc]
+           nh3: Scalar, n2h4: Scalar = ..., co2: Scalar = ..., na: Scalar = ..., cl: Scalar = ...,
+           so4: Scalar = ..., temperature: Scalar = ..., *, morpholine: Scalar = ...,
+           ethanolamine: Scalar = ..., dimethylamine: Scalar = ..., acetate: Scalar = ...,
+           formate: Scalar = ..., glycolate: Scalar = ...) -> SampleResult[float, str]: ...
+
+
+@overload
+def sample(nh3: ArrayLike, n2h4: ArrayLike = ..., co2: ArrayLike = ..., na: ArrayLike = ...,
+           cl: ArrayLike = ..., so4: ArrayLike = ..., temperature: ArrayLike = ..., *,
+           morpholine: ArrayLike = ..., ethanolamine: ArrayLike = ...,
+           dimethylamine: ArrayLike = ..., acetate: ArrayLike = ..., formate: ArrayLike = ...,
+           glycolate: ArrayLike = ...) -> SampleResult[Floats, Reasons]: ...
+
+
 def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, cl: Numbers = 0,
            so4: Numbers = 0, temperature: Numbers = 25, *, morpholine: Numbers = 0,
            ethanolamine: Numbers = 0, dimethylamine: Numbers = 0, acetate: Numbers = 0,
-           formate: Numbers = 0, glycolate: Numbers = 0) -> SampleResult:
+           formate: Numbers = 0, glycolate: Numbers = 0) -> SampleResult[Any, Any]:
     """The pH of samples at their temperature, and their conductivities at 25 °C.
 
     nh3, n2h4, co2: ammonia (0 to 2.5E8), hydrazine and carbon dioxide
@@ -418,14 +480,32 @@ def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, c
     """
     given = dict(nh3=nh3, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4, temperature=temperature,
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
-    return cast(SampleResult, _run("sample", SampleResult, given))
+    return cast("SampleResult[Any, Any]", _run("sample", SampleResult, given))
+
+
+@overload
+def dose(  # type: ignore[misc]
+         ph: Optional[Scalar] = ..., n2h4: Scalar = ..., co2: Scalar = ..., na: Scalar = ...,
+         cl: Scalar = ..., so4: Scalar = ..., temperature: Scalar = ..., *,
+         ph25: Optional[Scalar] = ..., morpholine: Scalar = ..., ethanolamine: Scalar = ...,
+         dimethylamine: Scalar = ..., acetate: Scalar = ..., formate: Scalar = ...,
+         glycolate: Scalar = ..., agent: Optional[Agent] = ...) -> DoseResult[float, str]: ...
+
+
+@overload
+def dose(ph: Optional[ArrayLike] = ..., n2h4: ArrayLike = ..., co2: ArrayLike = ...,
+         na: ArrayLike = ..., cl: ArrayLike = ..., so4: ArrayLike = ...,
+         temperature: ArrayLike = ..., *, ph25: Optional[ArrayLike] = ...,
+         morpholine: ArrayLike = ..., ethanolamine: ArrayLike = ..., dimethylamine: ArrayLike = ...,
+         acetate: ArrayLike = ..., formate: ArrayLike = ..., glycolate: ArrayLike = ...,
+         agent: Optional[Agent] = ...) -> DoseResult[Floats, Reasons]: ...
 
 
 def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0,
          cl: Numbers = 0, so4: Numbers = 0, temperature: Numbers = 25, *,
          ph25: Optional[Numbers] = None, morpholine: Numbers = 0, ethanolamine: Numbers = 0,
          dimethylamine: Numbers = 0, acetate: Numbers = 0, formate: Numbers = 0,
-         glycolate: Numbers = 0, agent: Optional[Agent] = None) -> DoseResult:
+         glycolate: Numbers = 0, agent: Optional[Agent] = None) -> DoseResult[Any, Any]:
     """The ammonia that brings water to a target pH.
 
     ph: the target pH at the sample's temperature; or, instead,
@@ -455,7 +535,8 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
     _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
                              dimethylamine=dimethylamine), 0)
-    return cast(DoseResult, _run("dose", DoseResult, given, at25=ph25 is not None, agent=agent))
+    return cast("DoseResult[Any, Any]",
+                _run("dose", DoseResult, given, at25=ph25 is not None, agent=agent))
 
 
 def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
@@ -471,6 +552,34 @@ def _readings(sc: Any, cc: Any, dcc: Any, n2h4: Any, na: Any, temperature: Any,
                 dcc_temperature=absent(dcc_temperature))
 
 
+@overload
+def from_conductivity(  # type: ignore[misc]
+                      sc: Scalar, cc: Scalar, dcc: Optional[Scalar] = ..., n2h4: Scalar = ...,
+                      na: Scalar = ..., *, compensation: Optional[Compensation] = ...,
+                      temperature: Optional[Scalar] = ..., sc_temperature: Optional[Scalar] = ...,
+                      cc_temperature: Optional[Scalar] = ...,
+                      dcc_temperature: Optional[Scalar] = ..., morpholine: Optional[Scalar] = ...,
+                      ethanolamine: Optional[Scalar] = ..., dimethylamine: Optional[Scalar] = ...,
+                      acetate: Optional[Scalar] = ..., formate: Optional[Scalar] = ...,
+                      glycolate: Optional[Scalar] = ...,
+                      agent: Optional[Agent] = ...) -> ConductivityResult[float, str]: ...
+
+
+@overload
+def from_conductivity(sc: ArrayLike, cc: ArrayLike, dcc: Optional[ArrayLike] = ...,
+                      n2h4: ArrayLike = ..., na: ArrayLike = ..., *,
+                      compensation: Optional[Compensation] = ...,
+                      temperature: Optional[ArrayLike] = ...,
+                      sc_temperature: Optional[ArrayLike] = ...,
+                      cc_temperature: Optional[ArrayLike] = ...,
+                      dcc_temperature: Optional[ArrayLike] = ...,
+                      morpholine: Optional[ArrayLike] = ...,
+                      ethanolamine: Optional[ArrayLike] = ...,
+                      dimethylamine: Optional[ArrayLike] = ..., acetate: Optional[ArrayLike] = ...,
+                      formate: Optional[ArrayLike] = ..., glycolate: Optional[ArrayLike] = ...,
+                      agent: Optional[Agent] = ...) -> ConductivityResult[Floats, Reasons]: ...
+
+
 def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
                       na: Numbers = 0, *, compensation: Optional[Compensation] = None,
                       temperature: Optional[Numbers] = None,
@@ -482,7 +591,7 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       dimethylamine: Optional[Numbers] = None, acetate: Optional[Numbers] = None,
                       formate: Optional[Numbers] = None,
                       glycolate: Optional[Numbers] = None,
-                      agent: Optional[Agent] = None) -> ConductivityResult:
+                      agent: Optional[Agent] = None) -> ConductivityResult[Any, Any]:
     """The amounts and pH that an analyser panel's conductivities imply.
 
     sc, cc: specific and cation conductivity, µS/cm.
@@ -490,10 +599,10 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
         where it was not measured.
     n2h4: hydrazine, ppb. na: sodium measured, ppb.
     compensation: how the analysers turned what they measured into the
-        readings, as ``korvela-calc --compensation`` takes it: None (the
-        readings are 25 °C values) or one of the words of
-        ``korvela.COMPENSATIONS``, "linear:A" with A %/°C; or
-        "sc=...,cc=...,dcc=..." each.
+        readings: None (the readings are 25 °C values), one of the words of
+        ``korvela.COMPENSATIONS`` ("nacl", "linear" at 2 %/°C, ...),
+        ("linear", A) with A %/°C, or each analyser its own,
+        {"sc": "nacl", "cc": ("linear", 2.5)}.
     temperature: of the sample in the cells, °C, needed for compensated
         readings; sc_temperature, cc_temperature, dcc_temperature: each
         analyser's own, where it differs.
@@ -507,9 +616,10 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
 
     The compensation is undone first, then the strong acids come from DCC
     (as their equivalent of chloride, beyond the organic acids measured),
-    carbon dioxide from CC with them, ammonia from SC with everything else. Returns a ConductivityResult of
-    ``nh3``, ``co2``, ``cl``, ``ph``, ``ph_shortcut``, ``ph_t`` and
-    ``error``, as ``korvela-calc from-conductivity`` gives them.
+    carbon dioxide from CC with them, ammonia from SC with everything else.
+    Returns a ConductivityResult of ``nh3``, ``co2``, ``cl``, ``ph``,
+    ``ph_shortcut``, ``ph_t`` and ``error``, as ``korvela-calc
+    from-conductivity`` gives them.
 
     >>> r = korvela.from_conductivity(6.4455, 0.5584, dcc=0.1377, n2h4=50)
     >>> round(r.nh3), round(r.co2, 1), round(r.cl, 2), round(r.ph, 4)
@@ -521,12 +631,24 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                           measured=True))
     _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
                              dimethylamine=dimethylamine), None)
-    return cast(ConductivityResult, _run("from-conductivity", ConductivityResult, given,
-                                         compensation=compensation, agent=agent))
+    return cast("ConductivityResult[Any, Any]",
+                _run("from-conductivity", ConductivityResult, given, compensation=compensation,
+                     agent=agent))
+
+
+@overload
+def compensate(  # type: ignore[misc]
+               reading: Scalar, temperature: Scalar,
+               alpha: Optional[float] = ...) -> CompensateResult[float, str]: ...
+
+
+@overload
+def compensate(reading: ArrayLike, temperature: ArrayLike,
+               alpha: Optional[float] = ...) -> CompensateResult[Floats, Reasons]: ...
 
 
 def compensate(reading: Numbers, temperature: Numbers,
-               alpha: Optional[float] = None) -> CompensateResult:
+               alpha: Optional[float] = None) -> CompensateResult[Any, Any]:
     """What each analyser algorithm shows at 25 °C for a raw conductivity.
 
     reading: the raw conductivity at the temperature, µS/cm.
@@ -541,9 +663,37 @@ def compensate(reading: Numbers, temperature: Numbers,
     >>> round(r.nacl, 3), round(r.hcl, 3), round(r.linear, 3)
     (2.048, 2.351, 2.143)
     """
-    return cast(CompensateResult, _run("compensate", CompensateResult,
-                                       dict(reading=reading, temperature=temperature),
-                                       alpha=alpha))
+    return cast("CompensateResult[Any, Any]",
+                _run("compensate", CompensateResult,
+                     dict(reading=reading, temperature=temperature), alpha=alpha))
+
+
+@overload
+def check(  # type: ignore[misc]
+          sc: Scalar, cc: Scalar, dcc: Optional[Scalar] = ..., n2h4: Scalar = ...,
+          na: Optional[Scalar] = ..., ph: Optional[Scalar] = ..., tolerance: Optional[float] = ...,
+          *, compensation: Optional[Compensation] = ..., temperature: Optional[Scalar] = ...,
+          sc_temperature: Optional[Scalar] = ..., cc_temperature: Optional[Scalar] = ...,
+          dcc_temperature: Optional[Scalar] = ..., ph_at: PhAt = ...,
+          ph_temperature: Optional[Scalar] = ..., limits: Optional[Path] = ...,
+          morpholine: Optional[Scalar] = ..., ethanolamine: Optional[Scalar] = ...,
+          dimethylamine: Optional[Scalar] = ..., acetate: Optional[Scalar] = ...,
+          formate: Optional[Scalar] = ..., glycolate: Optional[Scalar] = ...,
+          agent: Optional[Agent] = ...) -> CheckResult[float, str, str]: ...
+
+
+@overload
+def check(sc: ArrayLike, cc: ArrayLike, dcc: Optional[ArrayLike] = ..., n2h4: ArrayLike = ...,
+          na: Optional[ArrayLike] = ..., ph: Optional[ArrayLike] = ...,
+          tolerance: Optional[float] = ..., *, compensation: Optional[Compensation] = ...,
+          temperature: Optional[ArrayLike] = ..., sc_temperature: Optional[ArrayLike] = ...,
+          cc_temperature: Optional[ArrayLike] = ..., dcc_temperature: Optional[ArrayLike] = ...,
+          ph_at: PhAt = ..., ph_temperature: Optional[ArrayLike] = ...,
+          limits: Optional[Path] = ..., morpholine: Optional[ArrayLike] = ...,
+          ethanolamine: Optional[ArrayLike] = ..., dimethylamine: Optional[ArrayLike] = ...,
+          acetate: Optional[ArrayLike] = ..., formate: Optional[ArrayLike] = ...,
+          glycolate: Optional[ArrayLike] = ...,
+          agent: Optional[Agent] = ...) -> CheckResult[Floats, Words, Reasons]: ...
 
 
 def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers = 0,
@@ -551,11 +701,12 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
           tolerance: Optional[float] = None, *, compensation: Optional[Compensation] = None,
           temperature: Optional[Numbers] = None, sc_temperature: Optional[Numbers] = None,
           cc_temperature: Optional[Numbers] = None, dcc_temperature: Optional[Numbers] = None,
-          ph_at: str = "25", ph_temperature: Optional[Numbers] = None,
-          limits: Any = None, morpholine: Optional[Numbers] = None,
+          ph_at: PhAt = "25", ph_temperature: Optional[Numbers] = None,
+          limits: Optional[Path] = None, morpholine: Optional[Numbers] = None,
           ethanolamine: Optional[Numbers] = None, dimethylamine: Optional[Numbers] = None,
           acetate: Optional[Numbers] = None, formate: Optional[Numbers] = None,
-          glycolate: Optional[Numbers] = None, agent: Optional[Agent] = None) -> CheckResult:
+          glycolate: Optional[Numbers] = None,
+          agent: Optional[Agent] = None) -> CheckResult[Any, Any, Any]:
     """The analyser check: what the conductivities imply, against the pH the
     panel's own meter measured.
 
@@ -580,11 +731,13 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
     >>> round(r.ph_calc, 4), round(r.ph_deviation, 3), r.ph_check
     (9.3261, 0.124, 'high')
     """
+    limit = math.nan
     if tolerance is not None:
         if isinstance(tolerance, (bool, np.bool_)) or not isinstance(tolerance, numbers.Real):
             raise TypeError(f"tolerance: one number, a pH difference, is needed, not "
                             f"{type(tolerance).__name__}")
-        if not float(tolerance) >= 0:
+        limit = float(tolerance)
+        if not limit >= 0:
             raise ValueError("tolerance: a pH difference of 0 or more is needed")
     given = _readings(sc, cc, dcc, n2h4, np.nan if na is None else na, temperature,
                       sc_temperature, cc_temperature, dcc_temperature)
@@ -594,9 +747,10 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
                           measured=True))
     _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
                              dimethylamine=dimethylamine), None)
-    return cast(CheckResult, _run("check", CheckResult, given, compensation=compensation,
-                                  tolerance=math.nan if tolerance is None else float(tolerance),
-                                  limits=limits, ph_at=ph_at, agent=agent))
+    return cast("CheckResult[Any, Any, Any]",
+                _run("check", CheckResult, given, compensation=compensation,
+                     tolerance=limit,
+                     limits=limits, ph_at=ph_at, agent=agent))
 
 
 # With pandas installed, korvela.frame is loaded with the package, so that

@@ -44,10 +44,12 @@ import math
 import numbers
 import os
 import sys
+import types
 import warnings
 from typing import Any, Callable, Mapping, Optional
 
 import numpy as np
+import numpy.typing as npt
 import pandas as pd
 
 import korvela
@@ -99,18 +101,21 @@ def _cells(header: str, cells: pd.Series) -> Any:
 
 def _texts(cells: pd.Series) -> list[str]:
     """A column's cells as text, empty where there is none."""
-    return cells.astype(object).where(cells.notna(), "").astype(str).tolist()
+    texts: list[str] = cells.astype(object).where(cells.notna(), "").astype(str).tolist()
+    return texts
 
 
-def _seconds(times: Any) -> np.ndarray:
+def _seconds(times: Any) -> npt.NDArray[np.float64]:
     """datetime64 times as seconds since 1970 (UTC where they carry a zone,
     else on their own clock), NaN where there is none."""
     index = pd.DatetimeIndex(times)
-    return ((index - pd.Timestamp(0, tz=index.tz)) / pd.Timedelta(seconds=1)).to_numpy(
-        dtype=np.float64, na_value=np.nan)
+    seconds: npt.NDArray[np.float64] = (
+        (index - pd.Timestamp(0, tz=index.tz)) / pd.Timedelta(seconds=1)).to_numpy(
+            dtype=np.float64, na_value=np.nan)
+    return seconds
 
 
-def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[np.ndarray]:
+def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[np.float64]]:
     """The rows' times in seconds, for the check to tell a frozen pH meter:
     from the column ``time`` names, else the frame's DatetimeIndex, else the
     column korvela-calc would read them from; None where there are none."""
@@ -151,7 +156,8 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[np.ndarray]:
 def _warn(text: str) -> None:
     """Says what korvela-calc says on its standard error, as a KorvelaWarning
     pointing at the caller's line rather than at this package's."""
-    level, caller = 2, sys._getframe(1)
+    level = 2
+    caller: Optional[types.FrameType] = sys._getframe(1)
     here = os.path.dirname(os.path.abspath(__file__))
     while caller is not None and os.path.abspath(caller.f_code.co_filename).startswith(here):
         caller, level = caller.f_back, level + 1
@@ -172,7 +178,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
          tolerance: float = math.nan, compensation: Optional[korvela.Compensation] = None,
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
-         times: Optional[np.ndarray] = None, agent: Optional[korvela.Agent] = None,
+         times: Optional[npt.NDArray[np.float64]] = None, agent: Optional[korvela.Agent] = None,
          keep_input: bool = True, threads: Optional[int] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``; with
@@ -181,7 +187,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     common = math.nan if temperature is None else _number("temperature", temperature)
     at25, headers, notes = _korvela.fit_header(
         command, mapping, [str(c) for c in frame.columns],
-        "" if compensation is None else str(compensation), common, str(ph_at),
+        korvela._compensation_text(compensation), common, str(ph_at),
         korvela._agent_text(agent))
     for note in notes:
         _warn(note)
@@ -198,7 +204,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     with korvela.threads(threads):
         computed, (where, why), (out, error), said = _korvela.run_frame(
             command, at25, len(frame), cells, decimal or "", tolerance,
-            "" if compensation is None else str(compensation), common,
+            korvela._compensation_text(compensation), common,
             korvela.DEFAULT_ALPHA if alpha is None else alpha,
             korvela._limits_path(limits), str(ph_at), pd.NA,
             lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
@@ -212,8 +218,8 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         if refused:
             _warn(f"{refused} of {len(frame)} rows refused: their error cells say why")
     named = {}
-    for (name, _, written), values in zip(figures, computed):
-        if written:
+    for (name, _, shown), values in zip(figures, computed):
+        if shown:
             named[name] = pd.Categorical.from_codes(values, categories=list(_WORDS[name])) \
                 if name in _WORDS else values
     named["error"] = error

@@ -245,6 +245,15 @@ class SameAsTheCommand(unittest.TestCase):
                      "--compensation", "nacl")
         computed = r.error == ""
         self.assertLess(np.nanmax(np.abs(r.ph_deviation[computed])), 0.002)
+        # Each analyser its own compensation, in the typed forms, is the
+        # command's text of them.
+        mixed = korvela.check(*list(inputs.values())[:4], ph=inputs["ph"],
+                              temperature=inputs["temperature_c"],
+                              compensation={"sc": "nacl", "cc": ("linear", 2.5), "dcc": "hcl"})
+        self.compare("check", inputs, mixed, [("ph_calc", "ph_calc")],
+                     "--compensation", "sc=nacl,cc=linear:2.5,dcc=hcl")
+        with self.assertRaisesRegex(TypeError, r'\("linear", A\) with A'):
+            korvela.check(6.4, 0.55, temperature=40, compensation=("linear", "2.5"))
 
     def test_check(self):
         n = 2000

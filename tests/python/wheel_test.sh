@@ -62,14 +62,41 @@ out = pd.DataFrame({"sc_us_cm": ["6,4455"], "cc_us_cm": ["0,5584"], "ph": ["9,45
 assert out["ph_check"].tolist() == ["high"], out
 PYEOF
 
-# What a user's script sees: the types of the functions and results.
+# What a user's script sees: the types of the functions and results. Each
+# function below returns a field as the type its arguments give; a field
+# typed Any, or typed the other way, fails --strict.
 cat >typed.py <<'PYEOF'
 import numpy as np
+import numpy.typing as npt
 
 import korvela
 
-result: korvela.CheckResult = korvela.check(np.array([6.4455]), 0.5584, ph=9.45)
-print(result.ph_check, korvela.sample(1000.0).ph + 1.0)
+
+def calculated(sc: npt.NDArray[np.float64]) -> npt.NDArray[np.float64]:
+    return korvela.check(sc, 0.5584, ph=9.45).ph_calc
+
+
+def verdicts(sc: list[float]) -> npt.NDArray[np.str_]:
+    return korvela.check(sc, 0.5584, ph=9.45).ph_check
+
+
+def reasons(nh3: npt.NDArray[np.float64]) -> npt.NDArray[np.object_]:
+    return korvela.sample(nh3).error
+
+
+def one_ph(nh3: float) -> float:
+    return korvela.sample(nh3, temperature=60).ph
+
+
+def one_verdict() -> str:
+    return korvela.check(6.4455, 0.5584, ph=9.45, temperature=40,
+                         compensation={"sc": "nacl", "cc": ("linear", 2.5)}).ph_check
+
+
+result: korvela.CheckResult[float, str, str] = korvela.check(6.4455, 0.5584, ph=9.45)
+dosed: korvela.DoseResult[korvela.Floats, korvela.Reasons] = korvela.dose(ph25=[9.4, 9.6])
+print(calculated(np.array([6.4455])), verdicts([6.4455]), reasons(np.array([1000.0])),
+      round(one_ph(1000.0), 4), one_verdict(), result.ph_check, dosed.nh3.round())
 PYEOF
 cat >wrong.py <<'PYEOF'
 import korvela
@@ -77,13 +104,23 @@ import korvela
 korvela.check(6.4455, 0.5584, tolerance="0.1")
 korvela.dose(ph25=9.4).nh4
 korvela.check(6.4455, 0.5584, compensation="nacll")
+korvela.sample(1000.0).ph.mean()
+text: str = korvela.sample([1000.0]).ph
 PYEOF
 "$python" -m mypy --python-executable "$venv" --strict --no-incremental typed.py
+env -u PYTHONPATH "$venv" typed.py >/dev/null
 if said=$("$python" -m mypy --python-executable "$venv" --no-incremental wrong.py); then
     echo "mypy took wrong.py"; exit 1
 fi
-grep -q 'Argument "tolerance" to "check" has incompatible type "str"' <<<"$said" &&
-    grep -q '"DoseResult" has no attribute "nh4"' <<<"$said" &&
-    grep -q 'Argument "compensation" to "check" has incompatible type' <<<"$said" ||
-    { echo "mypy said: $said"; exit 1; }
+# Each line of wrong.py is wrong once: a call no overload takes is its line.
+for error in 'wrong.py:3: error: No overload variant of "check" matches' \
+    'wrong.py:4: error: "DoseResult\[float, str\]" has no attribute "nh4"' \
+    'wrong.py:5: error: No overload variant of "check" matches' \
+    'wrong.py:6: error: "float" has no attribute "mean"' \
+    'wrong.py:7: error: Incompatible types in assignment (expression has type "ndarray\['; do
+    grep -q "$error" <<<"$said" || { echo "mypy did not say $error: $said"; exit 1; }
+done
+# The package's own code, as strictly (pandas and dask ship no types).
+(cd "$work/src/python" && "$python" -m mypy --strict --ignore-missing-imports --no-incremental \
+    --cache-dir=/dev/null -p korvela)
 echo "wheel: $wheel passed"
