@@ -127,11 +127,34 @@ void AppendTime(std::string& out, std::int64_t nanoseconds, const std::int64_t* 
     }
 }
 
-// The text of a block of an object column: str as it stands, None, NaN and
-// pandas' NA empty, anything else its str().
-void Gather(Column& column, std::size_t begin, std::size_t end, PyObject* na) {
+// A str in `encoding` (a Python codec's name, not UTF-8), or ValueError
+// naming the column and the cell it cannot write.
+std::string Encoded(PyObject* text, const std::string& encoding, const std::string& name) {
+    PyObject* bytes = PyUnicode_AsEncodedString(text, encoding.c_str(), "strict");
+    if (bytes == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+            throw py::error_already_set();
+        }
+        PyErr_Clear();
+        const py::str said = py::str(
+                                 "the column {!r} holds {!r}, which {} cannot write; "
+                                 "write the file with encoding=\"utf-8\"")
+                                 .format(name, py::handle(text), encoding);
+        PyErr_SetObject(PyExc_ValueError, said.ptr());
+        throw py::error_already_set();
+    }
+    std::string out(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+    return out;
+}
+
+// The text of a block of an object column in the file's encoding: str as it
+// stands, None, NaN and pandas' NA empty, anything else its str().
+void Gather(Column& column, std::size_t begin, std::size_t end, PyObject* na,
+            const std::string& encoding, const std::string& name) {
     column.text.assign(end - begin, std::string_view());
     column.owned.clear();
+    const bool utf8 = encoding == "utf-8";
     auto* const* cells = static_cast<PyObject* const*>(column.objects.data());
     for (std::size_t i = begin; i < end; ++i) {
         PyObject* cell = cells[i];
@@ -140,10 +163,12 @@ void Gather(Column& column, std::size_t begin, std::size_t end, PyObject* na) {
             continue;
         }
         if (PyUnicode_Check(cell)) {
-            column.text[i - begin] = Utf8Of(cell);
-        } else {
             column.text[i - begin] =
-                column.owned.emplace_back(py::str(py::handle(cell)).cast<std::string>());
+                utf8 ? Utf8Of(cell) : column.owned.emplace_back(Encoded(cell, encoding, name));
+        } else {
+            const py::str text = py::str(py::handle(cell));
+            column.text[i - begin] = column.owned.emplace_back(
+                utf8 ? text.cast<std::string>() : Encoded(text.ptr(), encoding, name));
         }
     }
 }
@@ -285,9 +310,12 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+// `header` and the categories of word columns come in the file's encoding
+// already; `names` are the header's names, for what cannot be written.
 void WriteStaged(const std::string& path, const std::vector<std::string>& header,
                  const py::list& given, const std::string& separator, const std::string& decimal,
-                 const py::handle na, const py::handle progress) {
+                 const py::handle na, const py::handle progress, const std::string& encoding,
+                 const std::vector<std::string>& names) {
     if (separator.size() != 1 ||
         std::string_view(",;\t|").find(separator[0]) == std::string_view::npos) {
         throw py::value_error("sep: \",\", \";\", a tab or \"|\", not \"" + separator + "\"");
@@ -304,9 +332,10 @@ void WriteStaged(const std::string& path, const std::vector<std::string>& header
     for (const py::handle column : given) {
         columns.push_back(ColumnOf(column.cast<py::tuple>()));
     }
-    if (columns.size() != header.size()) {
+    if (columns.size() != header.size() || (!names.empty() && names.size() != header.size())) {
         throw py::value_error("a name is needed for every column");
     }
+    const std::vector<std::string>& named = names.empty() ? header : names;
     const std::size_t rows = columns.empty() ? 0 : static_cast<std::size_t>(RowsOf(columns[0]));
     for (const Column& column : columns) {
         if (static_cast<std::size_t>(RowsOf(column)) != rows) {
@@ -327,9 +356,9 @@ void WriteStaged(const std::string& path, const std::vector<std::string>& header
     std::vector<std::string> pieces(kPieces);
     for (std::size_t begin = 0; begin < rows; begin += kBlockRows) {
         const std::size_t end = std::min(rows, begin + kBlockRows);
-        for (Column& column : columns) {
-            if (column.kind == Kind::Text) {
-                Gather(column, begin, end, na.ptr());
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            if (columns[j].kind == Kind::Text) {
+                Gather(columns[j], begin, end, na.ptr(), encoding, named[j]);
             }
         }
         {
@@ -371,9 +400,10 @@ void WriteStaged(const std::string& path, const std::vector<std::string>& header
 // that is not there), naming the path.
 void WriteCsv(const std::string& path, const std::vector<std::string>& header,
               const py::list& given, const std::string& separator, const std::string& decimal,
-              const py::handle na, const py::handle progress) {
+              const py::handle na, const py::handle progress, const std::string& encoding,
+              const std::vector<std::string>& names) {
     try {
-        WriteStaged(path, header, given, separator, decimal, na, progress);
+        WriteStaged(path, header, given, separator, decimal, na, progress, encoding, names);
     } catch (const Failure& failure) {
         if (failure.error == 0) {
             throw py::value_error(failure.what);
@@ -389,7 +419,8 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& header,
 void AddCsvWriting(py::module_& m) {
     m.def("write_csv", &WriteCsv, py::arg("path"), py::arg("header"), py::arg("columns"),
           py::arg("sep") = ",", py::arg("decimal") = ".", py::arg("na") = py::none(),
-          py::arg("progress") = py::none());
+          py::arg("progress") = py::none(), py::arg("encoding") = "utf-8",
+          py::arg("names") = std::vector<std::string>());
     m.def(
         "output_format",
         [](const std::string& name) -> py::object {

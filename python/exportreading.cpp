@@ -40,12 +40,63 @@ py::array_t<T> Owned(std::vector<T>&& values) {
     return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), free);
 }
 
-py::array Objects(const std::vector<std::string>& cells) {
+// The text of a file in its encoding (a Python codec's name, one that
+// writes ASCII as ASCII: the reader looks for separators and digits in
+// bytes). Bytes that are no text of it are refused with the file, the cell
+// and what to say, never replaced: a header that reads "Leitf?higkeit" would
+// name no column the user asks for, and a state read wrongly is kept wrong.
+class FileText {
+public:
+    FileText(std::string path, std::string encoding)
+        : m_path(std::move(path)), m_encoding(std::move(encoding)) {}
+
+    // `where` says what the bytes are ("the header", "the column "Tag"").
+    py::str operator()(std::string_view bytes, const std::string& where) const {
+        PyObject* text = m_encoding == "utf-8"
+                             ? PyUnicode_DecodeUTF8(bytes.data(),
+                                                    static_cast<Py_ssize_t>(bytes.size()), "strict")
+                             : PyUnicode_Decode(bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
+                                                m_encoding.c_str(), "strict");
+        if (text != nullptr) {
+            return py::reinterpret_steal<py::str>(text);
+        }
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) {
+            throw py::error_already_set();
+        }
+        PyErr_Clear();
+        const py::str said =
+            py::str(
+                "{}: {} holds {!r}, which is no {} text; say the file's encoding with "
+                "encoding=, such as encoding=\"cp1252\" for a Windows export")
+                .format(m_path, where, py::bytes(bytes.data(), bytes.size()), m_encoding);
+        PyErr_SetObject(PyExc_ValueError, said.ptr());
+        throw py::error_already_set();
+    }
+
+    // A message of the reader's, which may quote the file's bytes.
+    [[noreturn]] void refuse(std::string_view message) const {
+        PyObject* text = PyUnicode_Decode(message.data(), static_cast<Py_ssize_t>(message.size()),
+                                          m_encoding.c_str(), "replace");
+        if (text == nullptr) {
+            throw py::error_already_set();
+        }
+        PyErr_SetObject(PyExc_ValueError, text);
+        Py_DECREF(text);
+        throw py::error_already_set();
+    }
+
+private:
+    std::string m_path;
+    std::string m_encoding;
+};
+
+py::array Objects(const std::vector<std::string>& cells, const FileText& text,
+                  const std::string& where) {
     py::array out = py::module_::import("numpy").attr("empty")(cells.size(), "O");
     auto** slots = static_cast<PyObject**>(out.mutable_data());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         PyObject* none = slots[i];
-        slots[i] = TextOf(cells[i]).release().ptr();
+        slots[i] = text(cells[i], where).release().ptr();
         Py_XDECREF(none);
     }
     return out;
@@ -141,7 +192,8 @@ trend::ExportOptions OptionsOf(const std::map<std::string, std::string>& columns
 // for Ctrl+C and reports progress: a reading of millions of rows stops
 // within a tenth of a second of being asked.
 template <typename Read>
-trend::Export Watched(Read read, const py::handle progress, std::uint64_t total) {
+trend::Export Watched(Read read, const py::handle progress, std::uint64_t total,
+                      const FileText& text) {
     std::atomic<bool> cancel = false;
     std::atomic<std::uint64_t> bytes = 0;
     std::future<trend::Export> reading;
@@ -179,16 +231,15 @@ trend::Export Watched(Read read, const py::handle progress, std::uint64_t total)
     try {
         return reading.get();
     } catch (const trend::AmbiguousDates& e) {
-        throw py::value_error(std::string(e.what()) +
-                              "; say which with dayfirst=True or dayfirst=False");
+        text.refuse(std::string(e.what()) + "; say which with dayfirst=True or dayfirst=False");
     } catch (const korvela::table::UndecidedDecimal& e) {
-        throw py::value_error(e.finding() + "; say which with decimal=\",\" or decimal=\".\"");
+        text.refuse(e.finding() + "; say which with decimal=\",\" or decimal=\".\"");
     } catch (const korvela::table::UsageError& e) {
-        throw py::value_error(e.what());
+        text.refuse(e.what());
     }
 }
 
-py::dict Handed(trend::Export&& read) {
+py::dict Handed(trend::Export&& read, const FileText& text) {
     const trend::ExportLayout& layout = read.layout;
     using Kind = trend::ExportLayout::Kind;
     py::dict out;
@@ -202,8 +253,13 @@ py::dict Handed(trend::Export&& read) {
     py::array_t<double> numbers({numbered, static_cast<py::ssize_t>(read.rows)});
     py::dict texts;
     py::ssize_t k = 0;
+    std::vector<std::string> columnNamed;  // "the column "Tag"", for what cannot be read
     for (std::size_t i = 0; i < layout.header.size(); ++i) {
-        names.append(TextOf(layout.header[i]));
+        const py::str name = text(layout.header[i], "the header");
+        names.append(name);
+        columnNamed.push_back("the column " + py::repr(name).cast<std::string>());
+    }
+    for (std::size_t i = 0; i < layout.header.size(); ++i) {
         const Kind kind = layout.kinds[i];
         kinds.append(kind == Kind::Number ? "number" : kind == Kind::Text ? "text" : "time");
         trend::ExportColumn& column = read.columns[i];
@@ -211,7 +267,7 @@ py::dict Handed(trend::Export&& read) {
             std::copy(column.numbers.begin(), column.numbers.end(), numbers.mutable_data(k++));
             std::vector<double>().swap(column.numbers);
         } else if (kind == Kind::Text) {
-            texts[py::int_(i)] = Objects(column.text);
+            texts[py::int_(i)] = Objects(column.text, text, columnNamed[i]);
             std::vector<std::string>().swap(column.text);
         }
     }
@@ -226,16 +282,16 @@ py::dict Handed(trend::Export&& read) {
     for (const trend::ExportCell& cell : read.cells) {
         rows.push_back(static_cast<std::int64_t>(cell.row));
         where.push_back(static_cast<std::int64_t>(cell.column));
-        said.append(TextOf(cell.text));
+        said.append(text(cell.text, columnNamed.at(cell.column)));
     }
     out["cells"] = py::make_tuple(Owned(std::move(rows)), Owned(std::move(where)), said);
     py::list broken;
     for (const auto& [row, why] : read.broken) {
-        broken.append(py::make_tuple(row, TextOf(why)));
+        broken.append(py::make_tuple(row, text(why, "a line with more fields than the header")));
     }
     out["broken"] = broken;
     out["times"] = layout.time ? py::object(Owned(std::move(read.times))) : py::object(py::none());
-    out["time_column"] = TextOf(layout.timeColumn);
+    out["time_column"] = text(layout.timeColumn, "the header");
     out["wall_clock"] = read.wallClock;
     out["zone"] = layout.zone ? py::object(py::str(layout.zone->name())) : py::object(py::none());
     out["fixed_offset"] = layout.zone && layout.zone->fixed()
@@ -243,7 +299,7 @@ py::dict Handed(trend::Export&& read) {
                               : py::object(py::none());
     py::list headerLines;
     for (const std::string& line : layout.headerLines) {
-        headerLines.append(TextOf(line));
+        headerLines.append(text(line, "a line under the header"));
     }
     out["header_lines"] = headerLines;
     out["decimal"] = SignName(layout.decimal);
@@ -262,36 +318,50 @@ py::dict Handed(trend::Export&& read) {
 // as the file's start says.
 py::dict ReadExportFile(const std::string& path, const std::map<std::string, std::string>& columns,
                         const std::string& decimal, int dayFirst, const std::string& zone,
-                        const py::handle progress, std::int64_t start, std::int64_t end) {
+                        const py::handle progress, std::int64_t start, std::int64_t end,
+                        const std::string& encoding) {
     trend::ExportOptions options = OptionsOf(columns, decimal, dayFirst, zone);
+    const FileText text(path, encoding);
     std::ifstream probe(path, std::ios::binary | std::ios::ate);
     if (!probe) {
         throw py::value_error(path + ": cannot be read");
     }
     const auto size = static_cast<std::uint64_t>(probe.tellg());
+    // The header first: a tag asked for in another encoding than the
+    // file's would be "no column" otherwise, hiding what is wrong.
+    probe.seekg(0);
+    std::string header;
+    std::getline(probe, header);
+    if (!header.empty() && header.back() == '\r') {
+        header.pop_back();
+    }
+    text(header, "the header");
     probe.close();
     if (end < 0) {
         return Handed(Watched(
+                          [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
+                              std::ifstream in(path, std::ios::binary);
+                              options.cancel = cancel;
+                              options.bytesRead = bytes;
+                              return trend::ReadExport(in, path, options);
+                          },
+                          progress, size, text),
+                      text);
+    }
+    return Handed(
+        Watched(
             [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
                 std::ifstream in(path, std::ios::binary);
+                const trend::ExportLayout layout = trend::ReadExportLayout(in, path, options);
+                const Part part =
+                    ReadPart(path, static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0)),
+                             static_cast<std::uint64_t>(end), 1 + layout.headerLines.size());
                 options.cancel = cancel;
                 options.bytesRead = bytes;
-                return trend::ReadExport(in, path, options);
+                return trend::ReadExportPart(part.text, part.before, part.atStart, layout, options);
             },
-            progress, size));
-    }
-    return Handed(Watched(
-        [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
-            std::ifstream in(path, std::ios::binary);
-            const trend::ExportLayout layout = trend::ReadExportLayout(in, path, options);
-            const Part part =
-                ReadPart(path, static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0)),
-                         static_cast<std::uint64_t>(end), 1 + layout.headerLines.size());
-            options.cancel = cancel;
-            options.bytesRead = bytes;
-            return trend::ReadExportPart(part.text, part.before, part.atStart, layout, options);
-        },
-        progress, static_cast<std::uint64_t>(std::max<std::int64_t>(end - start, 0))));
+            progress, static_cast<std::uint64_t>(std::max<std::int64_t>(end - start, 0)), text),
+        text);
 }
 
 }  // namespace
@@ -299,5 +369,6 @@ py::dict ReadExportFile(const std::string& path, const std::map<std::string, std
 void AddExportReading(py::module_& m) {
     m.def("read_export", &ReadExportFile, py::arg("path"), py::arg("columns"),
           py::arg("decimal") = "", py::arg("dayfirst") = -1, py::arg("zone") = "",
-          py::arg("progress") = py::none(), py::arg("start") = 0, py::arg("end") = -1);
+          py::arg("progress") = py::none(), py::arg("start") = 0, py::arg("end") = -1,
+          py::arg("encoding") = "utf-8");
 }

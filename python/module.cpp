@@ -232,6 +232,35 @@ struct RowsNotComputed {
             why.push_back(std::move(error.reason));
         }
     }
+
+    // `rows` (ascending) refused for `reasons` whatever their cells gave,
+    // their figures among `places` (n rows each) made NaN.
+    void refuse(const std::vector<std::size_t>& rows, const std::vector<std::string>& reasons,
+                const std::vector<double*>& places, std::size_t n) {
+        RowsNotComputed merged;
+        std::size_t k = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r] >= n) {
+                throw py::value_error("a refused row lies beyond the frame");
+            }
+            for (double* place : places) {
+                place[rows[r]] = std::numeric_limits<double>::quiet_NaN();
+            }
+            for (; k < where.size() && where[k] <= rows[r]; ++k) {
+                if (where[k] < rows[r]) {
+                    merged.where.push_back(where[k]);
+                    merged.why.push_back(std::move(why[k]));
+                }
+            }
+            merged.where.push_back(rows[r]);
+            merged.why.push_back(reasons[r]);
+        }
+        for (; k < where.size(); ++k) {
+            merged.where.push_back(where[k]);
+            merged.why.push_back(std::move(why[k]));
+        }
+        *this = std::move(merged);
+    }
 };
 
 // A calculation over every element of the broadcast `shape`, in C order, each
@@ -769,7 +798,7 @@ py::object ReadTimes(const std::vector<std::string>& header,
         }
         out[i] = clock(row);
     }
-    return std::move(seconds);
+    return seconds;
 }
 
 // How long the pH meter has shown each row's value, for a check with times
@@ -804,13 +833,15 @@ std::vector<double> StoodMinutes(table::Calculation calculation, FrameInputs& fr
 // verdicts' codes, what `meanwhile` gave (a callable run while the rows are
 // computed, for the caller's own work that needs the GIL) and the command's
 // notes. `times`, the rows' times in seconds (None: not known), let the check
-// tell a frozen meter.
+// tell a frozen meter. `refused`, None or (rows ascending, reasons): rows the
+// file's reader could not take as the header's (a line with more fields), refused
+// as the command refuses such a line.
 py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const py::list& inputs, const std::string& decimal, double tolerance,
                    const std::string& compensation, double temperature, double alpha,
                    const std::string& limits, const std::string& phAt, const py::handle na,
                    const py::handle meanwhile, const py::handle times, const std::string& agentText,
-                   const py::handle written) {
+                   const py::handle written, const py::handle refused) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na, written);
     std::vector<std::string> names;
@@ -858,6 +889,15 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     const std::vector<double> stood = StoodMinutes(calculation, frame, rows, times, options);
     RowsNotComputed errors =
         FrameRun(calculation, frame, rows, places, options, stood).run(meanwhile, besides);
+    if (!refused.is_none()) {
+        const auto given = refused.cast<py::tuple>();
+        const auto where = given[0].cast<std::vector<std::size_t>>();
+        const auto why = given[1].cast<std::vector<std::string>>();
+        if (where.size() != why.size() || !std::is_sorted(where.begin(), where.end())) {
+            throw py::value_error("refused: rows ascending, a reason each");
+        }
+        errors.refuse(where, why, places, rows);
+    }
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
     }
@@ -950,7 +990,8 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
           py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
-          py::arg("times") = py::none(), py::arg("agent") = "", py::arg("written") = py::none());
+          py::arg("times") = py::none(), py::arg("agent") = "", py::arg("written") = py::none(),
+          py::arg("refused") = py::none());
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
           py::arg("times_of_day") = py::none(), py::arg("na") = py::none());

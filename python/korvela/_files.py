@@ -5,6 +5,7 @@ command's own compiled code."""
 from __future__ import annotations
 
 import datetime
+import codecs
 import errno
 import logging
 import os
@@ -22,6 +23,9 @@ from korvela import _korvela
 # Input"): a state word is not lost to a NaN, and the check reads it as the
 # command does.
 STATES = "states"
+# Where a line was no row of the header (more fields than it names), the
+# states end in the reason the command refuses such a line for.
+_ROW_ERROR = "error: "
 
 Progress = Union[None, bool, Callable[[int, int], Any]]
 
@@ -91,7 +95,7 @@ def _states_of(handed: dict[str, Any]) -> Optional[pd.Categorical]:
     for row, column, text in zip(rows.tolist(), where.tolist(), texts):
         said.setdefault(row, []).append(f"{names[column]}: {text}")
     for row, why in handed["broken"]:
-        said.setdefault(row, []).append(f"error: {why}")
+        said.setdefault(row, []).append(f"{_ROW_ERROR}{why}")
     categories: dict[str, int] = {}
     codes = np.full(handed["rows"], -1, dtype=np.int32)
     for row, parts in said.items():
@@ -141,65 +145,111 @@ def notes_of(handed: dict[str, Any]) -> list[str]:
     return notes
 
 
+def codec_of(encoding: Any) -> str:
+    """The Python codec ``encoding=`` names, one the reader can read: it looks
+    for separators, signs and digits among the file's bytes, so they must be
+    written as ASCII writes them (UTF-8, cp1252, latin-1; not UTF-16)."""
+    if not isinstance(encoding, str):
+        raise TypeError(f'encoding: a name such as "utf-8" or "cp1252", not '
+                        f"{type(encoding).__name__}")
+    try:
+        name = codecs.lookup(encoding).name
+    except LookupError:
+        raise ValueError(f'encoding: "{encoding}" is no encoding Python knows (such as '
+                         f'"utf-8" or "cp1252")') from None
+    ascii_ = "0123456789 \t\r\n;,.:+-/\"ABCXYZabcxyz"
+    try:
+        same = ascii_.encode(name) == ascii_.encode("ascii")
+    except (UnicodeError, LookupError):
+        same = False
+    if not same:
+        raise ValueError(f'encoding: "{encoding}" does not write digits and separators as '
+                         f"ASCII does, so no export in it can be read by korvela; save it as "
+                         f"UTF-8 or cp1252")
+    return name
+
+
 def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[str],
                 decimal: Optional[str], dayfirst: Optional[bool], progress: Progress,
-                start: int = 0, end: int = -1) -> tuple[pd.DataFrame, list[str]]:
+                start: int = 0, end: int = -1,
+                encoding: str = "utf-8") -> tuple[pd.DataFrame, list[str]]:
     """The frame of an export, or of the lines starting in [start, end), and
-    the notes of its reading."""
+    the notes of its reading. The file's text is ``encoding``'s, a codec's
+    name ``codec_of`` gave."""
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
     if zone is not None and not isinstance(zone, str):
         raise TypeError(f'zone: a name such as "Europe/Berlin" or "UTC+01:00", not '
                         f"{type(zone).__name__}")
-    mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    # The headers asked for, as the file writes them.
+    mapping: dict[str, bytes] = {}
+    for name, header in dict(columns or {}).items():
+        try:
+            mapping[str(name)] = str(header).encode(encoding)
+        except UnicodeEncodeError:
+            raise ValueError(f'columns: "{header}" cannot be written in {encoding}, so no '
+                             f"header of the file is it") from None
     if not os.path.isfile(path):
         raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(path))
     handed = _korvela.read_export(
         os.fspath(path), mapping, decimal or "", -1 if dayfirst is None else int(bool(dayfirst)),
         zone or "", progress_reporter(progress, f"reading {os.path.basename(os.fspath(path))}"),
-        start, end)
+        start, end, encoding)
     return frame_of(handed), notes_of(handed)
 
 
-def cells_of_states(frame: pd.DataFrame, headers: list[Optional[str]]) -> list[Any]:
-    """For each header the check reads, the cells its column holds no number
-    in, from the frame's states column: (rows, texts), or None."""
-    if STATES not in frame.columns or all(h is None for h in headers):
-        return [None] * len(headers)
+def states_of_rows(frame: pd.DataFrame,
+                   headers: list[Optional[str]]) -> tuple[list[Any], Optional[tuple[Any, Any]]]:
+    """From the frame's states column: for each header the check reads, the
+    cells its column holds no number in, (rows, texts) or None; and the rows
+    its reader refused, (rows, reasons) or None."""
+    none: list[Any] = [None] * len(headers)
+    if STATES not in frame.columns:
+        return none, None
     states = frame[STATES]
     if isinstance(states, pd.DataFrame):
-        return [None] * len(headers)
+        return none, None
     states = pd.Categorical(states)
     known = sorted({str(c) for c in frame.columns}, key=len, reverse=True)
     wanted = {h for h in headers if h is not None}
     found: dict[str, tuple[list[Any], list[list[str]]]] = {}
+    refused: tuple[list[Any], list[list[str]]] = ([], [])
     codes = np.asarray(states.codes)
     for code, category in enumerate(states.categories):
-        for header, text in _split_states(str(category), known):
+        parts, why = _split_states(str(category), known)
+        rows = None
+        for header, text in parts:
             if header in wanted:
-                rows = np.flatnonzero(codes == code)
+                rows = np.flatnonzero(codes == code) if rows is None else rows
                 entry = found.setdefault(header, ([], []))
                 entry[0].append(rows)
                 entry[1].append([text] * len(rows))
-    out: list[Any] = []
-    for asked in headers:
-        if asked is None or asked not in found:
-            out.append(None)
-            continue
-        rows_list, texts_list = found[asked]
-        where = np.concatenate(rows_list)
-        order = np.argsort(where, kind="stable")
-        said = [t for part in texts_list for t in part]
-        out.append((where[order].astype(np.int64), [said[i] for i in order]))
-    return out
+        if why is not None:
+            rows = np.flatnonzero(codes == code) if rows is None else rows
+            refused[0].append(rows)
+            refused[1].append([why] * len(rows))
+    out = [None if asked is None or asked not in found else _in_order(*found[asked])
+           for asked in headers]
+    return out, _in_order(*refused) if refused[0] else None
 
 
-def _split_states(category: str, known: list[str]) -> list[tuple[str, str]]:
+def _in_order(rows_list: list[Any], texts_list: list[list[str]]) -> tuple[Any, list[str]]:
+    """Rows gathered category by category, with their texts, by row."""
+    where = np.concatenate(rows_list)
+    order = np.argsort(where, kind="stable")
+    said = [t for part in texts_list for t in part]
+    return where[order].astype(np.int64), [said[i] for i in order]
+
+
+def _split_states(category: str, known: list[str]) -> tuple[list[tuple[str, str]], Optional[str]]:
     """"A: Bad Input; B: Over Range" as [("A", "Bad Input"), ("B", "Over
-    Range")], the headers told by the frame's own column names."""
+    Range")], the headers told by the frame's own column names; and the
+    reason a line was refused for where the states end in one."""
     parts: list[tuple[str, str]] = []
     rest = category
     while rest:
+        if rest.startswith(_ROW_ERROR):
+            return parts, rest[len(_ROW_ERROR):]
         header = next((h for h in known if rest.startswith(h + ": ")), None)
         if header is None:
             break
@@ -209,18 +259,30 @@ def _split_states(category: str, known: list[str]) -> list[tuple[str, str]]:
             at = rest.find("; " + h + ": ")
             if at != -1 and at < end:
                 end = at
+        at = rest.find("; " + _ROW_ERROR)
+        if at != -1 and at < end:
+            end = at
         parts.append((header, rest[:end]))
         rest = rest[end + 2:] if end < len(rest) else ""
-    return parts
+    return parts, None
 
 
-def _column_for_writing(name: str, values: Any) -> tuple[Any, ...]:
+def _encoded(name: str, text: str, encoding: str) -> bytes:
+    """Text of the header or a word column in the file's encoding."""
+    try:
+        return text.encode(encoding)
+    except UnicodeEncodeError:
+        raise ValueError(f"the column {name!r} holds {text!r}, which {encoding} cannot write; "
+                         f'write the file with encoding="utf-8"') from None
+
+
+def _column_for_writing(name: str, values: Any, encoding: str) -> tuple[Any, ...]:
     """A column as write_csv takes it."""
     dtype = values.dtype
     if isinstance(dtype, pd.CategoricalDtype):
         categorical = pd.Categorical(values)
         return ("codes", np.asarray(categorical.codes, dtype=np.int64),
-                [str(c) for c in categorical.categories])
+                [_encoded(name, str(c), encoding) for c in categorical.categories])
     if isinstance(dtype, pd.DatetimeTZDtype) or dtype.kind == "M":
         return _times_for_writing(pd.DatetimeIndex(values))
     if dtype.kind in "iuf":
@@ -243,7 +305,9 @@ def _times_for_writing(index: pd.DatetimeIndex) -> tuple[Any, ...]:
 
 
 def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optional[bool],
-           progress: Progress) -> None:
+           progress: Progress, encoding: str = "utf-8") -> None:
+    """Writes ``result`` as ``korvela.frame.to_csv`` says, its text in
+    ``encoding``, a codec's name ``codec_of`` gave."""
     header: list[str] = []
     columns: list[tuple[Any, ...]] = []
     write_index = isinstance(result.index, pd.DatetimeIndex) if index is None else bool(index)
@@ -252,9 +316,11 @@ def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optio
         if isinstance(result.index, pd.DatetimeIndex):
             columns.append(_times_for_writing(result.index))
         else:
-            columns.append(_column_for_writing(header[-1], result.index.to_series()))
+            columns.append(_column_for_writing(header[-1], result.index.to_series(), encoding))
     for position, name in enumerate(result.columns):
         header.append(str(name))
-        columns.append(_column_for_writing(str(name), result.iloc[:, position]))
-    _korvela.write_csv(os.fspath(path), header, columns, sep, decimal, pd.NA,
-                       progress_reporter(progress, f"writing {os.path.basename(os.fspath(path))}"))
+        columns.append(_column_for_writing(str(name), result.iloc[:, position], encoding))
+    _korvela.write_csv(os.fspath(path), [_encoded(name, name, encoding) for name in header],
+                       columns, sep, decimal, pd.NA,
+                       progress_reporter(progress, f"writing {os.path.basename(os.fspath(path))}"),
+                       encoding, header)

@@ -32,20 +32,29 @@ DEFAULT_BLOCKSIZE = "64MB"
 
 
 def _part(path: str, start: int, end: int, columns: dict[str, str], zone: Optional[str],
-          decimal: str, dayfirst: Optional[bool], threads: Optional[int]) -> pd.DataFrame:
+          decimal: str, dayfirst: Optional[bool], threads: Optional[int],
+          encoding: str) -> pd.DataFrame:
     """The lines of ``path`` that start in [start, end), as ``read`` lays
     them out; the states column is always there, so every partition has the
     same columns."""
     with korvela.threads(threads):
-        frame, _ = _files.read_export(path, columns, zone, decimal, dayfirst, None, start, end)
+        frame, _ = _files.read_export(path, columns, zone, decimal, dayfirst, None, start, end,
+                                      encoding)
     if _files.STATES not in frame.columns:
-        frame[_files.STATES] = pd.Categorical([None] * len(frame))
+        frame[_files.STATES] = _no_states(len(frame))
     return frame
+
+
+def _no_states(rows: int) -> pd.Categorical:
+    """A states column of a partition whose cells all hold numbers: of text
+    categories, as the others', so that partitions concatenate."""
+    return pd.Categorical([None] * rows, categories=pd.Index([], dtype=object))
 
 
 def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Optional[str] = None,
          decimal: Optional[str] = None, dayfirst: Optional[bool] = None,
-         blocksize: Union[int, str] = DEFAULT_BLOCKSIZE, threads: Optional[int] = 1) -> Any:
+         encoding: str = "utf-8", blocksize: Union[int, str] = DEFAULT_BLOCKSIZE,
+         threads: Optional[int] = 1) -> Any:
     """``korvela.frame.read`` for a Dask cluster: the export as a Dask
     DataFrame of partitions of about ``blocksize`` bytes each ("64MB", or a
     number of bytes), each a whole number of lines. The decimal sign, the
@@ -54,7 +63,8 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     is read by that decision; where the start decides no order of slashed
     dates, ``dayfirst=`` is asked for. The rows' times are each partition's
     index, in ``zone``; a partition that begins in the hour a clock repeats
-    reads it as the whole file would. ``threads``: cores a partition is read
+    reads it as the whole file would. ``encoding`` as for ``korvela.frame.read``.
+    ``threads``: cores a partition is read
     with (one a Dask worker thread; None for all).
     """
     import dask.dataframe as dd
@@ -66,9 +76,10 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     if block <= 0:
         raise ValueError("blocksize: a number of bytes above 0, or a size such as \"64MB\"")
     mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    codec = _files.codec_of(encoding)
     # The file's start decides for all partitions, as it does for the command.
     head, notes = _files.read_export(path, mapping, zone, decimal, dayfirst, None, 0,
-                                     min(size, 1 << 20))
+                                     min(size, 1 << 20), codec)
     decided = head.attrs["korvela"]
     for note in notes:
         korvela.frame._warn(note)
@@ -77,25 +88,28 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     parts = [(start, min(size, start + block)) for start in starts]
     return dd.from_map(  # type: ignore[attr-defined]
         lambda bounds: _part(path, bounds[0], bounds[1], mapping, zone, decided["decimal"],
-                             decided["dayfirst"] if dayfirst is None else dayfirst, threads),
+                             decided["dayfirst"] if dayfirst is None else dayfirst, threads,
+                             codec),
         parts, meta=meta, enforce_metadata=False)
 
 
 def _part_meta(head: pd.DataFrame) -> pd.DataFrame:
     meta = head.iloc[:0].copy()
     if _files.STATES not in meta.columns:
-        meta[_files.STATES] = pd.Categorical([])
+        meta[_files.STATES] = _no_states(0)
     return meta
 
 
 def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
-           index: Optional[bool] = None, threads: Optional[int] = 1) -> list[str]:
+           index: Optional[bool] = None, encoding: str = "utf-8",
+           threads: Optional[int] = 1) -> list[str]:
     """Writes each partition of a Dask DataFrame with
     ``korvela.frame.to_csv`` (the command's digits, each file whole or not at
     all) to ``pattern`` with its "*" replaced by the partition's number,
     on the workers; the paths written, in order."""
     import dask
 
+    _files.codec_of(encoding)  # refused here, not on every worker
     if "*" not in pattern:
         raise ValueError('pattern: a path with one "*", which becomes each partition\'s number')
     width = len(str(max(frame.npartitions - 1, 0)))
@@ -103,7 +117,8 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
 
     def write(part: pd.DataFrame, to: str) -> str:
         with korvela.threads(threads):
-            korvela.frame.to_csv(part, to, sep=sep, decimal=decimal, index=index)
+            korvela.frame.to_csv(part, to, sep=sep, decimal=decimal, index=index,
+                                 encoding=encoding)
         return to
 
     writes = [dask.delayed(write)(part, to)  # type: ignore[attr-defined]

@@ -196,7 +196,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     # A frame read from an export keeps its file's decimal sign, and the
     # cells that held no number in its states column.
     decimal = decimal or frame.attrs.get("korvela", {}).get("decimal") or None
-    written = _files.cells_of_states(frame, headers)
+    written, unread = _files.states_of_rows(frame, headers)
     _, figures = _korvela.columns(command, at25, korvela._agent_text(agent))
     cells = [None if header is None else _cells(header, frame[header]) for header in headers]
     # The copy the result is made of, and its error column, are made while the
@@ -209,7 +209,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
             korvela._limits_path(limits), str(ph_at), pd.NA,
             lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
                      np.full(len(frame), "", dtype=object)), times,
-            korvela._agent_text(agent), written)
+            korvela._agent_text(agent), written, unread)
     for note in said:
         _warn(note)
     if where:
@@ -228,7 +228,8 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
 
 def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
          decimal: Optional[str] = None, dayfirst: Optional[bool] = None,
-         progress: Progress = None, threads: Optional[int] = None) -> pd.DataFrame:
+         encoding: str = "utf-8", progress: Progress = None,
+         threads: Optional[int] = None) -> pd.DataFrame:
     """Reads a historian export as ``korvela-calc`` reads it, by the same code:
     its separator, the header lines under its header (PI's "Descriptor",
     "Eng Units", in ``attrs``), the decimal sign decided once from the file's
@@ -243,7 +244,10 @@ def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
     empty ("Bad Input", "Over Range") are kept as written in the ``states``
     column (``"10LAB01CQ001: Bad Input"``), which ``check`` reads them from as
     the command reads the file. Other columns are text. ``dayfirst`` orders
-    slashed dates the data do not decide. ``progress``: True for a bar, or a
+    slashed dates the data do not decide. ``encoding``: the file's text, as
+    ``open()`` names it ("cp1252" for a Windows export); text that is not
+    refuses the reading, naming the cell, rather than being misread.
+    ``progress``: True for a bar, or a
     function of (bytes read, bytes). Ctrl+C stops it within a tenth of a
     second. What the reading finds (times a zone's clock skipped) comes as a
     KorvelaWarning.
@@ -252,14 +256,15 @@ def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
     >>> korvela.frame.check(frame, tags, keep_input=False)                        # doctest: +SKIP
     """
     with korvela.threads(threads):
-        frame, notes = _files.read_export(path, columns, zone, decimal, dayfirst, progress)
+        frame, notes = _files.read_export(path, columns, zone, decimal, dayfirst, progress,
+                                          encoding=_files.codec_of(encoding))
     for note in notes:
         _warn(note)
     return frame
 
 
 def to_csv(result: pd.DataFrame, path: Any, *, sep: str = ",", decimal: str = ".",
-           index: Optional[bool] = None, progress: Progress = None,
+           index: Optional[bool] = None, encoding: str = "utf-8", progress: Progress = None,
            threads: Optional[int] = None) -> None:
     """Writes a frame as ``korvela-calc`` writes its files: its figures with
     the command's digits (pH to 4 decimals, the other computed figures to 6
@@ -267,9 +272,12 @@ def to_csv(result: pd.DataFrame, path: Any, *, sep: str = ",", decimal: str = ".
     their words, missing cells empty, with ``sep`` and ``decimal`` (";" and ","
     for a German export). A DatetimeIndex is the first column (``index=``
     says otherwise), in its zone with its offset, "2026-10-25 02:30:00+01:00",
-    so the two passes of a repeated hour stay apart. The file appears whole
-    or not at all: it is written beside ``path`` and renamed once complete,
-    so Ctrl+C or a full disk leaves no shorter file that looks finished.
+    so the two passes of a repeated hour stay apart. ``encoding``: of its
+    text, as ``read`` takes it ("cp1252" writes back what a Windows export
+    read); text it cannot write is refused with its column. The file appears
+    whole or not at all: it is written beside ``path`` and renamed once
+    complete, so Ctrl+C or a full disk leaves no shorter file that looks
+    finished.
 
     >>> korvela.frame.to_csv(checked, "checked.csv", sep=";", decimal=",")  # doctest: +SKIP
     """
@@ -277,7 +285,7 @@ def to_csv(result: pd.DataFrame, path: Any, *, sep: str = ",", decimal: str = ".
     if not isinstance(sep, str) or not isinstance(decimal, str):
         raise TypeError('sep and decimal are text: sep=";", decimal=","')
     with korvela.threads(threads):
-        _files.to_csv(result, path, sep, decimal, index, progress)
+        _files.to_csv(result, path, sep, decimal, index, progress, _files.codec_of(encoding))
 
 
 def sample(frame: pd.DataFrame, columns: Columns = None,
@@ -525,10 +533,10 @@ class KorvelaAccessor:
         return summary(self._frame)
 
     def to_csv(self, path: Any, *, sep: str = ",", decimal: str = ".",
-               index: Optional[bool] = None, progress: Progress = None,
-               threads: Optional[int] = None) -> None:
-        to_csv(self._frame, path, sep=sep, decimal=decimal, index=index, progress=progress,
-               threads=threads)
+               index: Optional[bool] = None, encoding: str = "utf-8",
+               progress: Progress = None, threads: Optional[int] = None) -> None:
+        to_csv(self._frame, path, sep=sep, decimal=decimal, index=index, encoding=encoding,
+               progress=progress, threads=threads)
 
 
 # Each method says what its function says: parameters, units, an example.

@@ -874,7 +874,10 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
               "25.10.2026 02:30;6,449;0,558;;9,300;b\r\n"
               "25.10.2026 02:00;6,449;Over Range;0,138;9,3;c\r\n"
               "25.10.2026 02:30;1.000;0,558;0,138;9,300;d\r\n"
-              "25.10.2026 03:00;6,4x;0,558;0,138;9,3;e\r\n")
+              "25.10.2026 03:00;6,4x;0,558;0,138;9,3;e\r\n"
+              # More fields than the header: the command refuses the line.
+              "25.10.2026 03:30;Bad Input;0,558;0,138;9,3;f;7\r\n"
+              "25.10.2026 04:00;6,449;0,558;0,138;9,3;g;\r\n")
     TAGS = {"sc_us_cm": "SC", "cc_us_cm": "CC", "dcc_us_cm": "DCC", "ph": "pH"}
 
     def setUp(self):
@@ -897,7 +900,7 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         frame = korvela.frame.read(path, self.TAGS, zone="Europe/Berlin")
         self.assertEqual(list(frame.columns), ["SC", "CC", "DCC", "pH", "Tag", "states"])
         self.assertEqual([str(t) for t in frame.dtypes[:4]], ["float64"] * 4)
-        self.assertEqual(frame["Tag"].tolist(), ["a", "a", "b", "c", "d", "e"])
+        self.assertEqual(frame["Tag"].tolist(), ["a", "a", "b", "c", "d", "e", "f", "g"])
         self.assertEqual(frame.attrs["korvela"]["header_lines"], ["Eng Units"])
         # The hour the clock repeats, in the file's order, told apart by its offset.
         self.assertEqual([t.isoformat() for t in frame.index[1:4]],
@@ -907,7 +910,10 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         self.assertTrue(math.isnan(frame["SC"][1]))
         self.assertEqual(frame["states"].tolist(),
                          [np.nan, "SC: Bad Input", np.nan, "CC: Over Range", "SC: 1.000",
-                          "SC: 6,4x"])
+                          "SC: 6,4x",
+                          'SC: Bad Input; error: 7 fields where the header has 6; the extra '
+                          'ones: "7"',
+                          'error: 7 fields where the header has 6; the extra ones: ""'])
         checked = korvela.frame.check(frame, self.TAGS, keep_input=False)
         theirs = self.command(path)
         self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
@@ -926,6 +932,48 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         self.assertEqual(str(plain.index[3]), "2026-10-25 02:00:00")
         fixed = korvela.frame.read(path, self.TAGS, zone="UTC+01:00")
         self.assertEqual(fixed.index[0].isoformat(), "2026-10-25T01:59:00+01:00")
+
+    def test_a_windows_export_is_read_in_its_encoding(self):
+        text = ("Zeit;Leitfähigkeit;CC;pH\r\nEinheit;µS/cm;µS/cm;pH\r\n"
+                "01.01.2026 00:00;6,4455;0,5584;9,45\r\n01.01.2026 00:01;Gestört;0,5584;9,45\r\n")
+        path = os.path.join(self.folder.name, "windows.csv")
+        with open(path, "wb") as out:
+            out.write(text.encode("cp1252"))
+        tags = {"sc_us_cm": "Leitfähigkeit", "cc_us_cm": "CC", "ph": "pH"}
+        # Read as UTF-8, the header is not text: asked, never replaced.
+        with self.assertRaisesRegex(ValueError, r"the header holds b'Zeit;Leitf\\xe4higkeit;"
+                                                r".*encoding=\"cp1252\""):
+            korvela.frame.read(path, tags)
+        frame = korvela.frame.read(path, tags, encoding="cp1252")
+        self.assertEqual(frame.attrs["korvela"]["header_lines"], ["Einheit"])
+        self.assertEqual(frame["states"].tolist(), [np.nan, "Leitfähigkeit: Gestört"])
+        checked = korvela.frame.check(frame, tags, keep_input=False)
+        theirs = subprocess.run([CALC, "check", "--csv", path,
+                                 *[f"--column={k}={v}".encode("cp1252") for k, v in tags.items()]],
+                                capture_output=True, check=True).stdout.decode("cp1252")
+        theirs = pd.read_csv(io.StringIO(theirs), sep=";", dtype=str, keep_default_na=False)
+        self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
+        # Written back in it, the command's bytes; what it cannot write is named.
+        out = os.path.join(self.folder.name, "checked.csv")
+        korvela.frame.to_csv(checked, out, sep=";", decimal=",", encoding="cp1252")
+        written = pd.read_csv(out, sep=";", dtype=str, keep_default_na=False, encoding="cp1252")
+        self.assertEqual(written["error"].tolist(), theirs["error"].tolist())
+        checked["error"] = checked["error"].replace("", "Ω")
+        with self.assertRaisesRegex(ValueError, "the column 'error' holds 'Ω', which cp1252 "
+                                                "cannot write"):
+            korvela.frame.to_csv(checked, out, encoding="cp1252")
+        # Dask's partitions are read in it too.
+        from korvela.dask import read as read_partitions
+        parts = read_partitions(path, tags, encoding="cp1252", blocksize=60).compute(
+            scheduler="sync")
+        self.assertEqual(parts["states"].tolist(), frame["states"].tolist())
+        # A state not in the encoding is named with its column.
+        with open(path, "wb") as out:
+            out.write(text.replace("Leitfähigkeit", "SC").encode("cp1252"))
+        with self.assertRaisesRegex(ValueError, r"the column 'SC' holds b'Gest\\xf6rt'"):
+            korvela.frame.read(path, {"sc_us_cm": "SC"})
+        with self.assertRaisesRegex(ValueError, "not write digits and separators as ASCII"):
+            korvela.frame.read(path, encoding="utf-16")
 
     def test_what_the_file_cannot_tell_is_asked(self):
         undecided = self.file("t\tsc_us_cm\tcc_us_cm\n2026-01-01 00:00\t1,000\t2\n")
