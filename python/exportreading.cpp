@@ -254,8 +254,8 @@ py::dict Handed(trend::Export&& read, const FileText& text) {
     py::dict texts;
     py::ssize_t k = 0;
     std::vector<std::string> columnNamed;  // "the column "Tag"", for what cannot be read
-    for (std::size_t i = 0; i < layout.header.size(); ++i) {
-        const py::str name = text(layout.header[i], "the header");
+    for (const std::string& header : layout.header) {
+        const py::str name = text(header, "the header");
         names.append(name);
         columnNamed.push_back("the column " + py::repr(name).cast<std::string>());
     }
