@@ -117,14 +117,14 @@ def frame_of(handed: dict[str, Any]) -> pd.DataFrame:
             frame.insert(position, name, handed["texts"][i], allow_duplicates=True)
         if kind != "time":
             position += 1
+    states_column = _states_name(names)
     states = _states_of(handed)
     if states is not None:
-        frame.insert(len(frame.columns), STATES if STATES not in frame.columns else STATES + ".1",
-                     states, allow_duplicates=True)
+        frame.insert(len(frame.columns), states_column, states, allow_duplicates=True)
     frame.attrs["korvela"] = {
         "header_lines": handed["header_lines"], "decimal": handed["decimal"],
         "dayfirst": handed["dayfirst"], "time_column": handed["time_column"],
-        "zone": handed["zone"]}
+        "zone": handed["zone"], "states": states_column}
     return frame
 
 
@@ -141,7 +141,7 @@ def notes_of(handed: dict[str, Any]) -> list[str]:
                      f'zone="{offset}"')
     if handed["broken"]:
         notes.append(f"{len(handed['broken'])} lines are no rows of the header: "
-                     f"the {STATES} column says why")
+                     f"the {_states_name(handed['names'])} column says why")
     return notes
 
 
@@ -198,15 +198,28 @@ def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[
     return frame_of(handed), notes_of(handed)
 
 
+def _states_name(names: list[str]) -> str:
+    """The states column's name beside a file's columns: a file with a
+    column of that name of its own keeps it, and its states are beside it,
+    where check finds them by the frame's attrs."""
+    return STATES if STATES not in names else STATES + ".1"
+
+
+def states_column_of(frame: pd.DataFrame) -> str:
+    """The name of the column a read frame keeps its states in."""
+    return str(frame.attrs.get("korvela", {}).get("states", STATES))
+
+
 def states_of_rows(frame: pd.DataFrame,
                    headers: list[Optional[str]]) -> tuple[list[Any], Optional[tuple[Any, Any]]]:
     """From the frame's states column: for each header the check reads, the
     cells its column holds no number in, (rows, texts) or None; and the rows
     its reader refused, (rows, reasons) or None."""
     none: list[Any] = [None] * len(headers)
-    if STATES not in frame.columns:
+    column = states_column_of(frame)
+    if column not in frame.columns:
         return none, None
-    states = frame[STATES]
+    states = frame[column]
     if isinstance(states, pd.DataFrame):
         return none, None
     states = pd.Categorical(states)

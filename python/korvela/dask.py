@@ -40,8 +40,9 @@ def _part(path: str, start: int, end: int, columns: dict[str, str], zone: Option
     with korvela.threads(threads):
         frame, _ = _files.read_export(path, columns, zone, decimal, dayfirst, None, start, end,
                                       encoding)
-    if _files.STATES not in frame.columns:
-        frame[_files.STATES] = _no_states(len(frame))
+    column = _files.states_column_of(frame)
+    if column not in frame.columns:
+        frame[column] = _no_states(len(frame))
     return frame
 
 
@@ -95,8 +96,9 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
 
 def _part_meta(head: pd.DataFrame) -> pd.DataFrame:
     meta = head.iloc[:0].copy()
-    if _files.STATES not in meta.columns:
-        meta[_files.STATES] = _no_states(0)
+    column = _files.states_column_of(head)
+    if column not in meta.columns:
+        meta[column] = _no_states(0)
     return meta
 
 

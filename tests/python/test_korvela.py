@@ -933,6 +933,19 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         fixed = korvela.frame.read(path, self.TAGS, zone="UTC+01:00")
         self.assertEqual(fixed.index[0].isoformat(), "2026-10-25T01:59:00+01:00")
 
+    def test_a_files_own_states_column_is_kept_beside_the_states(self):
+        path = self.file("Zeit;SC;CC;states\n01.01.2026 00:00;Bad Input;0,5584;running\n"
+                         "01.01.2026 00:01;6,4455;0,5584;running\n")
+        tags = {"sc_us_cm": "SC", "cc_us_cm": "CC"}
+        frame = korvela.frame.read(path, tags)
+        self.assertEqual(frame["states"].tolist(), ["running", "running"])
+        self.assertEqual(frame["states.1"].tolist(), ["SC: Bad Input", np.nan])
+        checked = korvela.frame.check(frame, tags, keep_input=False)
+        theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path, "--column=sc_us_cm=SC",
+                                              "--column=cc_us_cm=CC")),
+                             sep=";", dtype=str, keep_default_na=False)
+        self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
+
     def test_a_windows_export_is_read_in_its_encoding(self):
         text = ("Zeit;Leitfähigkeit;CC;pH\r\nEinheit;µS/cm;µS/cm;pH\r\n"
                 "01.01.2026 00:00;6,4455;0,5584;9,45\r\n01.01.2026 00:01;Gestört;0,5584;9,45\r\n")
