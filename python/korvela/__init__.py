@@ -363,7 +363,7 @@ def _agent_text(agent: Any) -> str:
         return ",".join(f"{word}={float(part)!r}" for word, part in agent.items())
     if not isinstance(agent, str):
         raise TypeError(f'agent: a word such as "ethanolamine" or a blend such as '
-                        f'"ethanolamine=5,nh3=1", not {type(agent).__name__}')
+                        f'{{"ethanolamine": 5, "nh3": 1}}, not {type(agent).__name__}')
     return agent
 
 
@@ -515,10 +515,11 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     temperature: of the sample, °C (0 to 100).
     morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate: as
         for ``sample``, in the water.
-    agent: what is dosed, as ``korvela-calc --agent`` takes it: None or
-        "nh3" (ammonia), "morpholine", "ethanolamine", "dimethylamine", or a
-        blend by mass such as "ethanolamine=5,nh3=1", dosed in its
-        proportions; the result's ``nh3`` and amines give each.
+    agent: what is dosed: None or "nh3" (ammonia), "morpholine",
+        "ethanolamine", "dimethylamine", or a blend by mass such as
+        {"ethanolamine": 5, "nh3": 1} (``korvela-calc --agent``'s
+        "ethanolamine=5,nh3=1" is read too), dosed in its proportions; the
+        result's ``nh3`` and amines give each.
 
     Returns a DoseResult of ``nh3`` (0 where the water is there without
     ammonia), ``sc``, ``cc``, ``dcc``, ``sc_t``, ``cc_t``, ``dcc_t``, ``ph``,

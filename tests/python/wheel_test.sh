@@ -107,7 +107,14 @@ korvela.check(6.4455, 0.5584, compensation="nacll")
 korvela.sample(1000.0).ph.mean()
 text: str = korvela.sample([1000.0]).ph
 PYEOF
-"$python" -m mypy --python-executable "$venv" --strict --no-incremental typed.py
+# The README's numpy examples, as a user copies them.
+"$python" - "$source/README.md" >readme.py <<'PYEOF'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+print(re.search(r"### numpy\n.*?```python\n(.*?)```", text, re.S).group(1))
+PYEOF
+grep -q "korvela.check" readme.py || { echo "no numpy example in the README"; exit 1; }
+"$python" -m mypy --python-executable "$venv" --strict --no-incremental typed.py readme.py
 env -u PYTHONPATH "$venv" typed.py >/dev/null
 if said=$("$python" -m mypy --python-executable "$venv" --no-incremental wrong.py); then
     echo "mypy took wrong.py"; exit 1
