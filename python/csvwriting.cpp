@@ -127,25 +127,16 @@ void AppendTime(std::string& out, std::int64_t nanoseconds, const std::int64_t* 
     }
 }
 
-// A str in `encoding` (a Python codec's name, not UTF-8), or ValueError
-// naming the column and the cell it cannot write.
+// `text` (a str) in `encoding`, or ValueError naming the column it is in.
 std::string Encoded(PyObject* text, const std::string& encoding, const std::string& name) {
-    PyObject* bytes = PyUnicode_AsEncodedString(text, encoding.c_str(), "strict");
-    if (bytes == nullptr) {
-        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
-            throw py::error_already_set();
-        }
-        PyErr_Clear();
-        const py::str said = py::str(
-                                 "the column {!r} holds {!r}, which {} cannot write; "
-                                 "write the file with encoding=\"utf-8\"")
-                                 .format(name, py::handle(text), encoding);
-        PyErr_SetObject(PyExc_ValueError, said.ptr());
-        throw py::error_already_set();
+    std::optional<std::string> out = EncodedAs(text, encoding);
+    if (!out) {
+        throw py::value_error(py::str("the column {!r} holds {!r}, which {} cannot write; "
+                                      "write the file with encoding=\"utf-8\"")
+                                  .format(name, py::handle(text), encoding)
+                                  .cast<std::string>());
     }
-    std::string out(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
-    Py_DECREF(bytes);
-    return out;
+    return std::move(*out);
 }
 
 // The text of a block of an object column in the file's encoding: str as it
@@ -163,12 +154,12 @@ void Gather(Column& column, std::size_t begin, std::size_t end, PyObject* na,
             continue;
         }
         if (PyUnicode_Check(cell)) {
+            // UTF-8 is the str's own, kept as long as the object.
             column.text[i - begin] =
                 utf8 ? Utf8Of(cell) : column.owned.emplace_back(Encoded(cell, encoding, name));
         } else {
             const py::str text = py::str(py::handle(cell));
-            column.text[i - begin] = column.owned.emplace_back(
-                utf8 ? text.cast<std::string>() : Encoded(text.ptr(), encoding, name));
+            column.text[i - begin] = column.owned.emplace_back(Encoded(text.ptr(), encoding, name));
         }
     }
 }
@@ -310,12 +301,23 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-// `header` and the categories of word columns come in the file's encoding
-// already; `names` are the header's names, for what cannot be written.
-void WriteStaged(const std::string& path, const std::vector<std::string>& header,
+// The header in `encoding`, the columns' words put in it too.
+std::vector<std::string> EncodeNames(const std::vector<std::string>& names,
+                                     std::vector<Column>& columns, const std::string& encoding) {
+    std::vector<std::string> header;
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        header.push_back(Encoded(py::str(names[j]).ptr(), encoding, names[j]));
+        for (std::string& word : columns[j].categories) {
+            word = Encoded(py::str(word).ptr(), encoding, names[j]);
+        }
+    }
+    return header;
+}
+
+// The header, the words and the text cells are written in `encoding`.
+void WriteStaged(const std::string& path, const std::vector<std::string>& names,
                  const py::list& given, const std::string& separator, const std::string& decimal,
-                 const py::handle na, const py::handle progress, const std::string& encoding,
-                 const std::vector<std::string>& names) {
+                 const py::handle na, const py::handle progress, const std::string& encoding) {
     if (separator.size() != 1 ||
         std::string_view(",;\t|").find(separator[0]) == std::string_view::npos) {
         throw py::value_error("sep: \",\", \";\", a tab or \"|\", not \"" + separator + "\"");
@@ -332,10 +334,10 @@ void WriteStaged(const std::string& path, const std::vector<std::string>& header
     for (const py::handle column : given) {
         columns.push_back(ColumnOf(column.cast<py::tuple>()));
     }
-    if (columns.size() != header.size() || (!names.empty() && names.size() != header.size())) {
+    if (columns.size() != names.size()) {
         throw py::value_error("a name is needed for every column");
     }
-    const std::vector<std::string>& named = names.empty() ? header : names;
+    const std::vector<std::string> header = EncodeNames(names, columns, encoding);
     const std::size_t rows = columns.empty() ? 0 : static_cast<std::size_t>(RowsOf(columns[0]));
     for (const Column& column : columns) {
         if (static_cast<std::size_t>(RowsOf(column)) != rows) {
@@ -358,7 +360,7 @@ void WriteStaged(const std::string& path, const std::vector<std::string>& header
         const std::size_t end = std::min(rows, begin + kBlockRows);
         for (std::size_t j = 0; j < columns.size(); ++j) {
             if (columns[j].kind == Kind::Text) {
-                Gather(columns[j], begin, end, na.ptr(), encoding, named[j]);
+                Gather(columns[j], begin, end, na.ptr(), encoding, names[j]);
             }
         }
         {
@@ -400,10 +402,9 @@ void WriteStaged(const std::string& path, const std::vector<std::string>& header
 // that is not there), naming the path.
 void WriteCsv(const std::string& path, const std::vector<std::string>& header,
               const py::list& given, const std::string& separator, const std::string& decimal,
-              const py::handle na, const py::handle progress, const std::string& encoding,
-              const std::vector<std::string>& names) {
+              const py::handle na, const py::handle progress, const std::string& encoding) {
     try {
-        WriteStaged(path, header, given, separator, decimal, na, progress, encoding, names);
+        WriteStaged(path, header, given, separator, decimal, na, progress, encoding);
     } catch (const Failure& failure) {
         if (failure.error == 0) {
             throw py::value_error(failure.what);
@@ -419,8 +420,7 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& header,
 void AddCsvWriting(py::module_& m) {
     m.def("write_csv", &WriteCsv, py::arg("path"), py::arg("header"), py::arg("columns"),
           py::arg("sep") = ",", py::arg("decimal") = ".", py::arg("na") = py::none(),
-          py::arg("progress") = py::none(), py::arg("encoding") = "utf-8",
-          py::arg("names") = std::vector<std::string>());
+          py::arg("progress") = py::none(), py::arg("encoding") = "utf-8");
     m.def(
         "output_format",
         [](const std::string& name) -> py::object {

@@ -52,25 +52,30 @@ public:
 
     // `where` says what the bytes are ("the header", "the column "Tag"").
     py::str operator()(std::string_view bytes, const std::string& where) const {
-        PyObject* text = m_encoding == "utf-8"
-                             ? PyUnicode_DecodeUTF8(bytes.data(),
-                                                    static_cast<Py_ssize_t>(bytes.size()), "strict")
-                             : PyUnicode_Decode(bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
-                                                m_encoding.c_str(), "strict");
-        if (text != nullptr) {
-            return py::reinterpret_steal<py::str>(text);
+        std::optional<py::str> text = DecodedAs(bytes, m_encoding);
+        if (!text) {
+            throw py::value_error(
+                py::str("{}: {} holds {!r}, which is no {} text; say the file's encoding with "
+                        "encoding=, such as encoding=\"cp1252\" for a Windows export")
+                    .format(m_path, where, py::bytes(bytes.data(), bytes.size()), m_encoding)
+                    .cast<std::string>());
         }
-        if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) {
-            throw py::error_already_set();
+        return std::move(*text);
+    }
+
+    // The tags asked for, as the file writes them.
+    std::map<std::string, std::string> asked(
+        const std::map<std::string, std::string>& columns) const {
+        std::map<std::string, std::string> written;
+        for (const auto& [name, header] : columns) {
+            std::optional<std::string> bytes = EncodedAs(py::str(header).ptr(), m_encoding);
+            if (!bytes) {
+                throw py::value_error("columns: \"" + header + "\" cannot be written in " +
+                                      m_encoding + ", so no header of the file is it");
+            }
+            written.emplace(name, std::move(*bytes));
         }
-        PyErr_Clear();
-        const py::str said =
-            py::str(
-                "{}: {} holds {!r}, which is no {} text; say the file's encoding with "
-                "encoding=, such as encoding=\"cp1252\" for a Windows export")
-                .format(m_path, where, py::bytes(bytes.data(), bytes.size()), m_encoding);
-        PyErr_SetObject(PyExc_ValueError, said.ptr());
-        throw py::error_already_set();
+        return written;
     }
 
     // A message of the reader's, which may quote the file's bytes.
@@ -80,9 +85,7 @@ public:
         if (text == nullptr) {
             throw py::error_already_set();
         }
-        PyErr_SetObject(PyExc_ValueError, text);
-        Py_DECREF(text);
-        throw py::error_already_set();
+        throw py::value_error(py::reinterpret_steal<py::str>(text).cast<std::string>());
     }
 
 private:
@@ -320,8 +323,8 @@ py::dict ReadExportFile(const std::string& path, const std::map<std::string, std
                         const std::string& decimal, int dayFirst, const std::string& zone,
                         const py::handle progress, std::int64_t start, std::int64_t end,
                         const std::string& encoding) {
-    trend::ExportOptions options = OptionsOf(columns, decimal, dayFirst, zone);
     const FileText text(path, encoding);
+    trend::ExportOptions options = OptionsOf(text.asked(columns), decimal, dayFirst, zone);
     std::ifstream probe(path, std::ios::binary | std::ios::ate);
     if (!probe) {
         throw py::value_error(path + ": cannot be read");

@@ -181,14 +181,7 @@ def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[
     if zone is not None and not isinstance(zone, str):
         raise TypeError(f'zone: a name such as "Europe/Berlin" or "UTC+01:00", not '
                         f"{type(zone).__name__}")
-    # The headers asked for, as the file writes them.
-    mapping: dict[str, bytes] = {}
-    for name, header in dict(columns or {}).items():
-        try:
-            mapping[str(name)] = str(header).encode(encoding)
-        except UnicodeEncodeError:
-            raise ValueError(f'columns: "{header}" cannot be written in {encoding}, so no '
-                             f"header of the file is it") from None
+    mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
     if not os.path.isfile(path):
         raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(path))
     handed = _korvela.read_export(
@@ -280,22 +273,13 @@ def _split_states(category: str, known: list[str]) -> tuple[list[tuple[str, str]
     return parts, None
 
 
-def _encoded(name: str, text: str, encoding: str) -> bytes:
-    """Text of the header or a word column in the file's encoding."""
-    try:
-        return text.encode(encoding)
-    except UnicodeEncodeError:
-        raise ValueError(f"the column {name!r} holds {text!r}, which {encoding} cannot write; "
-                         f'write the file with encoding="utf-8"') from None
-
-
-def _column_for_writing(name: str, values: Any, encoding: str) -> tuple[Any, ...]:
+def _column_for_writing(name: str, values: Any) -> tuple[Any, ...]:
     """A column as write_csv takes it."""
     dtype = values.dtype
     if isinstance(dtype, pd.CategoricalDtype):
         categorical = pd.Categorical(values)
         return ("codes", np.asarray(categorical.codes, dtype=np.int64),
-                [_encoded(name, str(c), encoding) for c in categorical.categories])
+                [str(c) for c in categorical.categories])
     if isinstance(dtype, pd.DatetimeTZDtype) or dtype.kind == "M":
         return _times_for_writing(pd.DatetimeIndex(values))
     if dtype.kind in "iuf":
@@ -329,11 +313,10 @@ def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optio
         if isinstance(result.index, pd.DatetimeIndex):
             columns.append(_times_for_writing(result.index))
         else:
-            columns.append(_column_for_writing(header[-1], result.index.to_series(), encoding))
+            columns.append(_column_for_writing(header[-1], result.index.to_series()))
     for position, name in enumerate(result.columns):
         header.append(str(name))
-        columns.append(_column_for_writing(str(name), result.iloc[:, position], encoding))
-    _korvela.write_csv(os.fspath(path), [_encoded(name, name, encoding) for name in header],
-                       columns, sep, decimal, pd.NA,
+        columns.append(_column_for_writing(str(name), result.iloc[:, position]))
+    _korvela.write_csv(os.fspath(path), header, columns, sep, decimal, pd.NA,
                        progress_reporter(progress, f"writing {os.path.basename(os.fspath(path))}"),
-                       encoding, header)
+                       encoding)
