@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "table/batch.h"
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
 

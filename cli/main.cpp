@@ -300,9 +300,9 @@ std::string Signed(double value) {
 }
 
 // --column NAME=HEADER, for a column the calculation reads.
-korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Options& o,
-                                            const std::string& command) {
-    korvela::table::BatchOptions options;
+korvela::table::RunSettings RunSettingsOf(Calculation calculation, const Options& o,
+                                          const std::string& command) {
+    korvela::table::RunSettings options;
     options.limits = LimitsOf(o);
     options.phAt = PhAtOf(o);
     options.decimal = korvela::csv::DecimalSignNamed(o.decimal);
@@ -331,7 +331,7 @@ korvela::table::BatchOptions BatchOptionsOf(Calculation calculation, const Optio
     return options;
 }
 
-void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s,
+void PrintSummary(Calculation calculation, const korvela::table::RunSummary& s,
                   const korvela::cycle::Limits& limits, const korvela::cycle::Agent& agent) {
     if (!s.headerLines.empty()) {
         std::cerr << "korvela-calc: skipped the lines under the header that hold no reading:";
@@ -384,14 +384,14 @@ void PrintSummary(Calculation calculation, const korvela::table::BatchSummary& s
 
 int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
     const std::string& path = o.csv;
-    korvela::table::BatchOptions options = BatchOptionsOf(calculation, o, command);
+    korvela::table::RunSettings options = RunSettingsOf(calculation, o, command);
     options.clockFor = korvela::trend::RowClockFor(korvela::trend::DayOrder::Undecided);
     const bool readings =
         calculation == Calculation::FromConductivity || calculation == Calculation::Check;
     if (readings && !options.compensation.any()) {
         // A temperature beside readings taken as 25 °C values is never
         // passed over in silence.
-        options.onHeader = [&options, calculation](const std::vector<std::string>& header) {
+        options.hooks.onHeader = [&options, calculation](const std::vector<std::string>& header) {
             std::vector<std::string> names;
             names.reserve(header.size());
             for (const std::string& cell : header) {
@@ -616,11 +616,11 @@ int RunFromConductivity(Calculation calculation, const Options& o) {
     m.cc = {t, how.cc};
     m.dcc = {t, how.dcc};
     // Every value is checked before anything is printed.
-    const korvela::table::RowContext context{.compensation = how,
-                                             .temperature = t,
-                                             .limits = LimitsOf(o),
-                                             .phAt = phAt,
-                                             .agent = m.agent};
+    const korvela::table::RunSettings context{.limits = LimitsOf(o),
+                                              .phAt = phAt,
+                                              .compensation = how,
+                                              .temperature = t,
+                                              .agent = m.agent};
     m.accuracy = context.limits.accuracy;
     const double measured = o.ph.empty() ? korvela::table::kAbsent
                                          : korvela::table::CheckedMeasuredPh(Number(o.ph, "--ph"));

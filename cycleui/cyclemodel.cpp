@@ -517,7 +517,7 @@ void CycleModel::updateCheck() {
         m_check = {};
         return;
     }
-    korvela::table::RowContext context{.limits = m_limits, .phAt = m_phAt, .agent = m_agent};
+    korvela::table::RunSettings context{.limits = m_limits, .phAt = m_phAt, .agent = m_agent};
     if (given(CheckIn::Temperature)) {
         context.compensation = {m_scCompensation, m_ccCompensation, m_ccCompensation};
     }

@@ -333,7 +333,7 @@ bool CycleWindow::exportResults(const QString& path) const {
     std::istringstream in(text);
     std::ostringstream out;
     std::ostringstream diagnostics;
-    table::BatchOptions options;
+    table::RunSettings options;
     options.decimal = korvela::csv::DecimalSign::Point;
     table::RunCsv(table::Calculation::Sample, in, out, diagnostics, "cycle window", options);
     std::string rows = out.str();

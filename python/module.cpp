@@ -315,12 +315,13 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
     if (inputs.size() != columns.inputs.size()) {
         throw py::value_error("the inputs do not fit the calculation");
     }
-    const table::RowContext context{.compensation = CompensationsNamed(compensation),
-                                    .temperature = kNaN,
-                                    .alpha = alpha,
-                                    .limits = LimitsNamed(limits, tolerance),
-                                    .phAt = PhAtNamed(phAt),
-                                    .agent = agent};
+    const table::RunSettings context{.limits = LimitsNamed(limits, tolerance),
+                                     .phAt = PhAtNamed(phAt),
+                                     .compensation = CompensationsNamed(compensation),
+                                     .temperature = kNaN,
+                                     .alpha = alpha,
+                                     .agent = agent,
+                                     .hints = table::kPythonHints};
     const Layout layout = LayoutOf(shape, inputs);
     const std::size_t n = layout.size;
     const auto figures = columns.figures;
@@ -636,7 +637,7 @@ private:
 class FrameRun {
 public:
     FrameRun(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
-             const std::vector<double*>& places, const table::ColumnOptions& options,
+             const std::vector<double*>& places, const table::RunSettings& options,
              std::span<const double> phStoodMinutes)
         : m_calculation(calculation),
           m_frame(frame),
@@ -724,7 +725,7 @@ private:
     FrameInputs& m_frame;
     std::size_t m_rows;
     const std::vector<double*>& m_places;
-    const table::ColumnOptions& m_options;
+    const table::RunSettings& m_options;
     std::span<const double> m_stood;
     std::array<Flight, kFlights> m_flights;
     RowsNotComputed m_said;
@@ -806,7 +807,7 @@ py::object ReadTimes(const std::vector<std::string>& header,
 // frozen meter is looked for.
 std::vector<double> StoodMinutes(table::Calculation calculation, FrameInputs& frame,
                                  std::size_t rows, const py::handle times,
-                                 const table::ColumnOptions& options) {
+                                 const table::RunSettings& options) {
     std::vector<double> stood;
     if (calculation != table::Calculation::Check || times.is_none() ||
         !(options.limits.phFrozenMinutes > 0)) {
@@ -848,7 +849,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     for (const table::InputColumn& column : table::InputColumns(calculation, doseAt25)) {
         names.emplace_back(column.name);
     }
-    table::ColumnOptions options;
+    table::RunSettings options;
     options.doseAt25 = doseAt25;
     options.compensation = CompensationsNamed(compensation);
     options.temperature = temperature;
@@ -857,7 +858,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     options.phAt = PhAtNamed(phAt);
     options.agent = AgentNamed(agentText);
     options.decimal = SignNamed(decimal);
-    options.decimalHint = "decimal=";
+    options.hints = table::kPythonHints;
     if (options.decimal == csv::DecimalSign::Undecided) {
         csv::DecimalVote vote;
         for (std::size_t begin = 0; begin < rows && !vote.contradicted(); begin += kBlock) {

@@ -66,7 +66,7 @@ constexpr std::size_t kChunkRows = 1024;
 class Pipeline {
 public:
     Pipeline(csv::Reader& reader, std::deque<Ahead> ahead, const RowWriter& writer,
-             const Columns& columns, const BatchOptions& options)
+             const Columns& columns, const RunSettings& options)
         : m_reader(reader),
           m_ahead(std::move(ahead)),
           m_writer(writer),
@@ -74,8 +74,8 @@ public:
           m_options(options),
           m_chunks(4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())) {}
 
-    BatchSummary run(std::ostream& out, std::ostream& diagnostics) {
-        const bool keepRows = static_cast<bool>(m_options.onRow);
+    RunSummary run(std::ostream& out, std::ostream& diagnostics) {
+        const bool keepRows = static_cast<bool>(m_options.hooks.onRow);
         const csv::Dialect& dialect = m_reader.dialect();
         const auto compute = [this, &dialect, keepRows](Chunk* chunk) {
             chunk->out.clear();
@@ -177,7 +177,7 @@ private:
                 stood = (next++)->stoodMinutes;
             }
             m_writer.write(chunk.record, chunk.out, chunk.diagnostics, chunk.tally,
-                           static_cast<bool>(m_options.onRow), stood);
+                           static_cast<bool>(m_options.hooks.onRow), stood);
         }
     }
 
@@ -206,13 +206,13 @@ private:
         }
         for (std::size_t i = 0; i < t.keptCount; ++i) {
             const KeptRow& row = t.kept[i];
-            m_options.onRow({row.line, row.outcome, &row.cells,
-                             std::span<const double>(row.inputs.data(), m_columns.inputs.size()),
-                             std::span<const double>(row.results.data(), m_columns.figureCount),
-                             row.error});
+            m_options.hooks.onRow(
+                {row.line, row.outcome, &row.cells,
+                 std::span<const double>(row.inputs.data(), m_columns.inputs.size()),
+                 std::span<const double>(row.results.data(), m_columns.figureCount), row.error});
         }
-        if (m_options.onProgress) {
-            m_options.onProgress(chunk.offset);
+        if (m_options.hooks.onProgress) {
+            m_options.hooks.onProgress(chunk.offset);
         }
         // A closed pipe or a full disk: reading on would be wasted. The
         // stage that cuts runs on another thread.
@@ -225,11 +225,11 @@ private:
     std::deque<Ahead> m_ahead;
     const RowWriter& m_writer;
     const Columns& m_columns;
-    const BatchOptions& m_options;
+    const RunSettings& m_options;
     std::vector<Chunk> m_chunks;
     std::size_t m_next = 0;
     std::atomic<bool> m_writeFailed{false};
-    BatchSummary m_summary;
+    RunSummary m_summary;
     Deviations m_deviations;
     FrozenMeterWatch m_watch{m_options.limits.phFrozenMinutes};
 };
@@ -241,22 +241,22 @@ namespace {
 // The header fitted to the calculation, with what the run's options ask of
 // it: no column the agent gives, a temperature for compensated readings.
 HeaderFit FitRun(Calculation calculation, std::span<const std::string> names,
-                 const BatchOptions& options, const std::string& label) {
+                 const RunSettings& options, const std::string& label) {
     HeaderFit fit = FitHeader(calculation, names, options.columns, label);
     if (std::string problem = AgentInputProblem(calculation, fit, options.agent);
         !problem.empty()) {
         throw UsageError(label + ": " + problem);
     }
     RequireTemperature(calculation, fit, options.compensation, options.temperature,
-                       options.temperatureHint, label);
+                       options.hints.temperature, label);
     return fit;
 }
 
 }  // namespace
 
-BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
-                    std::ostream& diagnostics, std::string_view sourceName,
-                    const BatchOptions& options) {
+RunSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
+                  std::ostream& diagnostics, std::string_view sourceName,
+                  const RunSettings& options) {
     // The input is read on one thread while the output is written on
     // another, so a stream tied to the input (std::cin is to std::cout) must
     // not be flushed by the reading: two threads in one buffer wrote the
@@ -283,8 +283,8 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
     }
     const HeaderFit fit = FitRun(calculation, names, options, label);
     const Columns columns = ColumnsFor(calculation, fit.doseAt25, options.agent);
-    if (options.onHeader) {
-        options.onHeader(headings);
+    if (options.hooks.onHeader) {
+        options.hooks.onHeader(headings);
     }
     const auto& positions = fit.positions;
 
@@ -310,28 +310,15 @@ BatchSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out
         clock = options.clockFor(headings, FirstRowCells(ahead, reader.dialect(), firstRow));
     }
     const bool timed = static_cast<bool>(clock);
-    const RowWriter writer{columns,
-                           positions,
-                           decimal,
-                           reader.dialect(),
-                           header.fields.size(),
-                           label,
-                           {.compensation = options.compensation,
-                            .temperature = options.temperature,
-                            .alpha = options.alpha,
-                            .limits = options.limits,
-                            .phAt = options.phAt,
-                            .agent = options.agent},
-                           options.writeTable,
-                           firstRow,
-                           std::move(clock)};
+    const RowWriter writer{columns, positions, decimal,  reader.dialect(), header.fields.size(),
+                           label,   options,   firstRow, std::move(clock)};
     if (options.writeTable) {
         const std::string heading = HeadingOf(header, columns, reader.dialect());
         out.write(heading.data(), static_cast<std::streamsize>(heading.size()));
     }
 
     Pipeline pipeline(reader, std::move(ahead), writer, columns, options);
-    BatchSummary summary = pipeline.run(out, diagnostics);
+    RunSummary summary = pipeline.run(out, diagnostics);
     summary.decimal = decimal;
     summary.timed = timed;
     summary.headerLines = std::move(headerLines);

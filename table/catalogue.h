@@ -37,7 +37,7 @@ public:
 };
 
 // Neither the cells nor the separator tell the file's decimal sign (or the
-// cells tell both); the caller says which, in BatchOptions::decimal.
+// cells tell both); the caller says which, in RunSettings::decimal.
 class UndecidedDecimal : public UsageError {
 public:
     // `finding` says what the cells showed; the message adds how the command

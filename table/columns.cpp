@@ -66,21 +66,15 @@ RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, st
 
 std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
                                  std::size_t rows, std::span<double* const> figures,
-                                 const ColumnOptions& options,
+                                 const RunSettings& options,
                                  std::span<const double> phStoodMinutes) {
     const Columns columns = ColumnsFor(calculation, options.doseAt25, options.agent);
     CheckSizes(columns, inputs, rows);
     if (figures.size() != columns.outputs.size()) {
         throw std::invalid_argument("the columns do not fit the calculation");
     }
-    const RowContext context{.compensation = options.compensation,
-                             .temperature = options.temperature,
-                             .alpha = options.alpha,
-                             .limits = options.limits,
-                             .phAt = options.phAt,
-                             .agent = options.agent};
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
-    const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
+    const std::vector<CellReading> empty = EmptyReadings(columns, style, options.hints.decimal);
     std::vector<RowError> errors;
     std::mutex merge;
     tbb::parallel_for(
@@ -90,15 +84,13 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
             Values values{};
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 RowAnswer read =
-                    ReadRow(columns, inputs, i, style, options.decimalHint, empty, values);
-                RowAnswer answer;
-                if (i < phStoodMinutes.size() && context.limits.frozen(phStoodMinutes[i])) {
-                    RowContext stood = context;
-                    stood.phStoodMinutes = phStoodMinutes[i];
-                    answer = AnswerOfRead(columns, std::move(read), values, stood);
-                } else {
-                    answer = AnswerOfRead(columns, std::move(read), values, context);
-                }
+                    ReadRow(columns, inputs, i, style, options.hints.decimal, empty, values);
+                // Only a frozen meter's time changes a row, as in a file.
+                const double stood =
+                    i < phStoodMinutes.size() && options.limits.frozen(phStoodMinutes[i])
+                        ? phStoodMinutes[i]
+                        : kAbsent;
+                RowAnswer answer = AnswerOfRead(columns, std::move(read), values, options, stood);
                 const bool computed = answer.outcome == RowOutcome::Computed;
                 for (std::size_t j = 0; j < figures.size(); ++j) {
                     figures[j][i] = computed ? answer.results[columns.placeOf(j)] : kAbsent;
@@ -119,17 +111,17 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
 }
 
 void WatchMeter(FrozenMeterWatch& watch, std::span<const CellColumn> inputs,
-                std::span<const double> times, const ColumnOptions& options,
+                std::span<const double> times, const RunSettings& options,
                 std::span<double> stood) {
     const Columns columns = ColumnsFor(Calculation::Check, false);
     CheckSizes(columns, inputs, times.size());
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
-    const std::vector<CellReading> empty = EmptyReadings(columns, style, options.decimalHint);
+    const std::vector<CellReading> empty = EmptyReadings(columns, style, options.hints.decimal);
     Values values{};
     for (std::size_t i = 0; i < times.size() && i < stood.size(); ++i) {
         // The pH as the row's reading takes it: a row refused before its pH
         // cell is read has none, as in a file.
-        ReadRow(columns, inputs, i, style, options.decimalHint, empty, values);
+        ReadRow(columns, inputs, i, style, options.hints.decimal, empty, values);
         stood[i] = watch.stood(values[PlaceOf(CheckIn::MeasuredPh)], times[i]);
     }
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "csv/numbers.h"
-#include "table/batch.h"
 #include "table/catalogue.h"
 #include "table/frozenmeter.h"
+#include "table/run.h"
 
 // A calculation over columns held in memory, a pandas DataFrame's say, row
 // by row as RunCsv computes a file's rows: the same reading of each cell, the
@@ -23,22 +23,6 @@ namespace korvela::table {
 struct CellColumn {
     std::span<const double> numbers;
     std::span<const std::string_view> text;
-};
-
-struct ColumnOptions {
-    bool doseAt25 = false;  // dose's target is the pH at 25 °C
-    ReadingCompensations compensation;
-    double temperature = std::numeric_limits<double>::quiet_NaN();  // NaN: none given
-    double alpha = cycle::kDefaultAlpha;
-    cycle::Limits limits = cycle::DefaultLimits();
-    PhAt phAt = PhAt::Reference;
-    // What conditions the water: its solutes' figures stand where ammonia's
-    // does, as the command writes them.
-    cycle::Agent agent = {};
-    csv::DecimalSign decimal = csv::DecimalSign::Undecided;
-    // How the caller says which decimal sign the cells carry, for a reason
-    // that asks for it.
-    std::string_view decimalHint = "--decimal";
 };
 
 // A row that was not computed, and why, as its error cell says it; or a
@@ -58,7 +42,7 @@ struct RowError {
 // columns do not fit.
 std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
                                  std::size_t rows, std::span<double* const> figures,
-                                 const ColumnOptions& options,
+                                 const RunSettings& options,
                                  std::span<const double> phStoodMinutes = {});
 
 // For the check's rows in order: how long the meter has shown each row's
@@ -66,8 +50,7 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
 // `stood`; `watch` carries the count on from the rows before, as the file
 // runner watches a file's rows.
 void WatchMeter(FrozenMeterWatch& watch, std::span<const CellColumn> inputs,
-                std::span<const double> times, const ColumnOptions& options,
-                std::span<double> stood);
+                std::span<const double> times, const RunSettings& options, std::span<double> stood);
 
 // Adds the text cells of rows numbered from `firstRow` to `vote`, which then
 // tells the decimal sign they decide, as a file's cells decide it; `names`

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cycle/judgement.h"
-#include "table/batch.h"
+#include "table/run.h"
 
 // The check's findings in the words people read them in: the command's
 // output, the windows' notes and the trend window's summary say them alike.

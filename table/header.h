@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cycle/agent.h"
-#include "table/batch.h"
 #include "table/catalogue.h"
+#include "table/run.h"
 
 // How a calculation finds its columns in a table's header, for every runner:
 // a file's, a frame's, the windows'. They decide the same way, so a table

@@ -100,7 +100,7 @@ cycle::Amounts AmountsIn(const Values& in) {
     return places.amounts(in);
 }
 
-Row SampleRow(const Values& in, const RowContext& /*context*/) {
+Row SampleRow(const Values& in, const RunSettings& /*context*/, double /*phStoodMinutes*/) {
     using O = SampleOut;
     return RowFrom(
         cycle::TrySample(AmountsIn<Calculation::Sample>(in), In(in, SampleIn::Temperature)),
@@ -114,7 +114,7 @@ Row SampleRow(const Values& in, const RowContext& /*context*/) {
 }
 
 template <cycle::TargetAt target>
-Row DoseRow(const Values& in, const RowContext& context) {
+Row DoseRow(const Values& in, const RunSettings& context, double /*phStoodMinutes*/) {
     using I = DoseIn;
     using O = std::conditional_t<target == cycle::TargetAt::Reference, DoseAt25Out, DoseOut>;
     // The water's own ammonia is no part of a dose.
@@ -138,7 +138,7 @@ Row DoseRow(const Values& in, const RowContext& context) {
 // one, else the command's --temperature.
 template <typename In_>
 cycle::Taken TakenOf(const Values& in, In_ own, In_ common, const cycle::Compensation& how,
-                     const RowContext& context) {
+                     const RunSettings& context) {
     double t = In(in, own);
     if (std::isnan(t)) {
         t = In(in, common);
@@ -151,7 +151,7 @@ cycle::Taken TakenOf(const Values& in, In_ own, In_ common, const cycle::Compens
 
 template <typename In_>
 cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
-                                                        const RowContext& context) {
+                                                        const RunSettings& context) {
     using I = In_;
     const double dcc = In(in, I::Dcc);
     cycle::Measured m{.scUsCm = In(in, I::Sc),
@@ -185,7 +185,7 @@ Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r, const cycle
     return out;
 }
 
-Row FromConductivityRow(const Values& in, const RowContext& context) {
+Row FromConductivityRow(const Values& in, const RunSettings& context, double /*phStoodMinutes*/) {
     return RowFrom(Conductivities<ConductivityIn>(in, context),
                    [&](const cycle::ConductivityResult& r) {
                        return ConductivityFigures<ConductivityOut>(r, context.agent)
@@ -196,7 +196,7 @@ Row FromConductivityRow(const Values& in, const RowContext& context) {
 
 // The temperature the row's measured pH was taken at: its own cell, else
 // 25 °C or the SC's temperature as the run says; NaN where that is not known.
-double PhTemperatureOf(const Values& in, const RowContext& context) {
+double PhTemperatureOf(const Values& in, const RunSettings& context) {
     const double own = In(in, CheckIn::PhTemperature);
     if (!std::isnan(own) || context.phAt == PhAt::Reference) {
         return std::isnan(own) ? cycle::kReferenceTemperatureC : own;
@@ -226,7 +226,8 @@ double At25(double reading, const cycle::Compensation& how, double implied) {
 
 }  // namespace
 
-cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context) {
+cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& context,
+                                   double phStoodMinutes) {
     const double measured = In(in, CheckIn::MeasuredPh);
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
@@ -255,7 +256,7 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context) 
                                  .implied = &r,
                                  .measuredPh = measured,
                                  .calculatedPh = *calculated,
-                                 .phStoodMinutes = context.phStoodMinutes};
+                                 .phStoodMinutes = phStoodMinutes};
     return CheckAnswer{.implied = r,
                        .calculatedPh = *calculated,
                        .phTemperatureC = phTemperature,
@@ -267,16 +268,16 @@ namespace {
 // The figures from the conductivities, then the measured pH less the one
 // calculated at its temperature, as the deviation and as its verdict, and the
 // worst of what the readings show against the plant's action levels.
-Row CheckRow(const Values& in, const RowContext& context) {
+Row CheckRow(const Values& in, const RunSettings& context, double phStoodMinutes) {
     const double measured = In(in, CheckIn::MeasuredPh);
-    return RowFrom(CheckOf(in, context), [&](const CheckAnswer& a) {
+    return RowFrom(CheckOf(in, context, phStoodMinutes), [&](const CheckAnswer& a) {
         const cycle::Finding* worst = a.findings.worst();
         return ConductivityFigures<CheckOut>(a.implied, context.agent)
             .set(CheckOut::PhCalc, a.calculatedPh)
             .set(CheckOut::PhDeviation, measured - a.calculatedPh)
             .set(CheckOut::PhCheck,
                  std::isnan(measured) ? kAbsent
-                 : context.limits.frozen(context.phStoodMinutes)
+                 : context.limits.frozen(phStoodMinutes)
                      ? VerdictCode(Verdict::Fault)
                      : VerdictCode(VerdictOf(measured, a.calculatedPh, context.limits.tolerance())))
             .set(CheckOut::Finding, worst ? static_cast<double>(worst->what) : kNoFinding)
@@ -287,7 +288,7 @@ Row CheckRow(const Values& in, const RowContext& context) {
 
 // What each analyser algorithm shows at 25 °C for the row's raw reading, in
 // the order the compensations are listed.
-Row CompensateRow(const Values& in, const RowContext& context) {
+Row CompensateRow(const Values& in, const RunSettings& context, double /*phStoodMinutes*/) {
     const double raw = In(in, CompensateIn::Reading);
     const double t = In(in, CompensateIn::Temperature);
     Values out;
@@ -309,7 +310,7 @@ Row CompensateRow(const Values& in, const RowContext& context) {
 // A compensated reading needs its temperature: its own cell, the common one
 // or --temperature. Without one the row is missing, as with any empty cell.
 template <typename In_>
-std::string_view LacksTemperature(const Values& in, const RowContext& context) {
+std::string_view LacksTemperature(const Values& in, const RunSettings& context) {
     using I = In_;
     const ReadingCompensations& how = context.compensation;
     const cycle::Compensation reference;
@@ -329,7 +330,7 @@ std::string_view LacksTemperature(const Values& in, const RowContext& context) {
 }
 
 // The check also needs the temperature of a pH measured at the readings'.
-std::string_view CheckLacks(const Values& in, const RowContext& context) {
+std::string_view CheckLacks(const Values& in, const RunSettings& context) {
     if (const std::string_view lacked = LacksTemperature<CheckIn>(in, context); !lacked.empty()) {
         return lacked;
     }
@@ -504,7 +505,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 }  // namespace
 
-RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context) {
+RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values,
+                          const RunSettings& context) {
     for (std::size_t k = 0; k < columns.inputs.size(); ++k) {
         const InputColumn& column = columns.inputs[k];
         if (std::isnan(values[k]) && column.kind == Kind::Required) {
@@ -530,13 +532,14 @@ RowOutcome OutcomeOfError(std::string_view error) {
     return StartsWith(error, kInternal) ? RowOutcome::Unsolved : RowOutcome::Refused;
 }
 
-RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContext& context) {
+RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettings& context,
+                   double phStoodMinutes) {
     if (columns.lacks != nullptr) {
         if (const std::string_view lacked = columns.lacks(values, context); !lacked.empty()) {
             return {RowOutcome::Missing, std::string(kMissing) + std::string(lacked)};
         }
     }
-    const Row row = columns.compute(values, context);
+    const Row row = columns.compute(values, context, phStoodMinutes);
     if (row) {
         return {RowOutcome::Computed, {}, *row};
     }
@@ -565,11 +568,11 @@ RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContex
 }
 
 RowAnswer AnswerOfRead(const Columns& columns, RowAnswer read, const Values& values,
-                       const RowContext& context) {
+                       const RunSettings& context, double phStoodMinutes) {
     if (read.outcome != RowOutcome::Computed) {
         return read;
     }
-    RowAnswer answer = AnswerOf(columns, values, context);
+    RowAnswer answer = AnswerOf(columns, values, context, phStoodMinutes);
     if (answer.outcome == RowOutcome::Computed) {
         answer.error = std::move(read.error);
     }

@@ -14,42 +14,27 @@
 #include "cycle/judgement.h"
 #include "cycle/limits.h"
 #include "cycle/result.h"
-#include "table/batch.h"
 #include "table/catalogue.h"
+#include "table/run.h"
 
 // How one row's figures follow from its inputs, shared by every runner of a
 // calculation over rows: a file's (batch.cpp) and columns held in memory
 // (columns.cpp), so that they cannot answer a row differently.
 namespace korvela::table {
 
-constexpr std::size_t kMaxColumns = 18;
-using Values = std::array<double, kMaxColumns>;
 using Row = cycle::Result<Values>;
-
-constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 // Each input's value where none is given: its fallback, NaN where it has
 // none; for a caller that fills in some inputs itself.
 Values InputFallbacks(Calculation calculation, bool doseAt25 = false);
 
-// What a row is computed with besides its cells.
-struct RowContext {
-    ReadingCompensations compensation;
-    double temperature = kAbsent;         // of readings without a temperature cell
-    double alpha = cycle::kDefaultAlpha;  // the linear compensation's, %/°C
-    cycle::Limits limits = cycle::DefaultLimits();
-    PhAt phAt = PhAt::Reference;  // of a measured pH without its own temperature
-    // How long the row's meter has shown its value, minutes; NaN where that
-    // is not known (no times, or a run that does not look).
-    double phStoodMinutes = kAbsent;
-    // What conditions the water: the dose's, and what the readings give.
-    cycle::Agent agent = {};
-};
-
-using Compute = Row (*)(const Values&, const RowContext&);
+// A row's figures from its values, by the run's settings; `phStoodMinutes`:
+// how long the row's meter has shown its value, NaN where that is not known
+// (no times, or a run that does not look).
+using Compute = Row (*)(const Values&, const RunSettings&, double phStoodMinutes);
 // The name of a value the row lacks for the settings it is computed with;
 // empty when it lacks none.
-using Lacks = std::string_view (*)(const Values&, const RowContext&);
+using Lacks = std::string_view (*)(const Values&, const RunSettings&);
 
 // The figures of a calculation with an agent other than ammonia: one for
 // each of its solutes where ammonia's stands, then the calculation's own;
@@ -100,14 +85,8 @@ struct CheckAnswer {
     cycle::Findings findings;
 };
 // `in` holds the check's inputs in their places (CheckIn).
-cycle::Result<CheckAnswer> CheckOf(const Values& in, const RowContext& context);
-
-// What came of a row: its figures, or the reason in its error cell.
-struct RowAnswer {
-    RowOutcome outcome = RowOutcome::Computed;
-    std::string error;
-    Values results{};
-};
+cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& settings,
+                                   double phStoodMinutes = kAbsent);
 
 // The answer for a row one of whose cells holds no value: missing, out of
 // range or refused, with the cell's reason.
@@ -135,7 +114,8 @@ private:
 // them: a NaN where a value is required is missing, as an empty cell is, and
 // a measurement that may be absent was not made; an amount or a temperature
 // that is NaN is refused as not a number, never taken as its fallback.
-RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values, const RowContext& context);
+RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values,
+                          const RunSettings& settings);
 
 // What became of a row, told from its error cell: the reverse of the
 // answers above, for a table whose outcomes were not kept.
@@ -144,12 +124,13 @@ RowOutcome OutcomeOfError(std::string_view error);
 // The answer for a row whose cells were read into `values`: missing where it
 // lacks a value its settings need, else computed, refused, or unsolved (the
 // program's fault, said with the inputs that show it).
-RowAnswer AnswerOf(const Columns& columns, const Values& values, const RowContext& context);
+RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettings& settings,
+                   double phStoodMinutes = kAbsent);
 
 // The answer for a row whose cells CellsRead took: `read` where the cells
 // keep it from being computed, else AnswerOf's, a computed row keeping the
 // measurements not made in its error cell.
 RowAnswer AnswerOfRead(const Columns& columns, RowAnswer read, const Values& values,
-                       const RowContext& context);
+                       const RunSettings& settings, double phStoodMinutes = kAbsent);
 
 }  // namespace korvela::table

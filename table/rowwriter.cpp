@@ -8,8 +8,8 @@ namespace korvela::table {
 
 RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
                      csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-                     std::string label, const RowContext& context, bool writeTable,
-                     std::size_t firstRowLine, RowClock clock)
+                     std::string label, const RunSettings& settings, std::size_t firstRowLine,
+                     RowClock clock)
     : m_columns(columns),
       m_positions(std::move(positions)),
       m_style(csv::StyleOf(decimal)),
@@ -19,12 +19,12 @@ RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size
       m_dialect(dialect),
       m_width(width),
       m_label(std::move(label)),
-      m_context(context),
+      m_settings(settings),
       m_checks(std::any_of(columns.outputs.begin(), columns.outputs.end(),
                            [](const OutputColumn& c) { return c.format == Format::Verdict; })),
-      m_writeTable(writeTable),
+      m_writeTable(settings.writeTable),
       m_firstRowLine(firstRowLine),
-      m_clock(m_checks && context.limits.phFrozenMinutes > 0 ? std::move(clock) : RowClock()) {}
+      m_clock(m_checks && settings.limits.phFrozenMinutes > 0 ? std::move(clock) : RowClock()) {}
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
@@ -174,14 +174,8 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     }
     Values values{};
     RowAnswer cells = read(record, values);
-    RowAnswer answer;
-    if (std::isnan(phStoodMinutes)) {
-        answer = AnswerOfRead(m_columns, std::move(cells), values, m_context);
-    } else {
-        RowContext context = m_context;
-        context.phStoodMinutes = phStoodMinutes;
-        answer = AnswerOfRead(m_columns, std::move(cells), values, context);
-    }
+    RowAnswer answer =
+        AnswerOfRead(m_columns, std::move(cells), values, m_settings, phStoodMinutes);
     if (m_clock) {
         const double ph = values[PlaceOf(CheckIn::MeasuredPh)];
         if (!std::isnan(ph)) {

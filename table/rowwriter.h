@@ -8,14 +8,14 @@
 
 #include "csv/csv.h"
 #include "csv/numbers.h"
-#include "table/batch.h"
 #include "table/rows.h"
+#include "table/run.h"
 
 // How a file's runner turns one record into its output line and its tally;
 // private to table/.
 namespace korvela::table {
 
-// A row kept for BatchOptions::onRow until it is handed over in order.
+// A row kept for RunHooks::onRow until it is handed over in order.
 struct KeptRow {
     std::size_t line = 0;
     RowOutcome outcome = RowOutcome::Computed;
@@ -78,13 +78,14 @@ void AppendFigure(std::string& out, Format format, double value, bool decimalCom
 
 class RowWriter {
 public:
-    // `writeTable` false: the rows are only counted and kept, never
-    // formatted, and no refused row is named. Records on lines before
-    // `firstRowLine` are header lines: neither written nor counted.
+    // Settings whose writeTable is false: the rows are only counted and
+    // kept, never formatted, and no refused row is named. Records on lines
+    // before `firstRowLine` are header lines: neither written nor counted.
+    // `settings` outlives the writer.
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
               csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
-              std::string label, const RowContext& context, bool writeTable,
-              std::size_t firstRowLine = 0, RowClock clock = {});
+              std::string label, const RunSettings& settings, std::size_t firstRowLine = 0,
+              RowClock clock = {});
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
     // it was refused or could not be solved, and what became of it to
@@ -109,7 +110,7 @@ private:
     csv::Dialect m_dialect;
     std::size_t m_width;
     std::string m_label;
-    RowContext m_context;
+    const RunSettings& m_settings;
     bool m_checks;  // the last column is the check's verdict
     bool m_writeTable;
     std::size_t m_firstRowLine;  // records before it are header lines, skipped

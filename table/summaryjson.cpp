@@ -80,7 +80,7 @@ private:
 
 }  // namespace
 
-std::string SummaryJson(Calculation calculation, const BatchSummary& s, const cycle::Limits& limits,
+std::string SummaryJson(Calculation calculation, const RunSummary& s, const cycle::Limits& limits,
                         const cycle::Agent& agent) {
     std::string out;
     {

@@ -4,8 +4,8 @@
 
 #include "cycle/agent.h"
 #include "cycle/limits.h"
-#include "table/batch.h"
 #include "table/catalogue.h"
+#include "table/run.h"
 
 // A run's summary as JSON, for pipelines: the figures korvela-calc says on
 // its standard error, under the names korvela.frame.summary gives them
@@ -15,7 +15,7 @@
 // skipped. A figure not known is null.
 namespace korvela::table {
 
-std::string SummaryJson(Calculation calculation, const BatchSummary& summary,
+std::string SummaryJson(Calculation calculation, const RunSummary& summary,
                         const cycle::Limits& limits, const cycle::Agent& agent);
 
 }  // namespace korvela::table

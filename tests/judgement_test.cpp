@@ -124,7 +124,7 @@ TEST(Judgement, WhatAChemistWouldSay) {
          0},
     };
     for (const Case& c : cases) {
-        table::RowContext context;
+        table::RunSettings context;
         context.phAt = c.phAt;
         const auto answer = table::CheckOf(InputsOf(c.panel), context);
         ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.refusal().reason;
@@ -151,7 +151,7 @@ TEST(Judgement, ThePureWaterNoteAndTheMetersTemperature) {
               std::string::npos);
     // Read where it was taken, the meter's pH is compared with the pH there.
     Panel warm{{1000, 0, 5}, kNaN, 8.85, 45};
-    table::RowContext there;
+    table::RunSettings there;
     there.phAt = table::PhAt::Readings;
     const auto atT = table::CheckOf(InputsOf(warm), there);
     ASSERT_TRUE(atT.ok());
@@ -169,17 +169,15 @@ TEST(Judgement, VerdictsNeverCallADeadOrFrozenMeterLow) {
     // A meter reading low that has stood at its value for the frozen time
     // is a frozen meter, not a low reading.
     const Panel low{{1000, 0, 5}, kNaN, 9.25};
-    table::RowContext stood;
     for (const double minutes : {119.0, 120.0}) {
-        stood.phStoodMinutes = minutes;
-        const auto answer = table::CheckOf(InputsOf(low), stood);
+        const auto answer = table::CheckOf(InputsOf(low), {}, minutes);
         ASSERT_TRUE(answer.ok());
         const cycle::Finding* worst = answer->findings.worst();
         ASSERT_NE(worst, nullptr);
         EXPECT_EQ(worst->what, minutes < 120 ? Diagnosis::PhMeterLow : Diagnosis::PhMeterFrozen);
         EXPECT_EQ(worst->level, 1);
     }
-    EXPECT_NE(table::FindingsText(table::CheckOf(InputsOf(low), stood)->findings)
+    EXPECT_NE(table::FindingsText(table::CheckOf(InputsOf(low), {}, 120.0)->findings)
                   .find("the pH meter has shown 9.25 to the last digit for 120 minutes"),
               std::string::npos);
     EXPECT_EQ(table::VerdictOf(0.0, 9.4, 0.1), table::Verdict::Fault);

@@ -270,7 +270,7 @@ TEST(Table, Formatting) {
 struct BatchRun {
     std::string out;
     std::string diagnostics;
-    table::BatchSummary summary;
+    table::RunSummary summary;
 };
 
 BatchRun RunOn(Calculation calculation, const std::string& input) {
@@ -369,7 +369,7 @@ TEST(Table, DecimalSignDecidedPerFile) {
         std::istringstream in(c.input);
         std::ostringstream out;
         std::ostringstream diagnostics;
-        table::BatchOptions options;
+        table::RunSettings options;
         options.decimal = c.option;
         try {
             const auto summary = table::RunCsv(Calculation::FromConductivity, in, out, diagnostics,
@@ -449,10 +449,10 @@ TEST(Table, HistorianStatesAndHeaderLines) {
         "15.12.2026 08:03;6,4455;0,5584;-;1;-\n");
     std::ostringstream out;
     std::ostringstream diagnostics;
-    table::BatchOptions options;
+    table::RunSettings options;
     options.columns = {
         {"sc_us_cm", "SC"}, {"cc_us_cm", "CC"}, {"dcc_us_cm", "DCC"}, {"na_ppb", "Na"}};
-    const table::BatchSummary s =
+    const table::RunSummary s =
         table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
     EXPECT_EQ(s.headerLines, (std::vector<std::string>{"Descriptor", "Eng Units"}));
     EXPECT_EQ(s.rows, 4u);
@@ -504,10 +504,10 @@ TEST(Table, CheckOnAHistorianExport) {
         "15.12.2026 08:08;6,4455;0,5584;0,1377;15\r\n");
     std::ostringstream out;
     std::ostringstream diagnostics;
-    table::BatchOptions options;
+    table::RunSettings options;
     options.columns = {
         {"sc_us_cm", "10LAB01CQ001"}, {"cc_us_cm", "10LAB01CQ002"}, {"dcc_us_cm", "DCC"}};
-    const table::BatchSummary s =
+    const table::RunSummary s =
         table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
     const std::string head =
         "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph;nh3_ppb;co2_ppb;cl_ppb;ph_calc;"
@@ -565,19 +565,19 @@ TEST(Table, RowsHandedOverInOrder) {
     };
     std::vector<Row> rows;
     std::uint64_t progress = 0;
-    table::BatchOptions options;
-    options.onRow = [&](const table::RowResult& r) {
+    table::RunSettings options;
+    options.hooks.onRow = [&](const table::RowResult& r) {
         rows.push_back({r.line,
                         r.outcome,
                         r.cells->at(0),
                         {r.inputs.begin(), r.inputs.end()},
                         {r.results.begin(), r.results.end()}});
     };
-    options.onProgress = [&](std::uint64_t bytes) {
+    options.hooks.onProgress = [&](std::uint64_t bytes) {
         EXPECT_GE(bytes, progress);
         progress = bytes;
     };
-    const table::BatchSummary s =
+    const table::RunSummary s =
         table::RunCsv(Calculation::Check, in, out, diagnostics, "plant.csv", options);
     ASSERT_EQ(rows.size(), 5000u);
     EXPECT_EQ(progress, text.size());
@@ -613,9 +613,11 @@ TEST(Table, RowsHandedOverInOrder) {
     std::ostream none(nullptr);
     std::size_t handed = 0;
     options.writeTable = false;
-    options.onRow = [&](const table::RowResult& r) { handed += r.line == handed + 2 ? 1 : 0; };
-    options.onProgress = nullptr;
-    const table::BatchSummary alone =
+    options.hooks.onRow = [&](const table::RowResult& r) {
+        handed += r.line == handed + 2 ? 1 : 0;
+    };
+    options.hooks.onProgress = nullptr;
+    const table::RunSummary alone =
         table::RunCsv(Calculation::Check, again, none, none, "plant.csv", options);
     EXPECT_EQ(handed, 5000u);
     EXPECT_EQ(alone.rows, s.rows);
@@ -633,14 +635,14 @@ TEST(Table, CancelStopsReadingAndSaysSo) {
     std::ostringstream out;
     std::ostringstream diagnostics;
     std::atomic<bool> cancel{false};
-    table::BatchOptions options;
+    table::RunSettings options;
     options.cancel = &cancel;
-    options.onRow = [&cancel](const table::RowResult& r) {
+    options.hooks.onRow = [&cancel](const table::RowResult& r) {
         if (r.line > 100) {
             cancel = true;
         }
     };
-    const table::BatchSummary s =
+    const table::RunSummary s =
         table::RunCsv(Calculation::FromConductivity, in, out, diagnostics, "plant.csv", options);
     EXPECT_TRUE(s.cancelled);
     EXPECT_LT(s.rows, 100000u);
@@ -754,7 +756,7 @@ TEST(Table, CountsPast32Bits) {
     EXPECT_EQ(deviations.count(), many + 3);
     EXPECT_DOUBLE_EQ(deviations.quantile(0.5), 0.25);
     EXPECT_DOUBLE_EQ(deviations.quantile(0.0), -0.5);
-    static_assert(sizeof(table::BatchSummary::rows) == 8 && sizeof(table::RowResult::line) == 8);
+    static_assert(sizeof(table::RunSummary::rows) == 8 && sizeof(table::RowResult::line) == 8);
 }
 
 }  // namespace
@@ -807,7 +809,7 @@ namespace {
 // The summary for pipelines: the names the frames' summary gives, null for a
 // figure not known, and the file's own text escaped.
 TEST(SummaryJsonOfARun, NamesNullsAndEscapes) {
-    BatchSummary s;
+    RunSummary s;
     s.rows = 3;
     s.failed = 1;
     s.headerLines = {"Eng \"Units\"\t"};

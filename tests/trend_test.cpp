@@ -16,6 +16,7 @@
 #include "cycle/agent.h"
 #include "cycle/chemistry.h"
 #include "cycle/limits.h"
+#include "table/batch.h"
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
 #include "trend/excursions.h"
@@ -230,7 +231,7 @@ namespace korvela::trend {
 namespace {
 
 CheckSeries Load(const std::string& text, DayOrder slashed = DayOrder::Undecided,
-                 const table::BatchOptions& options = {}, std::string* checked = nullptr) {
+                 const table::RunSettings& options = {}, std::string* checked = nullptr) {
     std::istringstream in(text);
     std::ostringstream out;
     CheckSeries s = LoadCheck(in, out, "export.csv", options, slashed);
@@ -248,7 +249,7 @@ TEST(CheckSeries, AHistorianExportOverTime) {
         "x;15.12.2026 08:02:00;6,4455;0,5584;#NV;I/O Timeout\r\n"
         "x;not a time;6,4455;0,5584;0,1377;9,3\r\n"
         "x;15.12.2026 08:04:00;6,4x;0,5584;0,1377;9,3\r\n";
-    table::BatchOptions options;
+    table::RunSettings options;
     options.columns = {{"sc_us_cm", "10LAB01CQ001"}};
     std::string checked;
     const CheckSeries s = Load(text, DayOrder::Undecided, options, &checked);
@@ -288,7 +289,7 @@ TEST(CheckSeries, MeterFaultsAndAnalysersOutOfRange) {
         "15.12.2026 08:00:00;6,4455;0,5584;0,1377;9,30\r\n"
         "15.12.2026 08:01:00;6,4455;0,5584;0,1377;0,000\r\n"
         "15.12.2026 08:02:00;6,4455;Over Range;0,1377;9,30\r\n";
-    table::BatchOptions options;
+    table::RunSettings options;
     options.columns = {{"sc_us_cm", "10LAB01CQ001"}};
     const CheckSeries s = Load(text, DayOrder::Undecided, options);
     ASSERT_EQ(s.times.size(), 3u);
@@ -330,7 +331,7 @@ TEST(CheckSeries, EveryReadingIsKept) {
     // The measured pH of a row without its SC is a reading all the same.
     EXPECT_FLOAT_EQ(s.measured[2], 9.31F);
 
-    table::BatchOptions blend;
+    table::RunSettings blend;
     blend.agent = cycle::ParseAgent("ethanolamine=5,nh3=1").value();
     const CheckSeries b =
         Load("t,sc_us_cm,cc_us_cm,dcc_us_cm,na_ppb\n2026-12-15 08:00,6.4455,0.5584,0.1377,1\n",
@@ -521,7 +522,7 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
     const std::string header = "time,sc_us_cm,cc_us_cm,dcc_us_cm,ph\n";
     // Frozen after an hour: the rows 4600 to 4999, the lost one not among
     // them.
-    table::BatchOptions hour;
+    table::RunSettings hour;
     hour.limits.phFrozenMinutes = 60;
     constexpr std::uint64_t kFrozen = 400;
 
@@ -540,7 +541,7 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
               std::string::npos);
 
     // The command's run: the same rows.
-    table::BatchOptions command = hour;
+    table::RunSettings command = hour;
     command.clockFor = RowClockFor(DayOrder::Undecided);
     std::istringstream in(header + rows);
     std::ostringstream out;
@@ -565,7 +566,7 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
     EXPECT_EQ(Load(reversed, DayOrder::Undecided, hour).summary.faults, kFrozen);
 
     // Set longer than the stand, or off: nothing is frozen.
-    table::BatchOptions longer = hour;
+    table::RunSettings longer = hour;
     longer.limits.phFrozenMinutes = 70;
     EXPECT_EQ(Load(header + rows, DayOrder::Undecided, longer).summary.faults, 0u);
     longer.limits.phFrozenMinutes = 0;
@@ -582,7 +583,7 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
 
     // Without times there is no telling, and the summary says so.
     std::istringstream untimed("sc_us_cm,cc_us_cm,ph\n6.4455,0.5584,9.38\n6.4455,0.5584,9.38\n");
-    const table::BatchSummary none =
+    const table::RunSummary none =
         table::RunCsv(table::Calculation::Check, untimed, out, diagnostics, "e.csv", command);
     EXPECT_FALSE(none.timed);
     EXPECT_EQ(none.faults, 0u);

@@ -737,7 +737,7 @@ private slots:
         std::istringstream in(text.toStdString());
         std::ostringstream expected;
         std::ostringstream diagnostics;
-        korvela::table::BatchOptions options;
+        korvela::table::RunSettings options;
         options.columns = {kTags.begin(), kTags.end()};
         korvela::table::RunCsv(korvela::table::Calculation::Check, in, expected, diagnostics,
                                "export.csv", options);
@@ -1314,7 +1314,7 @@ private slots:
         std::ifstream in(good.toStdString(), std::ios::binary);
         std::ostringstream expected;
         std::ostringstream diagnostics;
-        korvela::table::BatchOptions options;
+        korvela::table::RunSettings options;
         options.columns = {kTags.begin(), kTags.end()};
         options.limits.setTolerance(0.2);
         korvela::table::RunCsv(korvela::table::Calculation::Check, in, expected, diagnostics,

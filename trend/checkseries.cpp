@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cycle/chemistry.h"
+#include "table/batch.h"
 #include "table/rows.h"
 #include "trend/excursions.h"
 #include "trend/timecolumn.h"
@@ -449,9 +450,9 @@ void Collector::finish(std::string_view sourceName) {
 }  // namespace
 
 CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
-                       const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone,
+                       const table::RunSettings& options, DayOrder slashed, const Zone& wallZone,
                        std::uint64_t inputBytes) {
-    table::BatchOptions run = options;
+    table::RunSettings run = options;
     run.writeTable = false;
     // Neither stream is touched by a run that writes no table.
     std::ostream none(nullptr);
@@ -459,25 +460,25 @@ CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
 }
 
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
-                      const table::BatchOptions& options, DayOrder slashed, const Zone& wallZone,
+                      const table::RunSettings& options, DayOrder slashed, const Zone& wallZone,
                       std::uint64_t inputBytes) {
     CheckSeries s;
     s.zone = wallZone.name();
     s.shortcut = options.agent.isAmmonia();
     Collector collector(s, wallZone, slashed, inputBytes, options.agent);
-    table::BatchOptions run = options;
+    table::RunSettings run = options;
     if (!run.clockFor) {
         run.clockFor = RowClockFor(slashed);
     }
-    run.onHeader = [&collector, &options](const std::vector<std::string>& names) {
+    run.hooks.onHeader = [&collector, &options](const std::vector<std::string>& names) {
         collector.header(names);
-        if (options.onHeader) {
-            options.onHeader(names);
+        if (options.hooks.onHeader) {
+            options.hooks.onHeader(names);
         }
     };
-    run.onRow = [&collector, &options](const table::RowResult& row) {
-        if (options.onRow) {
-            options.onRow(row);
+    run.hooks.onRow = [&collector, &options](const table::RowResult& row) {
+        if (options.hooks.onRow) {
+            options.hooks.onRow(row);
         }
         collector.row(row);
     };

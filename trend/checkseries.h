@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/batch.h"
+#include "table/run.h"
 #include "trend/refused.h"
 #include "trend/timestamps.h"
 #include "trend/zone.h"
@@ -80,7 +80,7 @@ struct CheckSeries {
     DayOrder order = DayOrder::Undecided;   // of slashed dates, as read
     std::string zone;                       // the zone wall-clock times were read in
     std::vector<ClockChange> clockChanges;  // between rows, in time order
-    table::BatchSummary summary;
+    table::RunSummary summary;
     std::uint64_t undated = 0;         // rows whose time is not a date, left out of the series
     std::uint64_t withoutDcc = 0;      // rows computed without a DCC: all of the CC taken as CO2
     bool reordered = false;            // rows were out of time order and are sorted now
@@ -125,12 +125,12 @@ Outside CountOutside(std::span<const float> deviation, double tolerance);
 // decimal sign is not known, and AmbiguousDates when slashed dates could be
 // read two ways and `slashed` does not say which.
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
-                      const table::BatchOptions& options = {},
+                      const table::RunSettings& options = {},
                       DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc(),
                       std::uint64_t inputBytes = 0);
 // The same for the series alone: no checked table is made.
 CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
-                       const table::BatchOptions& options = {},
+                       const table::RunSettings& options = {},
                        DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc(),
                        std::uint64_t inputBytes = 0);
 

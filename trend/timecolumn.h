@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/batch.h"
+#include "table/run.h"
 #include "trend/timestamps.h"
 
 // Where a historian export keeps its times, and each row's time read from

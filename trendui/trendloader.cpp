@@ -21,8 +21,8 @@
 
 namespace {
 
-korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
-    korvela::table::BatchOptions options;
+korvela::table::RunSettings OptionsOf(const TrendLoader::Request& request) {
+    korvela::table::RunSettings options;
     options.columns = request.columns;
     options.limits = request.limits;
     options.limits.setTolerance(request.tolerance);
@@ -35,7 +35,7 @@ korvela::table::BatchOptions OptionsOf(const TrendLoader::Request& request) {
     options.agent = TrendLoader::AgentOf(request);
     // The window has no temperature of its own to give: its user chooses a
     // column for it.
-    options.temperatureHint = "the readings' temperature chosen under File → Choose columns";
+    options.hints.temperature = "the readings' temperature chosen under File → Choose columns";
     return options;
 }
 
@@ -74,7 +74,7 @@ bool TrendLoader::WriteChecked(const Outcome& outcome, double tolerance, std::os
         return false;
     }
     korvela::qtshared::CleanVectorState();
-    korvela::table::BatchOptions options = OptionsOf(outcome.request);
+    korvela::table::RunSettings options = OptionsOf(outcome.request);
     options.limits.setTolerance(tolerance);
     // The decimal sign the load found, so the table is read as it was.
     options.decimal = outcome.series.summary.decimal;
@@ -159,10 +159,10 @@ Answer Load(QPromise<Answer>& promise, const TrendLoader::Request& request,
         return {Answer::Kind::Failed, nullptr,
                 TrendLoader::tr("%1 cannot be read.").arg(request.path)};
     }
-    korvela::table::BatchOptions options = OptionsOf(request);
+    korvela::table::RunSettings options = OptionsOf(request);
     options.cancel = cancel.get();
     const double size = static_cast<double>(std::max<qint64>(1, before.size));
-    options.onProgress = [&promise, size](std::uint64_t bytes) {
+    options.hooks.onProgress = [&promise, size](std::uint64_t bytes) {
         promise.setProgressValue(
             std::clamp(static_cast<int>(static_cast<double>(bytes) * 1000 / size), 0, 1000));
     };

@@ -90,7 +90,7 @@ QStringList ClockChangeTexts(const std::vector<korvela::trend::ClockChange>& cha
 
 // What became of the rows besides the computed ones: unsolved, out of
 // range, meter faults, and the header lines skipped.
-QStringList RowStateTexts(const korvela::table::BatchSummary& sum) {
+QStringList RowStateTexts(const korvela::table::RunSummary& sum) {
     QStringList parts;
     if (sum.unsolved > 0) {
         parts << QObject::tr(

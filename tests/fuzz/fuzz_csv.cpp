@@ -120,11 +120,11 @@ void CheckBlocks(const std::string& text, std::size_t records) {
 }
 
 void CheckCalculation(korvela::table::Calculation calculation, const std::string& text,
-                      const korvela::table::BatchOptions& options = {}) {
+                      const korvela::table::RunSettings& options = {}) {
     std::istringstream in(text);
     std::ostringstream out;
     std::ostringstream diagnostics;
-    korvela::table::BatchSummary summary;
+    korvela::table::RunSummary summary;
     try {
         summary = korvela::table::RunCsv(calculation, in, out, diagnostics, "fuzz", options);
     } catch (const korvela::table::UsageError&) {
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvela::csv::Dialect dialect;
     const auto records = ReadAll(text, dialect);
     if (!records.empty() && records.front().fields.size() >= 2) {
-        korvela::table::BatchOptions options;
+        korvela::table::RunSettings options;
         options.columns = {{"sc_us_cm", records.front().fields[0].value},
                            {"cc_us_cm", records.front().fields[1].value}};
         options.limits.setTolerance(0.05);
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // --decimal , and --decimal . override whatever the cells decide.
     for (const auto sign : {korvela::csv::DecimalSign::Comma, korvela::csv::DecimalSign::Point}) {
-        korvela::table::BatchOptions options;
+        korvela::table::RunSettings options;
         options.decimal = sign;
         CheckCalculation(korvela::table::Calculation::Check, text, options);
     }
