@@ -24,6 +24,7 @@
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "cycle/limits.h"
+#include "table/arguments.h"
 #include "table/batch.h"
 #include "table/findingtext.h"
 #include "table/header.h"
@@ -157,20 +158,14 @@ struct Options {
     std::vector<std::string> columns;  // NAME=HEADER
 };
 
-// The solutes given by their own options beside the classic ones: the amines
-// other than ammonia and hydrazine, and the organic acids.
-bool Further(const korvela::cycle::Solute& solute) {
-    using korvela::cycle::SoluteKind;
-    return solute.kind == SoluteKind::Acid ||
-           (solute.alkalising && solute.ppb != &korvela::cycle::Amounts::nh3Ppb);
-}
+using korvela::table::IsFurtherSolute;
 
 // The further solutes' amounts given as options.
 korvela::cycle::Amounts FurtherAmounts(const Options& o) {
     korvela::cycle::Amounts amounts;
     for (std::size_t i = 0; i < korvela::cycle::kSoluteCount; ++i) {
         const korvela::cycle::Solute& solute = korvela::cycle::Solutes()[i];
-        if (Further(solute)) {
+        if (IsFurtherSolute(solute)) {
             amounts.*solute.ppb = Number(o.further[i], "--" + std::string(solute.key), 0.0);
         }
     }
@@ -188,8 +183,9 @@ korvela::cycle::Limits LimitsOf(const Options& o) {
     korvela::cycle::Limits chosen = *limits;
     if (!o.tolerance.empty()) {
         const double tolerance = Number(o.tolerance, "--tolerance");
-        if (!(tolerance >= 0)) {
-            throw CLI::ValidationError("--tolerance", "a pH difference of 0 or more is needed");
+        if (const std::string problem = korvela::table::ToleranceProblem(tolerance);
+            !problem.empty()) {
+            throw CLI::ValidationError("--tolerance", problem);
         }
         chosen.setTolerance(tolerance);
     }
@@ -215,14 +211,11 @@ korvela::cycle::Agent AgentOfOne(const Options& o) {
     for (std::size_t i = 0; i < agent.count; ++i) {
         const std::size_t place = agent.order[i];
         if (!o.further[place].empty()) {
-            const std::string key(korvela::cycle::Solutes()[place].key);
-            std::string reason = key;
-            reason += " is part of the agent ";
-            reason += korvela::cycle::AgentText(agent);
-            reason += ", which the calculation gives: drop --";
-            reason += key;
-            reason += ", or name another agent";
-            throw CLI::ValidationError("--" + key, reason);
+            const korvela::cycle::Solute& solute = korvela::cycle::Solutes()[place];
+            throw CLI::ValidationError(
+                "--" + std::string(solute.key),
+                korvela::table::AgentSoluteGiven(Calculation::Dose, agent, solute,
+                                                 korvela::table::GivenAs::Option));
         }
     }
     return agent;
@@ -237,9 +230,9 @@ void AgentLines(const korvela::cycle::Agent& agent, const korvela::cycle::Amount
     }
 }
 
+// --ph-at, which CLI11 checked against the words.
 korvela::table::PhAt PhAtOf(const Options& o) {
-    return o.phAt == "temperature" ? korvela::table::PhAt::Readings
-                                   : korvela::table::PhAt::Reference;
+    return korvela::table::PhAtNamed(o.phAt).value_or(korvela::table::PhAt::Reference);
 }
 
 // The salts, amines and organic acids, named in a heading only when there
@@ -248,7 +241,8 @@ std::string Besides(const korvela::cycle::Amounts& a) {
     std::string text;
     for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
         const double ppb = a.*solute.ppb;
-        if ((solute.kind == korvela::cycle::SoluteKind::Strong || Further(solute)) && ppb != 0) {
+        if ((solute.kind == korvela::cycle::SoluteKind::Strong || IsFurtherSolute(solute)) &&
+            ppb != 0) {
             text += ", " + std::string(solute.name) + ' ' + FormatGeneral(ppb) + " ppb";
         }
     }
@@ -386,9 +380,12 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     const std::string& path = o.csv;
     korvela::table::RunSettings options = RunSettingsOf(calculation, o, command);
     options.clockFor = korvela::trend::RowClockFor(korvela::trend::DayOrder::Undecided);
-    const bool readings =
-        calculation == Calculation::FromConductivity || calculation == Calculation::Check;
-    if (readings && !options.compensation.any()) {
+    if (korvela::table::TemperatureUnused(calculation, options.compensation, options.phAt)) {
+        if (!std::isnan(options.temperature)) {
+            std::cerr << "korvela-calc: "
+                      << korvela::table::UnusedTemperatureNote("--temperature", options.hints)
+                      << '\n';
+        }
         // A temperature beside readings taken as 25 °C values is never
         // passed over in silence.
         options.hooks.onHeader = [&options, calculation](const std::vector<std::string>& header) {
@@ -401,8 +398,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
                 calculation, names, options.columns, options.compensation, options.phAt);
             if (!unused.empty()) {
                 std::cerr << "korvela-calc: "
-                          << korvela::table::UnusedTemperatureNote(unused, "--compensation")
-                          << '\n';
+                          << korvela::table::UnusedTemperatureNote(unused, options.hints) << '\n';
             }
         };
     }
@@ -482,7 +478,7 @@ int RunSample(const Options& o) {
     bool conditioned = !o.nh3.empty();
     for (std::size_t i = 0; i < cycle::kSoluteCount; ++i) {
         const cycle::Solute& solute = cycle::Solutes()[i];
-        if (solute.alkalising && Further(solute)) {
+        if (solute.alkalising && IsFurtherSolute(solute)) {
             amines += (amines.empty() ? "--" : ", --") + std::string(solute.key);
             conditioned = conditioned || !o.further[i].empty();
         }
@@ -544,7 +540,7 @@ korvela::table::Values CheckInputs(const korvela::cycle::Measured& m, double mea
     in[PlaceOf(CheckIn::Temperature)] = m.sc.temperatureC;
     for (const korvela::cycle::Solute& solute : korvela::cycle::Solutes()) {
         const auto k = korvela::table::AmountPlace(Calculation::Check, solute);
-        if (Further(solute) && k) {
+        if (IsFurtherSolute(solute) && k) {
             in[*k] = m.others.*solute.ppb;
         }
     }
@@ -727,7 +723,7 @@ CLI::Option* AddCsv(CLI::App* sub, Options& o) {
 void AddFurther(CLI::App* sub, Options& o) {
     for (std::size_t i = 0; i < korvela::cycle::kSoluteCount; ++i) {
         const korvela::cycle::Solute& solute = korvela::cycle::Solutes()[i];
-        if (Further(solute)) {
+        if (IsFurtherSolute(solute)) {
             const bool acid = solute.kind == korvela::cycle::SoluteKind::Acid;
             sub->add_option("--" + std::string(solute.key), o.further[i],
                             std::string(solute.name) + (acid ? ", ppb of the anion" : ", ppb") +
@@ -942,13 +938,15 @@ int Main(int argc, char** argv) {
         Calculation::Check, o);
     check.app->add_option("--ph", o.ph, "measured pH (default: none), at 25 °C unless --ph-at says")
         ->option_text("PH");
-    auto* phAt = check.app
-                     ->add_option("--ph-at", o.phAt,
-                                  "where the pH was measured: 25 (the default: the meter "
-                                  "compensates to 25 °C) or temperature (at the readings'; in a "
-                                  "file a column ph_temperature_c says it row by row)")
-                     ->check(CLI::IsMember({"25", "temperature"}))
-                     ->option_text("WHERE");
+    auto* phAt =
+        check.app
+            ->add_option("--ph-at", o.phAt,
+                         "where the pH was measured: 25 (the default: the meter "
+                         "compensates to 25 °C) or temperature (at the readings'; in a "
+                         "file a column ph_temperature_c says it row by row)")
+            ->check(CLI::IsMember(std::vector<std::string>(std::begin(korvela::table::kPhAtWords),
+                                                           std::end(korvela::table::kPhAtWords))))
+            ->option_text("WHERE");
     auto* tolerance =
         check.app
             ->add_option("--tolerance", o.tolerance,

@@ -37,11 +37,13 @@
 #include "python/csvwriting.h"
 #include "python/exportreading.h"
 #include "python/pytext.h"
+#include "table/arguments.h"
 #include "table/batch.h"
 #include "table/columns.h"
 #include "table/deviations.h"
 #include "table/header.h"
 #include "table/rows.h"
+#include "table/summaryjson.h"
 #include "trend/timecolumn.h"
 
 namespace py = pybind11;
@@ -211,14 +213,30 @@ std::vector<std::string> AgentSolutes(const std::string& text) {
     return keys;
 }
 
+// ValueError, in the command's words, where a solute of the agent is among
+// `given` (the keys of the amounts given): the calculation gives it.
+void AgentGiven(const std::string& command, const std::string& text,
+                const std::vector<std::string>& given) {
+    const std::string problem = table::AgentSolutesGiven(CalculationOf(command), AgentNamed(text),
+                                                         given, table::GivenAs::Keyword);
+    if (!problem.empty()) {
+        throw py::value_error(problem);
+    }
+}
+
+// ValueError, in the command's words, for a tolerance no deviation is judged by.
+void CheckTolerance(double tolerance) {
+    if (const std::string problem = table::ToleranceProblem(tolerance); !problem.empty()) {
+        throw py::value_error("tolerance: " + problem);
+    }
+}
+
 table::PhAt PhAtNamed(const std::string& where) {
-    if (where == "25") {
-        return table::PhAt::Reference;
+    if (const auto at = table::PhAtNamed(where)) {
+        return *at;
     }
-    if (where == "temperature") {
-        return table::PhAt::Readings;
-    }
-    throw py::value_error("ph_at: \"25\" or \"temperature\", not \"" + where + "\"");
+    throw py::value_error("ph_at: \"" + std::string(table::kPhAtWords[0]) + "\" or \"" +
+                          std::string(table::kPhAtWords[1]) + "\", not \"" + where + "\"");
 }
 
 // The rows or elements not computed, for Python: their indices and reasons.
@@ -434,21 +452,20 @@ py::tuple FitHeader(const std::string& command,
     const table::ReadingCompensations how = CompensationsNamed(compensation);
     const table::PhAt at = PhAtNamed(phAt);
     try {
-        table::RequireTemperature(calculation, fit, how, temperature, "temperature=");
+        table::RequireTemperature(calculation, fit, how, temperature, table::kPythonHints);
     } catch (const table::UsageError& e) {
         throw py::value_error(e.what());
     }
     py::list notes;
     const std::string unused = table::UnusedTemperature(calculation, header, columns, how, at);
     if (!unused.empty()) {
-        notes.append(table::UnusedTemperatureNote(unused, "compensation="));
+        notes.append(table::UnusedTemperatureNote(unused, table::kPythonHints));
+    }
+    if (!std::isnan(temperature) && table::TemperatureUnused(calculation, how, at)) {
+        notes.append(
+            table::UnusedTemperatureNote(table::kPythonHints.temperature, table::kPythonHints));
     }
     const bool check = calculation == table::Calculation::Check;
-    const bool readings = check || calculation == table::Calculation::FromConductivity;
-    if (readings && !how.any() && !std::isnan(temperature) &&
-        !(check && at == table::PhAt::Readings)) {
-        notes.append(table::UnusedTemperatureNote("temperature=", "compensation="));
-    }
     if (check && !fit.positions[table::PlaceOf(table::CheckIn::MeasuredPh)]) {
         notes.append(std::string(table::kNoMeasuredPh));
     }
@@ -457,6 +474,59 @@ py::tuple FitHeader(const std::string& command,
         read.append(position ? py::cast(header[*position]) : py::none());
     }
     return py::make_tuple(fit.doseAt25, read, notes);
+}
+
+// What the array functions say of a temperature given that readings taken
+// as 25 °C values leave unused, as the command says it; "" where it is used
+// (the arrays' from-conductivity gives the pH at it).
+std::string UnusedTemperatureOfArrays(const std::string& command, const std::string& compensation,
+                                      const std::string& phAt) {
+    const table::Calculation calculation = CalculationOf(command);
+    if (!table::TemperatureUnused(calculation, CompensationsNamed(compensation), PhAtNamed(phAt),
+                                  /*phAtTemperature=*/true)) {
+        return {};
+    }
+    return table::UnusedTemperatureNote(table::kPythonHints.temperature, table::kPythonHints);
+}
+
+// How many of a check's verdicts, given as their words (None or NA where a
+// row has none), are high, low and meter faults, as the command counts them.
+py::dict CountVerdicts(const py::array& verdicts) {
+    const py::array objects = py::array::ensure(verdicts, py::array::c_style);
+    if (objects.dtype().kind() != 'O' || objects.ndim() != 1) {
+        throw py::type_error("the verdicts are needed as a 1-d object array");
+    }
+    std::array<std::uint64_t, std::size(table::kVerdicts)> counts{};
+    auto* const* cells = static_cast<PyObject* const*>(objects.data());
+    for (py::ssize_t i = 0; i < objects.size(); ++i) {
+        if (!PyUnicode_Check(cells[i])) {
+            continue;
+        }
+        Py_ssize_t size = 0;
+        const char* utf8 = PyUnicode_AsUTF8AndSize(cells[i], &size);
+        if (utf8 == nullptr) {
+            throw py::error_already_set();
+        }
+        const std::string_view word(utf8, static_cast<std::size_t>(size));
+        for (const table::Verdict verdict : table::kVerdicts) {
+            if (table::VerdictName(verdict) == word) {
+                ++counts.at(static_cast<std::size_t>(table::VerdictCode(verdict)));
+            }
+        }
+    }
+    const auto of = [&counts](table::Verdict verdict) {
+        return counts.at(static_cast<std::size_t>(table::VerdictCode(verdict)));
+    };
+    py::dict said;
+    said["high"] = of(table::Verdict::High);
+    said["low"] = of(table::Verdict::Low);
+    said["faults"] = of(table::Verdict::Fault);
+    return said;
+}
+
+// The summary's fields in the command's order.
+std::vector<std::string> SummaryFields() {
+    return {std::begin(table::kSummaryFields), std::end(table::kSummaryFields)};
 }
 
 // How many of a result's rows were computed, missing, refused and unsolved,
@@ -986,7 +1056,13 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("compensation") = "", py::arg("temperature") = kNaN, py::arg("ph_at") = "25",
           py::arg("agent") = "");
     m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
+    m.def("count_verdicts", &CountVerdicts, py::arg("verdicts"));
+    m.def("summary_fields", &SummaryFields);
     m.def("agent_solutes", &AgentSolutes, py::arg("agent"));
+    m.def("agent_given", &AgentGiven, py::arg("command"), py::arg("agent"), py::arg("given"));
+    m.def("check_tolerance", &CheckTolerance, py::arg("tolerance"));
+    m.def("unused_temperature", &UnusedTemperatureOfArrays, py::arg("command"),
+          py::arg("compensation"), py::arg("ph_at"));
     m.def("run_frame", &RunFrame, py::arg("command"), py::arg("dose_at25"), py::arg("rows"),
           py::arg("inputs"), py::arg("decimal"), py::arg("tolerance"), py::arg("compensation"),
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
@@ -1036,6 +1112,29 @@ PYBIND11_MODULE(_korvela, m) {
     // default, the readings at 25 °C.
     m.attr("COMPENSATIONS") = py::tuple(compensations);
     m.attr("DEFAULT_ALPHA") = cycle::kDefaultAlpha;
+    // The words the package's Literal types spell, from their owners here,
+    // so that a test can hold the two together.
+    const auto words = [](const auto& list) {
+        py::list out;
+        for (const auto& word : list) {
+            out.append(std::string(word));
+        }
+        return py::tuple(out);
+    };
+    m.attr("AGENTS") = words(cycle::AgentWordList());
+    m.attr("PH_AT") = words(table::kPhAtWords);
+    m.attr("READINGS") = words(table::kReadingWords);
+    // The amines beside ammonia and the organic acids, each solute's key,
+    // in the order of the records.
+    std::vector<std::string_view> amines;
+    std::vector<std::string_view> acids;
+    for (const cycle::Solute& solute : cycle::Solutes()) {
+        if (table::IsFurtherSolute(solute)) {
+            (solute.kind == cycle::SoluteKind::Acid ? acids : amines).push_back(solute.key);
+        }
+    }
+    m.attr("AMINES") = words(amines);
+    m.attr("ORGANIC_ACIDS") = words(acids);
     // The check's default tolerance, korvela-calc's and the windows'.
     m.attr("PH_TOLERANCE") = korvela::table::kPhTolerance;
 }

@@ -247,8 +247,8 @@ HeaderFit FitRun(Calculation calculation, std::span<const std::string> names,
         !problem.empty()) {
         throw UsageError(label + ": " + problem);
     }
-    RequireTemperature(calculation, fit, options.compensation, options.temperature,
-                       options.hints.temperature, label);
+    RequireTemperature(calculation, fit, options.compensation, options.temperature, options.hints,
+                       label);
     return fit;
 }
 

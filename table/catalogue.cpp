@@ -293,6 +293,11 @@ bool IsFurtherAmount(const InputColumn& column) {
            std::end(kFurtherAmounts);
 }
 
+bool IsFurtherSolute(const cycle::Solute& solute) {
+    return solute.kind == cycle::SoluteKind::Acid ||
+           (solute.alkalising && solute.ppb != &cycle::Amounts::nh3Ppb);
+}
+
 std::string AmountColumn(const cycle::Solute& solute) {
     return std::string(solute.key) + "_ppb";
 }

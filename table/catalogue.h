@@ -284,6 +284,10 @@ enum class PhAt { Reference, Readings };
 // Whether a column is one of the amines' and organic acids' read after a
 // calculation's own.
 bool IsFurtherAmount(const InputColumn& column);
+// The solutes whose amounts are those columns, given beside the classic three
+// by their own options and keywords: the amines other than ammonia, and the
+// organic acids.
+bool IsFurtherSolute(const cycle::Solute& solute);
 
 // The column of a solute's amount: its key and "_ppb", "ethanolamine_ppb".
 std::string AmountColumn(const cycle::Solute& solute);

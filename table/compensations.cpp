@@ -1,5 +1,7 @@
 #include "table/compensations.h"
 
+#include <iterator>
+
 #include <algorithm>
 
 #include "cycle/compensation.h"
@@ -33,10 +35,12 @@ std::optional<ReadingCompensations> ReadingCompensationsNamed(std::string_view t
         rest.remove_prefix(std::min(rest.size(), part.size() + 1));
         const auto equals = part.find('=');
         const std::string_view reading = part.substr(0, equals);
-        cycle::Compensation* which = reading == "sc"    ? &all.sc
-                                     : reading == "cc"  ? &all.cc
-                                     : reading == "dcc" ? &all.dcc
-                                                        : nullptr;
+        cycle::Compensation* const readings[] = {&all.sc, &all.cc, &all.dcc};
+        static_assert(std::size(readings) == std::size(kReadingWords));
+        cycle::Compensation* which = nullptr;
+        for (std::size_t i = 0; i < std::size(kReadingWords); ++i) {
+            which = reading == kReadingWords[i] ? readings[i] : which;
+        }
         if (which == nullptr || equals == std::string_view::npos) {
             *problem = "\"" + std::string(part) + "\" names no reading: sc=, cc= or dcc=";
             return std::nullopt;

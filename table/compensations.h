@@ -23,6 +23,10 @@ struct ReadingCompensations {
     }
 };
 
+// The readings a compensation may be given for each, as sc=…,cc=…,dcc=…
+// names them.
+inline constexpr std::string_view kReadingWords[] = {"sc", "cc", "dcc"};
+
 // How --compensation (and Python's compensation=) says it: one word for the
 // three readings (25, none, nacl, hcl, nh3, linear or linear:A), or
 // sc=…,cc=…,dcc=… with the readings not named taken as 25 °C values; empty

@@ -1,5 +1,6 @@
 #include "table/header.h"
 
+#include "table/arguments.h"
 #include "table/rows.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
 
 void RequireTemperature(Calculation calculation, const HeaderFit& fit,
                         const ReadingCompensations& compensation, double temperature,
-                        std::string_view hint, std::string_view label) {
+                        const Hints& hints, std::string_view label) {
     if (!compensation.any() || !std::isnan(temperature)) {
         return;
     }
@@ -80,7 +81,11 @@ void RequireTemperature(Calculation calculation, const HeaderFit& fit,
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string_view name = inputs[i].name;
         constexpr std::string_view kTemperature = "temperature_c";
-        if (fit.positions[i] && name.size() >= kTemperature.size() &&
+        // The pH's own temperature is where the meter was, not the cells':
+        // it undoes no reading's compensation.
+        const bool readings =
+            calculation != Calculation::Check || i != PlaceOf(CheckIn::PhTemperature);
+        if (fit.positions[i] && readings && name.size() >= kTemperature.size() &&
             name.substr(name.size() - kTemperature.size()) == kTemperature) {
             return;
         }
@@ -89,32 +94,19 @@ void RequireTemperature(Calculation calculation, const HeaderFit& fit,
         Labelled(label, std::string(CommandName(calculation)) +
                             " undoes the readings' compensation at their temperature: it needs a "
                             "column temperature_c (or sc_, cc_, dcc_temperature_c) or " +
-                            std::string(hint)));
+                            std::string(hints.temperature)));
 }
 
 std::string UnusedTemperature(Calculation calculation, std::span<const std::string> names,
                               const std::map<std::string, std::string, std::less<>>& columns,
                               const ReadingCompensations& compensation, PhAt phAt) {
-    const bool readings =
-        calculation == Calculation::FromConductivity || calculation == Calculation::Check;
-    if (!readings || compensation.any() ||
-        (calculation == Calculation::Check && phAt == PhAt::Readings)) {
+    if (!TemperatureUnused(calculation, compensation, phAt)) {
         return {};
     }
     const std::string_view name = MappedName(columns, calculation == Calculation::Check
                                                           ? InputName(CheckIn::Temperature)
                                                           : InputName(ConductivityIn::Temperature));
     return Holds(names, name) ? std::string(name) : std::string();
-}
-
-std::string UnusedTemperatureNote(std::string_view temperature, std::string_view hint) {
-    std::string note(temperature);
-    note +=
-        " is not used: the readings are taken as 25 °C values (say how they were "
-        "compensated with ";
-    note += hint;
-    note += ')';
-    return note;
 }
 
 std::vector<std::string> FirstValues(std::istream& in, std::size_t rows) {
@@ -159,10 +151,7 @@ std::string AgentInputProblem(Calculation calculation, const HeaderFit& fit,
         const cycle::Solute& solute = cycle::Solutes()[agent.order[i]];
         const auto k = AmountPlace(calculation, solute, fit.doseAt25);
         if (k && fit.positions[*k]) {
-            return AmountColumn(solute) + " is an input column, and " + std::string(solute.name) +
-                   " is part of the agent " + cycle::AgentText(agent) + ", which the " +
-                   std::string(CommandName(calculation)) +
-                   " gives: drop the column, or name another agent";
+            return AgentSoluteGiven(calculation, agent, solute, GivenAs::Column);
         }
     }
     return {};

@@ -44,11 +44,12 @@ std::string AgentInputProblem(Calculation calculation, const HeaderFit& fit,
 
 // Readings compensated are undone at their temperature: throws UsageError
 // where neither the header holds one (`positions` as FitHeader gives them)
-// nor `temperature` is given. `hint` says how the caller gives one,
-// "--temperature" for the command.
+// nor `temperature` is given. `hints` say how the caller gives one,
+// "--temperature" for the command. A check's ph_temperature_c is where the
+// meter was, which undoes no reading.
 void RequireTemperature(Calculation calculation, const HeaderFit& fit,
                         const ReadingCompensations& compensation, double temperature,
-                        std::string_view hint, std::string_view label = {});
+                        const Hints& hints, std::string_view label = {});
 
 // The header's column of the readings' temperature where readings taken as
 // 25 °C values leave it unused, so that it is never passed over in silence;
@@ -58,9 +59,6 @@ std::string UnusedTemperature(Calculation calculation, std::span<const std::stri
                               const std::map<std::string, std::string, std::less<>>& columns,
                               const ReadingCompensations& compensation,
                               PhAt phAt = PhAt::Reference);
-// What the command and Python say of it, `hint` naming how the caller says
-// the compensation: "--compensation", "compensation=".
-std::string UnusedTemperatureNote(std::string_view temperature, std::string_view hint);
 
 // What a check without a measured pH says.
 inline constexpr std::string_view kNoMeasuredPh =

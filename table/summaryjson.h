@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cycle/agent.h"
 #include "cycle/limits.h"
@@ -14,6 +15,13 @@
 // with the agent, the tolerance, the worst findings and the header lines
 // skipped. A figure not known is null.
 namespace korvela::table {
+
+// The summary's fields, in the order the JSON and korvela.frame.summary give
+// them (each only the fields it has).
+inline constexpr std::string_view kSummaryFields[] = {
+    "calculation",  "rows",   "computed",  "missing", "refused",       "unsolved",
+    "out_of_range", "agent",  "checked",   "median",  "percentile_95", "high",
+    "low",          "faults", "tolerance", "timed",   "findings",      "header_lines"};
 
 std::string SummaryJson(Calculation calculation, const RunSummary& summary,
                         const cycle::Limits& limits, const cycle::Agent& agent);

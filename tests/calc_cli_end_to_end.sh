@@ -408,6 +408,16 @@ printf 'ph,ethanolamine_ppb\n9.4,5\n' >"$work/eta-dose.csv"
 expect 2 "$work/empty" "ethanolamine_ppb is an input column, and ethanolamine is part of the agent" -- \
     dose --csv "$work/eta-dose.csv" --agent ethanolamine
 
+# The pH's own temperature is where the meter was: it undoes no reading's
+# compensation, so a file with only that one is a usage error before any row.
+printf 'sc_us_cm,cc_us_cm,ph,ph_temperature_c\n6.4455,0.5584,8.7,45\n' >"$work/ph-temperature.csv"
+expect 2 "$work/empty" "check undoes the readings' compensation at their temperature: it needs a column temperature_c" -- \
+    check --csv "$work/ph-temperature.csv" --compensation nacl
+# A --temperature the readings taken as 25 °C values leave unused is said too.
+printf 'sc_us_cm,cc_us_cm\n6.4455,0.5584\n' >"$work/readings.csv"
+expect 0 - "--temperature is not used: the readings are taken as 25 °C values" -- \
+    from-conductivity --csv "$work/readings.csv" --temperature 45
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1

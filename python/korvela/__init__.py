@@ -24,6 +24,7 @@ import math
 import numbers
 import os
 import sys
+import warnings
 from typing import (Any, Generic, Iterator, Literal, Mapping, NamedTuple, Optional, TypeVar, Union,
                     cast, overload)
 
@@ -367,18 +368,17 @@ def _agent_text(agent: Any) -> str:
     return agent
 
 
-def _agent_given(agent: Any, given: dict[str, Any], default: Any) -> None:
+def _agent_given(command: str, agent: Any, given: dict[str, Any], default: Any) -> None:
     """ValueError where a solute of the agent is given as an amount too: the
     calculation gives it."""
     text = _agent_text(agent)
-    for key in _korvela.agent_solutes(text) if text else ():
-        if key in given and given[key] is not default:
-            raise ValueError(f"{key}= is part of the agent {text}, which the calculation "
-                             f"gives: drop {key}=, or name another agent")
+    if text:
+        _korvela.agent_given(command, text,
+                             [key for key, value in given.items() if value is not default])
 
 
 # The amines an agent may hold besides ammonia, which the results carry.
-_AMINES = ("morpholine", "ethanolamine", "dimethylamine")
+_AMINES: tuple[str, ...] = _korvela.AMINES
 
 
 def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False,
@@ -534,8 +534,8 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
                  temperature=temperature,
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
-    _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
-                             dimethylamine=dimethylamine), 0)
+    _agent_given("dose", agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+                                     dimethylamine=dimethylamine), 0)
     return cast("DoseResult[Any, Any]",
                 _run("dose", DoseResult, given, at25=ph25 is not None, agent=agent))
 
@@ -630,8 +630,9 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       dcc_temperature)
     given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
                           measured=True))
-    _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
-                             dimethylamine=dimethylamine), None)
+    _agent_given("from-conductivity", agent,
+                 dict(morpholine=morpholine, ethanolamine=ethanolamine,
+                      dimethylamine=dimethylamine), None)
     return cast("ConductivityResult[Any, Any]",
                 _run("from-conductivity", ConductivityResult, given, compensation=compensation,
                      agent=agent))
@@ -738,16 +739,19 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
             raise TypeError(f"tolerance: one number, a pH difference, is needed, not "
                             f"{type(tolerance).__name__}")
         limit = float(tolerance)
-        if not limit >= 0:
-            raise ValueError("tolerance: a pH difference of 0 or more is needed")
+        _korvela.check_tolerance(limit)
     given = _readings(sc, cc, dcc, n2h4, np.nan if na is None else na, temperature,
                       sc_temperature, cc_temperature, dcc_temperature)
     given["ph"] = np.nan if ph is None else ph
     given["ph_temperature"] = np.nan if ph_temperature is None else ph_temperature
     given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
                           measured=True))
-    _agent_given(agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
-                             dimethylamine=dimethylamine), None)
+    _agent_given("check", agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+                                      dimethylamine=dimethylamine), None)
+    if temperature is not None:
+        note = _korvela.unused_temperature("check", _compensation_text(compensation), str(ph_at))
+        if note:
+            warnings.warn(note, KorvelaWarning, stacklevel=2)
     return cast("CheckResult[Any, Any, Any]",
                 _run("check", CheckResult, given, compensation=compensation,
                      tolerance=limit,

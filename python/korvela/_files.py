@@ -301,10 +301,17 @@ def _times_for_writing(index: pd.DatetimeIndex) -> tuple[Any, ...]:
     return ("time", local.astype(np.int64), offsets.astype(np.int64))
 
 
+def check_text_options(sep: Any, decimal: Any) -> None:
+    """TypeError where the separator or the decimal sign to write is no text."""
+    if not isinstance(sep, str) or not isinstance(decimal, str):
+        raise TypeError('sep and decimal are text: sep=";", decimal=","')
+
+
 def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optional[bool],
            progress: Progress, encoding: str = "utf-8") -> None:
     """Writes ``result`` as ``korvela.frame.to_csv`` says, its text in
     ``encoding``, a codec's name ``codec_of`` gave."""
+    check_text_options(sep, decimal)
     header: list[str] = []
     columns: list[tuple[Any, ...]] = []
     write_index = isinstance(result.index, pd.DatetimeIndex) if index is None else bool(index)

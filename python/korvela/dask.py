@@ -21,8 +21,7 @@ from typing import Any, Mapping, Optional, Union
 import pandas as pd
 
 import korvela
-import korvela.frame
-from korvela import _files
+from korvela import _files, _said
 
 __all__ = ["read", "to_csv", "summary"]
 
@@ -83,7 +82,7 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
                                      min(size, 1 << 20), codec)
     decided = head.attrs["korvela"]
     for note in notes:
-        korvela.frame._warn(note)
+        _said.warn(note)
     meta = _part_meta(head)
     starts = list(range(0, max(size, 1), block))
     parts = [(start, min(size, start + block)) for start in starts]
@@ -111,7 +110,9 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
     on the workers; the paths written, in order."""
     import dask
 
-    _files.codec_of(encoding)  # refused here, not on every worker
+    # Refused here, not on every worker.
+    codec = _files.codec_of(encoding)
+    _files.check_text_options(sep, decimal)
     if "*" not in pattern:
         raise ValueError('pattern: a path with one "*", which becomes each partition\'s number')
     width = len(str(max(frame.npartitions - 1, 0)))
@@ -119,8 +120,7 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
 
     def write(part: pd.DataFrame, to: str) -> str:
         with korvela.threads(threads):
-            korvela.frame.to_csv(part, to, sep=sep, decimal=decimal, index=index,
-                                 encoding=encoding)
+            _files.to_csv(part, to, sep, decimal, index, None, codec)
         return to
 
     writes = [dask.delayed(write)(part, to)  # type: ignore[attr-defined]
@@ -132,9 +132,4 @@ def summary(result: Any) -> dict[str, Any]:
     """``korvela.frame.summary`` of a Dask result: each partition's counts
     and histogram of the deviation, worked out on the workers and summed;
     the same dict as for the whole result in one frame."""
-    import dask
-
-    parts = [dask.delayed(korvela.frame.summary_parts)(part)  # type: ignore[attr-defined]
-             for part in result.to_delayed()]
-    computed = dask.compute(*parts)  # type: ignore[attr-defined]
-    return korvela.frame.merged_summary([c for c, _ in computed], [h for _, h in computed])
+    return _said.dask_summary(result)

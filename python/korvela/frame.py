@@ -42,10 +42,6 @@ from __future__ import annotations
 
 import math
 import numbers
-import os
-import sys
-import types
-import warnings
 from typing import Any, Callable, Mapping, Optional
 
 import numpy as np
@@ -53,7 +49,7 @@ import numpy.typing as npt
 import pandas as pd
 
 import korvela
-from korvela import _files, _korvela
+from korvela import _files, _korvela, _said
 from korvela._files import STATES, Progress
 
 __all__ = ["read", "to_csv", "sample", "dose", "from_conductivity", "check", "compensate", "summary",
@@ -153,17 +149,6 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[np.
         None if time_of_day is None else frame.iloc[:, time_of_day].to_numpy(dtype=object), pd.NA)
 
 
-def _warn(text: str) -> None:
-    """Says what korvela-calc says on its standard error, as a KorvelaWarning
-    pointing at the caller's line rather than at this package's."""
-    level = 2
-    caller: Optional[types.FrameType] = sys._getframe(1)
-    here = os.path.dirname(os.path.abspath(__file__))
-    while caller is not None and os.path.abspath(caller.f_code.co_filename).startswith(here):
-        caller, level = caller.f_back, level + 1
-    warnings.warn(text, korvela.KorvelaWarning, stacklevel=level)
-
-
 def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
     """``out``, a copy of the frame, with the figures after its own columns."""
     for name, values in figures.items():
@@ -190,7 +175,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
         korvela._compensation_text(compensation), common, str(ph_at),
         korvela._agent_text(agent))
     for note in notes:
-        _warn(note)
+        _said.warn(note)
     if decimal is not None and not isinstance(decimal, str):
         raise TypeError(f'decimal: "," or ".", not {type(decimal).__name__}')
     # A frame read from an export keeps its file's decimal sign, and the
@@ -211,12 +196,12 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
                      np.full(len(frame), "", dtype=object)), times,
             korvela._agent_text(agent), written, unread)
     for note in said:
-        _warn(note)
+        _said.warn(note)
     if where:
         error[np.asarray(where, dtype=np.intp)] = why
         refused = _korvela.count_outcomes(np.asarray(why, dtype=object))["refused"]
         if refused:
-            _warn(f"{refused} of {len(frame)} rows refused: their error cells say why")
+            _said.warn(f"{refused} of {len(frame)} rows refused: their error cells say why")
     named = {}
     for (name, _, shown), values in zip(figures, computed):
         if shown:
@@ -259,7 +244,7 @@ def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
         frame, notes = _files.read_export(path, columns, zone, decimal, dayfirst, progress,
                                           encoding=_files.codec_of(encoding))
     for note in notes:
-        _warn(note)
+        _said.warn(note)
     return frame
 
 
@@ -282,8 +267,6 @@ def to_csv(result: pd.DataFrame, path: Any, *, sep: str = ",", decimal: str = ".
     >>> korvela.frame.to_csv(checked, "checked.csv", sep=";", decimal=",")  # doctest: +SKIP
     """
     _frame(result, "to_csv")
-    if not isinstance(sep, str) or not isinstance(decimal, str):
-        raise TypeError('sep and decimal are text: sep=";", decimal=","')
     with korvela.threads(threads):
         _files.to_csv(result, path, sep, decimal, index, progress, _files.codec_of(encoding))
 
@@ -384,8 +367,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     frame = _frame(frame, "check")
     if tolerance is not None:
         tolerance = _number("tolerance", tolerance)
-        if not tolerance >= 0:
-            raise ValueError("tolerance: a pH difference of 0 or more is needed")
+        _korvela.check_tolerance(tolerance)
     return _run(frame, "check", columns, decimal,
                 tolerance=math.nan if tolerance is None else tolerance,
                 compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
@@ -427,51 +409,9 @@ def summary(result: pd.DataFrame) -> dict[str, Any]:
     histograms of the deviation summed: the column is never collected.
     """
     if type(result).__module__.startswith("dask."):
-        import korvela.dask
-
-        return korvela.dask.summary(result)
-    counts, histogram = summary_parts(result)
-    return merged_summary([counts], [histogram])
-
-
-def summary_parts(result: pd.DataFrame) -> tuple[dict[str, int], Optional[tuple[Any, Any]]]:
-    """A part of a run's summary: its counts, and for a check the histogram
-    of its deviations in the command's bins, which parts are summed by."""
-    result = _frame(result, "summary")
-    if "error" not in result.columns:
-        raise KeyError("summary needs a result of korvela.frame, with its error column")
-    counts: dict[str, int] = dict(rows=len(result))
-    counts.update(_korvela.count_outcomes(result["error"].to_numpy(dtype=object)))
-    if "ph_deviation" not in result.columns or "ph_check" not in result.columns:
-        return counts, None
-    verdicts = result["ph_check"]
-    faults = (verdicts == "fault").to_numpy()
-    deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
-    deviation = np.where(faults, np.nan, deviation)
-    counts.update(checked=int(np.count_nonzero(~np.isnan(deviation))),
-                  high=int((verdicts == "high").sum()), low=int((verdicts == "low").sum()),
-                  faults=int(faults.sum()))
-    return counts, _korvela.deviation_histogram(np.ascontiguousarray(deviation))
-
-
-def merged_summary(counts: list[dict[str, int]],
-                   histograms: list[Optional[tuple[Any, Any]]]) -> dict[str, Any]:
-    """The summary of a run from its parts'."""
-    said: dict[str, Any] = {}
-    for part in counts:
-        for key, value in part.items():
-            said[key] = said.get(key, 0) + value
-    kept = [h for h in histograms if h is not None]
-    if kept:
-        median, percentile_95 = _korvela.histogram_quantiles(
-            np.concatenate([bins for bins, _ in kept]),
-            np.concatenate([times for _, times in kept]))
-        ordered = {k: said[k] for k in ("rows", "computed", "missing", "refused", "unsolved",
-                                        "out_of_range", "checked") if k in said}
-        ordered.update(median=median, percentile_95=percentile_95)
-        ordered.update({k: said[k] for k in ("high", "low", "faults") if k in said})
-        return ordered
-    return said
+        return _said.dask_summary(result)
+    counts, histogram = _said.summary_parts(_frame(result, "summary"))
+    return _said.merged_summary([counts], [histogram])
 
 
 def map_partitions(function: Callable[..., pd.DataFrame], ddf: Any, **options: Any) -> Any:

@@ -829,6 +829,51 @@ class SpeakAsTheCommand(unittest.TestCase):
                                                r"pd\.to_numeric"):
             korvela.check(text, 0.5584)
 
+    def test_a_temperature_the_arrays_check_leaves_unused_is_said(self):
+        note = ("temperature= is not used: the readings are taken as 25 °C values (say how "
+                "they were compensated with compensation=)")
+        for what, kwargs, said in [
+                ("taken as 25 °C values", {}, [note]),
+                ("compensated", dict(compensation="nacl"), []),
+                ("pH measured there", dict(ph_at="temperature", ph=8.7), [])]:
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                korvela.check(6.4455, 0.5584, temperature=45, **kwargs)
+            self.assertEqual([str(w.message) for w in caught
+                              if w.category is korvela.KorvelaWarning], said, what)
+            self.assertTrue(all(w.filename == __file__ for w in caught), what)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            korvela.from_conductivity(6.4455, 0.5584, temperature=45)  # gives ph_t there
+        self.assertEqual(caught, [])
+
+
+class WordsFollowTheLibrary(unittest.TestCase):
+    """The words the package's types and keywords spell are the library's:
+    a solute, an agent or a compensation added there fails here until the
+    package says it too."""
+
+    def test_literals_and_keywords_match_the_library(self):
+        import inspect
+        import typing
+
+        lib = korvela._korvela
+        self.assertEqual(typing.get_args(korvela.AgentWord), lib.AGENTS)
+        self.assertEqual(typing.get_args(korvela.PhAt), lib.PH_AT)
+        self.assertEqual(typing.get_args(korvela.Reading), lib.READINGS)
+        self.assertEqual(set(typing.get_args(korvela.CompensationWord)),
+                         {word for word, _ in lib.COMPENSATIONS})
+        further = lib.AMINES + lib.ORGANIC_ACIDS
+        for function in (korvela.sample, korvela.dose, korvela.from_conductivity,
+                         korvela.check):
+            keywords = [name for name, p in inspect.signature(function).parameters.items()
+                        if name in further or p.kind is p.KEYWORD_ONLY and name.endswith(
+                            ("ine", "ate"))]
+            self.assertEqual(keywords, list(further), function.__name__)
+        self.assertEqual(korvela.frame.VERDICTS, lib.VERDICTS)
+        self.assertEqual(korvela.frame.FINDINGS, lib.FINDINGS)
+
+
 class StopWhenAsked(unittest.TestCase):
     """Ctrl+C stops a long call within a block or two, not when it ends."""
 

@@ -1,0 +1,73 @@
+"""What the package says as korvela-calc says it on its standard error: its
+notes, as warnings at the caller's line, and a run's summary, from parts
+that the frame functions and Dask's partitions work out alike."""
+
+from __future__ import annotations
+
+import os
+import sys
+import types
+import warnings
+from typing import Any, Optional
+
+import numpy as np
+import pandas as pd
+
+import korvela
+from korvela import _korvela
+
+
+def warn(text: str) -> None:
+    """Says what korvela-calc says on its standard error, as a KorvelaWarning
+    pointing at the caller's line rather than at this package's."""
+    level = 2
+    caller: Optional[types.FrameType] = sys._getframe(1)
+    here = os.path.dirname(os.path.abspath(__file__))
+    while caller is not None and os.path.abspath(caller.f_code.co_filename).startswith(here):
+        caller, level = caller.f_back, level + 1
+    warnings.warn(text, korvela.KorvelaWarning, stacklevel=level)
+
+
+def summary_parts(result: pd.DataFrame) -> tuple[dict[str, int], Optional[tuple[Any, Any]]]:
+    """A part of a run's summary: its counts, and for a check the histogram
+    of its deviations in the command's bins, which parts are summed by."""
+    if "error" not in result.columns:
+        raise KeyError("summary needs a result of korvela.frame, with its error column")
+    counts: dict[str, int] = dict(rows=len(result))
+    counts.update(_korvela.count_outcomes(result["error"].to_numpy(dtype=object)))
+    if "ph_deviation" not in result.columns or "ph_check" not in result.columns:
+        return counts, None
+    counts.update(_korvela.count_verdicts(result["ph_check"].to_numpy(dtype=object)))
+    deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
+    faults = (result["ph_check"] == "fault").to_numpy()
+    deviation = np.where(faults, np.nan, deviation)
+    counts["checked"] = int(np.count_nonzero(~np.isnan(deviation)))
+    return counts, _korvela.deviation_histogram(np.ascontiguousarray(deviation))
+
+
+def merged_summary(counts: list[dict[str, int]],
+                   histograms: list[Optional[tuple[Any, Any]]]) -> dict[str, Any]:
+    """The summary of a run from its parts', its fields in the order of the
+    command's --summary-json."""
+    said: dict[str, Any] = {}
+    for part in counts:
+        for key, value in part.items():
+            said[key] = said.get(key, 0) + value
+    kept = [h for h in histograms if h is not None]
+    if kept:
+        said["median"], said["percentile_95"] = _korvela.histogram_quantiles(
+            np.concatenate([bins for bins, _ in kept]),
+            np.concatenate([times for _, times in kept]))
+    return {field: said[field] for field in _korvela.summary_fields() if field in said}
+
+
+def dask_summary(result: Any) -> dict[str, Any]:
+    """The summary of a Dask result: each partition's counts and histogram of
+    the deviation, worked out on the workers and summed; the same dict as for
+    the whole result in one frame."""
+    import dask
+
+    parts = [dask.delayed(summary_parts)(part)  # type: ignore[attr-defined]
+             for part in result.to_delayed()]
+    computed = dask.compute(*parts)  # type: ignore[attr-defined]
+    return merged_summary([c for c, _ in computed], [h for _, h in computed])
