@@ -192,6 +192,23 @@ std::string Quoted(std::string_view cell, std::string_view where) {
 
 }  // namespace
 
+std::string_view TypedNumberProblem(ParsedNumber::Status status) {
+    switch (status) {
+        case ParsedNumber::Status::Ok:
+            return {};
+        case ParsedNumber::Status::Empty:
+            return "a number is needed";
+        case ParsedNumber::Status::Ambiguous:
+            // Typed numbers take the point as the decimal sign: "1.000" is one.
+            return "ambiguous: write 1000 for one thousand, or 1.0 for one";
+        case ParsedNumber::Status::OtherSign:
+            return "in the decimal sign not chosen";
+        case ParsedNumber::Status::NotANumber:
+            break;
+    }
+    return "not a number";
+}
+
 DecimalSign DecimalSignOf(std::string_view cell) {
     const auto separator = Separator(cell);
     if (!separator || separator->second == 3) {

@@ -20,8 +20,10 @@ struct NumberStyle {
     bool commaAmbiguous = false;
 };
 
-// On a command line either sign is read, the point as the decimal sign.
-inline constexpr NumberStyle kOptionStyle{true, true, false, true};
+// On a command line and in a window's box either sign is read, the point as
+// the decimal sign.
+inline constexpr NumberStyle kOptionStyle{
+    .point = true, .comma = true, .pointAmbiguous = false, .commaAmbiguous = true};
 
 enum class DecimalSign { Undecided, Point, Comma };
 
@@ -39,6 +41,11 @@ struct ParsedNumber {
 // A decimal number with an optional sign and exponent, blanks around it
 // allowed. Infinities and NaN are not numbers here.
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style);
+
+// Why a number typed by hand (an option, a window's box) is not taken, as
+// every front end says it after the text typed and "is" ("\"1,000\" is
+// ambiguous: ..."), or alone beside its box; empty for a number.
+std::string_view TypedNumberProblem(ParsedNumber::Status status);
 
 // What a cell says of its file's decimal sign: a number whose one separator
 // is followed by other than three digits ("0,5584", "6,4", "1.5") can only

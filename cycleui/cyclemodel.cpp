@@ -169,13 +169,13 @@ std::optional<double> CycleModel::parse(Input which, double fallback, bool requi
             }
             return fallback;
         case ParsedNumber::Status::Ambiguous:
-            m_problems.at(which) = tr("ambiguous: write 1000 or 1.5");
-            return std::nullopt;
         case ParsedNumber::Status::NotANumber:
         case ParsedNumber::Status::OtherSign:  // both signs are read here
             break;
     }
-    m_problems.at(which) = tr("not a number");
+    const std::string_view problem = korvela::csv::TypedNumberProblem(n.status);
+    m_problems.at(which) =
+        QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()));
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 // korvela._korvela.write_csv: a frame's columns written as korvela-calc
 // writes its files (its figures' digits, the separator and decimal sign
-// asked for), through a temporary file renamed at the end, so that an
+// asked for), whole or not at all (csv::WholeFile), so that an
 // interrupted or failed write leaves no file that looks finished.
 #include "python/csvwriting.h"
 
@@ -13,9 +13,6 @@
 #include <tbb/parallel_for.h>
 
 #include <date/date.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +29,7 @@
 #include <vector>
 
 #include "csv/csv.h"
+#include "csv/wholefile.h"
 #include "table/catalogue.h"
 #include "table/rowwriter.h"
 
@@ -244,61 +242,31 @@ struct Failure {
     std::string what;
 };
 
-// A file beside `path` that becomes it once whole.
+// The file, whole or not at all; a failure thrown as one.
 class Staged {
 public:
-    explicit Staged(const std::string& path) : m_path(path), m_temporary(path + ".XXXXXX") {
-        errno = 0;
-        const int fd = mkstemp(m_temporary.data());
-        if (fd < 0) {
-            Fail("cannot be written");
-        }
-        // As a file the user writes is made: readable as the umask allows,
-        // not only by the owner as mkstemp makes it.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        m_file = fdopen(fd, "wb");
-        if (m_file == nullptr) {
-            close(fd);
-            std::remove(m_temporary.c_str());
+    explicit Staged(const std::string& path) : m_file(path) {
+        if (!m_file.opened()) {
             Fail("cannot be written");
         }
     }
-    Staged(const Staged&) = delete;
-    Staged& operator=(const Staged&) = delete;
-    ~Staged() {
-        if (m_file != nullptr) {
-            std::fclose(m_file);
-            std::remove(m_temporary.c_str());
-        }
-    }
-
     void write(std::string_view text) {
-        errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) {
+        if (!m_file.write(text)) {
             Fail("could not be written whole");
         }
     }
-
     void commit() {
-        const bool flushed = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!flushed || !closed || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-            const int error = errno;
-            std::remove(m_temporary.c_str());
-            errno = error;
+        if (!m_file.commit()) {
             Fail("could not be written whole");
         }
     }
 
 private:
-    [[noreturn]] void Fail(const char* what) const { throw Failure{errno, m_path + ": " + what}; }
+    [[noreturn]] void Fail(const char* what) const {
+        throw Failure{m_file.error(), m_file.path() + ": " + what};
+    }
 
-    std::string m_path;
-    std::string m_temporary;
-    std::FILE* m_file = nullptr;
+    csv::WholeFile m_file;
 };
 
 // The header in `encoding`, the columns' words put in it too.

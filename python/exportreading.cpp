@@ -236,7 +236,7 @@ trend::Export Watched(Read read, const py::handle progress, std::uint64_t total,
     } catch (const trend::AmbiguousDates& e) {
         text.refuse(std::string(e.what()) + "; say which with dayfirst=True or dayfirst=False");
     } catch (const korvela::table::UndecidedDecimal& e) {
-        text.refuse(e.finding() + "; say which with decimal=\",\" or decimal=\".\"");
+        text.refuse(korvela::table::AskDecimal(e.finding(), korvela::table::kPythonHints));
     } catch (const korvela::table::UsageError& e) {
         text.refuse(e.what());
     }

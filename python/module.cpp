@@ -41,6 +41,7 @@
 #include "table/batch.h"
 #include "table/columns.h"
 #include "table/deviations.h"
+#include "table/filestart.h"
 #include "table/header.h"
 #include "table/rows.h"
 #include "table/summaryjson.h"
@@ -935,19 +936,13 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
             const std::size_t end = std::min(rows, begin + kBlock);
             table::VoteOn(vote, frame.read(begin, end, 0), names, begin);
         }
-        if (vote.contradicted()) {
-            throw py::value_error("the numbers carry both decimal signs: " + vote.commaCell() +
-                                  " and " + vote.pointCell() +
-                                  "; say which with decimal=\",\" or decimal=\".\"");
-        }
         // A frame has no separator to decide by, as a file has: rather than
-        // refuse such cells row by row, ask once.
-        if (vote.decided() == csv::DecimalSign::Undecided && !vote.undecidable().empty()) {
-            throw py::value_error("the decimal sign is not decided: " + vote.undecidable() +
-                                  " reads as a thousands separator or a decimal sign, and no "
-                                  "cell says which; say it with decimal=\",\" or decimal=\".\"");
+        // refuse such cells row by row, it asks once.
+        try {
+            options.decimal = table::DecimalOfVote(vote, '\0', {});
+        } catch (const table::UndecidedDecimal& e) {
+            throw py::value_error(table::AskDecimal(e.finding(), table::kPythonHints));
         }
-        options.decimal = vote.decided();
     }
     const table::Columns layout = table::ColumnsFor(calculation, doseAt25, options.agent);
     const auto outputs = layout.outputs;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "csv/numbers.h"
+#include "table/hints.h"
 
 // What the calculations over tables read and write, column by column: the
 // names korvela-calc's files carry, their units and formats, how a cell of
@@ -43,7 +44,7 @@ public:
     // `finding` says what the cells showed; the message adds how the command
     // is told.
     UndecidedDecimal(const std::string& label, std::string finding)
-        : UsageError(label + ": " + finding + "; say which with --decimal , or --decimal ."),
+        : UsageError(label + ": " + AskDecimal(finding, kCommandHints)),
           finding_(std::move(finding)) {}
     const std::string& finding() const { return finding_; }
 

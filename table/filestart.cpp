@@ -41,6 +41,10 @@ DecimalSign DecideDecimal(csv::Reader& reader,
         }
         ahead.push_back(std::move(block));
     }
+    return DecimalOfVote(vote, dialect.delimiter, label);
+}
+
+DecimalSign DecimalOfVote(const csv::DecimalVote& vote, char delimiter, const std::string& label) {
     if (vote.contradicted()) {
         throw UndecidedDecimal(label, "the numbers carry both decimal signs: " + vote.commaCell() +
                                           " and " + vote.pointCell());
@@ -48,10 +52,10 @@ DecimalSign DecideDecimal(csv::Reader& reader,
     if (vote.decided() != DecimalSign::Undecided) {
         return vote.decided();
     }
-    if (dialect.delimiter == ';') {
+    if (delimiter == ';') {
         return DecimalSign::Comma;
     }
-    if (dialect.delimiter == ',') {
+    if (delimiter == ',') {
         return DecimalSign::Point;
     }
     if (!vote.undecidable().empty()) {

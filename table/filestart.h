@@ -33,6 +33,14 @@ csv::DecimalSign DecideDecimal(csv::Reader& reader,
                                const csv::Record& header, const std::string& label,
                                std::size_t blockRows, std::deque<Ahead>& ahead);
 
+// The decimal sign a vote of cells decides; where the cells decide nothing,
+// a ";" file has decimal commas and a "," file points (`delimiter` 0: the
+// cells stand in no file, a frame's say). Throws UndecidedDecimal, labelled,
+// for cells that carry both signs, or that read either way with nothing to
+// decide them; Undecided where no cell needed deciding.
+csv::DecimalSign DecimalOfVote(const csv::DecimalVote& vote, char delimiter,
+                               const std::string& label);
+
 // Whether a record under the header is one more header line, as PI
 // DataLink writes "Descriptor" and "Eng Units": no reading column (at
 // `positions`) holds a number, and the cells beside them (where a data row

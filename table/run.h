@@ -20,6 +20,7 @@
 #include "cycle/limits.h"
 #include "table/catalogue.h"
 #include "table/compensations.h"
+#include "table/hints.h"
 
 // What a run of a calculation over rows is, for every runner (a file's, columns
 // held in memory, Python's arrays, the windows'): its settings, what became of
@@ -83,17 +84,6 @@ using ClockFor = std::function<RowClock(const std::vector<std::string>& header,
 // What a check says where its rows have no times to tell a frozen meter by.
 inline constexpr std::string_view kNoTimesRead =
     "no times read: a frozen pH meter was not looked for";
-
-// How a front end lets its user say a setting, named in the sentences that
-// ask for one: the command's options, Python's keywords, a window's menu.
-struct Hints {
-    std::string_view temperature = "--temperature";
-    std::string_view decimal = "--decimal";
-    std::string_view compensation = "--compensation";
-};
-inline constexpr Hints kCommandHints{};
-inline constexpr Hints kPythonHints{
-    .temperature = "temperature=", .decimal = "decimal=", .compensation = "compensation="};
 
 // What a run tells its caller while it goes.
 struct RunHooks {

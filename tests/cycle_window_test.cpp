@@ -156,7 +156,7 @@ private slots:
         QTest::newRow("hot") << int(In::Temperature) << "120"
                              << "outside 0 to 100 °C";
         QTest::newRow("thousands") << int(In::Co2) << "1,000"
-                                   << "ambiguous: write 1000 or 1.5";
+                                   << "ambiguous: write 1000 for one thousand, or 1.0 for one";
         QTest::newRow("negative SC") << int(In::MeasuredSc) << "-2"
                                      << "must not be negative";
         QTest::newRow("target") << int(In::TargetPh) << "15"
@@ -164,7 +164,7 @@ private slots:
         QTest::newRow("Na letters") << int(In::Na) << "lots"
                                     << "not a number";
         QTest::newRow("Cl thousands") << int(In::Cl) << "1,000"
-                                      << "ambiguous: write 1000 or 1.5";
+                                      << "ambiguous: write 1000 for one thousand, or 1.0 for one";
         QTest::newRow("SO4 negative") << int(In::So4) << "-1"
                                       << "outside 0 to 1E9 ppb";
         QTest::newRow("SO4 over") << int(In::So4) << "2e9"

@@ -458,8 +458,8 @@ class OneReading(unittest.TestCase):
         # Read the usual way, a column with a state word stays text, and its
         # "6,445" decides nothing: asked once, never refused row by row.
         undecided = pd.DataFrame({"sc_us_cm": ["6,445", "Bad Input"], "cc_us_cm": [0.558, 0.558]})
-        with self.assertRaisesRegex(ValueError, r'"6,445" \(sc_us_cm, row 0\) reads as a '
-                                                r'thousands separator.*decimal=","'):
+        with self.assertRaisesRegex(ValueError, r'"6,445" \(sc_us_cm, row 0\) reads with a '
+                                                r'decimal comma or a decimal point.*decimal=","'):
             korvela.frame.from_conductivity(undecided)
         out = korvela.frame.from_conductivity(undecided, decimal=",")
         self.assertAlmostEqual(out["nh3_ppb"][0], 1014.4, delta=0.1)

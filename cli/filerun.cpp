@@ -1,0 +1,167 @@
+// korvela-calc's run of a subcommand over every row of a file.
+#include "cli/filerun.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/interrupt.h"
+#include "cli/printing.h"
+#include "csv/numbers.h"
+#include "csv/wholefile.h"
+#include "table/arguments.h"
+#include "table/batch.h"
+#include "table/findingtext.h"
+#include "table/header.h"
+#include "table/rows.h"
+#include "table/summaryjson.h"
+#include "trend/timecolumn.h"
+
+namespace korvela::cli {
+namespace {
+
+using table::Calculation;
+
+void PrintSummary(Calculation calculation, const table::RunSummary& s, const cycle::Limits& limits,
+                  const cycle::Agent& agent) {
+    if (!s.headerLines.empty()) {
+        std::cerr << "korvela-calc: skipped the lines under the header that hold no reading:";
+        for (const std::string& line : s.headerLines) {
+            std::cerr << " \"" << line << '"';
+        }
+        std::cerr << '\n';
+    }
+    std::cerr << "korvela-calc: " << s.rows << (s.rows == 1 ? " row: " : " rows: ") << s.computed()
+              << " computed, " << s.missing << " missing, " << s.failed << " refused";
+    if (s.outOfRange > 0) {
+        std::cerr << ", " << s.outOfRange << " out of range (an analyser beyond its range)";
+    }
+    if (s.unsolved > 0) {
+        std::cerr << ", " << s.unsolved << " not solved (an internal error: please report it)";
+    }
+    std::cerr << '\n';
+    if (table::TakesAgent(calculation)) {
+        std::cerr << "korvela-calc: alkalising agent: " << cycle::AgentName(agent);
+        if (calculation != Calculation::Dose && !agent.isAmmonia()) {
+            std::cerr << "; ph_shortcut is left empty: the analysers' formula takes the agent "
+                         "for ammonia";
+        }
+        std::cerr << '\n';
+    }
+    if (calculation != Calculation::Check) {
+        return;
+    }
+    if (s.faults > 0) {
+        std::cerr << "korvela-calc: " << s.faults << (s.faults == 1 ? " row" : " rows")
+                  << " with a pH meter fault (a pH no working meter shows, or one value "
+                     "frozen), not judged\n";
+    }
+    if (!s.timed && limits.phFrozenMinutes > 0 && s.checked + s.faults > 0) {
+        std::cerr << "korvela-calc: " << table::kNoTimesRead
+                  << " (a column of dates that read one way only gives them)\n";
+    }
+    const std::string findings = table::FindingCountsText(s.findings);
+    std::cerr << "korvela-calc: worst findings: "
+              << (findings.empty() ? std::string("none above its normal value") : findings) << '\n';
+    if (s.checked == 0) {
+        std::cerr << "korvela-calc: " << table::kNoMeasuredPh << '\n';
+        return;
+    }
+    std::cerr << "korvela-calc: measured - calculated pH over " << s.checked
+              << (s.checked == 1 ? " row" : " rows") << ": median " << Signed(s.medianDeviation)
+              << ", 95th percentile " << Signed(s.deviation95) << "; " << s.high << " high, "
+              << s.low << " low (tolerance " << csv::FormatGeneral(limits.tolerance()) << ")\n";
+}
+
+// A temperature beside readings taken as 25 °C values is never passed over
+// in silence: --temperature now, a column once the header is read.
+void SayUnusedTemperature(Calculation calculation, table::RunSettings& settings) {
+    if (!table::TemperatureUnused(calculation, settings.compensation, settings.phAt)) {
+        return;
+    }
+    if (!std::isnan(settings.temperature)) {
+        std::cerr << "korvela-calc: "
+                  << table::UnusedTemperatureNote(settings.hints.temperature, settings.hints)
+                  << '\n';
+    }
+    settings.hooks.onHeader = [&settings, calculation](const std::vector<std::string>& header) {
+        std::vector<std::string> names;
+        names.reserve(header.size());
+        for (const std::string& cell : header) {
+            names.emplace_back(table::ColumnName(cell));
+        }
+        const std::string unused = table::UnusedTemperature(calculation, names, settings.columns,
+                                                            settings.compensation, settings.phAt);
+        if (!unused.empty()) {
+            std::cerr << "korvela-calc: " << table::UnusedTemperatureNote(unused, settings.hints)
+                      << '\n';
+        }
+    };
+}
+
+}  // namespace
+
+int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
+    const std::string& path = o.csv;
+    table::RunSettings settings = RunSettingsOf(calculation, o, command);
+    settings.clockFor = trend::RowClockFor(trend::DayOrder::Undecided);
+    SayUnusedTemperature(calculation, settings);
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            std::cerr << "korvela-calc: cannot open " << path << ": " << std::strerror(errno)
+                      << '\n';
+            return kUsage;
+        }
+        in = &file;
+    }
+    std::optional<csv::WholeFile> output;
+    std::optional<csv::WholeFile> summaryJson;
+    for (auto [wanted, name] : {std::pair{&output, &o.output}, {&summaryJson, &o.summaryJson}}) {
+        if (!name->empty() && !wanted->emplace(*name).opened()) {
+            std::cerr << "korvela-calc: " << (*wanted)->problem() << '\n';
+            return kUsage;
+        }
+    }
+    const Interrupts interrupts;
+    settings.cancel = interrupts.stop();
+    const auto summary = table::RunCsv(calculation, *in, output ? output->stream() : std::cout,
+                                       std::cerr, path, settings);
+    // A signal may also cut a read short, which then looks like the end of
+    // the input.
+    if (summary.cancelled || interrupts.signal() != 0) {
+        // What was written stops at a row boundary and looks finished: say
+        // that it is not, or, writing a file, leave none.
+        std::cerr << "korvela-calc: interrupted after " << Grouped(summary.rows)
+                  << (summary.rows == 1 ? " row; " : " rows; ")
+                  << (output ? "nothing written to " + o.output : "the output is incomplete")
+                  << '\n';
+        return 128 + interrupts.signal();
+    }
+    if (output ? !output->commit() : !std::cout) {
+        std::cerr << "korvela-calc: "
+                  << (output ? output->problem() : std::string("could not write the results"))
+                  << '\n';
+        return kRefused;
+    }
+    if (summaryJson) {
+        summaryJson->write(
+            table::SummaryJson(calculation, summary, settings.limits, settings.agent));
+        if (!summaryJson->commit()) {
+            std::cerr << "korvela-calc: " << summaryJson->problem() << '\n';
+            return kRefused;
+        }
+    }
+    PrintSummary(calculation, summary, settings.limits, settings.agent);
+    return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
+}
+
+}  // namespace korvela::cli

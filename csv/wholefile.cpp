@@ -1,0 +1,156 @@
+// A file that is whole or absent.
+#include "csv/wholefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace korvela::csv {
+
+WholeFile::WholeFile(std::string path) : m_path(std::move(path)) {
+    const std::size_t slash = m_path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    // Hidden, so that a folder listing or a glob over the results does not
+    // take it for one.
+    std::string pattern = folder + "." + name + ".korvela-XXXXXX";
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    errno = 0;
+    m_fd = mkostemp(made.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        fail();
+        return;
+    }
+    m_temporary = made.data();
+    // mkstemp makes the file for its owner alone; the results get the mode
+    // any new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(m_fd, static_cast<mode_t>(0666) & ~mask);
+}
+
+WholeFile::~WholeFile() {
+    if (!m_committed) {
+        discard();
+    }
+}
+
+std::string WholeFile::problem() const {
+    std::string said = "cannot write " + m_path;
+    if (m_error != 0) {
+        said += ": ";
+        said += std::strerror(m_error);
+    }
+    return said;
+}
+
+bool WholeFile::write(std::string_view text) {
+    m_stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return !m_failed && static_cast<bool>(m_stream);
+}
+
+bool WholeFile::writeThrough(std::string_view text) {
+    if (m_failed || m_fd < 0) {
+        return false;
+    }
+    while (!text.empty()) {
+        const ssize_t n = ::write(m_fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            fail();
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool WholeFile::commit() {
+    if (m_committed) {
+        return true;
+    }
+    m_stream.flush();
+    // The data reach the disk before the name does: a crash just after the
+    // rename must not leave a whole-looking file of zeros.
+    if (!m_buffer.drain() || m_failed || !m_stream || ::fsync(m_fd) != 0) {
+        if (!m_failed) {
+            fail();
+        }
+        discard();
+        return false;
+    }
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        fail();
+        discard();
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+void WholeFile::fail() {
+    if (!m_failed) {
+        m_failed = true;
+        m_error = errno;
+    }
+}
+
+void WholeFile::discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        std::remove(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+WholeFile::Buffer::Buffer(WholeFile& file) : m_file(file) {
+    setp(m_space.data(), m_space.data() + m_space.size());
+}
+
+bool WholeFile::Buffer::drain() {
+    const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(m_space.data(), m_space.data() + m_space.size());
+    return pending.empty() || m_file.writeThrough(pending);
+}
+
+WholeFile::Buffer::int_type WholeFile::Buffer::overflow(int_type c) {
+    if (!drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize WholeFile::Buffer::xsputn(const char* text, std::streamsize n) {
+    // Large pieces (a chunk of rows) go straight to the file.
+    if (n >= static_cast<std::streamsize>(m_space.size()) / 2) {
+        if (!drain() || !m_file.writeThrough({text, static_cast<std::size_t>(n)})) {
+            return 0;
+        }
+        return n;
+    }
+    return std::streambuf::xsputn(text, n);
+}
+
+int WholeFile::Buffer::sync() {
+    return drain() ? 0 : -1;
+}
+
+}  // namespace korvela::csv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+// A file that is whole or absent: written under a hidden temporary name
+// beside it, flushed to the disk and renamed over it only once complete, so
+// that an interrupted run, a full disk or a refused header leaves no half
+// file, and an earlier file of that name stands until the new one is whole.
+// The command and Python write their results through it; the windows use
+// Qt's QSaveFile, which does the same.
+namespace korvela::csv {
+
+class WholeFile {
+public:
+    // Makes the temporary file; opened() is false, with error() saying why,
+    // where it cannot be made (no such folder, no right to write there).
+    explicit WholeFile(std::string path);
+    // Removes the temporary file unless commit() succeeded.
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    bool opened() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+    // The system's reason (an errno) for the first failure; 0 for none, or a
+    // failure the system gave no reason for.
+    int error() const { return m_error; }
+    // Why the file could not be made or written, for people: "cannot write
+    // PATH: No space left on device".
+    std::string problem() const;
+
+    // Appends `text`; false once anything failed.
+    bool write(std::string_view text);
+    // The same through a stream, for writers of streams.
+    std::ostream& stream() { return m_stream; }
+
+    // Writes what is buffered, flushes it to the disk and renames the file
+    // into place; false where any of it failed, and the temporary file is
+    // gone.
+    bool commit();
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(WholeFile& file);
+        bool drain();
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* text, std::streamsize n) override;
+        int sync() override;
+
+    private:
+        WholeFile& m_file;
+        std::array<char, 1 << 16> m_space{};
+    };
+
+    bool writeThrough(std::string_view text);
+    void fail();
+    void discard();
+
+    std::string m_path;
+    std::string m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_failed = false;
+    bool m_committed = false;
+    Buffer m_buffer{*this};
+    std::ostream m_stream{&m_buffer};
+};
+
+}  // namespace korvela::csv
