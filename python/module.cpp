@@ -868,7 +868,7 @@ py::object ReadTimes(const std::vector<std::string>& header,
         if (time != nullptr) {
             row.fields[*found->timeOfDay].value = TimeCellText(time[i], na.ptr(), scratch);
         }
-        out[i] = clock(row);
+        out[i] = clock(row).seconds;
     }
     return seconds;
 }

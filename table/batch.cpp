@@ -209,7 +209,8 @@ private:
             m_options.hooks.onRow(
                 {row.line, row.outcome, &row.cells,
                  std::span<const double>(row.inputs.data(), m_columns.inputs.size()),
-                 std::span<const double>(row.results.data(), m_columns.figureCount), row.error});
+                 std::span<const double>(row.results.data(), m_columns.figureCount), row.error,
+                 row.time});
         }
         if (m_options.hooks.onProgress) {
             m_options.hooks.onProgress(chunk.offset);

@@ -154,7 +154,7 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
 }
 
 void RowWriter::keep(const csv::Record& record, const Values& values, const RowAnswer& answer,
-                     Tally& tally) {
+                     const RowTime& time, Tally& tally) {
     KeptRow& row = tally.keep();
     row.line = record.line;
     row.outcome = answer.outcome;
@@ -165,6 +165,7 @@ void RowWriter::keep(const csv::Record& record, const Values& values, const RowA
     row.inputs = values;
     row.results = answer.results;
     row.error = answer.error;
+    row.time = time;
 }
 
 void RowWriter::write(const csv::Record& record, std::string& out, std::string& diagnostics,
@@ -176,10 +177,12 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     RowAnswer cells = read(record, values);
     RowAnswer answer =
         AnswerOfRead(m_columns, std::move(cells), values, m_settings, phStoodMinutes);
-    if (m_clock) {
-        const double ph = values[PlaceOf(CheckIn::MeasuredPh)];
+    RowTime time;
+    const double ph = values[PlaceOf(CheckIn::MeasuredPh)];
+    if (m_clock && (keepRows || !std::isnan(ph))) {
+        time = m_clock(record);
         if (!std::isnan(ph)) {
-            tally.meter.push_back({record.line, ph, m_clock(record)});
+            tally.meter.push_back({record.line, ph, time.seconds});
         }
     }
     if (answer.outcome != RowOutcome::Computed) {
@@ -196,7 +199,7 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     }
     count(answer, record.line, diagnostics, tally);
     if (keepRows) {
-        keep(record, values, answer, tally);
+        keep(record, values, answer, time, tally);
     }
 }
 

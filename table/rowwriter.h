@@ -23,6 +23,7 @@ struct KeptRow {
     Values inputs{};
     Values results{};
     std::string error;
+    RowTime time;
 };
 
 // A row's measured pH and its time, for the watch on a frozen meter.
@@ -101,7 +102,7 @@ private:
     void count(const RowAnswer& answer, std::size_t line, std::string& diagnostics,
                Tally& tally) const;
     static void keep(const csv::Record& record, const Values& values, const RowAnswer& answer,
-                     Tally& tally);
+                     const RowTime& time, Tally& tally);
 
     const Columns& m_columns;
     std::vector<std::optional<std::size_t>> m_positions;

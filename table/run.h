@@ -47,6 +47,22 @@ struct RowAnswer {
     Values results{};
 };
 
+// A row's time as its clock read it: seconds, and whether they are an instant
+// (the text carried its offset from UTC) or a reading of a wall clock; NaN
+// seconds where the row has none.
+struct RowTime {
+    double seconds = kAbsent;
+    bool absolute = false;
+};
+// A row's time, read once: the frozen meter's watch and a caller that keeps
+// the rows (onRow) take the same reading. Called from the threads that
+// compute rows, so it changes nothing.
+using RowClock = std::function<RowTime(const csv::Record& row)>;
+// A file's clock, from the names of its header and the cells of its first
+// row; an empty one where the file keeps no time it can read.
+using ClockFor = std::function<RowClock(const std::vector<std::string>& header,
+                                        const std::vector<std::string>& firstRow)>;
+
 // What became of one row, for a caller that keeps the figures rather than the
 // text: a window drawing them over time, say.
 struct RowResult {
@@ -58,6 +74,9 @@ struct RowResult {
     std::span<const double> inputs;
     std::span<const double> results;
     std::string_view error;
+    // Where the run reads the rows' times (a check that watches for a
+    // frozen meter), the row's; NaN seconds otherwise.
+    RowTime time;
 
     // A figure by its column: row.result(CheckOut::PhCalc), say. A column
     // is an enumerator, passed as one.
@@ -72,14 +91,6 @@ struct RowResult {
         return results[PlaceOf(column)];
     }
 };
-
-// A row's time, in seconds on one clock; NaN where the row has none. Called
-// from the threads that compute rows, so it changes nothing.
-using RowClock = std::function<double(const csv::Record& row)>;
-// A file's clock, from the names of its header and the cells of its first
-// row; an empty one where the file keeps no time it can read.
-using ClockFor = std::function<RowClock(const std::vector<std::string>& header,
-                                        const std::vector<std::string>& firstRow)>;
 
 // What a check says where its rows have no times to tell a frozen meter by.
 inline constexpr std::string_view kNoTimesRead =

@@ -258,7 +258,8 @@ private:
     void sizeFromFirstRows(const std::vector<std::string>& cells);
     // The row's time; nothing for a row without one, NaN while its slashed
     // date waits for the column to decide its order.
-    std::optional<double> timeOf(const std::vector<std::string>& cells);
+    std::optional<double> timeOf(const std::vector<std::string>& cells,
+                                 const table::RowTime& given);
     void readSlashedDates(std::string_view sourceName);
     void findClockChanges();
 
@@ -299,12 +300,17 @@ void Collector::sizeFromFirstRows(const std::vector<std::string>& cells) {
     }
 }
 
-std::optional<double> Collector::timeOf(const std::vector<std::string>& cells) {
+std::optional<double> Collector::timeOf(const std::vector<std::string>& cells,
+                                        const table::RowTime& given) {
     if (!m_timeColumn) {
         m_timeColumn = FindTimeColumn(m_header, cells);
     }
     if (!m_timeColumn) {
         return std::nullopt;
+    }
+    // The run's clock read it already, from the same column.
+    if (!std::isnan(given.seconds)) {
+        return InstantOf({.seconds = given.seconds, .absolute = given.absolute}, m_clock);
     }
     m_text = TimeText(*m_timeColumn, [&cells](std::size_t i) -> std::optional<std::string_view> {
         if (i >= cells.size()) {
@@ -332,7 +338,7 @@ void Collector::row(const table::RowResult& row) {
         m_firstCell = cells.front();
     }
     sizeFromFirstRows(cells);
-    const std::optional<double> time = timeOf(cells);
+    const std::optional<double> time = timeOf(cells, row.time);
     if (!time) {
         ++m_series.undated;
         return;

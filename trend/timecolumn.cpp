@@ -43,7 +43,7 @@ table::ClockFor RowClockFor(DayOrder slashed) {
         if (!found || (found->slashed && slashed == DayOrder::Undecided)) {
             return {};
         }
-        return [column = *found, slashed](const csv::Record& row) {
+        return [column = *found, slashed](const csv::Record& row) -> table::RowTime {
             const std::string text =
                 TimeText(column, [&row](std::size_t i) -> std::optional<std::string_view> {
                     if (i >= row.fields.size()) {
@@ -52,7 +52,7 @@ table::ClockFor RowClockFor(DayOrder slashed) {
                     return row.fields[i].value;
                 });
             const std::optional<Timestamp> time = ReadTime(text, column, slashed);
-            return time ? time->seconds : std::numeric_limits<double>::quiet_NaN();
+            return time ? table::RowTime{time->seconds, time->absolute} : table::RowTime{};
         };
     };
 }

@@ -1,0 +1,119 @@
+// A file written whole or not at all: it appears only once complete, an
+// abandoned one leaves the earlier file and no temporary one, and one that
+// cannot be made says why.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "csv/wholefile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() /
+                   ("korvela-wholefile-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string read(const fs::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_folder), {}));
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(WholeFileTest, AppearsOnlyWhenCommittedWithTheModeOfANewFile) {
+    const fs::path path = m_folder / "checked.csv";
+    const std::string big(200'000, 'x');  // past the buffer, written through
+    {
+        korvela::csv::WholeFile file(path.string());
+        ASSERT_TRUE(file.opened()) << file.problem();
+        file.stream() << "a,b\n";
+        ASSERT_TRUE(file.write(big));
+        file.stream() << '\n';
+        EXPECT_FALSE(fs::exists(path));
+        ASSERT_TRUE(file.commit()) << file.problem();
+    }
+    EXPECT_EQ(read(path), "a,b\n" + big + "\n");
+    EXPECT_EQ(entries(), 1u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(0666) & ~mask);
+}
+
+TEST_F(WholeFileTest, AnAbandonedFileLeavesTheEarlierOneAndNoTemporary) {
+    const fs::path path = m_folder / "checked.csv";
+    std::ofstream(path) << "earlier\n";
+    {
+        korvela::csv::WholeFile file(path.string());
+        ASSERT_TRUE(file.opened());
+        file.stream() << "half a row";
+        EXPECT_EQ(entries(), 2u);  // the temporary file beside it
+    }
+    EXPECT_EQ(read(path), "earlier\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(WholeFileTest, OneThatCannotBeMadeSaysWhy) {
+    const fs::path path = m_folder / "none" / "checked.csv";
+    korvela::csv::WholeFile file(path.string());
+    EXPECT_FALSE(file.opened());
+    EXPECT_EQ(file.error(), ENOENT);
+    EXPECT_EQ(file.problem(), "cannot write " + path.string() + ": No such file or directory");
+    EXPECT_FALSE(file.write("x"));
+    EXPECT_FALSE(file.commit());
+}
+
+TEST_F(WholeFileTest, AWriteRefusedIsAFailureNotAShortFile) {
+    // A limit on the size of files refuses writes past it as a full disk
+    // does; the signal that would end the process is ignored meanwhile.
+    const fs::path path = m_folder / "checked.csv";
+    std::ofstream(path) << "earlier\n";
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool committed = true;
+    int error = 0;
+    {
+        korvela::csv::WholeFile file(path.string());
+        if (file.opened()) {
+            file.stream() << std::string(100'000, 'x');
+            committed = file.commit();
+            error = file.error();
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(read(path), "earlier\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
