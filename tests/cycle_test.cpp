@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,36 +22,62 @@ void ExpectShown(double actual, double expected, double unit, const std::string&
     EXPECT_LE(std::fabs(actual - expected), unit / 2) << what << ": " << actual;
 }
 
-struct SampleCase {
-    Amounts amounts;
-    double temperature;
-    double ph, phUnit;
-    double sc, scUnit;  // scUnit 0: not given
-    double cc, ccUnit;
+// A figure as a table gives it: its value and the unit of its last digit; a
+// unit of 0 where the table does not give it.
+struct Shown {
+    double value = 0;
+    double unit = 0;
 };
 
+// Four significant digits, as published tables give conductivities.
+Shown Sig4(double value) {
+    return {value, std::pow(10.0, std::floor(std::log10(value)) - 3)};
+}
+
+// Samples of conditioned water, and samples holding salts as a condenser
+// leak or a polisher breakthrough leaves them, from an independent model.
 TEST(Cycle, SampleTable) {
-    const SampleCase cases[] = {
-        {{0, 0, 0}, 25, 6.9983, 1e-4, 0.0550, 1e-4, 0.0550, 1e-4},
-        {{1000, 0, 0}, 25, 9.3862, 1e-4, 6.660, 1e-3, 0, 0},
-        {{0, 0, 1000}, 25, 5.5276, 1e-4, 1.170, 1e-3, 1.170, 1e-3},
-        {{1000, 50, 200}, 25, 9.3295, 1e-4, 6.449, 1e-3, 0.4829, 1e-4},
-        {{1000, 50, 200}, 10, 9.840, 1e-3, 6.449, 1e-3, 0.4829, 1e-4},
-        {{1000, 50, 200}, 60, 8.364, 1e-3, 6.449, 1e-3, 0.4829, 1e-4},
+    struct Case {
+        Amounts amounts;
+        double temperature;
+        Shown ph, sc, cc, dcc;
     };
-    for (const SampleCase& c : cases) {
-        const std::string row =
-            std::to_string(c.amounts.nh3Ppb) + "/" + std::to_string(c.amounts.n2h4Ppb) + "/" +
-            std::to_string(c.amounts.co2Ppb) + " at " + std::to_string(c.temperature);
-        const SampleResult r = Sample(c.amounts, c.temperature);
-        ExpectShown(r.ph, c.ph, c.phUnit, row + " pH");
-        ExpectShown(r.at25.sc, c.sc, c.scUnit, row + " SC");
-        if (c.ccUnit > 0) {
-            ExpectShown(r.at25.cc, c.cc, c.ccUnit, row + " CC");
+    const Case cases[] = {
+        {{0, 0, 0}, 25, {6.9983, 1e-4}, {0.0550, 1e-4}, {0.0550, 1e-4}, {}},
+        {{1000, 0, 0}, 25, {9.3862, 1e-4}, {6.660, 1e-3}, {}, {}},
+        {{0, 0, 1000}, 25, {5.5276, 1e-4}, {1.170, 1e-3}, {1.170, 1e-3}, {}},
+        {{1000, 50, 200}, 25, {9.3295, 1e-4}, {6.449, 1e-3}, {0.4829, 1e-4}, {}},
+        {{1000, 50, 200}, 10, {9.840, 1e-3}, {6.449, 1e-3}, {0.4829, 1e-4}, {}},
+        {{1000, 50, 200}, 60, {8.364, 1e-3}, {6.449, 1e-3}, {0.4829, 1e-4}, {}},
+        {{0, 0, 0, 0, 10}, 25, {6.5029, 1e-4}, Sig4(0.1377), Sig4(0.1377), Sig4(0.1377)},
+        {{0, 0, 0, 0, 0, 10}, 25, {6.6043, 1e-4}, Sig4(0.1116), Sig4(0.1116), Sig4(0.1116)},
+        {{0, 0, 0, 574.8}, 25, {9.3945, 1e-4}, Sig4(6.203), Sig4(0.05498), Sig4(0.05498)},
+        {{1000, 0, 0, 5, 10}, 25, {9.3855, 1e-4}, Sig4(6.686), Sig4(0.1377), Sig4(0.1377)},
+        {{1000, 50, 200, 0, 10}, 25, {9.3262, 1e-4}, Sig4(6.445), Sig4(0.5584), Sig4(0.1377)},
+        {{1000, 50, 200, 0, 10}, 60, {8.3609, 1e-4}, {}, {}, {}},
+        {{1000, 50, 200, 20, 30, 10}, 25, {9.3273, 1e-4}, Sig4(6.557), Sig4(0.7904), Sig4(0.4551)},
+    };
+    for (const Case& c : cases) {
+        const Amounts& a = c.amounts;
+        const std::string row = std::to_string(a.nh3Ppb) + "/" + std::to_string(a.n2h4Ppb) + "/" +
+                                std::to_string(a.co2Ppb) + " Na " + std::to_string(a.naPpb) +
+                                " Cl " + std::to_string(a.clPpb) + " SO4 " +
+                                std::to_string(a.so4Ppb) + " at " + std::to_string(c.temperature);
+        const SampleResult r = Sample(a, c.temperature);
+        ExpectShown(r.ph, c.ph.value, c.ph.unit, row + " pH");
+        for (const auto& [figure, shown, what] : {std::tuple{r.at25.sc, c.sc, " SC"},
+                                                  {r.at25.cc, c.cc, " CC"},
+                                                  {r.at25.dcc, c.dcc, " DCC"}}) {
+            if (shown.unit > 0) {
+                ExpectShown(figure, shown.value, shown.unit, row + what);
+            }
         }
         // The species satisfy the charge balance they were solved from.
         const Ions& s = r.species;
-        EXPECT_NEAR((s.h + s.nh4 + s.n2h5) / (s.oh + s.hco3 + 2 * s.co3), 1.0, 1e-9) << row;
+        EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4),
+                    1.0, 1e-9)
+            << row;
+        EXPECT_LE(r.at25.dcc, r.at25.cc * (1 + 1e-12)) << row;
     }
 }
 
@@ -208,46 +235,6 @@ TEST(Cycle, Refusals) {
     }
 }
 
-// Samples holding salts, as a condenser leak or a polisher breakthrough leaves
-// them, from an independent model.
-TEST(Cycle, ImpuritiesTable) {
-    struct Case {
-        Amounts amounts;
-        double temperature, ph, sc, cc, dcc;  // sc 0: not given
-    };
-    const Case cases[] = {
-        {{0, 0, 0, 0, 10}, 25, 6.5029, 0.1377, 0.1377, 0.1377},
-        {{0, 0, 0, 0, 0, 10}, 25, 6.6043, 0.1116, 0.1116, 0.1116},
-        {{0, 0, 0, 574.8}, 25, 9.3945, 6.203, 0.05498, 0.05498},
-        {{1000, 0, 0, 5, 10}, 25, 9.3855, 6.686, 0.1377, 0.1377},
-        {{1000, 50, 200, 0, 10}, 25, 9.3262, 6.445, 0.5584, 0.1377},
-        {{1000, 50, 200, 0, 10}, 60, 8.3609, 0, 0, 0},
-        {{1000, 50, 200, 20, 30, 10}, 25, 9.3273, 6.557, 0.7904, 0.4551},
-    };
-    for (const Case& c : cases) {
-        const Amounts& a = c.amounts;
-        const std::string row = std::to_string(a.nh3Ppb) + "/" + std::to_string(a.co2Ppb) + " Na " +
-                                std::to_string(a.naPpb) + " Cl " + std::to_string(a.clPpb) +
-                                " SO4 " + std::to_string(a.so4Ppb);
-        const SampleResult r = Sample(a, c.temperature);
-        ExpectShown(r.ph, c.ph, 1e-4, row + " pH");
-        if (c.sc > 0) {
-            // Four significant digits, as the table gives them.
-            const auto unit = [](double v) {
-                return std::pow(10.0, std::floor(std::log10(v)) - 3);
-            };
-            ExpectShown(r.at25.sc, c.sc, unit(c.sc), row + " SC");
-            ExpectShown(r.at25.cc, c.cc, unit(c.cc), row + " CC");
-            ExpectShown(r.at25.dcc, c.dcc, unit(c.dcc), row + " DCC");
-        }
-        const Ions& s = r.species;
-        EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4),
-                    1.0, 1e-9)
-            << row;
-        EXPECT_LE(r.at25.dcc, r.at25.cc * (1 + 1e-12)) << row;
-    }
-}
-
 // The conductivities ASTM D4519 and D5128 tabulate. The ideal model is not
 // tuned to them; it lands within 3 % for the acid and 1 % for the rest.
 TEST(Cycle, PublishedConductivities) {
@@ -366,18 +353,15 @@ std::string WindowPh(double nh3, double n2h4, double co2) {
 }
 
 TEST(Cycle, AgreesWithTheWindowAt25) {
-    int compared = 0;
     for (const double nh3 : {0.0, 0.5, 3.0, 40.0, 1000.0, 2.7e4, 1e6, 2.5e8}) {
         for (const double n2h4 : {0.0, 2.0, 50.0, 1000.0, 1e5}) {
             for (const double co2 : {0.0, 1.0, 200.0, 1000.0, 17199.0}) {
                 const double ph = Sample({nh3, n2h4, co2}).ph;
                 EXPECT_EQ(FormatFixed(ph, 2, 2), WindowPh(nh3, n2h4, co2))
                     << nh3 << "/" << n2h4 << "/" << co2 << ": " << ph;
-                ++compared;
             }
         }
     }
-    EXPECT_EQ(compared, 200);
 }
 
 // The balance at a root, accurate to far more than the results show, for any

@@ -138,11 +138,22 @@ TEST(ResetSpecies, ClearsTheBoxAndCommitsZeroButKeepsTheEstimate) {
     }
 }
 
-TEST(SampleState, EntriesFollowTheSubstanceOrder) {
+// A Save commits its own substance and leaves the others as they were.
+TEST(SampleState, ASaveChangesItsOwnSubstanceOnly) {
+    for (const Species saved : {Species::NH3, Species::N2H4, Species::CO2}) {
+        SCOPED_TRACE(Info(saved).name);
+        SampleState state;
+        TextBuffer box("1000"), echo, result;
+        SaveSpecies(state, saved, box, echo, result);
+        for (const Species other : {Species::NH3, Species::N2H4, Species::CO2}) {
+            EXPECT_EQ(state.entry(other).amountPpb, other == saved ? 1000 : 0) << Info(other).name;
+        }
+    }
     SampleState state;
-    EXPECT_EQ(&state.entry(Species::NH3), &state.nh3);
-    EXPECT_EQ(&state.entry(Species::N2H4), &state.n2h4);
-    EXPECT_EQ(&state.entry(Species::CO2), &state.co2);
+    TextBuffer box("17"), echo, result;
+    SaveSpecies(state, Species::CO2, box, echo, result);
+    EXPECT_EQ(state.co2.amountPpb, 17);
+    EXPECT_EQ(state.nh3.amountPpb + state.n2h4.amountPpb, 0);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -677,12 +679,36 @@ TEST(Table, ReadingNeverFlushesTheOutput) {
     EXPECT_EQ(ReadAll(buffer.str()).size(), 20001u);
 }
 
+// --column maps a name only where the calculation reads it: every input of
+// its layouts (dose's two targets), never a figure it only writes; and the
+// amines and acids read are the solute records' own.
 TEST(Table, ColumnsEveryCalculationReads) {
-    EXPECT_TRUE(table::ReadsColumn(Calculation::Check, "ph"));
-    EXPECT_TRUE(table::ReadsColumn(Calculation::Dose, "ph25"));
-    EXPECT_TRUE(table::ReadsColumn(Calculation::Sample, "so4_ppb"));
-    EXPECT_FALSE(table::ReadsColumn(Calculation::Sample, "sc_us_cm"));
-    EXPECT_FALSE(table::ReadsColumn(Calculation::FromConductivity, "ph"));
+    for (const Calculation calculation : table::kCalculations) {
+        const std::string command(table::CommandName(calculation));
+        const auto input = [calculation](std::string_view name) {
+            return std::ranges::any_of(std::array{false, true}, [&](bool at25) {
+                return std::ranges::any_of(
+                    table::InputColumns(calculation, at25),
+                    [name](const table::InputColumn& in) { return in.name == name; });
+            });
+        };
+        for (const bool at25 : {false, true}) {
+            for (const table::InputColumn& in : table::InputColumns(calculation, at25)) {
+                EXPECT_TRUE(table::ReadsColumn(calculation, in.name)) << command << in.name;
+            }
+            for (const table::OutputColumn& out : table::OutputColumns(calculation, at25)) {
+                EXPECT_EQ(table::ReadsColumn(calculation, out.name), input(out.name))
+                    << command << out.name;
+            }
+        }
+        EXPECT_FALSE(table::ReadsColumn(calculation, "sc_us_cm_typo")) << command;
+    }
+    // A sample may hold every solute there is.
+    for (const cycle::Solute& solute : cycle::Solutes()) {
+        const std::string name = table::AmountColumn(solute);
+        EXPECT_EQ(table::IsFurtherAmount({name}), table::IsFurtherSolute(solute)) << name;
+        EXPECT_TRUE(table::ReadsColumn(Calculation::Sample, name)) << name;
+    }
 }
 
 TEST(Table, HeadersThatDoNotFit) {
