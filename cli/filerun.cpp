@@ -74,9 +74,10 @@ void PrintSummary(Calculation calculation, const table::RunSummary& s, const cyc
         return;
     }
     std::cerr << "korvela-calc: measured - calculated pH over " << s.checked
-              << (s.checked == 1 ? " row" : " rows") << ": median " << Signed(s.medianDeviation)
-              << ", 95th percentile " << Signed(s.deviation95) << "; " << s.high << " high, "
-              << s.low << " low (tolerance " << csv::FormatGeneral(limits.tolerance()) << ")\n";
+              << (s.checked == 1 ? " row" : " rows") << ": median "
+              << csv::FormatDeviation(s.medianDeviation) << ", 95th percentile "
+              << csv::FormatDeviation(s.deviation95) << "; " << s.high << " high, " << s.low
+              << " low (tolerance " << csv::FormatGeneral(limits.tolerance()) << ")\n";
 }
 
 // A temperature beside readings taken as 25 °C values is never passed over

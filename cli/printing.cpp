@@ -39,10 +39,6 @@ std::string At(double temperatureC) {
     return "at " + csv::FormatGeneral(temperatureC) + " °C";
 }
 
-std::string Signed(double value) {
-    return (value >= 0 ? "+" : "") + csv::FormatPh(value);
-}
-
 std::string Grouped(std::uint64_t n) {
     std::string digits = std::to_string(n);
     for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {

@@ -17,9 +17,6 @@ void Line(std::string_view label, const std::string& value, std::string_view uni
 // "at 45 °C".
 std::string At(double temperatureC);
 
-// A pH difference with its sign: "+0.1240".
-std::string Signed(double value);
-
 // A count with its thousands grouped, as people read it: 270,336.
 std::string Grouped(std::uint64_t n);
 

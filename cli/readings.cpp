@@ -129,7 +129,7 @@ int RunReadings(Calculation calculation, const Options& o) {
                                       ? std::string("at 25 °C")
                                       : At(a.phTemperatureC);
         Line("pH measured", FormatPh(measured), where);
-        Line("deviation", Signed(measured - a.calculatedPh),
+        Line("deviation", csv::FormatDeviation(measured - a.calculatedPh),
              table::VerdictName(
                  table::VerdictOf(measured, a.calculatedPh, settings.limits.tolerance())));
     }

@@ -336,6 +336,14 @@ std::string FormatPh(double value) {
     return text;
 }
 
+std::string FormatDeviation(double value) {
+    std::string text = FormatPh(value);
+    if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text.starts_with('-') ? text : "+" + text;
+}
+
 std::string FormatGeneral(double value) {
     std::string text;
     AppendGeneral(text, value);

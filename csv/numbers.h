@@ -99,6 +99,11 @@ bool IsOutOfRange(std::string_view text);
 // pH with four decimals.
 std::string FormatPh(double value);
 
+// A pH deviation (measured - calculated), as every front end shows it: with
+// its sign and the pH's four decimals, "+0.1240", "-0.0500"; one that rounds
+// to zero is "+0.0000", never "-0.0000".
+std::string FormatDeviation(double value);
+
 // Six significant digits, an exponent only for very small or large values;
 // for files.
 std::string FormatGeneral(double value);

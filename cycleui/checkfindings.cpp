@@ -22,7 +22,7 @@ QString PhSentence(const CheckFindings& f) {
             : Tr("at %1 °C")
                   .arg(korvela::qtshared::Text(korvela::csv::FormatGeneral(f.phTemperatureC)));
     return Tr("Measured pH %1 against the conductivities' pH %2 (tolerance ±%3).")
-        .arg(korvela::qtshared::Signed(*f.phDeviation, 2), where, QString::number(f.tolerance));
+        .arg(korvela::qtshared::Deviation(*f.phDeviation), where, QString::number(f.tolerance));
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ inline QString Signed(double value, int decimals) {
     return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', decimals);
 }
 
+// A pH deviation, as the command prints it: "+0.1240".
+inline QString Deviation(double value) {
+    return Text(csv::FormatDeviation(value));
+}
+
 // An amount worked out from conductivities, which analysers give to 0.001
 // µS/cm: about 0.1 ppb of chloride or carbon dioxide, so no finer.
 inline QString PpbFromConductivity(double value) {

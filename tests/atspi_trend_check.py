@@ -59,7 +59,7 @@ def main():
     check(re.search(r"[\d,]+ rows read, [\d,]+ computed, [\d,]+ missing, " + refused[0] +
                     " refused", said) is not None,
           "it gives the rows read, computed, missing and refused")
-    check(re.search(r"Median deviation [+-]?\d\.\d{3} pH", said) is not None,
+    check(re.search(r"Median deviation [+-]?\d\.\d{4} pH", said) is not None,
           "it gives the median deviation")
     if expected_high != "-":
         check(f"({expected_high} high, 0 low)" in re.sub(r"(?<=\d),(?=\d{3})", "", said),

@@ -312,7 +312,7 @@ private slots:
         QVERIFY2(note->text().contains(QStringLiteral("-0.23")), qPrintable(note->text()));
         QVERIFY(!note->styleSheet().isEmpty());
         set(In::MeasuredPh, QStringLiteral("9.35"));
-        QVERIFY2(note->text().contains(QStringLiteral("+0.02 against the conductivities' pH at "
+        QVERIFY2(note->text().contains(QStringLiteral("+0.0205 against the conductivities' pH at "
                                                       "25 °C (tolerance ±0.1)")),
                  qPrintable(note->text()));
         QVERIFY2(!note->text().contains(QStringLiteral("pH meter")), qPrintable(note->text()));

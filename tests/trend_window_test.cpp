@@ -328,7 +328,7 @@ private slots:
         QVERIFY2(summary.contains(
                      QStringLiteral("Outside ±0.1 pH: 100 of 598 checked rows (100 high, 0 low)")),
                  qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.020")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.0199 pH")), qPrintable(summary));
         auto* label = m_window->findChild<QLabel*>(QStringLiteral("Trend summary"));
         QVERIFY(label != nullptr);
         QCOMPARE(label->accessibleName(), QStringLiteral("Trend summary"));

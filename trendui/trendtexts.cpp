@@ -23,7 +23,7 @@ QString Count(std::uint64_t n) {
     return QLocale().toString(static_cast<qulonglong>(n));
 }
 
-using korvela::qtshared::Signed;
+using korvela::qtshared::Deviation;
 
 // "1 row", "2 rows": a screen reader reads the summary out.
 QString Rows(std::uint64_t n) {
@@ -198,7 +198,7 @@ QStringList DeviationTexts(const TrendLoader::Outcome& outcome, double tolerance
             tolerance == outcome.tolerance ? korvela::trend::Outside{sum.high, sum.low}
                                            : korvela::trend::CountOutside(s.deviation, tolerance);
         parts << QObject::tr("Median deviation %1 pH (95th percentile %2).")
-                     .arg(Signed(sum.medianDeviation, 3), Signed(sum.deviation95, 3));
+                     .arg(Deviation(sum.medianDeviation), Deviation(sum.deviation95));
         const QString checked = sum.checked == 1
                                     ? QObject::tr("1 checked row")
                                     : QObject::tr("%1 checked rows").arg(Count(sum.checked));

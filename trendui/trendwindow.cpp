@@ -53,7 +53,7 @@
 #include "trendui/trendtexts.h"
 
 using korvela::csv::DecimalSign;
-using korvela::qtshared::Signed;
+using korvela::qtshared::Deviation;
 using korvela::trend::CheckSeries;
 using korvela::trend::DayOrder;
 
@@ -835,7 +835,7 @@ void TrendWindow::updateReadOut() {
                      QString::fromStdString(m_range->zone().name()),
                  std::isnan(s->measured[row]) ? QStringLiteral("–") : MeasuredPh(s->measured[row]),
                  ph(s->calculated[row]), ph(korvela::trend::ShortcutAt(*s, row)),
-                 std::isnan(s->deviation[row]) ? QStringLiteral("–") : Signed(s->deviation[row], 4),
+                 std::isnan(s->deviation[row]) ? QStringLiteral("–") : Deviation(s->deviation[row]),
                  ppb(s->co2[row]), cl, readings));
 }
 
