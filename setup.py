@@ -30,8 +30,8 @@ if re.fullmatch(r"[0-9a-f]+", commit()):
     version += "+g" + commit()[:7]
 
 # setuptools wants the sources relative to this folder.
-sources = ["python/module.cpp", "python/exportreading.cpp", "python/csvwriting.cpp"] + sorted(
-    path.relative_to(here).as_posix() for folder in ("cycle", "csv", "table")
+sources = sorted(
+    path.relative_to(here).as_posix() for folder in ("python", "cycle", "csv", "table")
     for path in (here / folder).glob("*.cpp")) + [
         f"trend/{name}.cpp" for name in ("timecolumn", "timestamps", "zone", "export")]
 

@@ -24,7 +24,7 @@ struct Command {
     std::array<CLI::Option*, 2> required{};
     bool eitherRequired = false;  // one of the two is enough
     // Its own options a file run takes too, besides those all share.
-    std::vector<const CLI::Option*> alsoForFiles;
+    std::vector<const CLI::Option*> alsoForFiles{};
     // Runs the single calculation, once the options are parsed.
     int (*run)(const Options& o) = nullptr;
 };

@@ -112,7 +112,7 @@ struct RunHooks {
 struct RunSettings {
     // Where a quantity is read from when its column is named otherwise, a
     // historian's tag say: {"sc_us_cm", "10LAB01CQ001"}.
-    std::map<std::string, std::string, std::less<>> columns;
+    std::map<std::string, std::string, std::less<>> columns{};
     // The plant's action levels; the pH deviation's normal value is how far
     // a measured pH may be from the calculated one and still be ok.
     cycle::Limits limits = cycle::DefaultLimits();
@@ -142,11 +142,11 @@ struct RunSettings {
     // Where a check finds its rows' times, to tell a frozen pH meter (one
     // value for the limits' frozen time) from a working one; without one no
     // frozen meter is looked for.
-    ClockFor clockFor;
+    ClockFor clockFor{};
     // Set, from any thread, to stop reading: the rows read so far are still
     // computed and written, and the summary says the run was cancelled.
     const std::atomic<bool>* cancel = nullptr;
-    RunHooks hooks;
+    RunHooks hooks{};
 };
 
 // How many checked rows had each worst finding at each action level.

@@ -1,0 +1,18 @@
+// What the runs over numpy arrays and over frames share.
+#include "python/runs.h"
+
+#include <cmath>
+
+namespace korvela::python {
+
+py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::Format format) {
+    const double offset = format == table::Format::Finding ? -table::kNoFinding : 0;
+    py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
+    std::int8_t* code = codes.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) {
+        code[i] = static_cast<std::int8_t>(std::isnan(figure[i]) ? -1 : figure[i] + offset);
+    }
+    return codes;
+}
+
+}  // namespace korvela::python
