@@ -2,6 +2,7 @@
 // a historian export read in the background with the columns asked for once,
 // the summary, zoom, pan and the read-out, the exports, and files that are
 // not what they seem.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -40,6 +41,7 @@
 #include "table/header.h"
 #include "trendui/columnmappingdialog.h"
 #include "trendui/excursionstable.h"
+#include "trendui/questions.h"
 #include "trendui/refusedlist.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
@@ -328,7 +330,8 @@ private slots:
         QVERIFY2(summary.contains(
                      QStringLiteral("Outside ±0.1 pH: 100 of 598 checked rows (100 high, 0 low)")),
                  qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.0199 pH")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.0199 pH")),
+                 qPrintable(summary));
         auto* label = m_window->findChild<QLabel*>(QStringLiteral("Trend summary"));
         QVERIFY(label != nullptr);
         QCOMPARE(label->accessibleName(), QStringLiteral("Trend summary"));
@@ -502,8 +505,22 @@ private slots:
             QVERIFY2(readOut.contains(QLatin1String(said)), qPrintable(readOut));
         }
 
+        // View → Charts hides the chart it names, and shows it again.
+        QAction* agentShown = nullptr;
+        for (QAction* action : m_window->findChildren<QAction*>()) {
+            agentShown = action->text() == QStringLiteral("&Alkalising agent and sodium")
+                             ? action
+                             : agentShown;
+        }
+        QVERIFY(agentShown != nullptr);
+        agentShown->trigger();
+        QVERIFY(m_window->agentChart()->isHidden());
+        agentShown->trigger();
+        QVERIFY(!m_window->agentChart()->isHidden());
+
         m_window->setChartShown(m_window->agentChart(), false);
         QVERIFY(m_window->agentChart()->isHidden());
+        QVERIFY(!agentShown->isChecked());
         QVERIFY(m_window->speciesChart()->plotRect().bottom() <
                 m_window->speciesChart()->height() - m_window->fontMetrics().height());
         QVERIFY(openAndWait(path));
@@ -1146,7 +1163,7 @@ private slots:
     // same engine: the read-out's wall clock and abbreviation are the
     // zone's own at the instant.
     void everyZoneOfferedIsReadAndDrawn() {
-        const QStringList offered = TrendWindow::OfferedZones();
+        const QStringList offered = korvela::trendui::OfferedZones();
         QVERIFY(offered.size() > 300);
         QVERIFY(offered.contains(QStringLiteral("Europe/Berlin")));
         const double summer = 1782000000;  // 2026-06-21, a summer's day in the north

@@ -9,7 +9,6 @@
 #include "cycle/compensation.h"
 #include "qtshared/compensations.h"
 #include "trend/zone.h"
-#include "trendui/trendwindow.h"
 
 namespace korvela::trendui {
 
@@ -30,11 +29,26 @@ korvela::csv::DecimalSign AskDecimalSign(QWidget* parent, const QString& message
                                         : korvela::csv::DecimalSign::Undecided;
 }
 
+QStringList OfferedZones() {
+    // The zones the file's times are read in, and drawn in, by one engine;
+    // then the fixed offsets a clock on standard time all year keeps.
+    QStringList zones{QString()};
+    for (const std::string& name : korvela::trend::Zone::Names()) {
+        zones << QString::fromStdString(name);
+    }
+    for (int hours = -12; hours <= 14; ++hours) {
+        if (hours != 0) {
+            zones << QString::fromStdString(korvela::trend::Zone::FixedName(hours * 3600.0));
+        }
+    }
+    return zones;
+}
+
 std::optional<QString> AskZone(QWidget* parent, const QString& current) {
     QStringList zones;
     zones << QObject::tr("System (%1)")
                  .arg(QString::fromStdString(korvela::trend::Zone::System().name()));
-    zones << TrendWindow::OfferedZones().mid(1);
+    zones << OfferedZones().mid(1);
     if (!current.isEmpty() && !zones.contains(current)) {
         zones << current;  // an offset typed before
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "csv/numbers.h"
@@ -23,6 +24,9 @@ std::optional<QString> AskCompensation(QWidget* parent, const QString& current);
 // The plant's alkalising agent: korvela-calc's --agent word for the one
 // chosen or typed (a blend "ethanolamine=5,nh3=1"); "" is ammonia.
 std::optional<QString> AskAgent(QWidget* parent, const QString& current);
+// The zones the file's times may be read in, the system's first as an empty
+// name: every one the file's times are read in and drawn in.
+QStringList OfferedZones();
 // How slashed dates are written; Undecided when cancelled.
 korvela::trend::DayOrder AskDayOrder(QWidget* parent, const QString& message);
 

@@ -41,9 +41,11 @@
 #include "qtshared/vectorstate.h"
 #include "table/header.h"
 #include "table/proposals.h"
+#include "trendui/chartstack.h"
 #include "trendui/excursionstable.h"
 #include "trendui/exports.h"
 #include "trendui/questions.h"
+#include "trendui/readout.h"
 #include "trendui/refusedlist.h"
 #include "trendui/remembered.h"
 #include "trendui/report.h"
@@ -79,13 +81,15 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     tabifyDockWidget(m_excursionsDock, m_refusedDock);
     m_excursionsDock->hide();
     connect(m_excursionsTable, &ExcursionsTable::stretchChosen, this, &TrendWindow::showStretch);
+    // The charts before the menus: View → Charts holds each one.
+    m_charts = new ChartStack(m_range);
     buildMenus();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(buildSummaryRow());
     layout->addWidget(buildProgressRow());
-    layout->addWidget(buildCharts(), 1);
+    layout->addWidget(m_charts, 1);
 
     m_readOut = new QLabel;
     m_readOut->setObjectName(QStringLiteral("Trend read-out"));
@@ -170,102 +174,28 @@ QWidget* TrendWindow::buildProgressRow() {
     return m_progressRow;
 }
 
-// The charts on one time axis, labelled only under the lowest shown. Each
-// reading of another size than its chart's others has an axis of its own:
-// SC beside CC and DCC, chloride beside CO2, sodium beside the agent.
-QWidget* TrendWindow::buildCharts() {
-    m_charts = new QWidget;
-    m_charts->setObjectName(QStringLiteral("charts"));
-    auto* charts = new QVBoxLayout(m_charts);
-    charts->setContentsMargins(0, 0, 0, 0);
-    charts->setSpacing(2);
-    m_ph = new TrendChart(QStringLiteral("pH over time"), tr("pH at 25 °C"), m_range);
-    m_deviation = new TrendChart(QStringLiteral("Deviation over time"),
-                                 tr("measured − calculated pH"), m_range);
-    m_conductivity = new TrendChart(QStringLiteral("Conductivity over time"), tr("µS/cm"), m_range);
-    m_species = new TrendChart(QStringLiteral("CO2 and chloride over time"), tr("ppb"), m_range);
-    m_agentChart = new TrendChart(QStringLiteral("Alkalising agent over time"), tr("ppb"), m_range);
-    for (TrendChart* chart : this->charts()) {
-        charts->addWidget(chart, 1);
-    }
-    labelLowestChart();
-    return m_charts;
-}
-
 std::vector<TrendChart*> TrendWindow::charts() const {
-    return {m_ph, m_deviation, m_conductivity, m_species, m_agentChart};
-}
-
-// The time axis's labels under the lowest chart shown.
-void TrendWindow::labelLowestChart() const {
-    const std::vector<TrendChart*> all = charts();
-    const auto lowest =
-        std::find_if(all.rbegin(), all.rend(), [](const TrendChart* c) { return !c->isHidden(); });
-    for (TrendChart* chart : all) {
-        chart->setTimeLabels(lowest != all.rend() && chart == *lowest);
-    }
-}
-
-void TrendWindow::buildChartMenu(QMenu* view) {
-    QMenu* shown = view->addMenu(tr("C&harts"));
-    const std::vector<TrendChart*> all = charts();
-    const QString names[] = {tr("&pH"), tr("&Deviation"), tr("&Conductivity (SC, CC, DCC)"),
-                             tr("CO2 and c&hloride"), tr("&Alkalising agent and sodium")};
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        QAction* action = shown->addAction(names[i]);
-        action->setCheckable(true);
-        action->setChecked(true);
-        TrendChart* chart = all[i];
-        connect(action, &QAction::toggled, this,
-                [this, chart](bool on) { setChartShown(chart, on); });
-        m_chartActions.push_back(action);
-    }
+    return m_charts->charts();
 }
 
 void TrendWindow::setChartShown(TrendChart* chart, bool shown) {
-    const std::vector<TrendChart*> all = charts();
-    const auto at =
-        static_cast<std::size_t>(std::find(all.begin(), all.end(), chart) - all.begin());
-    if (at >= all.size()) {
-        return;
-    }
-    const auto others = std::count_if(all.begin(), all.end(), [chart](const TrendChart* c) {
-        return c != chart && !c->isHidden();
-    });
-    // A window of no chart would draw nothing: the last one stays.
-    shown = shown || others == 0;
-    chart->setHidden(!shown);
-    {
-        const QSignalBlocker quiet(m_chartActions[at]);
-        m_chartActions[at]->setChecked(shown);
-    }
-    labelLowestChart();
-    if (!m_header.empty()) {
-        QStringList names;
-        for (const TrendChart* c : all) {
-            if (!c->isHidden()) {
-                names << c->objectName();
-            }
-        }
-        Remember(m_header, "charts", names.join(QLatin1Char(',')));
-    }
+    m_charts->setShown(chart, shown);
 }
 
-// The charts shown for files with the header, all of them at first.
-void TrendWindow::restoreCharts() {
-    const QString remembered = Remembered(m_header, "charts");
-    const QStringList names = remembered.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const std::vector<TrendChart*> all = charts();
-    const bool any = std::any_of(all.begin(), all.end(), [&names](const TrendChart* c) {
-        return names.contains(c->objectName());
-    });
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const bool shown = !any || names.contains(all[i]->objectName());
-        all[i]->setHidden(!shown);
-        const QSignalBlocker quiet(m_chartActions[i]);
-        m_chartActions[i]->setChecked(shown);
-    }
-    labelLowestChart();
+TrendChart* TrendWindow::phChart() const {
+    return m_charts->phChart();
+}
+TrendChart* TrendWindow::deviationChart() const {
+    return m_charts->deviationChart();
+}
+TrendChart* TrendWindow::speciesChart() const {
+    return m_charts->speciesChart();
+}
+TrendChart* TrendWindow::conductivityChart() const {
+    return m_charts->conductivityChart();
+}
+TrendChart* TrendWindow::agentChart() const {
+    return m_charts->agentChart();
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -323,7 +253,7 @@ void TrendWindow::buildMenus() {
     m_chooseAgent = view->addAction(tr("&Alkalising agent…"), this, &TrendWindow::chooseAgent);
     m_chooseAgent->setEnabled(false);
     view->addSeparator();
-    buildChartMenu(view);
+    m_charts->addMenu(view);
     QAction* excursions = m_excursionsDock->toggleViewAction();
     excursions->setText(tr("E&xcursions"));
     view->addAction(excursions);
@@ -349,10 +279,7 @@ std::size_t TrendWindow::bytesKept() const {
         bytes += figures->capacity() * sizeof(float);
     }
     bytes += s->states.capacity();
-    for (const TrendChart* chart : charts()) {
-        bytes += chart->bytesKept();
-    }
-    return bytes;
+    return bytes + m_charts->bytesKept();
 }
 
 bool TrendWindow::loading() const {
@@ -452,7 +379,7 @@ void TrendWindow::open(const QString& path) {
     }
     m_header = std::move(header);
     m_firstValues = std::move(firstValues);
-    restoreCharts();
+    m_charts->restore(m_header);
     load();
 }
 
@@ -534,7 +461,7 @@ void TrendWindow::setTolerance(double tolerance) {
     // The deviations are kept, so another tolerance is a count over them,
     // not a second reading of the file.
     if (m_outcome) {
-        m_deviation->setBand(tolerance);
+        m_charts->setTolerance(tolerance);
         logExcursions();
         showSummary();
     }
@@ -677,9 +604,7 @@ void TrendWindow::setSummary(const QString& text) {
 void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome) {
     // The charts point into the series shown: they let go of it before it
     // goes.
-    for (TrendChart* chart : charts()) {
-        chart->clearSeries();
-    }
+    m_charts->clearSeries();
     m_outcome = outcome;
     const CheckSeries& s = outcome->series;
     // The times are drawn in the zone they were read in, by the same engine.
@@ -702,7 +627,10 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
         }
     }
 
-    drawSeries(*outcome, gap);
+    m_charts->setSeries(
+        s,
+        QString::fromStdString(korvela::cycle::AgentName(TrendLoader::AgentOf(outcome->request))),
+        gap, m_tolerance->value());
     m_refusedList->setRows(s.refused, m_range->zone());
     m_refusedDock->setVisible(s.refused.total > 0);
     logExcursions();
@@ -715,49 +643,6 @@ void TrendWindow::showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& 
     updateReadOut();
     focusFirstChart();
     emit finished();
-}
-
-// Every chart's lines from the series loaded.
-void TrendWindow::drawSeries(const TrendLoader::Outcome& outcome, double gap) {
-    const CheckSeries& s = outcome.series;
-    m_ph->setSeries(
-        s.times,
-        {{tr("measured"), s.measured, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff)},
-         {tr("calculated"), s.calculated, QColor(0xd9, 0x48, 0x0f), QColor(0xff, 0xa9, 0x4d)},
-         {tr("shortcut"),
-          {s.times.size(), [&s](std::size_t row) { return korvela::trend::ShortcutAt(s, row); }},
-          QColor(0x2b, 0x8a, 0x3e),
-          QColor(0x8c, 0xe9, 0x9a)}},
-        gap);
-    m_deviation->setSeries(
-        s.times,
-        {{tr("deviation"), s.deviation, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc)}}, gap);
-    m_deviation->setBand(m_tolerance->value());
-    for (TrendChart* chart : charts()) {
-        chart->setRowMarks(s.states);
-    }
-    std::vector<TrendChart::Line> conductivity{
-        {tr("CC"), s.cc, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac)}};
-    if (!s.dcc.empty()) {
-        conductivity.push_back(
-            {tr("DCC"), s.dcc, QColor(0x86, 0x4a, 0x00), QColor(0xff, 0xc0, 0x78)});
-    }
-    conductivity.push_back(
-        {tr("SC"), s.sc, QColor(0x1f, 0x5f, 0xbf), QColor(0x7f, 0xb0, 0xff), true});
-    m_conductivity->setSeries(s.times, std::move(conductivity), gap);
-    m_species->setSeries(
-        s.times,
-        {{tr("CO2"), s.co2, QColor(0x0b, 0x72, 0x85), QColor(0x66, 0xd9, 0xe8)},
-         {tr("Cl"), s.cl, QColor(0xc2, 0x25, 0x5c), QColor(0xf7, 0x83, 0xac), true}},
-        gap);
-    const QString agentName =
-        QString::fromStdString(korvela::cycle::AgentName(TrendLoader::AgentOf(outcome.request)));
-    std::vector<TrendChart::Line> dosed{
-        {agentName, s.agent, QColor(0x2b, 0x8a, 0x3e), QColor(0x8c, 0xe9, 0x9a)}};
-    if (!s.na.empty()) {
-        dosed.push_back({tr("Na"), s.na, QColor(0x70, 0x48, 0xe8), QColor(0xb1, 0x97, 0xfc), true});
-    }
-    m_agentChart->setSeries(s.times, std::move(dosed), gap);
 }
 
 void TrendWindow::logExcursions() {
@@ -779,12 +664,7 @@ void TrendWindow::focusFirstChart() {
                         (qobject_cast<QLineEdit*>(focused) != nullptr ||
                          qobject_cast<QAbstractSpinBox*>(focused) != nullptr);
     if (!typing) {
-        for (TrendChart* chart : charts()) {
-            if (!chart->isHidden()) {
-                chart->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
+        m_charts->focusFirst();
     }
 }
 
@@ -799,44 +679,9 @@ void TrendWindow::updateReadOut() {
         m_readOut->setText(QString());
         return;
     }
-    const std::size_t row = korvela::trend::NearestRow(s->times, hover);
-    using korvela::qtshared::Ppb;
-    using korvela::qtshared::Text;
-    const auto ph = [](double v) {
-        return std::isnan(v) ? QStringLiteral("–") : Text(korvela::csv::FormatPh(v));
-    };
-    const auto ppb = [](double v) {
-        return std::isnan(v) ? QStringLiteral("–") : korvela::qtshared::PpbFromConductivity(v);
-    };
-    // A row computed without a DCC has no chloride: not measured, not none.
-    const bool computed = !std::isnan(s->calculated[row]);
-    const QString cl = computed && std::isnan(s->cl[row]) ? tr("Cl not measured")
-                                                          : tr("Cl %1 ppb").arg(ppb(s->cl[row]));
-    const auto us = [](const std::vector<float>& series, std::size_t at) {
-        return series.empty() || std::isnan(series[at])
-                   ? QStringLiteral("–")
-                   : Text(korvela::csv::FormatSignificant(series[at], 4));
-    };
-    QString readings = tr("SC %1   CC %2").arg(us(s->sc, row), us(s->cc, row));
-    if (!s->dcc.empty()) {
-        readings += tr("   DCC %1").arg(us(s->dcc, row));
-    }
-    readings += tr(" µS/cm   %1 %2 ppb")
-                    .arg(QString::fromStdString(
-                             korvela::cycle::AgentName(TrendLoader::AgentOf(m_outcome->request))),
-                         ppb(s->agent[row]));
-    if (!s->na.empty()) {
-        readings += tr("   Na %1 ppb").arg(ppb(s->na[row]));
-    }
-    m_readOut->setText(
-        tr("%1   measured pH %2   calculated %3   shortcut %4   deviation %5   CO2 %6 ppb   %7   "
-           "%8")
-            .arg(TimeText(s->times[row], m_range->zone()) + QLatin1Char(' ') +
-                     QString::fromStdString(m_range->zone().name()),
-                 std::isnan(s->measured[row]) ? QStringLiteral("–") : MeasuredPh(s->measured[row]),
-                 ph(s->calculated[row]), ph(korvela::trend::ShortcutAt(*s, row)),
-                 std::isnan(s->deviation[row]) ? QStringLiteral("–") : Deviation(s->deviation[row]),
-                 ppb(s->co2[row]), cl, readings));
+    m_readOut->setText(ReadOutText(*s, korvela::trend::NearestRow(s->times, hover), m_range->zone(),
+                                   QString::fromStdString(korvela::cycle::AgentName(
+                                       TrendLoader::AgentOf(m_outcome->request)))));
 }
 
 void TrendWindow::showTime(double time) {
@@ -854,200 +699,6 @@ void TrendWindow::showStretch(double from, double to) {
     const double margin = std::max(0.1 * (to - from), 1800.0);
     m_range->setView(from - margin, to + margin);
     m_range->setHover(from);
-}
-
-bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
-    const QString why = m_outcome ? WriteCheckedTable(*m_outcome, m_tolerance->value(), path)
-                                  : tr("There is no checked table yet.");
-    if (problem != nullptr) {
-        *problem = why;
-    }
-    return why.isEmpty();
-}
-
-QStringList TrendWindow::OfferedZones() {
-    // The zones the file's times are read in, and drawn in, by one engine;
-    // then the fixed offsets a clock on standard time all year keeps.
-    QStringList zones{QString()};
-    for (const std::string& name : korvela::trend::Zone::Names()) {
-        zones << QString::fromStdString(name);
-    }
-    for (int hours = -12; hours <= 14; ++hours) {
-        if (hours != 0) {
-            zones << QString::fromStdString(korvela::trend::Zone::FixedName(hours * 3600.0));
-        }
-    }
-    return zones;
-}
-
-QString TrendWindow::chartsTitle() const {
-    const korvela::trend::Zone& zone = m_range->zone();
-    const auto at = [&zone](double time) { return MinuteText(time, zone); };
-    return tr("%1: %2 to %3 %4")
-        .arg(QFileInfo(m_path).fileName(), at(m_range->from()), at(m_range->to()),
-             QString::fromStdString(zone.name()));
-}
-
-// The charts under a title line that says whose they are and when, and the
-// summary under it, so a picture pasted into a report still tells what was
-// found.
-// The charts shown, each where it stands in the window, drawn afresh.
-void TrendWindow::drawCharts(QPainter& painter) const {
-    for (TrendChart* chart : charts()) {
-        if (!chart->isHidden()) {
-            painter.save();
-            painter.translate(chart->geometry().topLeft());
-            chart->paintTo(painter);
-            painter.restore();
-        }
-    }
-}
-
-int TrendWindow::headingHeight() const {
-    const QRect summary = fontMetrics().boundingRect(QRect(0, 0, m_charts->width() - 16, 10000),
-                                                     Qt::TextWordWrap, summaryText());
-    return fontMetrics().height() * 2 + summary.height() + fontMetrics().height() / 2;
-}
-
-void TrendWindow::paintCharts(QPainter& painter, int headingHeight) const {
-    const int titleHeight = fontMetrics().height() * 2;
-    QFont bold = font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(QRect(8, 0, m_charts->width() - 16, titleHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, chartsTitle());
-    painter.setFont(font());
-    painter.drawText(QRect(8, titleHeight, m_charts->width() - 16, headingHeight - titleHeight),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, summaryText());
-    painter.translate(0, headingHeight);
-    drawCharts(painter);
-}
-
-bool TrendWindow::exportCharts(const QString& path) const {
-    const int heading = headingHeight();
-    return SavePicture(path, QSize(m_charts->width(), m_charts->height() + heading), chartsTitle(),
-                       palette().color(QPalette::Base),
-                       [this, heading](QPainter& painter) { paintCharts(painter, heading); });
-}
-
-ReportContent TrendWindow::report() const {
-    ReportContent content;
-    content.title = chartsTitle();
-    content.summary = summaryText();
-    content.chartsSize = m_charts->size();
-    content.charts = [this](QPainter& painter) { drawCharts(painter); };
-    content.excursionHeaders = ExcursionsTable::Headers();
-    if (m_outcome) {
-        // The excursions within the period shown.
-        for (const korvela::trend::Excursion& e : m_excursions) {
-            if (e.end >= m_range->from() && e.start <= m_range->to()) {
-                content.excursions.push_back(ExcursionsTable::Cells(e, m_range->zone()));
-            }
-        }
-        const QLocale locale;
-        for (const korvela::trend::RefusedGroup& group : m_outcome->series.refused.groups) {
-            content.refused.emplace_back(QString::fromStdString(group.pattern),
-                                         locale.toString(static_cast<qulonglong>(group.count)));
-        }
-    }
-    return content;
-}
-
-QString TrendWindow::writeReport(const QString& path) const {
-    if (!m_outcome) {
-        return tr("There is nothing to report yet.");
-    }
-    return WriteReport(path, report());
-}
-
-// Where to write what is made of the file shown: asked, starting beside it
-// under its name with `ending` ("-report.pdf").
-QString TrendWindow::askBeside(const QString& title, const QString& ending, const QString& filter) {
-    const QFileInfo shown(m_outcome ? m_outcome->request.path : m_path);
-    return QFileDialog::getSaveFileName(
-        this, title, shown.absoluteDir().filePath(shown.completeBaseName() + ending), filter);
-}
-
-void TrendWindow::reportDialog() {
-    const QString path =
-        askBeside(tr("Report"), QStringLiteral("-report.pdf"), tr("PDF document (*.pdf)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (const QString problem = writeReport(path); !problem.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), tr("Could not write %1: %2").arg(path, problem));
-        return;
-    }
-    statusBar()->showMessage(tr("Report written to %1").arg(QDir::toNativeSeparators(path)));
-}
-
-void TrendWindow::printDialog() {
-    if (!m_outcome) {
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(chartsTitle());
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
-    }
-    if (!PaintReport(printer, report())) {
-        QMessageBox::warning(this, windowTitle(), tr("Could not print the report."));
-    }
-}
-
-void TrendWindow::exportCheckedDialog() {
-    if (!m_outcome) {
-        return;
-    }
-    // Named after the file whose table it is, the one shown, and beside it.
-    const QString path = askBeside(tr("Export checked table"), QStringLiteral("-checked.csv"),
-                                   tr("CSV file (*.csv)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    // Checking a year of rows again takes seconds: on a thread of the pool,
-    // with the window answering and the outcome kept alive for it.
-    m_exportChecked->setEnabled(false);
-    m_exporting = true;
-    m_progressRow->show();
-    m_progress->setRange(0, 0);
-    m_cancel->hide();
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path] {
-        watcher->deleteLater();
-        m_exporting = false;
-        m_progress->setRange(0, 1000);
-        m_cancel->show();
-        setLoading(loading());
-        const QString problem = watcher->result();
-        if (!problem.isEmpty()) {
-            QMessageBox::warning(this, windowTitle(),
-                                 tr("Could not write %1: %2").arg(path, problem));
-            return;
-        }
-        statusBar()->showMessage(
-            tr("Checked table written to %1").arg(QDir::toNativeSeparators(path)));
-    });
-    watcher->setFuture(
-        QtConcurrent::run([outcome = m_outcome, tolerance = m_tolerance->value(), path] {
-            korvela::qtshared::CleanVectorState();
-            return WriteCheckedTable(*outcome, tolerance, path);
-        }));
-}
-
-void TrendWindow::exportChartsDialog() {
-    const QString path = askBeside(tr("Export charts"), QStringLiteral(".png"),
-                                   tr("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (!exportCharts(path)) {
-        QMessageBox::warning(this, windowTitle(), tr("Could not write %1.").arg(path));
-        return;
-    }
-    statusBar()->showMessage(tr("Charts written to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void TrendWindow::closeEvent(QCloseEvent* event) {

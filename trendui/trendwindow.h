@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QPainter;
 class QProgressBar;
+class ChartStack;
 class ExcursionsTable;
 class QPushButton;
 class QTimer;
@@ -64,9 +65,6 @@ public:
     // Asks for a file to open, starting beside `beside` (the file shown),
     // else where the last one was.
     static QString AskForFile(QWidget* parent, const QString& beside = {});
-    // The zones View → Time zone offers, the system's first as an empty
-    // name: every one the file's times are read in and drawn in.
-    static QStringList OfferedZones();
     // Asks again which column is which, and checks the file anew.
     void chooseColumns();
     // Reads the file shown again, as it is now, keeping the view.
@@ -115,11 +113,11 @@ public:
     QString summaryText() const;
     QString readOut() const;
     TimeRange* range() const { return m_range; }
-    TrendChart* phChart() const { return m_ph; }
-    TrendChart* deviationChart() const { return m_deviation; }
-    TrendChart* speciesChart() const { return m_species; }
-    TrendChart* conductivityChart() const { return m_conductivity; }
-    TrendChart* agentChart() const { return m_agentChart; }
+    TrendChart* phChart() const;
+    TrendChart* deviationChart() const;
+    TrendChart* speciesChart() const;
+    TrendChart* conductivityChart() const;
+    TrendChart* agentChart() const;
     // The refused rows by reason, beside the charts while there are any.
     RefusedList* refusedList() const { return m_refusedList; }
     QDockWidget* refusedDock() const { return m_refusedDock; }
@@ -168,10 +166,8 @@ private:
     void buildMenus();
     QHBoxLayout* buildSummaryRow();
     QWidget* buildProgressRow();
-    QWidget* buildCharts();
     // The title line and the summary above the charts in an export.
     int headingHeight() const;
-    void drawCharts(QPainter& painter) const;
     void paintCharts(QPainter& painter, int headingHeight) const;
     void openDialog();
     void exportCheckedDialog();
@@ -182,7 +178,6 @@ private:
     ReportContent report() const;
     void load();
     void showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome);
-    void drawSeries(const TrendLoader::Outcome& outcome, double gap);
     // The excursions found again, for the tolerance shown, and listed.
     void logExcursions();
     // +, −, Home and the arrows at once, unless the user is typing.
@@ -195,9 +190,6 @@ private:
     void updateReadOut();
     void setLoading(bool loading);
     void followTick();
-    void buildChartMenu(QMenu* view);
-    void restoreCharts();
-    void labelLowestChart() const;
 
     TrendLoader m_loader;
     TimeRange* m_range;
@@ -207,13 +199,7 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_cancel;
     QWidget* m_progressRow;
-    QWidget* m_charts;
-    TrendChart* m_ph;
-    TrendChart* m_deviation;
-    TrendChart* m_species;
-    TrendChart* m_conductivity;
-    TrendChart* m_agentChart;
-    std::vector<QAction*> m_chartActions;  // View → Charts, in the charts' order
+    ChartStack* m_charts = nullptr;
     RefusedList* m_refusedList = nullptr;
     QDockWidget* m_refusedDock = nullptr;
     ExcursionsTable* m_excursionsTable = nullptr;

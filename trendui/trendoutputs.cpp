@@ -1,0 +1,195 @@
+// What a trend window makes of the file shown: the checked table, the charts
+// as a picture, the report as a PDF and on paper, each asked for beside the
+// file and written whole or not at all.
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "qtshared/vectorstate.h"
+#include "trendui/chartstack.h"
+#include "trendui/excursionstable.h"
+#include "trendui/exports.h"
+#include "trendui/report.h"
+#include "trendui/timerange.h"
+#include "trendui/timeticks.h"
+#include "trendui/trendwindow.h"
+
+using namespace korvela::trendui;  // NOLINT(google-build-using-namespace)
+
+bool TrendWindow::exportChecked(const QString& path, QString* problem) const {
+    const QString why = m_outcome ? WriteCheckedTable(*m_outcome, m_tolerance->value(), path)
+                                  : tr("There is no checked table yet.");
+    if (problem != nullptr) {
+        *problem = why;
+    }
+    return why.isEmpty();
+}
+
+QString TrendWindow::chartsTitle() const {
+    const korvela::trend::Zone& zone = m_range->zone();
+    const auto at = [&zone](double time) { return MinuteText(time, zone); };
+    return tr("%1: %2 to %3 %4")
+        .arg(QFileInfo(m_path).fileName(), at(m_range->from()), at(m_range->to()),
+             QString::fromStdString(zone.name()));
+}
+
+int TrendWindow::headingHeight() const {
+    const QRect summary = fontMetrics().boundingRect(QRect(0, 0, m_charts->width() - 16, 10000),
+                                                     Qt::TextWordWrap, summaryText());
+    return fontMetrics().height() * 2 + summary.height() + fontMetrics().height() / 2;
+}
+
+// The charts under a title line that says whose they are and when, and the
+// summary under it, so a picture pasted into a report still tells what was
+// found.
+void TrendWindow::paintCharts(QPainter& painter, int headingHeight) const {
+    const int titleHeight = fontMetrics().height() * 2;
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(8, 0, m_charts->width() - 16, titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, chartsTitle());
+    painter.setFont(font());
+    painter.drawText(QRect(8, titleHeight, m_charts->width() - 16, headingHeight - titleHeight),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, summaryText());
+    painter.translate(0, headingHeight);
+    m_charts->paintShown(painter);
+}
+
+bool TrendWindow::exportCharts(const QString& path) const {
+    const int heading = headingHeight();
+    return SavePicture(path, QSize(m_charts->width(), m_charts->height() + heading), chartsTitle(),
+                       palette().color(QPalette::Base),
+                       [this, heading](QPainter& painter) { paintCharts(painter, heading); });
+}
+
+ReportContent TrendWindow::report() const {
+    ReportContent content;
+    content.title = chartsTitle();
+    content.summary = summaryText();
+    content.chartsSize = m_charts->size();
+    content.charts = [this](QPainter& painter) { m_charts->paintShown(painter); };
+    content.excursionHeaders = ExcursionsTable::Headers();
+    if (m_outcome) {
+        // The excursions within the period shown.
+        for (const korvela::trend::Excursion& e : m_excursions) {
+            if (e.end >= m_range->from() && e.start <= m_range->to()) {
+                content.excursions.push_back(ExcursionsTable::Cells(e, m_range->zone()));
+            }
+        }
+        const QLocale locale;
+        for (const korvela::trend::RefusedGroup& group : m_outcome->series.refused.groups) {
+            content.refused.emplace_back(QString::fromStdString(group.pattern),
+                                         locale.toString(static_cast<qulonglong>(group.count)));
+        }
+    }
+    return content;
+}
+
+QString TrendWindow::writeReport(const QString& path) const {
+    if (!m_outcome) {
+        return tr("There is nothing to report yet.");
+    }
+    return WriteReport(path, report());
+}
+
+// Where to write what is made of the file shown: asked, starting beside it
+// under its name with `ending` ("-report.pdf").
+QString TrendWindow::askBeside(const QString& title, const QString& ending, const QString& filter) {
+    const QFileInfo shown(m_outcome ? m_outcome->request.path : m_path);
+    return QFileDialog::getSaveFileName(
+        this, title, shown.absoluteDir().filePath(shown.completeBaseName() + ending), filter);
+}
+
+void TrendWindow::reportDialog() {
+    const QString path =
+        askBeside(tr("Report"), QStringLiteral("-report.pdf"), tr("PDF document (*.pdf)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString problem = writeReport(path); !problem.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1: %2").arg(path, problem));
+        return;
+    }
+    statusBar()->showMessage(tr("Report written to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TrendWindow::printDialog() {
+    if (!m_outcome) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(chartsTitle());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (!PaintReport(printer, report())) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not print the report."));
+    }
+}
+
+void TrendWindow::exportCheckedDialog() {
+    if (!m_outcome) {
+        return;
+    }
+    // Named after the file whose table it is, the one shown, and beside it.
+    const QString path = askBeside(tr("Export checked table"), QStringLiteral("-checked.csv"),
+                                   tr("CSV file (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    // Checking a year of rows again takes seconds: on a thread of the pool,
+    // with the window answering and the outcome kept alive for it.
+    m_exportChecked->setEnabled(false);
+    m_exporting = true;
+    m_progressRow->show();
+    m_progress->setRange(0, 0);
+    m_cancel->hide();
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        m_exporting = false;
+        m_progress->setRange(0, 1000);
+        m_cancel->show();
+        setLoading(loading());
+        const QString problem = watcher->result();
+        if (!problem.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("Could not write %1: %2").arg(path, problem));
+            return;
+        }
+        statusBar()->showMessage(
+            tr("Checked table written to %1").arg(QDir::toNativeSeparators(path)));
+    });
+    watcher->setFuture(
+        QtConcurrent::run([outcome = m_outcome, tolerance = m_tolerance->value(), path] {
+            korvela::qtshared::CleanVectorState();
+            return WriteCheckedTable(*outcome, tolerance, path);
+        }));
+}
+
+void TrendWindow::exportChartsDialog() {
+    const QString path = askBeside(tr("Export charts"), QStringLiteral(".png"),
+                                   tr("PNG image (*.png);;SVG drawing (*.svg)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!exportCharts(path)) {
+        QMessageBox::warning(this, windowTitle(), tr("Could not write %1.").arg(path));
+        return;
+    }
+    statusBar()->showMessage(tr("Charts written to %1").arg(QDir::toNativeSeparators(path)));
+}
