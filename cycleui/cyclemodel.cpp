@@ -332,56 +332,22 @@ void CycleModel::updateCompensations(const cycle::SampleResult& r, double temper
 }
 
 void CycleModel::updateCurve(const cycle::Amounts& amounts, double temperature) {
-    const bool only25 = temperature == cycle::kReferenceTemperatureC;
-    QList<QPointF> ph;
-    QList<QPointF> ph25;
-    QList<QPointF> sc;
-    ph.reserve(kCurvePoints);
-    ph25.reserve(only25 ? 0 : kCurvePoints);
-    sc.reserve(kCurvePoints);
-    const double span = std::log10(kCurveToPpb / kCurveFromPpb);
-    double phLow = 14;
-    double phHigh = 0;
-    double scHigh = 0;
-    // The pH at the temperature, and at 25 °C with SC: each point takes two
-    // solutions, each started from the previous point's.
-    const cycle::Constants atT = cycle::ConstantsAt(temperature);
-    const cycle::Constants at25 = cycle::ConstantsAt(cycle::kReferenceTemperatureC);
-    double hT = 0;
-    double h25 = 0;
     // The agent dosed into the sample's water, whose own agent is not used.
-    const cycle::Amounts water = m_agent.without(amounts);
-    for (int i = 0; i < kCurvePoints; ++i) {
-        const double ppb = kCurveFromPpb * std::pow(10.0, span * i / (kCurvePoints - 1));
-        cycle::Amounts dosed = water;
-        for (std::size_t k = 0; k < m_agent.count; ++k) {
-            const std::size_t place = m_agent.order[k];
-            dosed.*cycle::Solutes()[place].ppb = ppb * m_agent.share(place);
+    const cycle::DoseCurve curve = cycle::DoseCurveOf(amounts, m_agent, temperature);
+    const auto points = [&curve](const std::vector<double>& values) {
+        QList<QPointF> line;
+        line.reserve(static_cast<qsizetype>(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            line.append({curve.ppb[i], values[i]});
         }
-        const cycle::Totals totals = cycle::TotalsOf(dosed);
-        const cycle::Ions sT = cycle::Speciate(totals, atT, hT);
-        const cycle::Ions s25 =
-            temperature == cycle::kReferenceTemperatureC ? sT : cycle::Speciate(totals, at25, h25);
-        hT = sT.h;
-        h25 = s25.h;
-        const double pH = cycle::PhOf(sT);
-        const double pH25 = cycle::PhOf(s25);
-        const double conductivity = cycle::ConductivityOf(s25);
-        ph.append({ppb, pH});
-        if (!only25) {
-            ph25.append({ppb, pH25});
-        }
-        sc.append({ppb, conductivity});
-        phLow = std::min({phLow, pH, pH25});
-        phHigh = std::max({phHigh, pH, pH25});
-        scHigh = std::max(scHigh, conductivity);
-    }
-    m_curve.ph = std::move(ph);
-    m_curve.ph25 = std::move(ph25);
-    m_curve.sc = std::move(sc);
-    m_curve.phLow = phLow;
-    m_curve.phHigh = phHigh;
-    m_curve.scHigh = scHigh;
+        return line;
+    };
+    m_curve.ph = points(curve.ph);
+    m_curve.ph25 = points(curve.ph25);
+    m_curve.sc = points(curve.sc);
+    m_curve.phLow = curve.phLow;
+    m_curve.phHigh = curve.phHigh;
+    m_curve.scHigh = curve.scHigh;
     // The sample lies on the curve where its agent is the agent's blend.
     const std::optional<double> held = m_agent.amountIn(amounts);
     if (held && *held >= kCurveFromPpb && *held <= kCurveToPpb && m_sample) {

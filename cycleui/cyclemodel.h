@@ -16,6 +16,7 @@
 #include "cycle/agent.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
+#include "cycle/dosecurve.h"
 #include "cycle/limits.h"
 #include "cycleui/checkfindings.h"
 #include "table/catalogue.h"
@@ -133,9 +134,9 @@ public:
     };
 
     // Points of the dose curve, log-spaced over its axis of the agent.
-    static constexpr int kCurvePoints = 241;
-    static constexpr double kCurveFromPpb = 1;
-    static constexpr double kCurveToPpb = 100000;
+    static constexpr int kCurvePoints = korvela::cycle::DoseCurve::kPoints;
+    static constexpr double kCurveFromPpb = korvela::cycle::DoseCurve::kFromPpb;
+    static constexpr double kCurveToPpb = korvela::cycle::DoseCurve::kToPpb;
 
     struct Curve {
         QList<QPointF> ph;    // at the sample's temperature

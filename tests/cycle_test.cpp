@@ -9,7 +9,9 @@
 
 #include "calc/numtext.h"
 #include "calc_fixture.h"
+#include "cycle/agent.h"
 #include "cycle/chemistry.h"
+#include "cycle/dosecurve.h"
 
 namespace korvela::cycle {
 namespace {
@@ -481,6 +483,33 @@ TEST(Cycle, DoseRisesWithTheTargetAndIsZeroBelowTheWatersOwnPh) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace korvela::cycle
+
+namespace korvela::cycle {
+namespace {
+
+// Each point of the dose curve is the sample of the water so dosed: solved
+// from the point before, it lands where a solve of its own does.
+TEST(Cycle, DoseCurveIsTheSamplesAlongIt) {
+    const Agent blend = ParseAgent("ethanolamine=5,nh3=1").value();
+    const Amounts water{.n2h4Ppb = 20, .co2Ppb = 150, .clPpb = 2};
+    const DoseCurve warm = DoseCurveOf(water, blend, 60);
+    ASSERT_EQ(warm.ppb.size(), static_cast<std::size_t>(DoseCurve::kPoints));
+    EXPECT_DOUBLE_EQ(warm.ppb.front(), DoseCurve::kFromPpb);
+    EXPECT_NEAR(warm.ppb.back(), DoseCurve::kToPpb, 1e-6);
+    for (const std::size_t i : {std::size_t{0}, std::size_t{120}, std::size_t{240}}) {
+        Amounts dosed = water;
+        dosed.ethanolaminePpb = warm.ppb[i] * 5 / 6;
+        dosed.nh3Ppb = warm.ppb[i] / 6;
+        const SampleResult r = Sample(dosed, 60);
+        EXPECT_NEAR(warm.ph[i], r.ph, 1e-9) << i;
+        EXPECT_NEAR(warm.ph25[i], r.ph25, 1e-9) << i;
+        EXPECT_NEAR(warm.sc[i], r.at25.sc, 1e-9 * r.at25.sc) << i;
+    }
+    EXPECT_TRUE(DoseCurveOf(water, blend, 25).ph25.empty());
 }
 
 }  // namespace
