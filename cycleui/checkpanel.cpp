@@ -41,13 +41,13 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
         AddResult(implied, tr("NH3, ppb"), QStringLiteral("NH3 from conductivity, ppb"));
     // The agent's amines where ammonia's figure stands, shown where the
     // agent holds them.
-    for (const auto& [key, result, label] :
-         {std::tuple{"morpholine", M::MorpholineFromConductivity, "Morpholine"},
-          std::tuple{"ethanolamine", M::EthanolamineFromConductivity, "Ethanolamine"},
-          std::tuple{"dimethylamine", M::DimethylamineFromConductivity, "Dimethylamine"}}) {
-        const QString name = QString::fromLatin1(label);
-        fields.results[result] = AddResult(implied, tr("%1, ppb").arg(name),
-                                           name + QStringLiteral(" from conductivity, ppb"));
+    for (const M::AgentResults& agent : M::kAgentResults) {
+        if (agent.fromConductivity == M::Nh3FromConductivity) {
+            continue;
+        }
+        const QString name = M::SoluteName(agent.key);
+        fields.results[agent.fromConductivity] = AddResult(
+            implied, tr("%1, ppb").arg(name), name + QStringLiteral(" from conductivity, ppb"));
     }
     fields.results[M::Co2FromConductivity] =
         AddResult(implied, tr("CO2, ppb"), QStringLiteral("CO2 from conductivity, ppb"));

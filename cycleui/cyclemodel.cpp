@@ -41,6 +41,13 @@ const std::array<CycleModel::AgentResults, 4> CycleModel::kAgentResults{{
     {"dimethylamine", DimethylamineFromConductivity, DimethylamineDose},
 }};
 
+QString CycleModel::SoluteName(std::string_view key) {
+    const std::string_view name = cycle::Solutes().at(cycle::SoluteNamed(key).value()).name;
+    QString label = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    label[0] = label[0].toUpper();
+    return label;
+}
+
 namespace {
 
 const cycle::Solute& SoluteKeyed(std::string_view key) {

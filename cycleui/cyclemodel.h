@@ -103,6 +103,9 @@ public:
         Result dose;
     };
     static const std::array<AgentResults, 4> kAgentResults;
+    // A solute's name as a label starts it, from its record: "Morpholine",
+    // "NH3".
+    static QString SoluteName(std::string_view key);
 
     // The readings whose compensation the analysers choose: SC's, and CC's
     // and DCC's together, as one cation column serves both.

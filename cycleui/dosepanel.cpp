@@ -27,11 +27,11 @@ DosePanel::DosePanel(const CycleModel& model, Fields& fields, QWidget* parent)
         AddInput(m_form, tr("Target pH at 25 °C"), QStringLiteral("Target pH at 25 °C"), QString());
     fields.results[M::Nh3Dose] =
         AddResult(m_form, tr("NH3 dose, ppb"), QStringLiteral("NH3 dose, ppb"));
-    for (const auto& [result, label] : {std::pair{M::MorpholineDose, "Morpholine"},
-                                        std::pair{M::EthanolamineDose, "Ethanolamine"},
-                                        std::pair{M::DimethylamineDose, "Dimethylamine"}}) {
-        const QString name = QString::fromLatin1(label) + QStringLiteral(" dose, ppb");
-        fields.results[result] = AddResult(m_form, name, name);
+    for (const M::AgentResults& agent : M::kAgentResults) {
+        if (agent.dose != M::Nh3Dose) {
+            const QString name = M::SoluteName(agent.key) + QStringLiteral(" dose, ppb");
+            fields.results[agent.dose] = AddResult(m_form, name, name);
+        }
     }
     fields.results[M::DosePh] =
         AddResult(m_form, tr("pH then at 25 °C"), QStringLiteral("pH at the dose"));

@@ -5,8 +5,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <string>
+#include <vector>
 
 #include "cycle/solutes.h"
+#include "table/catalogue.h"
 
 namespace {
 
@@ -14,14 +16,32 @@ namespace {
 QString AmountLabel(CycleModel::Input input) {
     for (const CycleModel::AmountInput& entry : CycleModel::kAmountInputs) {
         if (entry.input == input) {
-            const auto place = korvela::cycle::SoluteNamed(entry.key).value();
-            QString name =
-                QString::fromStdString(std::string(korvela::cycle::Solutes().at(place).name));
-            name[0] = name[0].toUpper();
-            return name + QStringLiteral(", ppb");
+            return CycleModel::SoluteName(entry.key) + QStringLiteral(", ppb");
         }
     }
     return {};
+}
+
+// The amounts of the solutes `wanted` picks, in the records' order.
+std::vector<CycleModel::Input> AmountsOf(bool (*wanted)(const korvela::cycle::Solute&)) {
+    std::vector<CycleModel::Input> inputs;
+    for (const CycleModel::AmountInput& entry : CycleModel::kAmountInputs) {
+        const auto place = korvela::cycle::SoluteNamed(entry.key).value();
+        if (wanted(korvela::cycle::Solutes().at(place))) {
+            inputs.push_back(entry.input);
+        }
+    }
+    return inputs;
+}
+
+bool IsSalt(const korvela::cycle::Solute& solute) {
+    return solute.kind == korvela::cycle::SoluteKind::Strong;
+}
+bool IsAmine(const korvela::cycle::Solute& solute) {
+    return solute.alkalising && korvela::table::IsFurtherSolute(solute);
+}
+bool IsOrganicAcid(const korvela::cycle::Solute& solute) {
+    return solute.kind == korvela::cycle::SoluteKind::Acid;
 }
 
 }  // namespace
@@ -30,10 +50,9 @@ SamplePanel::SamplePanel(const CycleModel& model, Fields& fields, QWidget* paren
     : QWidget(parent),
       m_model(model),
       m_further(new QTabWidget),
-      m_pages{{{tr("&Impurities"), {CycleModel::Na, CycleModel::Cl, CycleModel::So4}},
-               {tr("&Amines"),
-                {CycleModel::Morpholine, CycleModel::Ethanolamine, CycleModel::Dimethylamine}},
-               {tr("A&cids"), {CycleModel::Acetate, CycleModel::Formate, CycleModel::Glycolate}}}} {
+      m_pages{{{tr("&Impurities"), AmountsOf(IsSalt)},
+               {tr("&Amines"), AmountsOf(IsAmine)},
+               {tr("A&cids"), AmountsOf(IsOrganicAcid)}}} {
     using M = CycleModel;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "cycleui/fields.h"
 
@@ -23,7 +24,7 @@ private:
 
     struct Page {
         QString title;
-        std::array<CycleModel::Input, 3> inputs;
+        std::vector<CycleModel::Input> inputs;  // from the solute records
     };
     const CycleModel& m_model;
     QTabWidget* m_further;
