@@ -1,5 +1,7 @@
 #include "calc/numtext.h"
 
+#include "calc/thousands.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -139,16 +141,7 @@ bool IsThousandsComma(std::string_view text) noexcept {
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         text.remove_prefix(1);
     }
-    const std::size_t comma = text.find(',');
-    if (comma < 1 || comma > 3 || text.size() != comma + 4 || (comma == 1 && text[0] == '0')) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i != comma && !(text[i] >= '0' && text[i] <= '9')) {
-            return false;
-        }
-    }
-    return true;
+    return LooksLikeThousands(text, text.find(','));
 }
 
 namespace {

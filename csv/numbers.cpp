@@ -1,5 +1,7 @@
 #include "csv/numbers.h"
 
+#include "calc/thousands.h"
+
 #include <fast_float/fast_float.h>
 #include <algorithm>
 #include <array>
@@ -19,20 +21,6 @@ bool IsDigit(char c) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-// "1,000" or "25.000": one to three digits that are not a lone 0, the
-// separator at `at` and exactly three digits, all digits.
-bool LooksLikeThousands(std::string_view text, std::size_t at) {
-    if (at == 0 || at > 3 || text.size() != at + 4 || (at == 1 && text[0] == '0')) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i != at && !IsDigit(text[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string ToChars(double value, std::chars_format format, int precision) {
@@ -150,13 +138,13 @@ ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {
 NumberStyle StyleOf(DecimalSign sign) {
     switch (sign) {
         case DecimalSign::Point:
-            return {true, false, false, false};
+            return {.point = true, .comma = false};
         case DecimalSign::Comma:
-            return {false, true, false, false};
+            return {.point = false, .comma = true};
         case DecimalSign::Undecided:
             break;
     }
-    return {true, true, true, true};
+    return {.point = true, .comma = true, .pointAmbiguous = true, .commaAmbiguous = true};
 }
 
 namespace {
@@ -164,7 +152,7 @@ namespace {
 // The one separator of a number read with either sign, and how many digits
 // follow it before an exponent; nothing for a cell that is no such number.
 std::optional<std::pair<char, std::size_t>> Separator(std::string_view cell) {
-    if (ParseNumber(cell, {true, true, false, false}).status != ParsedNumber::Status::Ok) {
+    if (ParseNumber(cell, {.point = true, .comma = true}).status != ParsedNumber::Status::Ok) {
         return std::nullopt;
     }
     const std::size_t at = cell.find_first_of(".,");
