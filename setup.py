@@ -1,5 +1,6 @@
 """Builds korvela._korvela from the C++ of cycle/, csv/, table/ and the
-timestamps, zones and export reader of trend/, as the CMake build does, for the Python that runs this;
+timestamps, zones and export reader of trend/ (with the thousands rule,
+header-only, of calc/), as the CMake build does, for the Python that runs this;
 the version is the project's, so the wheel and korvela-calc --version
 agree."""
 

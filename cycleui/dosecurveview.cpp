@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "cycleui/figuretext.h"
+#include "qtshared/nicestep.h"
 #include "qtshared/savefile.h"
 #include "qtshared/text.h"
 #include "qtshared/theme.h"
@@ -126,14 +127,7 @@ void DoseCurveView::setAxes(const CycleModel::Curve& curve) {
     // SC gets as many steps as pH, each a round number, so both share a grid.
     const int steps = static_cast<int>(std::lround((phMax - phMin) / interval));
     const double raw = std::max(curve.scHigh, 1e-3) * 1.05 / steps;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * magnitude;
-    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-        if (m * magnitude >= raw) {
-            step = m * magnitude;
-            break;
-        }
-    }
+    const double step = korvela::qtshared::NiceStep(raw);
     if (m_scAxis->tickCount() != steps + 1) {
         m_scAxis->setTickCount(steps + 1);
     }

@@ -438,8 +438,6 @@ Columns ColumnsFor(Calculation calculation, bool doseAt25, const cycle::Agent& a
     return columns;
 }
 
-// A solve that fails on values the chemistry took is the program's fault: it
-// says so, with the inputs that show it, rather than blame the row.
 RowAnswer AnswerOfCell(CellReading cell) {
     RowOutcome outcome = RowOutcome::Refused;
     switch (cell.state) {
@@ -532,6 +530,8 @@ RowOutcome OutcomeOfError(std::string_view error) {
     return StartsWith(error, kInternal) ? RowOutcome::Unsolved : RowOutcome::Refused;
 }
 
+// A solve that fails on values the chemistry took is the program's fault: it
+// says so, with the inputs that show it, rather than blame the row.
 RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettings& context,
                    double phStoodMinutes) {
     if (columns.lacks != nullptr) {

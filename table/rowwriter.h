@@ -65,9 +65,6 @@ struct Tally {
     }
 };
 
-// Turns one input record into its output line: the input cells, the computed
-// ones and the error cell. Shared by the threads that compute rows, so it
-// holds nothing that changes.
 // Why a record with more fields than its header's `width` is no row of it,
 // quoting the extra ones.
 std::string ExtraFields(const csv::Record& record, std::size_t width);
@@ -77,6 +74,9 @@ std::string ExtraFields(const csv::Record& record, std::size_t width);
 // `decimalComma` writes the decimal sign as a comma.
 void AppendFigure(std::string& out, Format format, double value, bool decimalComma);
 
+// Turns one input record into its output line: the input cells, the computed
+// ones and the error cell. Shared by the threads that compute rows, so it
+// holds nothing that changes.
 class RowWriter {
 public:
     // Settings whose writeTable is false: the rows are only counted and

@@ -12,7 +12,6 @@
 #include "cycle/chemistry.h"
 #include "table/batch.h"
 #include "table/rows.h"
-#include "trend/excursions.h"
 #include "trend/timecolumn.h"
 
 namespace korvela::trend {

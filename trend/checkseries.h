@@ -20,10 +20,7 @@
 // row's time.
 namespace korvela::trend {
 
-// A row's figures as they are kept, some 45 bytes a row: as float, seven
-// digits being far finer than a pixel; the deviation too, but on the side of
-// every tolerance the exact figure is on (see KeptDeviation), as the verdicts
-// are counted from it again for another tolerance.
+// What marks a row beside its figures.
 enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault, Refused };
 
 // A row's worst finding as a series keeps it: none, or its diagnosis.
@@ -51,6 +48,10 @@ private:
     std::uint8_t m_bits = kNoFinding;
 };
 
+// A row's figures as they are kept, some 45 bytes a row: as float, seven
+// digits being far finer than a pixel; the deviation too, but on the side of
+// every tolerance the exact figure is on (see KeptDeviation), as the verdicts
+// are counted from it again for another tolerance.
 struct CheckSeries {
     std::vector<double> times;  // seconds since 1970 UTC, ascending
     // NaN where a row has no such figure (not computed, or nothing measured).

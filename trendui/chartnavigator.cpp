@@ -86,11 +86,11 @@ bool ChartNavigator::key(const QKeyEvent& event) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:
         case Qt::Key_Up:
-            m_range->zoom(0.5);
+            m_range->zoomIn();
             return true;
         case Qt::Key_Minus:
         case Qt::Key_Down:
-            m_range->zoom(2);
+            m_range->zoomOut();
             return true;
         case Qt::Key_Home:
         case Qt::Key_0:

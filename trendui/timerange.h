@@ -27,6 +27,10 @@ public:
     // or about the view's middle.
     void zoom(double factor, double anchor);
     void zoom(double factor) { zoom(factor, m_from / 2 + m_to / 2); }
+    // One step in or out about the middle, as the keys and the menu take it.
+    void zoomIn() { zoom(kZoomStep); }
+    void zoomOut() { zoom(1 / kZoomStep); }
+    static constexpr double kZoomStep = 0.5;
     // Moves the view by a fraction of its span, later for a positive one.
     void pan(double fraction);
     void showAll();

@@ -159,44 +159,65 @@ bool TrendChart::dark() const {
     return korvela::qtshared::IsDark(this, QPalette::Base);
 }
 
-// Decimates every line over the view, one column a pixel, and fits the value
-// axis to what is in view (and to the band, which is always shown).
-void TrendChart::decimate() {
+// The view's columns, axes and marks, worked out again only where the view or
+// the width changed since they were.
+void TrendChart::updateView() {
+    if (decimate()) {
+        fitAxes();
+        countOutsideBand();
+    }
+}
+
+// Decimates every line over the view, one column a pixel; false where the
+// columns of the view as it is are kept already.
+bool TrendChart::decimate() {
     const QRect p = plotRect();
     const double from = m_range->from();
     const double to = m_range->to();
     if (p.width() == m_cachedWidth && from == m_cachedFrom && to == m_cachedTo) {
-        return;
+        return false;
     }
     m_cachedWidth = p.width();
     m_cachedFrom = from;
     m_cachedTo = to;
     m_columns.clear();
+    const auto bounds = korvela::trend::ColumnBounds(
+        m_times, from, to, static_cast<std::size_t>(std::max(1, p.width())));
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        m_columns.push_back(
+            korvela::trend::Decimate(m_times, m_lines[i].values, bounds, m_gapStep, &m_blocks[i]));
+    }
+    return true;
+}
+
+// The value axes fitted to what is in view, the left one to the band too,
+// which is always shown.
+void TrendChart::fitAxes() {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     double rightLow = low;
     double rightHigh = high;
-    const auto bounds = korvela::trend::ColumnBounds(
-        m_times, from, to, static_cast<std::size_t>(std::max(1, p.width())));
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        m_columns.push_back(
-            korvela::trend::Decimate(m_times, line.values, bounds, m_gapStep, &m_blocks[i]));
-        double& lineLow = line.right ? rightLow : low;
-        double& lineHigh = line.right ? rightHigh : high;
-        for (const PixelColumn& c : m_columns.back()) {
+    for (std::size_t i = 0; i < m_lines.size() && i < m_columns.size(); ++i) {
+        double& lineLow = m_lines[i].right ? rightLow : low;
+        double& lineHigh = m_lines[i].right ? rightHigh : high;
+        for (const PixelColumn& c : m_columns[i]) {
             if (c.count > 0) {
                 lineLow = std::min(lineLow, c.min);
                 lineHigh = std::max(lineHigh, c.max);
             }
         }
     }
-    m_rightAxis = ValueAxis::For(rightLow, rightHigh, p.height());
+    const int height = plotRect().height();
+    m_rightAxis = ValueAxis::For(rightLow, rightHigh, height);
     if (m_band > 0) {
         low = std::min(low, -m_band * 1.5);
         high = std::max(high, m_band * 1.5);
     }
-    m_axis = ValueAxis::For(low, high, p.height());
+    m_axis = ValueAxis::For(low, high, height);
+}
+
+// The pixel columns in view with a figure outside the band.
+void TrendChart::countOutsideBand() {
     m_marked = 0;
     if (m_band > 0) {
         for (const auto& columns : m_columns) {
@@ -440,7 +461,7 @@ QFont TrendChart::drawingFont() const {
 
 // Everything but the pointer's marks.
 void TrendChart::drawPicture(QPainter& painter) {
-    decimate();
+    updateView();
     painter.setFont(drawingFont());
     painter.fillRect(rect(), palette().color(QPalette::Base));
     drawHeading(painter);

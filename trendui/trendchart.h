@@ -87,7 +87,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void decimate();
+    void updateView();
+    bool decimate();
+    void fitAxes();
+    void countOutsideBand();
     void layOut();
     // The picture is drawn again at the next paint.
     void invalidate();

@@ -240,9 +240,9 @@ void TrendWindow::buildMenus() {
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* all = view->addAction(tr("&Whole time"), this, [this] { m_range->showAll(); });
     all->setShortcut(Qt::CTRL | Qt::Key_0);
-    QAction* in = view->addAction(tr("Zoom &in"), this, [this] { m_range->zoom(0.5); });
+    QAction* in = view->addAction(tr("Zoom &in"), this, [this] { m_range->zoomIn(); });
     in->setShortcut(QKeySequence::ZoomIn);
-    QAction* out = view->addAction(tr("Zoom &out"), this, [this] { m_range->zoom(2); });
+    QAction* out = view->addAction(tr("Zoom &out"), this, [this] { m_range->zoomOut(); });
     out->setShortcut(QKeySequence::ZoomOut);
     view->addSeparator();
     m_chooseZone = view->addAction(tr("Time &zone…"), this, &TrendWindow::chooseZone);

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qtshared/nicestep.h"
+
 namespace {
 
 // A round step that leaves about `count` ticks over `span`.
-double NiceStep(double span, double count) {
-    const double raw = span / std::max(1.0, count);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-        if (m * magnitude >= raw * (1 - 1e-12)) {
-            return m * magnitude;
-        }
-    }
-    return 10 * magnitude;
+double StepFor(double span, double count) {
+    return korvela::qtshared::NiceStep(span / std::max(1.0, count));
 }
 
 }  // namespace
@@ -37,7 +32,7 @@ ValueAxis ValueAxis::For(double lowest, double highest, int pixels, int pixelsPe
     ValueAxis axis;
     axis.low = low - pad;
     axis.high = high + pad;
-    axis.step = NiceStep(axis.high - axis.low, std::max(2, pixels / std::max(1, pixelsPerTick)));
+    axis.step = StepFor(axis.high - axis.low, std::max(2, pixels / std::max(1, pixelsPerTick)));
     return axis;
 }
 

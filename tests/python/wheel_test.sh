@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/src"
-cp -r "$source"/{pyproject.toml,setup.py,setup.cfg,CMakeLists.txt,COPYING,cycle,csv,table,trend,python} \
+cp -r "$source"/{pyproject.toml,setup.py,setup.cfg,CMakeLists.txt,COPYING,calc,cycle,csv,table,trend,python} \
     "$work/src/"
 # A copy without git, as an archive git makes it: its commit stamped where
 # export-subst puts it, so the wheel is known by the same version.
