@@ -23,7 +23,6 @@ import contextlib
 import math
 import numbers
 import os
-import sys
 import warnings
 from typing import (Any, Generic, Iterator, Literal, Mapping, NamedTuple, Optional, TypeVar, Union,
                     cast, overload)
@@ -32,7 +31,7 @@ import numpy as np
 import numpy.typing as npt
 from numpy.typing import ArrayLike
 
-from . import _korvela
+from . import _arguments, _korvela
 
 __version__: str = _korvela.__version__
 # How far a measured pH may be from the calculated one and still be ok, as
@@ -243,73 +242,6 @@ class CheckResult(NamedTuple, Generic[_F, _W, _E]):
 
 
 
-def _numbers(name: str, value: Any) -> npt.NDArray[np.float64]:
-    """``value`` as a float64 array, or TypeError if it does not hold numbers.
-    pandas' nullable Float64 and Int64 give NaN for ``pd.NA``."""
-    if value is None:
-        raise TypeError(f"{name}: a number is needed, not None")
-    if _is_pandas(value):
-        if value.dtype.kind not in "iuf":
-            # Text, as an export read the usual way keeps a column holding
-            # one "Bad Input": the frame functions read such cells as the
-            # command does, states and decimal commas included.
-            text = " of text: korvela.frame (df.korvela) reads such cells as korvela-calc " \
-                   "does, or pd.to_numeric(..., errors='coerce') makes numbers of them" \
-                if value.dtype.kind in "OSU" else ""
-            raise TypeError(f"{name}: numbers are needed, not a Series of {value.dtype}{text}")
-        return np.asarray(value.to_numpy(dtype=np.float64, na_value=np.nan), dtype=np.float64)
-    array = np.asarray(value)
-    if array.dtype.kind not in "iuf":
-        text = " of text: pd.to_numeric(..., errors='coerce') or np.asarray(..., float) makes " \
-               "numbers of it" if array.dtype.kind in "OSU" else ""
-        raise TypeError(f"{name}: numbers are needed, not an array of {array.dtype}{text}")
-    return array.astype(np.float64, copy=False)
-
-
-def _is_pandas(value: Any) -> bool:
-    """Whether ``value`` is a pandas Series or array; pandas is not imported
-    for it, since an object of it means pandas is loaded."""
-    pd = sys.modules.get("pandas")
-    if pd is None:
-        return False
-    if isinstance(value, pd.DataFrame):
-        raise TypeError("a DataFrame is not one quantity: pass its columns, or use "
-                        "korvela.frame (df.korvela) for a frame with korvela-calc's columns")
-    return isinstance(value, (pd.Series, pd.Index, pd.api.extensions.ExtensionArray))
-
-
-def _aligned(named: list[tuple[str, Any]]) -> tuple[list[tuple[str, Any]], Any]:
-    """The named arguments with every pandas Series aligned on the union of
-    their labels, as pandas aligns the Series of ``s1 + s2``, repeated labels
-    (the hour a clock repeats) included; and that index, or None without a
-    Series."""
-    pd = sys.modules.get("pandas")
-    if pd is None:
-        return named, None
-    places = [i for i, (_, value) in enumerate(named) if isinstance(value, pd.Series)]
-    if not places:
-        return named, None
-    index = named[places[0]][1].index
-    aligned = {places[0]: named[places[0]][1]}
-    for place in places[1:]:
-        series = named[place][1]
-        if series.index.equals(index):
-            aligned[place] = series
-            continue
-        index, left, right = index.join(series.index, how="outer", return_indexers=True)
-        aligned = {k: _taken(v, left, index) for k, v in aligned.items()}
-        aligned[place] = _taken(series, right, index)
-    return [(name, aligned.get(i, value)) for i, (name, value) in enumerate(named)], index
-
-
-def _taken(series: Any, indexer: Any, index: Any) -> Any:
-    """``series`` put on ``index`` by the positions a join gave (-1: a label
-    it lacks, missing there); its dtype kept, pandas' NA too."""
-    if indexer is None:
-        return series.set_axis(index)
-    return series.reset_index(drop=True).reindex(indexer).set_axis(index)
-
-
 def _as_series(result: Any, index: Any) -> Any:
     """Each figure of ``result`` as a Series on ``index``, named by its field."""
     import pandas as pd
@@ -326,57 +258,6 @@ def _as_series(result: Any, index: Any) -> Any:
 _WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS}
 
 
-def _limits_path(limits: Any) -> str:
-    """``limits=`` as the C++ side takes it: a path, or "" for the user's own
-    limits file (the defaults where there is none)."""
-    if limits is None:
-        return ""
-    if not isinstance(limits, (str, os.PathLike)):
-        raise TypeError(f"limits: the path of a limits file is needed, not "
-                        f"{type(limits).__name__}")
-    return os.fspath(limits)
-
-
-def _compensation_text(compensation: Any) -> str:
-    """``compensation=`` as the C++ side takes it: the command's text."""
-    def one(how: Any) -> str:
-        if isinstance(how, str):
-            return how
-        if isinstance(how, tuple) and len(how) == 2 and how[0] == "linear" and \
-                isinstance(how[1], numbers.Real) and not isinstance(how[1], bool):
-            return f"linear:{float(how[1])!r}"
-        raise TypeError(f'compensation: a word such as "nacl", ("linear", A) with A %/°C, or '
-                        f'a mapping of "sc", "cc" and "dcc" to them, not {how!r}')
-
-    if compensation is None:
-        return ""
-    if isinstance(compensation, Mapping):
-        return ",".join(f"{reading}={one(how)}" for reading, how in compensation.items())
-    return one(compensation)
-
-
-def _agent_text(agent: Any) -> str:
-    """``agent=`` as the C++ side takes it: "" for ammonia, the default; a
-    blend as the command writes it."""
-    if agent is None:
-        return ""
-    if isinstance(agent, Mapping):
-        return ",".join(f"{word}={float(part)!r}" for word, part in agent.items())
-    if not isinstance(agent, str):
-        raise TypeError(f'agent: a word such as "ethanolamine" or a blend such as '
-                        f'{{"ethanolamine": 5, "nh3": 1}}, not {type(agent).__name__}')
-    return agent
-
-
-def _agent_given(command: str, agent: Any, given: dict[str, Any], default: Any) -> None:
-    """ValueError where a solute of the agent is given as an amount too: the
-    calculation gives it."""
-    text = _agent_text(agent)
-    if text:
-        _korvela.agent_given(command, text,
-                             [key for key, value in given.items() if value is not default])
-
-
 # The amines an agent may hold besides ammonia, which the results carry.
 _AMINES: tuple[str, ...] = _korvela.AMINES
 
@@ -389,9 +270,9 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     command``'s columns without their units, runs the command's row code over
     them, and shapes its figures and refusals into ``fields``. Series are
     aligned by label first and give Series on their index."""
-    inputs, figures = _korvela.columns(command, at25, _agent_text(agent))
-    named, index = _aligned([(field, given[field]) for _, field in inputs])
-    arrays = [_numbers(name, value) for name, value in named]
+    inputs, figures = _korvela.columns(command, at25, _arguments.agent_text(agent))
+    named, index = _arguments.aligned([(field, given[field]) for _, field in inputs])
+    arrays = [_arguments.numbers_of(name, value) for name, value in named]
     try:
         shape = np.broadcast_shapes(*(a.shape for a in arrays))
     except ValueError:
@@ -402,9 +283,9 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     # shape, never copied to its full size.
     views = [a.reshape(1) if a.size == 1 else np.broadcast_to(a, shape) for a in arrays]
     computed, (where, why) = _korvela.run_elements(
-        command, at25, list(shape), views, _compensation_text(compensation),
-        DEFAULT_ALPHA if alpha is None else float(alpha), tolerance, _limits_path(limits),
-        str(ph_at), _agent_text(agent))
+        command, at25, list(shape), views, _arguments.compensation_text(compensation),
+        DEFAULT_ALPHA if alpha is None else float(alpha), tolerance,
+        _arguments.limits_path(limits), str(ph_at), _arguments.agent_text(agent))
     by_field: dict[str, Any] = {field: values for (_, field, _), values in zip(figures, computed)}
     # A solute the agent does not hold: none of it, where the element is
     # computed at all.
@@ -534,7 +415,7 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
                  temperature=temperature,
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
-    _agent_given("dose", agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+    _arguments.agent_given("dose", agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
                                      dimethylamine=dimethylamine), 0)
     return cast("DoseResult[Any, Any]",
                 _run("dose", DoseResult, given, at25=ph25 is not None, agent=agent))
@@ -630,7 +511,7 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
                       dcc_temperature)
     given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
                           measured=True))
-    _agent_given("from-conductivity", agent,
+    _arguments.agent_given("from-conductivity", agent,
                  dict(morpholine=morpholine, ethanolamine=ethanolamine,
                       dimethylamine=dimethylamine), None)
     return cast("ConductivityResult[Any, Any]",
@@ -746,10 +627,11 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
     given["ph_temperature"] = np.nan if ph_temperature is None else ph_temperature
     given.update(_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate,
                           measured=True))
-    _agent_given("check", agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
+    _arguments.agent_given("check", agent, dict(morpholine=morpholine, ethanolamine=ethanolamine,
                                       dimethylamine=dimethylamine), None)
     if temperature is not None:
-        note = _korvela.unused_temperature("check", _compensation_text(compensation), str(ph_at))
+        note = _korvela.unused_temperature("check", _arguments.compensation_text(compensation),
+                                           str(ph_at))
         if note:
             warnings.warn(note, KorvelaWarning, stacklevel=2)
     return cast("CheckResult[Any, Any, Any]",

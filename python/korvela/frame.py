@@ -49,7 +49,7 @@ import numpy.typing as npt
 import pandas as pd
 
 import korvela
-from korvela import _files, _korvela, _said
+from korvela import _arguments, _files, _korvela, _said
 from korvela._files import STATES, Progress
 
 __all__ = ["read", "to_csv", "sample", "dose", "from_conductivity", "check", "compensate", "summary",
@@ -172,8 +172,8 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     common = math.nan if temperature is None else _number("temperature", temperature)
     at25, headers, notes = _korvela.fit_header(
         command, mapping, [str(c) for c in frame.columns],
-        korvela._compensation_text(compensation), common, str(ph_at),
-        korvela._agent_text(agent))
+        _arguments.compensation_text(compensation), common, str(ph_at),
+        _arguments.agent_text(agent))
     for note in notes:
         _said.warn(note)
     if decimal is not None and not isinstance(decimal, str):
@@ -182,19 +182,19 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     # cells that held no number in its states column.
     decimal = decimal or frame.attrs.get("korvela", {}).get("decimal") or None
     written, unread = _files.states_of_rows(frame, headers)
-    _, figures = _korvela.columns(command, at25, korvela._agent_text(agent))
+    _, figures = _korvela.columns(command, at25, _arguments.agent_text(agent))
     cells = [None if header is None else _cells(header, frame[header]) for header in headers]
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
     with korvela.threads(threads):
         computed, (where, why), (out, error), said = _korvela.run_frame(
             command, at25, len(frame), cells, decimal or "", tolerance,
-            korvela._compensation_text(compensation), common,
+            _arguments.compensation_text(compensation), common,
             korvela.DEFAULT_ALPHA if alpha is None else alpha,
-            korvela._limits_path(limits), str(ph_at), pd.NA,
+            _arguments.limits_path(limits), str(ph_at), pd.NA,
             lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
                      np.full(len(frame), "", dtype=object)), times,
-            korvela._agent_text(agent), written, unread)
+            _arguments.agent_text(agent), written, unread)
     for note in said:
         _said.warn(note)
     if where:
