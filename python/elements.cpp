@@ -176,16 +176,8 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
               [](const table::RowError& a, const table::RowError& b) { return a.row < b.row; });
     RowsNotComputed said;
     said.add(0, refused);
-    py::list arrays;
-    for (std::size_t j = 0; j < figures.size(); ++j) {
-        const table::Format format = figures[j].format;
-        if (format == table::Format::Verdict || format == table::Format::Finding) {
-            arrays.append(WordCodes(results[j], n, format));
-        } else {
-            arrays.append(outputs[j]);
-        }
-    }
-    return py::make_tuple(arrays, py::make_tuple(said.where, said.why));
+    return py::make_tuple(FiguresForPython(figures, outputs, results, n),
+                          py::make_tuple(said.where, said.why));
 }
 
 }  // namespace

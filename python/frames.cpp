@@ -498,15 +498,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         besides = meanwhile();
     }
     // The words' codes replace their figures, as pandas' categoricals take them.
-    py::list figures;
-    for (std::size_t j = 0; j < outputs.size(); ++j) {
-        const table::Format format = outputs[j].format;
-        if (format == table::Format::Verdict || format == table::Format::Finding) {
-            figures.append(WordCodes(places[j], rows, format));
-        } else {
-            figures.append(columns[j]);
-        }
-    }
+    const py::list figures = FiguresForPython(outputs, columns, places, rows);
     // What the command says beside the rows.
     py::list notes;
     const bool measured = calculation == table::Calculation::Check &&

@@ -15,4 +15,19 @@ py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::F
     return codes;
 }
 
+py::list FiguresForPython(std::span<const table::OutputColumn> columns,
+                          const std::vector<Array>& arrays, const std::vector<double*>& data,
+                          std::size_t n) {
+    py::list figures;
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        const table::Format format = columns[j].format;
+        if (format == table::Format::Verdict || format == table::Format::Finding) {
+            figures.append(WordCodes(data[j], n, format));
+        } else {
+            figures.append(arrays[j]);
+        }
+    }
+    return figures;
+}
+
 }  // namespace korvela::python

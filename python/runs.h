@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -110,5 +111,12 @@ private:
 // categorical codes: the verdicts' places in VERDICTS, the findings' in
 // FINDINGS ("none" first); -1 where the row has none.
 py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::Format format);
+
+// The figures of `n` rows as Python takes them: each column's array
+// (`arrays[j]`, whose data is `data[j]`), the words' codes in place of a
+// verdict's or a finding's figures.
+py::list FiguresForPython(std::span<const table::OutputColumn> columns,
+                          const std::vector<Array>& arrays, const std::vector<double*>& data,
+                          std::size_t n);
 
 }  // namespace korvela::python

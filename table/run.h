@@ -33,7 +33,6 @@ namespace korvela::table {
 // OutOfRange: an analyser read beyond its range, counted apart from the
 // missing rows, as those are the worst minutes of an excursion.
 enum class RowOutcome { Computed, Missing, Refused, Unsolved, OutOfRange };
-inline constexpr std::size_t kRowOutcomes = 5;
 
 constexpr std::size_t kMaxColumns = 18;
 using Values = std::array<double, kMaxColumns>;
@@ -194,26 +193,6 @@ struct RunSummary {
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;  // the sign the numbers were read with
 
     std::uint64_t computed() const { return rows - failed - missing - unsolved - outOfRange; }
-    // A row of that outcome counted.
-    void count(RowOutcome outcome) {
-        ++rows;
-        switch (outcome) {
-            case RowOutcome::Computed:
-                break;
-            case RowOutcome::Missing:
-                ++missing;
-                break;
-            case RowOutcome::Refused:
-                ++failed;
-                break;
-            case RowOutcome::Unsolved:
-                ++unsolved;
-                break;
-            case RowOutcome::OutOfRange:
-                ++outOfRange;
-                break;
-        }
-    }
 };
 
 }  // namespace korvela::table
