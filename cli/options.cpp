@@ -120,7 +120,10 @@ table::RunSettings RunSettingsOf(table::Calculation calculation, const Options& 
         }
         const std::string name = map.substr(0, equals);
         if (!table::ReadsColumn(calculation, name)) {
-            throw CLI::ValidationError("--column", command + " reads no column " + name);
+            std::string reason = command;
+            reason += " reads no column ";
+            reason += name;
+            throw CLI::ValidationError("--column", reason);
         }
         if (!settings.columns.emplace(name, map.substr(equals + 1)).second) {
             throw CLI::ValidationError("--column", name + " is mapped twice");

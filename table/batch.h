@@ -21,6 +21,6 @@ namespace korvela::table {
 // where none does, a ";" file has decimal commas and a "," file points.
 RunSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
                   std::ostream& diagnostics, std::string_view sourceName,
-                  const RunSettings& settings = {});
+                  const RunSettings& options = {});
 
 }  // namespace korvela::table

@@ -100,7 +100,7 @@ cycle::Amounts AmountsIn(const Values& in) {
     return places.amounts(in);
 }
 
-Row SampleRow(const Values& in, const RunSettings& /*context*/, double /*phStoodMinutes*/) {
+Row SampleRow(const Values& in, const RunSettings& /*settings*/, double /*phStoodMinutes*/) {
     using O = SampleOut;
     return RowFrom(
         cycle::TrySample(AmountsIn<Calculation::Sample>(in), In(in, SampleIn::Temperature)),
@@ -114,21 +114,21 @@ Row SampleRow(const Values& in, const RunSettings& /*context*/, double /*phStood
 }
 
 template <cycle::TargetAt target>
-Row DoseRow(const Values& in, const RunSettings& context, double /*phStoodMinutes*/) {
+Row DoseRow(const Values& in, const RunSettings& settings, double /*phStoodMinutes*/) {
     using I = DoseIn;
     using O = std::conditional_t<target == cycle::TargetAt::Reference, DoseAt25Out, DoseOut>;
     // The water's own ammonia is no part of a dose.
     const cycle::Amounts water = AmountsIn<Calculation::Dose>(in);
     constexpr bool at25 = target == cycle::TargetAt::Reference;
     return RowFrom(
-        cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target, context.agent),
+        cycle::TryDose(In(in, I::Target), water, In(in, I::Temperature), target, settings.agent),
         [&](const cycle::DoseResult& r) {
             Values out = Figures<O>()
                              .set(O::Ph, r.ph)
                              .set(O::Ph25, r.ph25)
                              .conductivities(r.at25, r.atT)
                              .values;
-            SetAgent(out, PlaceOf(O::Nh3), r.agent, context.agent,
+            SetAgent(out, PlaceOf(O::Nh3), r.agent, settings.agent,
                      FigureColumns(Calculation::Dose, at25).size());
             return out;
         });
@@ -138,20 +138,20 @@ Row DoseRow(const Values& in, const RunSettings& context, double /*phStoodMinute
 // one, else the command's --temperature.
 template <typename In_>
 cycle::Taken TakenOf(const Values& in, In_ own, In_ common, const cycle::Compensation& how,
-                     const RunSettings& context) {
+                     const RunSettings& settings) {
     double t = In(in, own);
     if (std::isnan(t)) {
         t = In(in, common);
     }
     if (std::isnan(t)) {
-        t = context.temperature;
+        t = settings.temperature;
     }
     return {t, how};
 }
 
 template <typename In_>
 cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
-                                                        const RunSettings& context) {
+                                                        const RunSettings& settings) {
     using I = In_;
     const double dcc = In(in, I::Dcc);
     cycle::Measured m{.scUsCm = In(in, I::Sc),
@@ -159,13 +159,13 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
                       .dccUsCm = std::isnan(dcc) ? std::nullopt : std::optional(dcc),
                       .n2h4Ppb = In(in, I::N2h4),
                       .naPpb = In(in, I::Na)};
-    const ReadingCompensations& how = context.compensation;
-    m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, context);
-    m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, context);
-    m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, context);
-    m.accuracy = context.limits.accuracy;
+    const ReadingCompensations& how = settings.compensation;
+    m.sc = TakenOf(in, I::ScTemperature, I::Temperature, how.sc, settings);
+    m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, settings);
+    m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, settings);
+    m.accuracy = settings.limits.accuracy;
     m.others = AmountsIn<CalculationOf(I{})>(in);
-    m.agent = context.agent;
+    m.agent = settings.agent;
     return cycle::TryFromConductivity(m);
 }
 
@@ -185,10 +185,10 @@ Figures<Out> ConductivityFigures(const cycle::ConductivityResult& r, const cycle
     return out;
 }
 
-Row FromConductivityRow(const Values& in, const RunSettings& context, double /*phStoodMinutes*/) {
-    return RowFrom(Conductivities<ConductivityIn>(in, context),
+Row FromConductivityRow(const Values& in, const RunSettings& settings, double /*phStoodMinutes*/) {
+    return RowFrom(Conductivities<ConductivityIn>(in, settings),
                    [&](const cycle::ConductivityResult& r) {
-                       return ConductivityFigures<ConductivityOut>(r, context.agent)
+                       return ConductivityFigures<ConductivityOut>(r, settings.agent)
                            .set(ConductivityOut::PhT, r.phT)
                            .values;
                    });
@@ -196,12 +196,12 @@ Row FromConductivityRow(const Values& in, const RunSettings& context, double /*p
 
 // The temperature the row's measured pH was taken at: its own cell, else
 // 25 °C or the SC's temperature as the run says; NaN where that is not known.
-double PhTemperatureOf(const Values& in, const RunSettings& context) {
+double PhTemperatureOf(const Values& in, const RunSettings& settings) {
     const double own = In(in, CheckIn::PhTemperature);
-    if (!std::isnan(own) || context.phAt == PhAt::Reference) {
+    if (!std::isnan(own) || settings.phAt == PhAt::Reference) {
         return std::isnan(own) ? cycle::kReferenceTemperatureC : own;
     }
-    return TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, {}, context).temperatureC;
+    return TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, {}, settings).temperatureC;
 }
 
 // The pH calculated where the measured one was taken, so that like is
@@ -226,22 +226,22 @@ double At25(double reading, const cycle::Compensation& how, double implied) {
 
 }  // namespace
 
-cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& context,
+cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& settings,
                                    double phStoodMinutes) {
     const double measured = In(in, CheckIn::MeasuredPh);
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
     }
-    const cycle::Result<cycle::ConductivityResult> implied = Conductivities<CheckIn>(in, context);
+    const cycle::Result<cycle::ConductivityResult> implied = Conductivities<CheckIn>(in, settings);
     if (!implied) {
         return implied.refusal();
     }
     const cycle::ConductivityResult& r = *implied;
-    const double phTemperature = PhTemperatureOf(in, context);
-    const ReadingCompensations& how = context.compensation;
+    const double phTemperature = PhTemperatureOf(in, settings);
+    const ReadingCompensations& how = settings.compensation;
     const cycle::Result<double> calculated =
         CalculatedPhAt(r, phTemperature,
-                       TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, how.sc, context));
+                       TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, how.sc, settings));
     if (!calculated) {
         return cycle::Refused("ph_temperature_c: " + calculated.refusal().reason);
     }
@@ -260,7 +260,7 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& context,
     return CheckAnswer{.implied = r,
                        .calculatedPh = *calculated,
                        .phTemperatureC = phTemperature,
-                       .findings = cycle::Judge(checked, context.limits)};
+                       .findings = cycle::Judge(checked, settings.limits)};
 }
 
 namespace {
@@ -268,18 +268,18 @@ namespace {
 // The figures from the conductivities, then the measured pH less the one
 // calculated at its temperature, as the deviation and as its verdict, and the
 // worst of what the readings show against the plant's action levels.
-Row CheckRow(const Values& in, const RunSettings& context, double phStoodMinutes) {
+Row CheckRow(const Values& in, const RunSettings& settings, double phStoodMinutes) {
     const double measured = In(in, CheckIn::MeasuredPh);
-    return RowFrom(CheckOf(in, context, phStoodMinutes), [&](const CheckAnswer& a) {
+    return RowFrom(CheckOf(in, settings, phStoodMinutes), [&](const CheckAnswer& a) {
         const cycle::Finding* worst = a.findings.worst();
-        return ConductivityFigures<CheckOut>(a.implied, context.agent)
+        return ConductivityFigures<CheckOut>(a.implied, settings.agent)
             .set(CheckOut::PhCalc, a.calculatedPh)
             .set(CheckOut::PhDeviation, measured - a.calculatedPh)
-            .set(CheckOut::PhCheck,
-                 std::isnan(measured) ? kAbsent
-                 : context.limits.frozen(phStoodMinutes)
-                     ? VerdictCode(Verdict::Fault)
-                     : VerdictCode(VerdictOf(measured, a.calculatedPh, context.limits.tolerance())))
+            .set(CheckOut::PhCheck, std::isnan(measured) ? kAbsent
+                                    : settings.limits.frozen(phStoodMinutes)
+                                        ? VerdictCode(Verdict::Fault)
+                                        : VerdictCode(VerdictOf(measured, a.calculatedPh,
+                                                                settings.limits.tolerance())))
             .set(CheckOut::Finding, worst ? static_cast<double>(worst->what) : kNoFinding)
             .set(CheckOut::ActionLevel, worst ? worst->level : 0)
             .values;
@@ -288,7 +288,7 @@ Row CheckRow(const Values& in, const RunSettings& context, double phStoodMinutes
 
 // What each analyser algorithm shows at 25 °C for the row's raw reading, in
 // the order the compensations are listed.
-Row CompensateRow(const Values& in, const RunSettings& context, double /*phStoodMinutes*/) {
+Row CompensateRow(const Values& in, const RunSettings& settings, double /*phStoodMinutes*/) {
     const double raw = In(in, CompensateIn::Reading);
     const double t = In(in, CompensateIn::Temperature);
     Values out;
@@ -298,7 +298,8 @@ Row CompensateRow(const Values& in, const RunSettings& context, double /*phStood
         if (!choice.shown) {
             continue;
         }
-        const cycle::Result<double> shown = cycle::Compensate(raw, t, {choice.kind, context.alpha});
+        const cycle::Result<double> shown =
+            cycle::Compensate(raw, t, {choice.kind, settings.alpha});
         if (!shown) {
             return shown.refusal();
         }
@@ -310,9 +311,9 @@ Row CompensateRow(const Values& in, const RunSettings& context, double /*phStood
 // A compensated reading needs its temperature: its own cell, the common one
 // or --temperature. Without one the row is missing, as with any empty cell.
 template <typename In_>
-std::string_view LacksTemperature(const Values& in, const RunSettings& context) {
+std::string_view LacksTemperature(const Values& in, const RunSettings& settings) {
     using I = In_;
-    const ReadingCompensations& how = context.compensation;
+    const ReadingCompensations& how = settings.compensation;
     const cycle::Compensation reference;
     const std::tuple<const cycle::Compensation&, I, bool> readings[] = {
         {how.sc, I::ScTemperature, true},
@@ -322,7 +323,7 @@ std::string_view LacksTemperature(const Values& in, const RunSettings& context) 
         if (compensation == reference || !read) {
             continue;
         }
-        if (std::isnan(TakenOf(in, own, I::Temperature, compensation, context).temperatureC)) {
+        if (std::isnan(TakenOf(in, own, I::Temperature, compensation, settings).temperatureC)) {
             return "temperature_c";
         }
     }
@@ -330,11 +331,11 @@ std::string_view LacksTemperature(const Values& in, const RunSettings& context) 
 }
 
 // The check also needs the temperature of a pH measured at the readings'.
-std::string_view CheckLacks(const Values& in, const RunSettings& context) {
-    if (const std::string_view lacked = LacksTemperature<CheckIn>(in, context); !lacked.empty()) {
+std::string_view CheckLacks(const Values& in, const RunSettings& settings) {
+    if (const std::string_view lacked = LacksTemperature<CheckIn>(in, settings); !lacked.empty()) {
         return lacked;
     }
-    if (!std::isnan(In(in, CheckIn::MeasuredPh)) && std::isnan(PhTemperatureOf(in, context))) {
+    if (!std::isnan(In(in, CheckIn::MeasuredPh)) && std::isnan(PhTemperatureOf(in, settings))) {
         return "temperature_c";
     }
     return {};
@@ -504,14 +505,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 RowAnswer AnswerOfNumbers(const Columns& columns, const Values& values,
-                          const RunSettings& context) {
+                          const RunSettings& settings) {
     for (std::size_t k = 0; k < columns.inputs.size(); ++k) {
         const InputColumn& column = columns.inputs[k];
         if (std::isnan(values[k]) && column.kind == Kind::Required) {
             return {RowOutcome::Missing, std::string(kMissing) + std::string(column.name)};
         }
     }
-    return AnswerOf(columns, values, context);
+    return AnswerOf(columns, values, settings);
 }
 
 RowOutcome OutcomeOfError(std::string_view error) {
@@ -532,14 +533,14 @@ RowOutcome OutcomeOfError(std::string_view error) {
 
 // A solve that fails on values the chemistry took is the program's fault: it
 // says so, with the inputs that show it, rather than blame the row.
-RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettings& context,
+RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettings& settings,
                    double phStoodMinutes) {
     if (columns.lacks != nullptr) {
-        if (const std::string_view lacked = columns.lacks(values, context); !lacked.empty()) {
+        if (const std::string_view lacked = columns.lacks(values, settings); !lacked.empty()) {
             return {RowOutcome::Missing, std::string(kMissing) + std::string(lacked)};
         }
     }
-    const Row row = columns.compute(values, context, phStoodMinutes);
+    const Row row = columns.compute(values, settings, phStoodMinutes);
     if (row) {
         return {RowOutcome::Computed, {}, *row};
     }
@@ -568,11 +569,11 @@ RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettin
 }
 
 RowAnswer AnswerOfRead(const Columns& columns, RowAnswer read, const Values& values,
-                       const RunSettings& context, double phStoodMinutes) {
+                       const RunSettings& settings, double phStoodMinutes) {
     if (read.outcome != RowOutcome::Computed) {
         return read;
     }
-    RowAnswer answer = AnswerOf(columns, values, context, phStoodMinutes);
+    RowAnswer answer = AnswerOf(columns, values, settings, phStoodMinutes);
     if (answer.outcome == RowOutcome::Computed) {
         answer.error = std::move(read.error);
     }

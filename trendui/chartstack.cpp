@@ -132,7 +132,7 @@ void ChartStack::restore(const std::vector<std::string>& header) {
     labelLowest();
 }
 
-void ChartStack::clearSeries() {
+void ChartStack::clearSeries() const {
     for (TrendChart* chart : charts()) {
         chart->clearSeries();
     }
@@ -183,7 +183,7 @@ void ChartStack::paintShown(QPainter& painter) const {
     }
 }
 
-void ChartStack::focusFirst() {
+void ChartStack::focusFirst() const {
     for (TrendChart* chart : charts()) {
         if (!chart->isHidden()) {
             chart->setFocus(Qt::OtherFocusReason);

@@ -42,7 +42,7 @@ public:
     void restore(const std::vector<std::string>& header);
 
     // The charts let go of the series they point into, before it goes.
-    void clearSeries();
+    void clearSeries() const;
     // Every chart's lines from the series, the agent named `agentName`; the
     // deviation's band is ±`tolerance`.
     void setSeries(const korvela::trend::CheckSeries& s, const QString& agentName, double gap,
@@ -52,7 +52,7 @@ public:
     // The charts shown, each where it stands, drawn afresh.
     void paintShown(QPainter& painter) const;
     // The first chart shown takes the keys: +, −, Home and the arrows.
-    void focusFirst();
+    void focusFirst() const;
     // The memory the charts' summaries of the series take.
     std::size_t bytesKept() const;
 
