@@ -852,6 +852,20 @@ TEST(SummaryJsonOfARun, NamesNullsAndEscapes) {
     const std::string sample = SummaryJson(Calculation::Sample, s, cycle::DefaultLimits(), {});
     EXPECT_EQ(sample.find("median"), std::string::npos) << sample;
     EXPECT_EQ(sample.find("agent"), std::string::npos) << sample;
+    // A check's summary has every field, in the order korvela.frame.summary
+    // keeps too.
+    std::vector<std::string> keys;
+    for (std::size_t depth = 0, i = 0; i < json.size(); ++i) {
+        depth += json[i] == '{' || json[i] == '[' ? 1 : 0;
+        depth -= json[i] == '}' || json[i] == ']' ? 1 : 0;
+        if (depth == 1 && json.compare(i, 3, "\": ") == 0) {
+            const std::size_t open = json.rfind('"', i - 1);
+            keys.push_back(json.substr(open + 1, i - open - 1));
+        }
+    }
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(table::kSummaryFields),
+                                             std::end(table::kSummaryFields)))
+        << json;
 }
 
 }  // namespace
