@@ -86,21 +86,40 @@ def _index_of(handed: dict[str, Any]) -> pd.Index:
     return index if zone is None else index.tz_convert(zone)
 
 
-def _states_of(handed: dict[str, Any]) -> Optional[pd.Categorical]:
+# What a category of the states column stands for: the (header, text) of each
+# cell that held no number, and the reason its line was refused, if it was.
+StateParts = tuple[tuple[tuple[str, str], ...], Optional[str]]
+
+
+def _states_of(handed: dict[str, Any]) -> tuple[Optional[pd.Categorical], dict[str, StateParts]]:
+    """The states column people read ("A: Bad Input; B: Over Range"), and
+    what each of its words stands for, kept as the reader gave it so that
+    the check takes the cells without reading the words back."""
     rows, where, texts = handed["cells"]
     if not len(rows) and not handed["broken"]:
-        return None
+        return None, {}
     names = handed["names"]
-    said: dict[int, list[str]] = {}
+    cells: dict[int, list[tuple[str, str]]] = {}
+    refused: dict[int, str] = {}
     for row, column, text in zip(rows.tolist(), where.tolist(), texts):
-        said.setdefault(row, []).append(f"{names[column]}: {text}")
+        cells.setdefault(row, []).append((names[column], text))
     for row, why in handed["broken"]:
-        said.setdefault(row, []).append(f"{_ROW_ERROR}{why}")
+        refused[row] = why
     categories: dict[str, int] = {}
+    parts: dict[str, StateParts] = {}
     codes = np.full(handed["rows"], -1, dtype=np.int32)
-    for row, parts in said.items():
-        codes[row] = categories.setdefault("; ".join(parts), len(categories))
-    return pd.Categorical.from_codes(codes, categories=list(categories))
+    # In the order the rows first said something, cells before refusals, as
+    # the categories have always been numbered.
+    for row in list(cells) + [row for row in refused if row not in cells]:
+        held = tuple(cells.get(row, ()))
+        why = refused.get(row)
+        said = [f"{header}: {text}" for header, text in held]
+        if why is not None:
+            said.append(f"{_ROW_ERROR}{why}")
+        word = "; ".join(said)
+        codes[row] = categories.setdefault(word, len(categories))
+        parts[word] = (held, why)
+    return pd.Categorical.from_codes(codes, categories=list(categories)), parts
 
 
 def frame_of(handed: dict[str, Any]) -> pd.DataFrame:
@@ -118,13 +137,13 @@ def frame_of(handed: dict[str, Any]) -> pd.DataFrame:
         if kind != "time":
             position += 1
     states_column = _states_name(names)
-    states = _states_of(handed)
+    states, parts = _states_of(handed)
     if states is not None:
         frame.insert(len(frame.columns), states_column, states, allow_duplicates=True)
     frame.attrs["korvela"] = {
         "header_lines": handed["header_lines"], "decimal": handed["decimal"],
         "dayfirst": handed["dayfirst"], "time_column": handed["time_column"],
-        "zone": handed["zone"], "states": states_column}
+        "zone": handed["zone"], "states": states_column, "state_parts": parts}
     return frame
 
 
@@ -221,8 +240,11 @@ def states_of_rows(frame: pd.DataFrame,
     found: dict[str, tuple[list[Any], list[list[str]]]] = {}
     refused: tuple[list[Any], list[list[str]]] = ([], [])
     codes = np.asarray(states.codes)
+    # What the reader said each word stands for; a word it did not write (a
+    # frame put together otherwise) is read back from its text.
+    kept: dict[str, StateParts] = frame.attrs.get("korvela", {}).get("state_parts", {})
     for code, category in enumerate(states.categories):
-        parts, why = _split_states(str(category), known)
+        parts, why = kept.get(str(category)) or _split_states(str(category), known)
         rows = None
         for header, text in parts:
             if header in wanted:

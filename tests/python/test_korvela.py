@@ -991,6 +991,18 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
                              sep=";", dtype=str, keep_default_na=False)
         self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
 
+    def test_a_state_is_taken_as_the_reader_gave_it_not_read_back(self):
+        # The states column is written for people; a state whose words look
+        # like a refused line's ("error: ...") is still a state, as the
+        # command takes it.
+        path = self.file("time,sc_us_cm,cc_us_cm,ph\n2026-12-01 00:00,6.4455,0.5584,9.3\n"
+                         "2026-12-01 00:01,Comm Fail; error: timeout,0.5584,9.3\n")
+        checked = korvela.frame.check(korvela.frame.read(path), keep_input=False)
+        theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path)), dtype=str,
+                             keep_default_na=False)
+        self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
+        self.assertEqual(checked["error"][1], "missing: sc_us_cm (Comm Fail; error: timeout)")
+
     def test_a_windows_export_is_read_in_its_encoding(self):
         text = ("Zeit;Leitfähigkeit;CC;pH\r\nEinheit;µS/cm;µS/cm;pH\r\n"
                 "01.01.2026 00:00;6,4455;0,5584;9,45\r\n01.01.2026 00:01;Gestört;0,5584;9,45\r\n")
