@@ -174,30 +174,6 @@ QWidget* TrendWindow::buildProgressRow() {
     return m_progressRow;
 }
 
-std::vector<TrendChart*> TrendWindow::charts() const {
-    return m_charts->charts();
-}
-
-void TrendWindow::setChartShown(TrendChart* chart, bool shown) {
-    m_charts->setShown(chart, shown);
-}
-
-TrendChart* TrendWindow::phChart() const {
-    return m_charts->phChart();
-}
-TrendChart* TrendWindow::deviationChart() const {
-    return m_charts->deviationChart();
-}
-TrendChart* TrendWindow::speciesChart() const {
-    return m_charts->speciesChart();
-}
-TrendChart* TrendWindow::conductivityChart() const {
-    return m_charts->conductivityChart();
-}
-TrendChart* TrendWindow::agentChart() const {
-    return m_charts->agentChart();
-}
-
 TrendWindow::~TrendWindow() = default;
 
 void TrendWindow::buildMenus() {

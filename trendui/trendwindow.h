@@ -12,6 +12,7 @@
 
 #include "qtshared/limitsfile.h"
 #include "trend/excursions.h"
+#include "trendui/chartstack.h"
 #include "trendui/columnmappingdialog.h"
 #include "trendui/trendloader.h"
 
@@ -23,7 +24,6 @@ class QLabel;
 class QMenu;
 class QPainter;
 class QProgressBar;
-class ChartStack;
 class ExcursionsTable;
 class QPushButton;
 class QTimer;
@@ -113,11 +113,11 @@ public:
     QString summaryText() const;
     QString readOut() const;
     TimeRange* range() const { return m_range; }
-    TrendChart* phChart() const;
-    TrendChart* deviationChart() const;
-    TrendChart* speciesChart() const;
-    TrendChart* conductivityChart() const;
-    TrendChart* agentChart() const;
+    TrendChart* phChart() const { return m_charts->phChart(); }
+    TrendChart* deviationChart() const { return m_charts->deviationChart(); }
+    TrendChart* speciesChart() const { return m_charts->speciesChart(); }
+    TrendChart* conductivityChart() const { return m_charts->conductivityChart(); }
+    TrendChart* agentChart() const { return m_charts->agentChart(); }
     // The refused rows by reason, beside the charts while there are any.
     RefusedList* refusedList() const { return m_refusedList; }
     QDockWidget* refusedDock() const { return m_refusedDock; }
@@ -130,10 +130,10 @@ public:
     // it, its figures read out.
     void showTime(double time);
     // Every chart, top to bottom, shown or not.
-    std::vector<TrendChart*> charts() const;
+    std::vector<TrendChart*> charts() const { return m_charts->charts(); }
     // Shows or hides a chart (View → Charts), remembered for files with the
     // same header; the last one shown stays.
-    void setChartShown(TrendChart* chart, bool shown);
+    void setChartShown(TrendChart* chart, bool shown) { m_charts->setShown(chart, shown); }
     // The memory the shown file's series and the charts' summaries of them
     // take.
     std::size_t bytesKept() const;
