@@ -98,7 +98,16 @@ csv::DecimalSign SignNamed(const std::string& decimal) {
     return sign;
 }
 
+// TypeError, in the command's words, where dose's target is given twice or
+// not at all.
+void CheckDoseTarget(bool ph, bool ph25) {
+    if (const std::string problem = table::DoseTargetProblem(ph, ph25); !problem.empty()) {
+        throw py::type_error(problem);
+    }
+}
+
 void AddArguments(py::module_& m) {
+    m.def("check_dose_target", &CheckDoseTarget, py::arg("ph"), py::arg("ph25"));
     m.def("agent_solutes", &AgentSolutes, py::arg("agent"));
     m.def("agent_given", &AgentGiven, py::arg("command"), py::arg("agent"), py::arg("given"));
     m.def("check_tolerance", &CheckTolerance, py::arg("tolerance"));

@@ -17,6 +17,14 @@ std::optional<PhAt> PhAtNamed(std::string_view word) {
     return std::nullopt;
 }
 
+std::string DoseTargetProblem(bool ph, bool ph25) {
+    if (ph != ph25) {
+        return {};
+    }
+    return std::string("dose takes its target from ph or from ph25 (at 25 °C), ") +
+           (ph ? "not from both" : "one of them");
+}
+
 std::string ToleranceProblem(double tolerance) {
     return tolerance >= 0 ? std::string() : std::string("a pH difference of 0 or more is needed");
 }

@@ -23,6 +23,10 @@ inline constexpr std::string_view kPhAtWords[] = {"25", "temperature"};
 // Nothing for a word not among them.
 std::optional<PhAt> PhAtNamed(std::string_view word);
 
+// Why a dose's target is not one: given as the pH at the temperature (ph) and
+// at 25 °C (ph25) both, or as neither; empty where it is given once.
+std::string DoseTargetProblem(bool ph, bool ph25);
+
 // Why a tolerance is no pH difference a deviation may be judged by; empty
 // where it is one (0 or more).
 std::string ToleranceProblem(double tolerance);

@@ -40,10 +40,7 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
         const bool ph = Holds(names, MappedName(columns, "ph"));
         const bool ph25 = Holds(names, MappedName(columns, "ph25"));
         if (ph && ph25) {
-            throw UsageError(
-                Labelled(label,
-                         "dose takes its target from ph or from ph25 (at 25 °C), not from "
-                         "both"));
+            throw UsageError(Labelled(label, DoseTargetProblem(ph, ph25)));
         }
         fit.doseAt25 = ph25;
     }

@@ -410,8 +410,7 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     >>> round(r.nh3), round(r.ph, 4)
     (1260, 8.4342)
     """
-    if (ph is None) == (ph25 is None):
-        raise TypeError("dose takes its target from ph or from ph25 (at 25 °C), one of them")
+    _korvela.check_dose_target(ph is not None, ph25 is not None)
     given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
                  temperature=temperature,
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
