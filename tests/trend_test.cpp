@@ -120,12 +120,13 @@ TEST(Timestamps, TheDataDecideTheOrderOfASlashedDate) {
     EXPECT_FALSE(LooksLikeDate("6,4455"));
 }
 
-// Brute force over the same rows: what each pixel column holds.
+// Brute force over the same rows: what each pixel column holds, a row at the
+// view's end in the last one.
 std::vector<std::vector<double>> ByColumn(const std::vector<double>& t, const Figures& v,
                                           double from, double to, std::size_t width) {
     std::vector<std::vector<double>> columns(width);
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] < from || t[i] >= to || std::isnan(v[i])) {
+        if (t[i] < from || t[i] > to || std::isnan(v[i])) {
             continue;
         }
         const auto c = std::min(
@@ -213,6 +214,27 @@ TEST(Decimate, GapsStayGaps) {
     // Zoomed in past the missing value, the first column still knows.
     EXPECT_TRUE(Decimate(t, v, 360, 480, 2, 600)[0].gapBefore);
     EXPECT_FALSE(Decimate(t, v, 420, 480, 1, 600)[0].gapBefore);
+}
+
+// The whole time ends on the last row: a spike there is drawn, in the last
+// column, as the one in the first is in the first.
+TEST(Decimate, TheFirstAndLastRowsAreDrawn) {
+    std::vector<double> t;
+    std::vector<float> v;
+    for (int i = 0; i < 10000; ++i) {
+        t.push_back(60.0 * i);
+        v.push_back(i == 0 || i == 9999 ? 11.0F : 9.3F);
+    }
+    for (const std::size_t width : {std::size_t{1}, std::size_t{7}, std::size_t{800}}) {
+        const auto columns = Decimate(t, v, t.front(), t.back(), width, 600);
+        EXPECT_EQ(columns.front().max, 11.0F) << width;
+        EXPECT_EQ(columns.back().max, 11.0F) << width;
+        std::size_t rows = 0;
+        for (const PixelColumn& c : columns) {
+            rows += c.count;
+        }
+        EXPECT_EQ(rows, t.size()) << width;
+    }
 }
 
 TEST(Decimate, NothingToDraw) {

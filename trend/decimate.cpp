@@ -87,7 +87,9 @@ std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from
     };
     using Iterator = std::span<const double>::iterator;
     const Iterator begin = std::lower_bound(times.begin(), times.end(), from);
-    const Iterator end = std::lower_bound(begin, times.end(), to);
+    // The view's last instant is in its last column: the whole time ends on
+    // the file's last row, which must be drawn.
+    const Iterator end = std::upper_bound(begin, times.end(), to);
     Iterator first = begin;
     std::ptrdiff_t previous = 0;  // rows in the column before
     bounds[0] = static_cast<std::size_t>(begin - times.begin());

@@ -62,7 +62,7 @@ struct BlockExtremes {
 
 BlockExtremes SummariseBlocks(const Figures& values);
 
-// The rows of a series (times ascending) that fall in [from, to), spread over
+// The rows of a series (times ascending) that fall in [from, to], spread over
 // `width` columns. Rows `maxStep` or more apart are not joined. `blocks`, the
 // series' own, makes it faster and changes nothing.
 std::vector<PixelColumn> Decimate(std::span<const double> times, const Figures& values, double from,
@@ -70,7 +70,7 @@ std::vector<PixelColumn> Decimate(std::span<const double> times, const Figures& 
                                   const BlockExtremes* blocks = nullptr);
 
 // The same in two steps, for lines that share their times: where each of
-// `width` columns over [from, to) begins, and the last one ends (width + 1
+// `width` columns over [from, to] begins, and the last one ends (width + 1
 // row indices), then each line over those columns.
 std::vector<std::size_t> ColumnBounds(std::span<const double> times, double from, double to,
                                       std::size_t width);
