@@ -26,6 +26,9 @@ void Reader::fill() {
     m_pos = 0;
     m_in->read(m_buffer.data() + m_end, static_cast<std::streamsize>(m_buffer.size() - m_end));
     const auto got = static_cast<std::size_t>(m_in->gcount());
+    if (m_carriageReturns) {
+        std::replace(m_buffer.data() + m_end, m_buffer.data() + m_end + got, '\r', '\n');
+    }
     m_end += got;
     m_streamed += got;
     if (m_end < m_buffer.size()) {
@@ -62,6 +65,15 @@ void Reader::detectDialect() {
     // with a tab: the first that splits it is the delimiter. Scanning by the
     // reader's own rules keeps a stray or quoted delimiter from deciding.
     std::string_view text(m_data + m_pos, m_end - m_pos);
+    // A carriage return before any line feed, and no line feed after it,
+    // ends the lines of an old spreadsheet's file: read as line feeds, or
+    // the whole file would be one line.
+    const std::size_t cr = text.find('\r');
+    if (cr != std::string_view::npos && text.find('\n') == std::string_view::npos) {
+        m_carriageReturns = true;
+        m_dialect.newline = "\r";
+        std::replace(m_buffer.data() + m_pos, m_buffer.data() + m_end, '\r', '\n');
+    }
     // Blank lines before the header are skipped by the reader, so here too.
     while (!text.empty() && (text.front() == '\n' || text.substr(0, 2) == "\r\n")) {
         text.remove_prefix(text.front() == '\n' ? 1 : 2);

@@ -15,7 +15,7 @@ namespace korvela::csv {
 struct Dialect {
     char delimiter = ',';
     bool decimalComma = false;        // ";" files: numbers are written with a comma
-    std::string_view newline = "\n";  // "\r\n" when the header ended so
+    std::string_view newline = "\n";  // "\r\n" or "\r" when the header ended so
     bool byteOrderMark = false;       // the input began with a UTF-8 BOM
 };
 
@@ -92,6 +92,9 @@ private:
     std::uint64_t m_streamed = 0;  // bytes taken from the stream
     std::size_t m_line = 1;
     bool m_first = true;
+    // The lines end in a carriage return alone, as old spreadsheets write
+    // them: each is read as a line feed as it comes in.
+    bool m_carriageReturns = false;
     Dialect m_dialect;
 };
 

@@ -418,6 +418,10 @@ printf 'sc_us_cm,cc_us_cm\n6.4455,0.5584\n' >"$work/readings.csv"
 expect 0 - "--temperature is not used: the readings are taken as 25 °C values" -- \
     from-conductivity --csv "$work/readings.csv" --temperature 45
 
+# An old spreadsheet's lines end in a carriage return alone: its rows are read.
+printf 'nh3_ppb,co2_ppb\r1000,200\r2000,100\r' >"$work/cr.csv"
+expect 0 - "2 rows: 2 computed, 0 missing, 0 refused" -- sample --csv "$work/cr.csv"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1

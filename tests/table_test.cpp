@@ -74,6 +74,9 @@ TEST(Csv, DialectFromTheHeader) {
         {"a\tb\n1\t2\n", '\t', false, "\n", false},
         {"\"x;y\",b\n1,2\n", ',', false, "\n", false},  // a quoted ";" is text
         {"\xEF\xBB\xBFnh3_ppb;b\n1;2\n", ';', true, "\n", true},
+        // An old spreadsheet's lines end in a carriage return alone.
+        {"a;b\r1,5;2\r", ';', true, "\r", false},
+        {"a,b\r\"x\ry\",2", ',', false, "\r", false},
     };
     for (const Case& c : cases) {
         csv::Dialect d;
@@ -866,6 +869,28 @@ TEST(SummaryJsonOfARun, NamesNullsAndEscapes) {
     EXPECT_EQ(keys, std::vector<std::string>(std::begin(table::kSummaryFields),
                                              std::end(table::kSummaryFields)))
         << json;
+}
+
+}  // namespace
+}  // namespace korvela::table
+
+namespace korvela::table {
+namespace {
+
+// A file whose lines end in a carriage return alone is read row by row, as
+// its other line ends are, and written back with them.
+TEST(Table, CarriageReturnsAloneEndTheLines) {
+    std::istringstream in("sc_us_cm;cc_us_cm\r6,4455;0,5584\r6,4;0,5\r");
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    const RunSummary s = RunCsv(Calculation::FromConductivity, in, out, diagnostics, "old.csv");
+    EXPECT_EQ(s.rows, 2u);
+    EXPECT_EQ(s.computed(), 2u);
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 3);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.rfind("6,4455;0,5584;1014,", 0), std::string::npos);  // the header first
+    EXPECT_NE(text.find("\r6,4455;0,5584;1014,"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -991,6 +991,13 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
                              sep=";", dtype=str, keep_default_na=False)
         self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
 
+    def test_lines_ended_by_carriage_returns_alone_are_rows(self):
+        path = self.file("time,sc_us_cm,cc_us_cm\r2026-12-01 00:00,6.4455,0.5584\r"
+                         "2026-12-01 00:01,6.4,0.5\r")
+        frame = korvela.frame.read(path)
+        self.assertEqual(len(frame), 2)
+        self.assertEqual(frame["sc_us_cm"].tolist(), [6.4455, 6.4])
+
     def test_a_state_is_taken_as_the_reader_gave_it_not_read_back(self):
         # The states column is written for people; a state whose words look
         # like a refused line's ("error: ...") is still a state, as the
