@@ -55,7 +55,7 @@ py::tuple FitHeader(const std::string& command,
     const table::Calculation calculation = CalculationOf(command);
     table::HeaderFit fit;
     try {
-        fit = table::FitHeader(calculation, header, columns);
+        fit = table::FitHeader(calculation, header, columns, {}, table::kPythonHints);
     } catch (const table::UsageError& e) {
         throw py::key_error(e.what());
     }

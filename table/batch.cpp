@@ -243,7 +243,7 @@ namespace {
 // it: no column the agent gives, a temperature for compensated readings.
 HeaderFit FitRun(Calculation calculation, std::span<const std::string> names,
                  const RunSettings& options, const std::string& label) {
-    HeaderFit fit = FitHeader(calculation, names, options.columns, label);
+    HeaderFit fit = FitHeader(calculation, names, options.columns, label, options.hints);
     if (std::string problem = AgentInputProblem(calculation, fit, options.agent);
         !problem.empty()) {
         throw UsageError(label + ": " + problem);

@@ -31,7 +31,7 @@ bool Holds(std::span<const std::string> names, std::string_view name) {
 
 HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
                     const std::map<std::string, std::string, std::less<>>& columns,
-                    std::string_view label) {
+                    std::string_view label, const Hints& hints) {
     if (const std::string problem = MappingProblem(calculation, columns, names); !problem.empty()) {
         throw UsageError(Labelled(label, problem));
     }
@@ -64,6 +64,28 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
                     (calculation == Calculation::Dose ? " (or ph25 for a target at 25 °C)" : "")));
         }
         fit.positions.push_back(found);
+    }
+    const auto inputs = InputColumns(calculation, fit.doseAt25);
+    for (std::size_t i = 0; i < fit.positions.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (fit.positions[i] && fit.positions[i] == fit.positions[j]) {
+                throw UsageError(Labelled(
+                    label, "the column " + names[*fit.positions[i]] + " is read as both " +
+                               std::string(inputs[j].name) + " and " + std::string(inputs[i].name) +
+                               ": a column is one quantity"));
+            }
+        }
+    }
+    if (std::none_of(fit.positions.begin(), fit.positions.end(),
+                     [](const std::optional<std::size_t>& p) { return p.has_value(); })) {
+        std::string wanted;
+        for (std::size_t i = 0; i < inputs.size() && i < 6; ++i) {
+            wanted += (i == 0 ? "" : ", ") + std::string(inputs[i].name);
+        }
+        throw UsageError(Labelled(
+            label, "no column of the header is one " + std::string(CommandName(calculation)) +
+                       " reads (" + wanted + ", …): name the columns so, or map them with " +
+                       std::string(hints.columns)));
     }
     return fit;
 }

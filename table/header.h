@@ -31,10 +31,13 @@ struct HeaderFit {
 // trims them), reading a quantity from the column `columns` maps it to.
 // Throws UsageError, its message starting "label: " where a label is given:
 // for a mapping the calculation does not read or the header lacks, a column
-// standing twice, a required column missing, or dose's target given twice.
+// standing twice, a required column missing, dose's target given twice, one
+// column read as two quantities, or a header with none of the calculation's
+// columns (which would compute every row from the fallbacks alone). `hints`
+// say how the caller maps a column.
 HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
                     const std::map<std::string, std::string, std::less<>>& columns,
-                    std::string_view label = {});
+                    std::string_view label = {}, const Hints& hints = kCommandHints);
 
 // Why an agent cannot go with the inputs found: a solute of the agent given
 // as an input column, which the calculation gives itself; empty when

@@ -14,12 +14,15 @@ struct Hints {
     // Both decimal signs, as the user says one or the other.
     std::string_view decimalSigns = "--decimal , or --decimal .";
     std::string_view compensation = "--compensation";
+    // How a quantity is read from a column named otherwise.
+    std::string_view columns = "--column NAME=HEADER";
 };
 inline constexpr Hints kCommandHints{};
 inline constexpr Hints kPythonHints{.temperature = "temperature=",
                                     .decimal = "decimal=",
                                     .decimalSigns = "decimal=\",\" or decimal=\".\"",
-                                    .compensation = "compensation="};
+                                    .compensation = "compensation=",
+                                    .columns = "columns={NAME: HEADER}"};
 
 // What the cells showed of the decimal sign (`finding`), with how the user
 // says which.

@@ -730,6 +730,11 @@ TEST(Table, HeadersThatDoNotFit) {
          "plant.csv: the column nh3_ppb stands twice in the header"},
         {Calculation::Sample, "", "plant.csv: no header line"},
         {Calculation::Sample, "\"nh3_ppb\n", "plant.csv: header: a quoted field is not closed"},
+        // None of the columns read: every row would be pure water.
+        {Calculation::Sample, "NH3;N2H4;CO2\n1000;0;200\n",
+         "plant.csv: no column of the header is one sample reads (nh3_ppb, n2h4_ppb, co2_ppb, "
+         "na_ppb, cl_ppb, so4_ppb, …): name the columns so, or map them with --column "
+         "NAME=HEADER"},
     };
     for (const auto& c : cases) {
         try {
@@ -737,6 +742,22 @@ TEST(Table, HeadersThatDoNotFit) {
             ADD_FAILURE() << c.input << ": accepted";
         } catch (const table::UsageError& e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // One column is one quantity, however it is mapped.
+    for (const std::map<std::string, std::string, std::less<>>& columns :
+         {std::map<std::string, std::string, std::less<>>{{"sc_us_cm", "A"}, {"cc_us_cm", "A"}},
+          std::map<std::string, std::string, std::less<>>{{"sc_us_cm", "cc_us_cm"}}}) {
+        std::istringstream in("A,cc_us_cm,ph\n6.4,0.5,9.3\n");
+        std::ostringstream out;
+        const table::RunSettings settings{.columns = columns};
+        try {
+            table::RunCsv(Calculation::Check, in, out, out, "plant.csv", settings);
+            ADD_FAILURE() << "one column read as two quantities was accepted";
+        } catch (const table::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("is read as both sc_us_cm and cc_us_cm"),
+                      std::string::npos)
+                << e.what();
         }
     }
     // A known column the calculation does not use may stand twice; both are copied.

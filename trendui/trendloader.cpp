@@ -36,6 +36,7 @@ korvela::table::RunSettings OptionsOf(const TrendLoader::Request& request) {
     // The window has no temperature of its own to give: its user chooses a
     // column for it.
     options.hints.temperature = "the readings' temperature chosen under File → Choose columns";
+    options.hints.columns = "File → Choose columns";
     return options;
 }
 
