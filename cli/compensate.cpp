@@ -15,7 +15,7 @@ namespace {
 int RunCompensate(const Options& o) {
     const double raw = o.number(o.reading, "--reading");
     const double t = o.number(o.temperature, "--temperature");
-    const double alpha = o.number(o.alpha, "--alpha", cycle::kDefaultAlpha);
+    const double alpha = AlphaOf(o);
     std::vector<std::pair<std::string, std::string>> shown;
     for (const cycle::CompensationChoice& choice : cycle::kCompensations) {
         if (choice.shown) {

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cycle/compensation.h"
 #include "table/arguments.h"
 
 namespace korvela::cli {
@@ -87,6 +88,14 @@ cycle::Agent AgentOfOne(const Options& o) {
     return agent;
 }
 
+double AlphaOf(const Options& o) {
+    const double alpha = o.number(o.alpha, "--alpha", cycle::kDefaultAlpha);
+    if (const std::string problem = cycle::AlphaProblem(alpha); !problem.empty()) {
+        throw CLI::ValidationError("--alpha", problem);
+    }
+    return alpha;
+}
+
 table::PhAt PhAtOf(const Options& o) {
     return table::PhAtNamed(o.phAt).value_or(table::PhAt::Reference);
 }
@@ -110,7 +119,7 @@ table::RunSettings RunSettingsOf(table::Calculation calculation, const Options& 
     if (!o.temperature.empty()) {
         settings.temperature = o.number(o.temperature, "--temperature");
     }
-    settings.alpha = o.number(o.alpha, "--alpha", cycle::kDefaultAlpha);
+    settings.alpha = AlphaOf(o);
     settings.agent = AgentOf(o);
     // --column NAME=HEADER, for a column the calculation reads.
     for (const std::string& map : o.columns) {

@@ -50,6 +50,10 @@ cycle::Agent AgentOf(const Options& o);
 // them may be given as an amount too.
 cycle::Agent AgentOfOne(const Options& o);
 
+// --alpha, the linear compensation's coefficient, %/°C; the default where
+// it is not given.
+double AlphaOf(const Options& o);
+
 // --ph-at, which the parser checked against its words.
 table::PhAt PhAtOf(const Options& o);
 

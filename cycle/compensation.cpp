@@ -56,6 +56,9 @@ Result<double> Compensate(double raw, double temperatureC, const Compensation& c
         case Kind::None:
             return raw;
         case Kind::Linear:
+            if (std::string problem = AlphaProblem(compensation.alpha); !problem.empty()) {
+                return Refused(std::move(problem));
+            }
             return raw / (1 + compensation.alpha / 100 * (temperatureC - kReferenceTemperatureC));
         case Kind::NaCl:
             return PureWaterConductivity() + (raw - pure) / SaltFactor(temperatureC);
@@ -84,6 +87,9 @@ Result<double> Uncompensate(double shown, double temperatureC, const Compensatio
         case Kind::None:
             return shown;
         case Kind::Linear:
+            if (std::string problem = AlphaProblem(compensation.alpha); !problem.empty()) {
+                return Refused(std::move(problem));
+            }
             return shown * (1 + compensation.alpha / 100 * (temperatureC - kReferenceTemperatureC));
         case Kind::NaCl:
             return PureWaterConductivity(temperatureC) +
@@ -137,12 +143,18 @@ std::optional<Compensation> CompensationNamed(std::string_view word) {
     const std::string_view number = word.substr(kLinearWithAlpha.size());
     double alpha = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), alpha);
-    // Analysers offer 0 to about 10 %/°C; a coefficient of -4 %/°C or less
-    // would divide by nothing within 0 to 100 °C.
-    if (ec != std::errc() || end != number.data() + number.size() || !(alpha > -1 && alpha < 50)) {
+    if (ec != std::errc() || end != number.data() + number.size() || !AlphaProblem(alpha).empty()) {
         return std::nullopt;
     }
     return Compensation{Compensation::Kind::Linear, alpha};
+}
+
+std::string AlphaProblem(double alpha) {
+    if (alpha >= 0 && alpha <= kMaxAlpha) {
+        return {};
+    }
+    return "the linear compensation's coefficient " + FigureText(alpha) + " %/°C is outside 0 to " +
+           FigureText(kMaxAlpha) + " %/°C";
 }
 
 std::string CompensationName(const Compensation& compensation) {

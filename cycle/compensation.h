@@ -27,6 +27,13 @@ namespace korvela::cycle {
 // reading below pure water's conductivity at the temperature.
 Result<double> Compensate(double raw, double temperatureC, const Compensation& compensation);
 
+// The linear compensation's coefficients taken, %/°C: analysers offer 0 to
+// about 10, most 1.5 to 2.5; a negative one, or a great one, turns a reading
+// into a figure no water has.
+inline constexpr double kMaxAlpha = 10;
+// Why `alpha` is no linear compensation's coefficient; empty where it is one.
+std::string AlphaProblem(double alpha);
+
 // The raw conductivity at the temperature behind a value an analyser
 // compensating so showed: Compensate's inverse.
 Result<double> Uncompensate(double shown, double temperatureC, const Compensation& compensation);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "cycle/compensation.h"
 #include "cycle/solutes.h"
 #include "table/arguments.h"
 
@@ -80,6 +81,13 @@ void CheckTolerance(double tolerance) {
     if (const std::string problem = table::ToleranceProblem(tolerance); !problem.empty()) {
         throw py::value_error("tolerance: " + problem);
     }
+}
+
+double AlphaChecked(double alpha) {
+    if (const std::string problem = cycle::AlphaProblem(alpha); !problem.empty()) {
+        throw py::value_error("alpha: " + problem);
+    }
+    return alpha;
 }
 
 table::PhAt PhAtNamed(const std::string& where) {

@@ -25,6 +25,9 @@ table::ReadingCompensations CompensationsNamed(const std::string& text);
 cycle::Limits LimitsNamed(const std::string& path, double tolerance);
 // agent= as the command's --agent reads it; "" is ammonia.
 cycle::Agent AgentNamed(const std::string& text);
+// alpha=, the linear compensation's coefficient: ValueError outside its
+// range.
+double AlphaChecked(double alpha);
 // ph_at=: "25" or "temperature".
 table::PhAt PhAtNamed(const std::string& where);
 // decimal=: "," or "." (or "" for the cells to decide).

@@ -125,7 +125,7 @@ py::tuple RunElements(const std::string& command, bool doseAt25,
                                      .phAt = PhAtNamed(phAt),
                                      .compensation = CompensationsNamed(compensation),
                                      .temperature = kNaN,
-                                     .alpha = alpha,
+                                     .alpha = AlphaChecked(alpha),
                                      .agent = agent,
                                      .hints = table::kPythonHints};
     const Layout layout = LayoutOf(shape, inputs);

@@ -454,7 +454,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     options.doseAt25 = doseAt25;
     options.compensation = CompensationsNamed(compensation);
     options.temperature = temperature;
-    options.alpha = alpha;
+    options.alpha = AlphaChecked(alpha);
     options.limits = LimitsNamed(limits, tolerance);
     options.phAt = PhAtNamed(phAt);
     options.agent = AgentNamed(agentText);

@@ -422,6 +422,13 @@ expect 0 - "--temperature is not used: the readings are taken as 25 °C values" 
 printf 'nh3_ppb,co2_ppb\r1000,200\r2000,100\r' >"$work/cr.csv"
 expect 0 - "2 rows: 2 computed, 0 missing, 0 refused" -- sample --csv "$work/cr.csv"
 
+# The linear coefficient has its range, as given and in a file run alike.
+for alpha in -5 -100 1e308 10.5; do
+    expect 2 - "--alpha: the linear compensation's coefficient .* %/°C is outside 0 to 10 %/°C" -- \
+        compensate --reading 3 --temperature 45 --alpha "$alpha"
+done
+expect 2 - "--alpha: .* is outside 0 to 10" -- compensate --csv "$work/warm.csv" --alpha -5
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1

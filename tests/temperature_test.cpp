@@ -95,6 +95,11 @@ TEST(Compensation, Named) {
                  {"linear:1.7", true, Kind::Linear, 1.7},
                  {"linear:", false, Kind::None, 0},
                  {"linear:x", false, Kind::None, 0},
+                 // Analysers offer 0 to about 10 %/°C; beyond, no figure is a water's.
+                 {"linear:0", true, Kind::Linear, 0},
+                 {"linear:10", true, Kind::Linear, 10},
+                 {"linear:-0.5", false, Kind::None, 0},
+                 {"linear:10.5", false, Kind::None, 0},
                  {"NaCl", false, Kind::None, 0},
                  {"", false, Kind::None, 0}};
     for (const auto& c : cases) {
@@ -106,6 +111,22 @@ TEST(Compensation, Named) {
             EXPECT_EQ(CompensationNamed(CompensationName(*named)), named) << c.word;
         }
     }
+}
+
+// A coefficient outside 0 to 10 %/°C is refused by the compensation itself,
+// whoever asks: an infinite or negative conductivity was shown before.
+TEST(Compensation, ALinearCoefficientHasItsRange) {
+    for (const double alpha : {-5.0, -100.0, 10.5, 1e308}) {
+        const Compensation how{Kind::Linear, alpha};
+        const auto shown = Compensate(3, 45, how);
+        ASSERT_FALSE(shown.ok()) << alpha;
+        EXPECT_NE(shown.refusal().reason.find("is outside 0 to 10 %/°C"), std::string::npos)
+            << shown.refusal().reason;
+        EXPECT_FALSE(Uncompensate(3, 45, how).ok()) << alpha;
+        EXPECT_FALSE(AlphaProblem(alpha).empty()) << alpha;
+    }
+    EXPECT_TRUE(AlphaProblem(0).empty());
+    EXPECT_TRUE(AlphaProblem(10).empty());
 }
 
 // The amounts back from readings taken warm: raw, or as an analyser

@@ -224,6 +224,12 @@ class SameAsTheCommand(unittest.TestCase):
                                 ("nh3_us_cm", "nh3"), ("linear_us_cm", "linear")],
                                "--alpha", "1.9")
         self.assertGreater(refused, 10)  # below pure water, or out of 0 to 100 °C
+        for alpha in (-5, -100, 1e308):
+            with self.assertRaisesRegex(ValueError, r"alpha: .* is outside 0 to 10 %/°C"):
+                korvela.compensate(3, 45, alpha=alpha)
+            with self.assertRaisesRegex(ValueError, r"alpha: .* is outside 0 to 10 %/°C"):
+                korvela.frame.compensate(pd.DataFrame({"reading_us_cm": [3.0],
+                                                       "temperature_c": [45.0]}), alpha=alpha)
 
     def test_check_of_warm_readings(self):
         n = 1000
