@@ -31,6 +31,44 @@ std::string ToChars(double value, std::chars_format format, int precision) {
 
 }  // namespace
 
+namespace {
+
+// Whether `text` holds a digit of another script ("９", "٣", "३"), in UTF-8:
+// such a cell is a number written otherwise, to be refused as one, never a
+// state word whose reading was not made. The scripts' digits stand in runs of
+// ten from these zeros.
+bool HoldsOtherDigit(std::string_view text) {
+    static constexpr char32_t kZeros[] = {
+        0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66,
+        0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810,
+        0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0,
+        0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // Every one of those digits takes two or three bytes.
+        if (lead < 0xC0 || lead >= 0xF0) {
+            continue;
+        }
+        const std::size_t length = lead < 0xE0 ? 2 : 3;
+        if (i + length > text.size()) {
+            return false;
+        }
+        char32_t code = lead & (length == 2 ? 0x1F : 0x0F);
+        for (std::size_t k = 1; k < length; ++k) {
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        for (const char32_t zero : kZeros) {
+            if (code >= zero && code < zero + 10) {
+                return true;
+            }
+        }
+        i += length - 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsNoValue(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
@@ -46,6 +84,9 @@ bool IsNoValue(std::string_view text) {
     // The placeholders "-", "--", "---" of a report for no value.
     if (!text.empty() && text.find_first_not_of('-') == std::string_view::npos) {
         return true;
+    }
+    if (HoldsOtherDigit(text)) {
+        return false;
     }
     bool letter = false;
     for (const char c : text) {

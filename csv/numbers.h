@@ -87,7 +87,8 @@ DecimalSign DecimalSignNamed(std::string_view option);
 // state ("Bad Input", "I/O Timeout", "No Data"), any such word (letters and
 // no digit), a spreadsheet's error marker ("#NV", "#N/A", "#DIV/0!"), a
 // historian's bracketed error code ("[-11059] No Good Data For Calculation")
-// or a report's placeholder ("-", "--", "---").
+// or a report's placeholder ("-", "--", "---"). Digits of another script
+// ("９.３５") make a number written otherwise, which is no state.
 bool IsNoValue(std::string_view text);
 
 // A state saying the analyser's reading lay beyond its range: "Over Range",

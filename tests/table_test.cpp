@@ -429,6 +429,11 @@ TEST(Table, WhatHoldsNoValue) {
     for (const char* text : {"", "  ", "1,000", "12abc", "2O0", "1e5", ".", "--5", "0x10", "-1"}) {
         EXPECT_FALSE(csv::IsNoValue(text)) << text;
     }
+    // Digits of another script are a number written otherwise, refused as
+    // one: a full-width pH was taken for a state, and its meter not checked.
+    for (const char* text : {"９.３５", "９", "٣٫٥", "३.५", "pH ９"}) {
+        EXPECT_FALSE(csv::IsNoValue(text)) << text;
+    }
     for (const char* text : {"Over Range", "Under Range", "Over Rng", "OverRange", "Overflow",
                              "UNDER_RANGE", " over-range "}) {
         EXPECT_TRUE(csv::IsOutOfRange(text)) << text;
