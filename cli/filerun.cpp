@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -106,6 +107,16 @@ void SayUnusedTemperature(Calculation calculation, table::RunSettings& settings)
     };
 }
 
+// Whether two paths name one file, as the file system resolves them.
+bool SamePath(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(a, ignored) ==
+           std::filesystem::weakly_canonical(b, ignored);
+}
+
 }  // namespace
 
 int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
@@ -124,9 +135,17 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         }
         in = &file;
     }
+    // Two outputs into one file would leave only the one written last.
+    if (!o.output.empty() && o.output != "-" && SamePath(o.output, o.summaryJson)) {
+        std::cerr << "korvela-calc: --output and --summary-json name the same file, " << o.output
+                  << ": each needs its own\n";
+        return kUsage;
+    }
     std::optional<csv::WholeFile> output;
     std::optional<csv::WholeFile> summaryJson;
-    for (auto [wanted, name] : {std::pair{&output, &o.output}, {&summaryJson, &o.summaryJson}}) {
+    // "-" is standard output, as for --csv standard input.
+    const std::string& outputPath = o.output == "-" ? std::string() : o.output;
+    for (auto [wanted, name] : {std::pair{&output, &outputPath}, {&summaryJson, &o.summaryJson}}) {
         if (!name->empty() && !wanted->emplace(*name).opened()) {
             std::cerr << "korvela-calc: " << (*wanted)->problem() << '\n';
             return kUsage;

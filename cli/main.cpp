@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <iostream>
@@ -131,7 +133,18 @@ int RunParsed(const std::vector<Command>& commands, Options& o) {
             return korvela::cli::RunCsvFile(c.calculation, o, c.app->get_name());
         }
         RequireValues(c);
-        return c.run(o);
+        const int status = c.run(o);
+        // A full disk or a closed pipe takes what was printed: said, not
+        // passed over as success.
+        errno = 0;
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "korvela-calc: could not write the results"
+                      << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
+                      << '\n';
+            return kRefused;
+        }
+        return status;
     }
     return kUsage;
 }

@@ -429,6 +429,21 @@ for alpha in -5 -100 1e308 10.5; do
 done
 expect 2 - "--alpha: .* is outside 0 to 10" -- compensate --csv "$work/warm.csv" --alpha -5
 
+# A full disk takes what a single calculation prints: exit 1, said.
+if [ -w /dev/full ]; then
+    "$calc" sample --nh3 1000 >/dev/full 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] && grep -q "could not write the results: No space left on device" \
+        "$work/err" || fail "a full disk: exit $status, $(cat "$work/err")"
+fi
+# Two outputs into one file are refused; --output - is standard output.
+expect 2 - "--output and --summary-json name the same file" -- \
+    sample --csv "$work/cr.csv" --output "$work/both" --summary-json "$work/./both"
+[ -e "$work/both" ] && fail "outputs into one file left a file"
+expect 0 - "2 rows" -- sample --csv "$work/cr.csv" --output -
+grep -q "^nh3_ppb,co2_ppb,ph" "$work/out" || fail "--output - wrote no table to standard output"
+[ -e ./- ] && fail "--output - made a file named -"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1
