@@ -18,7 +18,9 @@ from korvela import _korvela
 
 def numbers_of(name: str, value: Any) -> npt.NDArray[np.float64]:
     """``value`` as a float64 array, or TypeError if it does not hold numbers.
-    pandas' nullable Float64 and Int64 give NaN for ``pd.NA``."""
+    pandas' nullable Float64 and Int64 give NaN for ``pd.NA``, and a numpy
+    masked array NaN where it is masked: a value masked out is missing, never
+    computed."""
     if value is None:
         raise TypeError(f"{name}: a number is needed, not None")
     if is_pandas(value):
@@ -31,6 +33,12 @@ def numbers_of(name: str, value: Any) -> npt.NDArray[np.float64]:
                 if value.dtype.kind in "OSU" else ""
             raise TypeError(f"{name}: numbers are needed, not a Series of {value.dtype}{text}")
         return np.asarray(value.to_numpy(dtype=np.float64, na_value=np.nan), dtype=np.float64)
+    if isinstance(value, np.ma.MaskedArray):
+        if value.dtype.kind not in "iuf":
+            raise TypeError(f"{name}: numbers are needed, not a masked array of {value.dtype}")
+        data = np.asarray(value.data, dtype=np.float64)
+        mask = np.broadcast_to(np.asarray(value.mask, dtype=bool), data.shape)
+        return np.where(mask, np.nan, data)
     array = np.asarray(value)
     if array.dtype.kind not in "iuf":
         text = " of text: pd.to_numeric(..., errors='coerce') or np.asarray(..., float) makes " \

@@ -572,6 +572,18 @@ class PandasConventions(unittest.TestCase):
             with self.assertRaisesRegex(TypeError, "not (a Series of )?bool"):
                 call()
 
+    def test_a_masked_element_is_missing(self):
+        # The mask says the value is not to be used: it was computed before.
+        sc = np.ma.masked_array([6.4455, 99.0], mask=[False, True])
+        r = korvela.check(sc, 0.5584, ph=9.3)
+        self.assertAlmostEqual(r.ph_calc[0], korvela.check(6.4455, 0.5584, ph=9.3).ph_calc)
+        self.assertTrue(math.isnan(r.ph_calc[1]))
+        self.assertEqual(r.error.tolist(), ["", "missing: sc_us_cm"])
+        # Masked is as NaN is, whatever the argument.
+        masked = korvela.sample(np.ma.masked_array([1000.0, 900.0], mask=[True, False]))
+        self.assertEqual(masked.error[0], korvela.sample([np.nan]).error[0])
+        self.assertEqual(masked.ph[1], korvela.sample(900.0).ph)
+
     def test_the_accessor_is_the_frame_functions(self):
         readings = pd.DataFrame({"sc_us_cm": ["6,4455", "Bad Input"], "cc_us_cm": [0.5584, 0.5],
                                  "ph": [9.45, 9.3], "reading_us_cm": [3.0, 4.0],
