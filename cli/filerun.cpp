@@ -153,8 +153,18 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     }
     const Interrupts interrupts;
     settings.cancel = interrupts.stop();
-    const auto summary = table::RunCsv(calculation, *in, output ? output->stream() : std::cout,
-                                       std::cerr, path, settings);
+    table::RunSummary summary;
+    try {
+        summary = table::RunCsv(calculation, *in, output ? output->stream() : std::cout, std::cerr,
+                                path, settings);
+    } catch (const table::UsageError&) {
+        // A header cut short by Ctrl+C is no fault of the file's.
+        if (interrupts.signal() != 0) {
+            std::cerr << "korvela-calc: interrupted before the first row\n";
+            return 128 + interrupts.signal();
+        }
+        throw;
+    }
     // A signal may also cut a read short, which then looks like the end of
     // the input.
     if (summary.cancelled || interrupts.signal() != 0) {

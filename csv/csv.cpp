@@ -226,6 +226,11 @@ bool Reader::clipLong(std::string& block, std::size_t& recordStart) {
 
 void Reader::skipLine() {
     for (;;) {
+        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) {
+            m_pos = m_end;
+            m_eof = true;
+            return;
+        }
         if (m_pos == m_end) {
             fill();
             if (m_pos == m_end) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -62,6 +63,10 @@ public:
 
     const Dialect& dialect() const { return m_dialect; }
 
+    // Set, from any thread, to stop reading: a read that waits for a line
+    // feed (a stream of zeros has none) gives up as at the end of the input.
+    void setStop(const std::atomic<bool>* stop) { m_stop = stop; }
+
     // How many bytes of the stream have been read past, for a progress bar.
     std::uint64_t offset() const { return m_streamed - (m_end - m_pos); }
 
@@ -95,6 +100,7 @@ private:
     // The lines end in a carriage return alone, as old spreadsheets write
     // them: each is read as a line feed as it comes in.
     bool m_carriageReturns = false;
+    const std::atomic<bool>* m_stop = nullptr;
     Dialect m_dialect;
 };
 

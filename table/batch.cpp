@@ -268,6 +268,7 @@ RunSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
         ~Untie() { in.tie(tied); }
     } untie{in};
     csv::Reader reader(in);
+    reader.setStop(options.cancel);
     csv::Record header;
     const std::string label(SourceLabel(sourceName));
     if (!reader.next(header)) {

@@ -444,6 +444,12 @@ expect 0 - "2 rows" -- sample --csv "$work/cr.csv" --output -
 grep -q "^nh3_ppb,co2_ppb,ph" "$work/out" || fail "--output - wrote no table to standard output"
 [ -e ./- ] && fail "--output - made a file named -"
 
+# Input without a line feed stops on the first SIGTERM, as any input does.
+status=$( (cat /dev/zero | timeout --preserve-status -k 4 -s TERM 1 "$calc" check --csv - \
+    >/dev/null 2>"$work/err"; echo $?) )
+[ "$status" -eq 143 ] && grep -q "interrupted before the first row" "$work/err" ||
+    fail "endless input without a line feed: exit $status, $(cat "$work/err")"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1
