@@ -94,15 +94,22 @@ PYBIND11_MODULE(_korvela, m) {
     // At most `threads` threads for the computing while it lives: a limit
     // held by each caller, the lowest of them applying.
     py::class_<tbb::global_control>(m, "ThreadLimit")
-        .def(py::init([](int threads) {
-                 if (threads < 1) {
-                     throw py::value_error("threads: 1 or more");
+        // More threads than any machine has cores would only take memory
+        // (a billion killed the interpreter): refused by the name given.
+        .def(py::init([](const py::int_& given, const std::string& name) {
+                 constexpr long long kMostThreads = 1024;
+                 int overflow = 0;
+                 const long long threads = PyLong_AsLongLongAndOverflow(given.ptr(), &overflow);
+                 if (overflow != 0 || threads < 1 || threads > kMostThreads) {
+                     throw py::value_error(
+                         name + ": 1 or more, up to " + std::to_string(kMostThreads) + ", not " +
+                         py::str(static_cast<const py::handle&>(given)).cast<std::string>());
                  }
                  return std::make_unique<tbb::global_control>(
                      tbb::global_control::max_allowed_parallelism,
                      static_cast<std::size_t>(threads));
              }),
-             py::arg("threads"));
+             py::arg("threads"), py::arg("name") = "threads");
     // For tests: the most steps a solve may take, so that one fails; 0
     // restores the default.
     m.def("_set_solve_step_limit", &cycle::SetSolveStepLimit, py::arg("steps"));

@@ -83,9 +83,9 @@ def _threads_from_environment() -> Any:
     given = os.environ.get("KORVELA_THREADS", "").strip()
     if not given:
         return None
-    if not given.isdigit() or int(given) < 1:
+    if not given.isdigit():
         raise ValueError(f"KORVELA_THREADS: a whole number of 1 or more, not {given!r}")
-    return _korvela.ThreadLimit(int(given))
+    return _korvela.ThreadLimit(int(given), "KORVELA_THREADS")
 
 
 _PROCESS_THREADS = _threads_from_environment()

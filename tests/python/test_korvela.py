@@ -1119,6 +1119,15 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         done = subprocess.run([sys.executable, "-c", "import korvela"], capture_output=True,
                               text=True, env={**os.environ, "KORVELA_THREADS": "many"})
         self.assertIn("KORVELA_THREADS: a whole number of 1 or more, not 'many'", done.stderr)
+        # A billion threads killed the interpreter: refused by name.
+        for count in (10**9, 0, 10**30):
+            with self.assertRaisesRegex(ValueError, f"threads: 1 or more, up to 1024, "
+                                                    f"not {count}"):
+                with korvela.threads(count):
+                    pass
+        done = subprocess.run([sys.executable, "-c", "import korvela"], capture_output=True,
+                              text=True, env={**os.environ, "KORVELA_THREADS": "1000000000"})
+        self.assertIn("KORVELA_THREADS: 1 or more, up to 1024, not 1000000000", done.stderr)
 
 
 class DaskCluster(unittest.TestCase):
