@@ -153,8 +153,8 @@ std::string AlphaProblem(double alpha) {
     if (alpha >= 0 && alpha <= kMaxAlpha) {
         return {};
     }
-    return "the linear compensation's coefficient " + FigureText(alpha) + " %/°C is outside 0 to " +
-           FigureText(kMaxAlpha) + " %/°C";
+    return "the linear compensation's coefficient " + detail::RefusedText(alpha) +
+           " %/°C is outside 0 to " + FigureText(kMaxAlpha) + " %/°C";
 }
 
 std::string CompensationName(const Compensation& compensation) {

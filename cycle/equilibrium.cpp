@@ -81,7 +81,7 @@ Result<double> CheckedAmount(double ppb, std::string_view name, double limit) {
         return Refused(std::string(name) + " is not a number");
     }
     if (ppb < 0 || ppb > limit) {
-        return Refused(std::string(name) + " " + FigureText(ppb) + " ppb is outside " +
+        return Refused(std::string(name) + " " + detail::RefusedText(ppb) + " ppb is outside " +
                        RangeText(0, limit) + " ppb");
     }
     return ppb;
@@ -310,8 +310,9 @@ Result<Constants> TryConstantsAt(double temperatureC) {
     if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
         return Refused(std::isnan(temperatureC)
                            ? std::string("temperature is not a number")
-                           : "temperature " + FigureText(temperatureC) + " °C is outside " +
-                                 RangeText(kMinTemperatureC, kMaxTemperatureC) + " °C");
+                           : "temperature " + detail::RefusedText(temperatureC) +
+                                 " °C is outside " + RangeText(kMinTemperatureC, kMaxTemperatureC) +
+                                 " °C");
     }
     const Constants& at25 = detail::ConstantsAt25();
     if (temperatureC == kReferenceTemperatureC) {

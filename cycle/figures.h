@@ -16,6 +16,15 @@ inline std::string FigureText(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
+// A value refused for its range, with every digit it has, so that the text
+// shows why: "2.50000000001e+08 ppb is outside 0 to 2.5E8", never the
+// "2.5e+08" of six digits, which is inside.
+inline std::string RefusedText(double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
 // Whether `a` is below `b` by more than the last digits: two figures may come
 // from solutions that differ in their last bits, and pure water read back from
 // its own figure is pure water.

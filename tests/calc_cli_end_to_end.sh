@@ -450,6 +450,11 @@ status=$( (cat /dev/zero | timeout --preserve-status -k 4 -s TERM 1 "$calc" chec
 [ "$status" -eq 143 ] && grep -q "interrupted before the first row" "$work/err" ||
     fail "endless input without a line feed: exit $status, $(cat "$work/err")"
 
+# A value refused for its range is shown with the digits that put it out.
+expect 1 "$work/empty" "NH3 250000000.001 ppb is outside 0 to 2.5E8 ppb" -- sample --nh3 2.50000000001e8
+expect 1 "$work/empty" "temperature 100.0000001 °C is outside 0 to 100 °C" -- \
+    sample --nh3 1 --temperature 100.0000001
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1
