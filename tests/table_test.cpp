@@ -881,6 +881,13 @@ TEST(SummaryJsonOfARun, NamesNullsAndEscapes) {
     const std::string sample = SummaryJson(Calculation::Sample, s, cycle::DefaultLimits(), {});
     EXPECT_EQ(sample.find("median"), std::string::npos) << sample;
     EXPECT_EQ(sample.find("agent"), std::string::npos) << sample;
+    // A header line in another encoding keeps the JSON valid: its bytes that
+    // are no UTF-8 are written as characters of their numbers.
+    s.headerLines = {"Eng \xB5S/cm", "µS/cm", "\xED\xA0\x80"};
+    const std::string windows = SummaryJson(Calculation::Sample, s, cycle::DefaultLimits(), {});
+    EXPECT_NE(windows.find("[\"Eng \\u00b5S/cm\", \"µS/cm\", \"\\u00ed\\u00a0\\u0080\"]"),
+              std::string::npos)
+        << windows;
     // A check's summary has every field, in the order korvela.frame.summary
     // keeps too.
     std::vector<std::string> keys;
