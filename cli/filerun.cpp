@@ -127,6 +127,11 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     std::ifstream file;
     std::istream* in = &std::cin;
     if (path != "-") {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            std::cerr << "korvela-calc: " << path << " is a folder: --csv takes a file\n";
+            return kUsage;
+        }
         file.open(path, std::ios::binary);
         if (!file) {
             std::cerr << "korvela-calc: cannot open " << path << ": " << std::strerror(errno)

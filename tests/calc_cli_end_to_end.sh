@@ -455,6 +455,9 @@ expect 1 "$work/empty" "NH3 250000000.001 ppb is outside 0 to 2.5E8 ppb" -- samp
 expect 1 "$work/empty" "temperature 100.0000001 °C is outside 0 to 100 °C" -- \
     sample --nh3 1 --temperature 100.0000001
 
+# A folder is no table: said so, not "no header line".
+expect 2 - "is a folder: --csv takes a file" -- sample --csv "$work"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1

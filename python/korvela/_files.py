@@ -201,6 +201,8 @@ def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[
         raise TypeError(f'zone: a name such as "Europe/Berlin" or "UTC+01:00", not '
                         f"{type(zone).__name__}")
     mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    if os.path.isdir(path):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fspath(path))
     if not os.path.isfile(path):
         raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(path))
     handed = _korvela.read_export(

@@ -1116,6 +1116,9 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
             korvela.frame.to_csv(checked, os.path.join(self.folder.name, "no", "such.csv"))
         with self.assertRaises(FileNotFoundError):
             korvela.frame.read(os.path.join(self.folder.name, "no such.csv"))
+        # A folder is said as open() says it, not as a file not found.
+        with self.assertRaises(IsADirectoryError):
+            korvela.frame.read(self.folder.name)
         done = subprocess.run([sys.executable, "-c", "import korvela"], capture_output=True,
                               text=True, env={**os.environ, "KORVELA_THREADS": "many"})
         self.assertIn("KORVELA_THREADS: a whole number of 1 or more, not 'many'", done.stderr)
