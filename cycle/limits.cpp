@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -164,6 +165,21 @@ Result<Limits> ReadLimits(std::string_view text) {
 }
 
 Result<Limits> ReadLimitsFile(const std::string& path) {
+    // A limits file is a few lines: a FIFO would keep the program waiting
+    // for a writer, a device or a huge file hold all memory.
+    constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 20;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return Refused(path + ": " +
+                       (std::filesystem::is_directory(status) ? "a folder" : "not a regular file") +
+                       ", which no limits file is");
+    }
+    if (const std::uintmax_t size = std::filesystem::file_size(path, error);
+        !error && size > kMostBytes) {
+        return Refused(path + ": " + std::to_string(size) +
+                       " bytes, more than a limits file of some lines can be (1 MiB at the most)");
+    }
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     if (!file || !(text << file.rdbuf())) {
@@ -188,7 +204,9 @@ std::string UserLimitsPath() {
 
 Result<Limits> UserLimits() {
     const std::string path = UserLimitsPath();
-    if (path.empty() || !std::ifstream(path)) {
+    // Looked at, not opened: opening a FIFO would wait for a writer.
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
         return DefaultLimits();
     }
     return ReadLimitsFile(path);

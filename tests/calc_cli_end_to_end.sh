@@ -458,6 +458,22 @@ expect 1 "$work/empty" "temperature 100.0000001 °C is outside 0 to 100 °C" -- 
 # A folder is no table: said so, not "no header line".
 expect 2 - "is a folder: --csv takes a file" -- sample --csv "$work"
 
+# A limits file is a few lines of a regular file: a FIFO (given, or as the
+# user's own) is refused at once rather than waited on, a huge file unread.
+mkfifo "$work/limits.fifo"
+mkdir -p "$work/xdg/korvela" && mkfifo "$work/xdg/korvela/limits.conf"
+truncate -s 2G "$work/huge.conf"
+for limits in "--limits $work/limits.fifo" "--limits $work/huge.conf"; do
+    # shellcheck disable=SC2086
+    status=$( (timeout 10 "$calc" check --sc 6.4 --cc 0.5 $limits >/dev/null 2>"$work/err"; echo $?) )
+    [ "$status" -eq 2 ] && grep -q "which no limits file is\|more than a limits file" "$work/err" ||
+        fail "$limits: exit $status, $(cat "$work/err")"
+done
+status=$( (XDG_CONFIG_HOME="$work/xdg" timeout 10 "$calc" check --sc 6.4 --cc 0.5 >/dev/null \
+    2>"$work/err"; echo $?) )
+[ "$status" -eq 2 ] || fail "the user's limits a FIFO: exit $status, $(cat "$work/err")"
+rm -f "$work/huge.conf"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1
