@@ -126,6 +126,10 @@ def agent_text(agent: Any) -> str:
     if agent is None:
         return ""
     if isinstance(agent, Mapping):
+        if not agent:
+            # Nothing would be ammonia, the default: said rather than guessed.
+            raise ValueError('agent: a blend names one agent or more, such as '
+                             '{"ethanolamine": 5, "nh3": 1}; {} names none')
         return ",".join(f"{word}={float(part)!r}" for word, part in agent.items())
     if not isinstance(agent, str):
         raise TypeError(f'agent: a word such as "ethanolamine" or a blend such as '

@@ -572,6 +572,14 @@ class PandasConventions(unittest.TestCase):
             with self.assertRaisesRegex(TypeError, "not (a Series of )?bool"):
                 call()
 
+    def test_an_empty_blend_is_no_agent(self):
+        for call in (lambda: korvela.dose(ph=9.4, agent={}),
+                     lambda: korvela.check(6.4, 0.5, agent={}),
+                     lambda: korvela.frame.check(pd.DataFrame({"sc_us_cm": [6.4],
+                                                               "cc_us_cm": [0.5]}), agent={})):
+            with self.assertRaisesRegex(ValueError, "agent: a blend names one agent or more"):
+                call()
+
     def test_a_masked_element_is_missing(self):
         # The mask says the value is not to be used: it was computed before.
         sc = np.ma.masked_array([6.4455, 99.0], mask=[False, True])
