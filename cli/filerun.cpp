@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/printing.h"
+#include "csv/csv.h"
 #include "csv/numbers.h"
 #include "csv/wholefile.h"
 #include "table/arguments.h"
@@ -34,7 +35,7 @@ void PrintSummary(Calculation calculation, const table::RunSummary& s, const cyc
     if (!s.headerLines.empty()) {
         std::cerr << "korvela-calc: skipped the lines under the header that hold no reading:";
         for (const std::string& line : s.headerLines) {
-            std::cerr << " \"" << line << '"';
+            std::cerr << " \"" << csv::Printable(line) << '"';
         }
         std::cerr << '\n';
     }
@@ -121,6 +122,9 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
     const std::string& path = o.csv;
+    // From the start: a signal while the file is opened or its header read
+    // is an interruption too.
+    const Interrupts interrupts;
     table::RunSettings settings = RunSettingsOf(calculation, o, command);
     settings.clockFor = trend::RowClockFor(trend::DayOrder::Undecided);
     SayUnusedTemperature(calculation, settings);
@@ -156,7 +160,6 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
             return kUsage;
         }
     }
-    const Interrupts interrupts;
     settings.cancel = interrupts.stop();
     table::RunSummary summary;
     try {

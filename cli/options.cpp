@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "csv/csv.h"
 #include "cycle/compensation.h"
 #include "table/arguments.h"
 
@@ -21,8 +22,8 @@ double Options::number(const std::string& text, const std::string& option,
         }
         throw CLI::ValidationError(option, std::string(csv::TypedNumberProblem(parsed.status)));
     }
-    throw CLI::ValidationError(
-        option, "\"" + text + "\" is " + std::string(csv::TypedNumberProblem(parsed.status)));
+    throw CLI::ValidationError(option, "\"" + csv::Printable(text) + "\" is " +
+                                           std::string(csv::TypedNumberProblem(parsed.status)));
 }
 
 cycle::Amounts FurtherAmounts(const Options& o) {
@@ -125,7 +126,8 @@ table::RunSettings RunSettingsOf(table::Calculation calculation, const Options& 
     for (const std::string& map : o.columns) {
         const auto equals = map.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == map.size()) {
-            throw CLI::ValidationError("--column", "\"" + map + "\" is not NAME=HEADER");
+            throw CLI::ValidationError("--column",
+                                       "\"" + csv::Printable(map) + "\" is not NAME=HEADER");
         }
         const std::string name = map.substr(0, equals);
         if (!table::ReadsColumn(calculation, name)) {

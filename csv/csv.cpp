@@ -206,7 +206,7 @@ bool Reader::takeQuoted(Field& field, char ch) {
 void Reader::RefuseLong(Record& record, std::size_t& count, std::string_view start) {
     constexpr std::size_t kQuoted = 40;
     std::string error = "a line longer than 1 MB, which no table row is: \"";
-    error.append(start.substr(0, kQuoted));
+    error += Printable(start.substr(0, kQuoted), kQuoted);
     error += "…\"";
     count = 0;
     NextField(record, count);
@@ -432,6 +432,34 @@ void AppendField(std::string& out, std::string_view value, char delimiter) {
         out += c;
     }
     out += '"';
+}
+
+std::string Printable(std::string_view cell, std::size_t most) {
+    const auto a = cell.find_first_not_of(" \t");
+    const auto b = cell.find_last_not_of(" \t");
+    if (a == std::string_view::npos) {
+        return {};
+    }
+    cell = cell.substr(a, b - a + 1);
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cell[i]);
+        // A character is its lead byte and the bytes that continue it.
+        if ((c & 0xC0) != 0x80 && characters++ == most) {
+            out += "… (" + std::to_string(cell.size()) + " bytes)";
+            return out;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 }  // namespace korvela::csv

@@ -104,6 +104,11 @@ private:
     Dialect m_dialect;
 };
 
+// A cell as a message quotes it, safe to print: blanks around it trimmed, a
+// control character written as \xNN (a terminal never runs it), and at most
+// `most` characters, a longer cell cut with "…" and its length said.
+std::string Printable(std::string_view cell, std::size_t most = 40);
+
 // Appends one field, quoted when it holds a delimiter (",", ";" or tab), a
 // quote, CR or LF.
 void AppendField(std::string& out, std::string_view value, char delimiter);

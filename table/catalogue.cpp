@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/csv.h"
 #include "cycle/chemistry.h"
 #include "cycle/compensation.h"
 #include "cycle/judgement.h"
@@ -368,11 +369,7 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
         return {CellReading::State::Value, number.value, {}};
     }
     const std::string name(column.name);
-    const auto quoted = [text] {
-        const auto a = text.find_first_not_of(" \t");
-        const auto b = text.find_last_not_of(" \t");
-        return a == std::string_view::npos ? std::string() : std::string(text.substr(a, b - a + 1));
-    };
+    const auto quoted = [text] { return csv::Printable(text); };
     switch (number.status) {
         case csv::ParsedNumber::Status::Ok:
             return {CellReading::State::Value, number.value, {}};
@@ -500,7 +497,7 @@ std::string MappingProblem(Calculation calculation,
                 return ColumnName(cell) == column;
             })) {
             std::string problem = "no column ";
-            problem += column;
+            problem += csv::Printable(column);
             problem += " to read ";
             problem += name;
             problem += " from";

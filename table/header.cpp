@@ -53,7 +53,7 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
             }
             if (found) {
                 throw UsageError(Labelled(
-                    label, "the column " + std::string(name) + " stands twice in the header"));
+                    label, "the column " + csv::Printable(name) + " stands twice in the header"));
             }
             found = i;
         }
@@ -70,9 +70,9 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
         for (std::size_t j = 0; j < i; ++j) {
             if (fit.positions[i] && fit.positions[i] == fit.positions[j]) {
                 throw UsageError(Labelled(
-                    label, "the column " + names[*fit.positions[i]] + " is read as both " +
-                               std::string(inputs[j].name) + " and " + std::string(inputs[i].name) +
-                               ": a column is one quantity"));
+                    label, "the column " + csv::Printable(names[*fit.positions[i]]) +
+                               " is read as both " + std::string(inputs[j].name) + " and " +
+                               std::string(inputs[i].name) + ": a column is one quantity"));
             }
         }
     }

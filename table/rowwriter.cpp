@@ -55,7 +55,7 @@ std::string ExtraFields(const csv::Record& record, std::size_t width) {
     std::string error = std::to_string(record.fields.size()) + " fields where the header has " +
                         std::to_string(width) + "; the extra ones:";
     for (std::size_t i = width; i < record.fields.size(); ++i) {
-        error += " \"" + record.fields[i].value + "\"";
+        error += " \"" + csv::Printable(record.fields[i].value) + "\"";
     }
     return error;
 }

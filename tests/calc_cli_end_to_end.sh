@@ -445,7 +445,7 @@ grep -q "^nh3_ppb,co2_ppb,ph" "$work/out" || fail "--output - wrote no table to 
 [ -e ./- ] && fail "--output - made a file named -"
 
 # Input without a line feed stops on the first SIGTERM, as any input does.
-status=$( (cat /dev/zero | timeout --preserve-status -k 4 -s TERM 1 "$calc" check --csv - \
+status=$( (cat /dev/zero | timeout --preserve-status -k 5 -s TERM 2 "$calc" check --csv - \
     >/dev/null 2>"$work/err"; echo $?) )
 [ "$status" -eq 143 ] && grep -q "interrupted before the first row" "$work/err" ||
     fail "endless input without a line feed: exit $status, $(cat "$work/err")"

@@ -289,6 +289,32 @@ BatchRun RunOn(Calculation calculation, const std::string& input) {
     return r;
 }
 
+// A cell quoted in a message is safe to print: a terminal never runs its
+// control characters (a title change, a screen clear), and a huge one is cut.
+TEST(Csv, CellsArePrintableInMessages) {
+    const struct {
+        std::string cell;
+        std::string shown;
+    } cases[] = {
+        {"  Bad Input ", "Bad Input"},
+        {"\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
+        {"a\tb\x7f", "a\\x09b\\x7f"},
+        {std::string(41, 'x'), std::string(40, 'x') + "… (41 bytes)"},
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {"Störung " + std::string(40, 'o'), "Störung " + std::string(32, 'o') + "… (49 bytes)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv::Printable(c.cell), c.shown) << c.cell;
+    }
+    // The extra fields of a row are quoted so.
+    const BatchRun r =
+        RunOn(Calculation::Sample, "nh3_ppb\n1000,\x1b[2J" + std::string(900000, 'x') + "\n");
+    EXPECT_NE(r.diagnostics.find("\"\\x1b[2J" + std::string(36, 'x') + "… (900004 bytes)\""),
+              std::string::npos)
+        << r.diagnostics.substr(0, 200);
+    EXPECT_LT(r.diagnostics.size(), 200u);
+}
+
 TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
     const BatchRun r = RunOn(Calculation::Sample,
                              "time,co2_ppb,nh3_ppb,\"note, free\"\n"
