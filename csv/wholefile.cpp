@@ -7,17 +7,57 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 namespace korvela::csv {
 
-WholeFile::WholeFile(std::string path) : m_path(std::move(path)) {
-    const std::size_t slash = m_path.rfind('/');
+WholeFile::WholeFile(std::string path) : m_path(std::move(path)), m_target(m_path) {
+    // A link is followed: its target is the file, and the link stays one.
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(m_path.c_str(), nullptr); real != nullptr) {
+            m_target = real;
+            std::free(real);  // NOLINT(cppcoreguidelines-no-malloc)
+        }
+    }
+    mode_t mode = 0;
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            m_why = "it is a folder";
+            m_failed = true;
+            return;
+        }
+        // A device or a FIFO takes the text itself; replacing it would put a
+        // file where the system keeps /dev/null or a reader waits.
+        m_inPlace = true;
+        errno = 0;
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            fail();
+        }
+        return;
+    }
+    if (exists && st.st_nlink > 1) {
+        m_why = "it has " + std::to_string(st.st_nlink) +
+                " hard links, which a new file in its place would part from it";
+        m_failed = true;
+        return;
+    }
+    if (exists) {
+        mode = st.st_mode & 07777;  // a private result stays private
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = static_cast<mode_t>(0666) & ~mask;
+    }
+    const std::size_t slash = m_target.rfind('/');
     const std::string folder =
-        slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+        slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     // Hidden, so that a folder listing or a glob over the results does not
     // take it for one.
     std::string pattern = folder + "." + name + ".korvela-XXXXXX";
@@ -30,11 +70,7 @@ WholeFile::WholeFile(std::string path) : m_path(std::move(path)) {
         return;
     }
     m_temporary = made.data();
-    // mkstemp makes the file for its owner alone; the results get the mode
-    // any new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(m_fd, static_cast<mode_t>(0666) & ~mask);
+    fchmod(m_fd, mode);
 }
 
 WholeFile::~WholeFile() {
@@ -45,7 +81,10 @@ WholeFile::~WholeFile() {
 
 std::string WholeFile::problem() const {
     std::string said = "cannot write " + m_path;
-    if (m_error != 0) {
+    if (!m_why.empty()) {
+        said += ": ";
+        said += m_why;
+    } else if (m_error != 0) {
         said += ": ";
         said += std::strerror(m_error);
     }
@@ -80,6 +119,16 @@ bool WholeFile::commit() {
         return true;
     }
     m_stream.flush();
+    if (m_inPlace) {
+        const bool written = m_buffer.drain() && !m_failed && static_cast<bool>(m_stream);
+        const int fd = std::exchange(m_fd, -1);
+        if (!written || ::close(fd) != 0) {
+            fail();
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
     // The data reach the disk before the name does: a crash just after the
     // rename must not leave a whole-looking file of zeros.
     if (!m_buffer.drain() || m_failed || !m_stream || ::fsync(m_fd) != 0) {
@@ -90,7 +139,7 @@ bool WholeFile::commit() {
         return false;
     }
     const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+    if (::close(fd) != 0 || std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         fail();
         discard();
         return false;

@@ -10,6 +10,10 @@
 // beside it, flushed to the disk and renamed over it only once complete, so
 // that an interrupted run, a full disk or a refused header leaves no half
 // file, and an earlier file of that name stands until the new one is whole.
+// It respects what it replaces: a link is followed and its target written, a
+// file keeps its mode (a new one gets the umask's), a file with other hard
+// links is refused rather than split from them, and what is no regular file
+// (a device such as /dev/null, a FIFO) is written in place, never replaced.
 // The command and Python write their results through it; the windows use
 // Qt's QSaveFile, which does the same.
 namespace korvela::csv {
@@ -32,6 +36,8 @@ public:
     // Why the file could not be made or written, for people: "cannot write
     // PATH: No space left on device".
     std::string problem() const;
+    // Whether it is written in place: no regular file is there to replace.
+    bool inPlace() const { return m_inPlace; }
 
     // Appends `text`; false once anything failed.
     bool write(std::string_view text);
@@ -64,7 +70,10 @@ private:
     void discard();
 
     std::string m_path;
+    std::string m_target;  // the file written: the path, or where its link leads
     std::string m_temporary;
+    std::string m_why;  // a reason of our own, where the system gave none
+    bool m_inPlace = false;
     int m_fd = -1;
     int m_error = 0;
     bool m_failed = false;

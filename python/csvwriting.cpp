@@ -263,7 +263,9 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* what) const {
-        throw Failure{m_file.error(), m_file.path() + ": " + what};
+        // A reason of the file's own (a folder, hard links) says more.
+        throw Failure{m_file.error(),
+                      m_file.error() != 0 ? m_file.path() + ": " + what : m_file.problem()};
     }
 
     csv::WholeFile m_file;

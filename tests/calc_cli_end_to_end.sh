@@ -474,6 +474,19 @@ status=$( (XDG_CONFIG_HOME="$work/xdg" timeout 10 "$calc" check --sc 6.4 --cc 0.
 [ "$status" -eq 2 ] || fail "the user's limits a FIFO: exit $status, $(cat "$work/err")"
 rm -f "$work/huge.conf"
 
+# An output that is no regular file is written in place, never replaced: a
+# device stays a device, standard output takes the JSON.
+expect 0 - "2 rows" -- sample --csv "$work/cr.csv" --output /dev/null --summary-json /dev/stdout
+grep -q '"calculation": "sample"' "$work/out" || fail "--summary-json /dev/stdout wrote no JSON there"
+[ -c /dev/null ] || fail "/dev/null is no longer a device"
+# A link's target is written, and a private result stays private.
+printf 'old\n' >"$work/private.csv" && chmod 600 "$work/private.csv"
+ln -sf "$work/private.csv" "$work/link.csv"
+expect 0 - "2 rows" -- sample --csv "$work/cr.csv" --output "$work/link.csv"
+[ -L "$work/link.csv" ] || fail "--output replaced a link with a file"
+[ "$(stat -c %a "$work/private.csv")" = 600 ] || fail "--output made a private file readable"
+grep -q "^nh3_ppb" "$work/private.csv" || fail "--output did not write the link's target"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures" >&2
     exit 1

@@ -116,4 +116,44 @@ TEST_F(WholeFileTest, AWriteRefusedIsAFailureNotAShortFile) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// What it replaces is respected: a device is written in place, a link's
+// target is written and the link stays, a private file stays private, and a
+// file with other hard links is not parted from them.
+TEST_F(WholeFileTest, RespectsWhatItReplaces) {
+    {
+        korvela::csv::WholeFile null("/dev/null");
+        ASSERT_TRUE(null.opened()) << null.problem();
+        EXPECT_TRUE(null.inPlace());
+        null.stream() << "rows\n";
+        EXPECT_TRUE(null.commit()) << null.problem();
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    }
+    const fs::path real = m_folder / "real.csv";
+    const fs::path link = m_folder / "link.csv";
+    std::ofstream(real) << "old\n";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, link);
+    {
+        korvela::csv::WholeFile file(link.string());
+        ASSERT_TRUE(file.opened()) << file.problem();
+        file.stream() << "new\n";
+        ASSERT_TRUE(file.commit()) << file.problem();
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(real), "new\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path other = m_folder / "other.csv";
+    fs::create_hard_link(real, other);
+    {
+        korvela::csv::WholeFile file(real.string());
+        EXPECT_FALSE(file.opened());
+        EXPECT_NE(file.problem().find("has 2 hard links"), std::string::npos) << file.problem();
+    }
+    EXPECT_EQ(read(other), "new\n");
+    korvela::csv::WholeFile folder(m_folder.string());
+    EXPECT_FALSE(folder.opened());
+    EXPECT_NE(folder.problem().find("it is a folder"), std::string::npos) << folder.problem();
+}
+
 }  // namespace
