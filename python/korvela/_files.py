@@ -203,6 +203,7 @@ def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[
     mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
     if os.path.isdir(path):
         raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fspath(path))
+    check_not_compressed(path)
     if not os.path.isfile(path):
         raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fspath(path))
     handed = _korvela.read_export(
@@ -325,6 +326,20 @@ def _times_for_writing(index: pd.DatetimeIndex) -> tuple[Any, ...]:
     return ("time", local.astype(np.int64), offsets.astype(np.int64))
 
 
+# Endings of compressed files, which are read and written as text otherwise.
+_COMPRESSED = (".gz", ".bz2", ".xz", ".zst", ".zip")
+
+
+def check_not_compressed(path: Any) -> None:
+    """ValueError for a compressed file by its ending: its bytes are no text
+    of any encoding, and a result written under the name would be no gzip."""
+    name = os.fspath(path)
+    for ending in _COMPRESSED:
+        if str(name).lower().endswith(ending):
+            raise ValueError(f"{name}: a compressed file ({ending}) is neither read nor written; "
+                             f"decompress it first, or give a name without {ending}")
+
+
 def check_text_options(sep: Any, decimal: Any) -> None:
     """TypeError where the separator or the decimal sign to write is no text."""
     if not isinstance(sep, str) or not isinstance(decimal, str):
@@ -336,6 +351,7 @@ def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optio
     """Writes ``result`` as ``korvela.frame.to_csv`` says, its text in
     ``encoding``, a codec's name ``codec_of`` gave."""
     check_text_options(sep, decimal)
+    check_not_compressed(path)
     header: list[str] = []
     columns: list[tuple[Any, ...]] = []
     write_index = isinstance(result.index, pd.DatetimeIndex) if index is None else bool(index)

@@ -113,6 +113,7 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
     # Refused here, not on every worker.
     codec = _files.codec_of(encoding)
     _files.check_text_options(sep, decimal)
+    _files.check_not_compressed(pattern)
     if "*" not in pattern:
         raise ValueError('pattern: a path with one "*", which becomes each partition\'s number')
     width = len(str(max(frame.npartitions - 1, 0)))

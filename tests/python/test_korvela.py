@@ -1124,6 +1124,15 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
             korvela.frame.to_csv(checked, os.path.join(self.folder.name, "no", "such.csv"))
         with self.assertRaises(FileNotFoundError):
             korvela.frame.read(os.path.join(self.folder.name, "no such.csv"))
+        # A compressed file is refused by its name, read or written.
+        gz = os.path.join(self.folder.name, "export.csv.gz")
+        with open(gz, "wb") as out:
+            out.write(b"\x1f\x8b\x08\x00")
+        with self.assertRaisesRegex(ValueError, r"export\.csv\.gz: a compressed file \(\.gz\)"):
+            korvela.frame.read(gz)
+        with self.assertRaisesRegex(ValueError, r"x\.csv\.gz: a compressed file \(\.gz\)"):
+            korvela.frame.to_csv(checked, os.path.join(self.folder.name, "x.csv.gz"))
+        self.assertFalse(os.path.exists(os.path.join(self.folder.name, "x.csv.gz")))
         # A folder is said as open() says it, not as a file not found.
         with self.assertRaises(IsADirectoryError):
             korvela.frame.read(self.folder.name)
