@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "cycle/compensation.h"
-#include "cycle/solutes.h"
 #include "table/arguments.h"
 
 namespace py = pybind11;
@@ -52,17 +51,6 @@ cycle::Agent AgentNamed(const std::string& text) {
         throw py::value_error(agent.refusal().reason);
     }
     return *agent;
-}
-
-// The keys of the agent's solutes ("ethanolamine", "nh3"), as agent= names
-// them; ValueError for an agent the command refuses.
-std::vector<std::string> AgentSolutes(const std::string& text) {
-    const cycle::Agent agent = AgentNamed(text);
-    std::vector<std::string> keys;
-    for (std::size_t i = 0; i < agent.count; ++i) {
-        keys.emplace_back(cycle::Solutes()[agent.order[i]].key);
-    }
-    return keys;
 }
 
 // ValueError, in the command's words, where a solute of the agent is among
@@ -116,7 +104,6 @@ void CheckDoseTarget(bool ph, bool ph25) {
 
 void AddArguments(py::module_& m) {
     m.def("check_dose_target", &CheckDoseTarget, py::arg("ph"), py::arg("ph25"));
-    m.def("agent_solutes", &AgentSolutes, py::arg("agent"));
     m.def("agent_given", &AgentGiven, py::arg("command"), py::arg("agent"), py::arg("given"));
     m.def("check_tolerance", &CheckTolerance, py::arg("tolerance"));
 }

@@ -33,8 +33,7 @@ table::PhAt PhAtNamed(const std::string& where);
 // decimal=: "," or "." (or "" for the cells to decide).
 csv::DecimalSign SignNamed(const std::string& decimal);
 
-// Adds agent_solutes, agent_given, check_tolerance and check_dose_target to
-// the module.
+// Adds agent_given, check_tolerance and check_dose_target to the module.
 void AddArguments(pybind11::module_& m);
 
 }  // namespace korvela::python
