@@ -16,6 +16,7 @@
 #include "cli/printing.h"
 #include "csv/csv.h"
 #include "csv/numbers.h"
+#include "csv/readwatch.h"
 #include "csv/wholefile.h"
 #include "table/arguments.h"
 #include "table/batch.h"
@@ -161,6 +162,7 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         }
     }
     settings.cancel = interrupts.stop();
+    const csv::ReadWatch watch(path == "-" ? std::string() : path);
     table::RunSummary summary;
     try {
         summary = table::RunCsv(calculation, *in, output ? output->stream() : std::cout, std::cerr,
@@ -183,6 +185,14 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
                   << (output ? "nothing written to " + o.output : "the output is incomplete")
                   << '\n';
         return 128 + interrupts.signal();
+    }
+    // Rows of a file cut or written to under the reading are no result.
+    if (const std::string torn = watch.torn(path, summary.bytesRead, summary.endedMidLine);
+        !torn.empty()) {
+        std::cerr << "korvela-calc: " << torn << "; "
+                  << (output ? "nothing written to " + o.output : "the output is incomplete")
+                  << '\n';
+        return kRefused;
     }
     if (output ? !output->commit() : !std::cout) {
         std::cerr << "korvela-calc: "

@@ -31,6 +31,9 @@ void Reader::fill() {
     }
     m_end += got;
     m_streamed += got;
+    if (got > 0) {
+        m_lastByte = m_buffer[m_end - 1];
+    }
     if (m_end < m_buffer.size()) {
         m_eof = true;
     }
@@ -213,15 +216,11 @@ void Reader::RefuseLong(Record& record, std::size_t& count, std::string_view sta
     record.error = std::move(error);
 }
 
-bool Reader::clipLong(std::string& block, std::size_t& recordStart) {
-    if (block.size() - recordStart <= kMostRecordBytes) {
-        return false;
-    }
+void Reader::clipLong(std::string& block, std::size_t& recordStart) {
     block.resize(recordStart + kMostRecordBytes + 1);
     block += '\n';
     skipLine();
     recordStart = block.size();
-    return true;
 }
 
 void Reader::skipLine() {
@@ -247,6 +246,95 @@ void Reader::skipLine() {
     }
 }
 
+std::string Reader::OpenQuote(std::size_t quoteLine) {
+    return "a quote opened on line " + std::to_string(quoteLine) + " is not closed";
+}
+
+void Reader::unread(std::string_view text) {
+    if (m_in == nullptr) {
+        // A block in memory: the text is the one just read past.
+        m_pos -= text.size();
+        return;
+    }
+    const std::size_t rest = m_end - m_pos;
+    std::vector<char> buffer(std::max(m_buffer.size(), text.size() + rest));
+    std::copy(text.begin(), text.end(), buffer.begin());
+    std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_pos),
+              m_buffer.begin() + static_cast<std::ptrdiff_t>(m_end),
+              buffer.begin() + static_cast<std::ptrdiff_t>(text.size()));
+    m_buffer.swap(buffer);
+    m_data = m_buffer.data();
+    m_pos = 0;
+    m_end = text.size() + rest;
+}
+
+bool Reader::endAtQuoteLine(Record& record, Field& field, std::size_t quoteAt,
+                            std::size_t quoteLine) {
+    const std::size_t feed = field.raw.find('\n');  // the field's raw text starts at its quote
+    if (feed == std::string::npos || quoteAt + feed >= kMostRecordBytes) {
+        return false;
+    }
+    unread(std::string_view(field.raw).substr(feed + 1));
+    field.raw.resize(feed);
+    // Inside quotes a quote is always doubled, so "" is one.
+    field.value.clear();
+    for (std::size_t i = 1; i < feed; ++i) {
+        field.value += field.raw[i];
+        if (field.raw[i] == '"') {
+            ++i;
+        }
+    }
+    m_line = quoteLine + 1;
+    record.error = OpenQuote(quoteLine);
+    return true;
+}
+
+bool Reader::endLong(std::string& block, std::size_t& recordStart, std::size_t& recordLine) {
+    // Where the stream's reader meets the bound: after the record's first
+    // kMostRecordBytes + 1 bytes, read by the same rules.
+    enum class State { Start, Plain, Quoted } state = State::Start;
+    std::size_t quoteAt = 0;
+    std::size_t quoteLine = recordLine;
+    std::size_t line = recordLine;
+    const std::size_t bound = recordStart + kMostRecordBytes + 1;
+    for (std::size_t i = recordStart; i < bound; ++i) {
+        const char c = block[i];
+        if (state == State::Quoted) {
+            if (c == '"') {
+                const int after =
+                    i + 1 < block.size() ? static_cast<unsigned char>(block[i + 1]) : peek();
+                if (after == '"') {
+                    ++i;
+                } else {
+                    state = State::Plain;
+                }
+            } else if (c == '\n') {
+                ++line;
+            }
+        } else if (c == m_dialect.delimiter) {
+            state = State::Start;
+        } else if (c == '"' && state == State::Start) {
+            state = State::Quoted;
+            quoteAt = i;
+            quoteLine = line;
+        } else {
+            state = State::Plain;
+        }
+    }
+    if (state == State::Quoted) {
+        const std::size_t feed = block.find('\n', quoteAt);
+        if (feed != std::string::npos && feed - recordStart < kMostRecordBytes) {
+            unread(std::string_view(block).substr(feed + 1));
+            block.resize(feed);
+            m_line = quoteLine + 1;
+            return true;
+        }
+    }
+    clipLong(block, recordStart);
+    recordLine = m_line;
+    return false;
+}
+
 // Reads a line character by character, as quotes let a field hold the
 // delimiter, a quote or a line break.
 void Reader::readLine(Record& record, std::size_t& count) {
@@ -255,9 +343,14 @@ void Reader::readLine(Record& record, std::size_t& count) {
     Field* current = &NextField(record, count);
     State state = State::Start;
     std::size_t taken = 0;  // of the record's fields before the current one
+    std::size_t quoteAt = 0;
+    std::size_t quoteLine = 0;
     for (;;) {
         Field& field = *current;
         if (taken + field.raw.size() > kMostRecordBytes) {
+            if (state == State::Quoted && endAtQuoteLine(record, field, quoteAt, quoteLine)) {
+                return;
+            }
             // Its start is kept for the message; the rest is not read into
             // fields, and the line's end is found where a line feed stands,
             // quoted or not: a megabyte is no field.
@@ -272,8 +365,8 @@ void Reader::readLine(Record& record, std::size_t& count) {
         }
         const int c = get();
         if (c == EOF) {
-            if (state == State::Quoted) {
-                record.error = "a quoted field is not closed";
+            if (state == State::Quoted && !endAtQuoteLine(record, field, quoteAt, quoteLine)) {
+                record.error = OpenQuote(quoteLine);
             }
             return;
         }
@@ -291,6 +384,8 @@ void Reader::readLine(Record& record, std::size_t& count) {
             current = &NextField(record, count);
             state = State::Start;
         } else if (ch == '"' && state == State::Start) {
+            quoteAt = taken;
+            quoteLine = m_line;
             field.raw += ch;
             state = State::Quoted;
         } else {
@@ -345,6 +440,9 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
     enum class State { Start, Plain, Quoted } state = State::Start;
     std::size_t taken = 0;
     std::size_t recordStart = 0;  // in `block`
+    std::size_t recordLine = m_line;
+    std::size_t quoteAt = 0;  // in `block`, of the quote that opened the field
+    std::size_t quoteLine = 0;
     while (taken < records) {
         if (m_pos == m_end) {
             fill();
@@ -353,25 +451,33 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
             }
         }
         std::size_t i = m_pos;
-        std::size_t quote = m_pos;  // where the next quote is, once looked up
-        bool quoteKnown = false;
+        // Where the next quote and line feed are, once looked up.
+        std::size_t quote = m_pos;
+        std::size_t feed = m_pos;
+        bool known = false;
         for (; i < m_end && taken < records; ++i) {
             if (state != State::Quoted) {
                 // Most lines hold no quote: then only their line feed counts,
                 // and memchr finds it far quicker than a loop.
-                if (!quoteKnown || quote < i) {
-                    const void* q = std::memchr(m_data + i, '"', m_end - i);
-                    quote = q != nullptr
-                                ? static_cast<std::size_t>(static_cast<const char*>(q) - m_data)
-                                : m_end;
-                    quoteKnown = true;
+                const auto find = [this, i](char c) {
+                    const void* at = std::memchr(m_data + i, c, m_end - i);
+                    return at != nullptr
+                               ? static_cast<std::size_t>(static_cast<const char*>(at) - m_data)
+                               : m_end;
+                };
+                if (!known || quote < i) {
+                    quote = find('"');
                 }
-                const void* n = std::memchr(m_data + i, '\n', m_end - i);
-                const std::size_t feed =
-                    n != nullptr ? static_cast<std::size_t>(static_cast<const char*>(n) - m_data)
-                                 : m_end;
+                if (!known || feed < i) {
+                    feed = find('\n');
+                }
+                known = true;
                 if (feed < quote) {
                     i = feed;
+                } else if (quote > i + 1) {
+                    // Up to the quote only delimiters count, and only the
+                    // last character tells whether a field starts at it.
+                    i = quote - 1;
                 }
             }
             const char c = m_data[i];
@@ -393,21 +499,38 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
                 ++taken;
                 state = State::Start;
                 recordStart = block.size() + (i + 1 - m_pos);
+                recordLine = m_line;
             } else if (c == delimiter) {
                 state = State::Start;
+            } else if (c == '"' && state == State::Start) {
+                state = State::Quoted;
+                quoteAt = block.size() + (i - m_pos);
+                quoteLine = m_line;
             } else {
-                state = c == '"' && state == State::Start ? State::Quoted : State::Plain;
+                state = State::Plain;
             }
         }
         block.append(m_data + m_pos, i - m_pos);
         m_pos = i;
-        if (clipLong(block, recordStart)) {
+        if (block.size() - recordStart > kMostRecordBytes) {
+            if (endLong(block, recordStart, recordLine)) {
+                return true;  // the record refused ends the block
+            }
             ++taken;
             state = State::Start;
             continue;
         }
         if (i < m_end && taken < records) {
             fill();  // the quote at the end of the buffer, now with what follows it
+        }
+    }
+    // The input ended inside quotes: the record ends at the quote's line.
+    if (state == State::Quoted) {
+        const std::size_t feed = block.find('\n', quoteAt);
+        if (feed != std::string::npos) {
+            unread(std::string_view(block).substr(feed + 1));
+            block.resize(feed);
+            m_line = quoteLine + 1;
         }
     }
     return !block.empty();

@@ -43,6 +43,11 @@ inline constexpr std::size_t kMostRecordBytes = std::size_t{1} << 20;
 // else a tab a tab-separated one, else a comma file. Blank lines are skipped.
 // A record longer than kMostRecordBytes comes with one empty field and an
 // error quoting its start; the reading goes on at the next line.
+// A quote that is not closed by the end of the input, or within
+// kMostRecordBytes, is a stray one (a quoted field with a line break in it is
+// rare, a typed quote is not): its record ends with the line the quote opened
+// on and is refused, and the lines after it are read as the rows they are,
+// rather than swallowed into one refused record.
 class Reader {
 public:
     explicit Reader(std::istream& in);
@@ -69,6 +74,9 @@ public:
 
     // How many bytes of the stream have been read past, for a progress bar.
     std::uint64_t offset() const { return m_streamed - (m_end - m_pos); }
+    // Whether the stream's last byte was no line feed: at the end of the
+    // input, a last line that may be cut.
+    bool endedMidLine() const { return m_streamed > 0 && m_lastByte != '\n' && m_lastByte != '\r'; }
 
 private:
     int get();
@@ -78,12 +86,24 @@ private:
     bool splitPlainLine(Record& record, std::size_t& count);
     void readLine(Record& record, std::size_t& count);
     bool takeQuoted(Field& field, char ch);
+    // Ends the record whose quoted `field`, opened on `quoteLine` at byte
+    // `quoteAt` of the record, is not closed, at the line the quote opened
+    // on; what followed is read again. False, with nothing done, when that
+    // line is itself too long.
+    bool endAtQuoteLine(Record& record, Field& field, std::size_t quoteAt, std::size_t quoteLine);
+    // Where the record being cut into `block` from `recordStart` (on
+    // `recordLine`) is too long: ends it at its open quote's line and true, or
+    // clips it as clipLong does and false.
+    bool endLong(std::string& block, std::size_t& recordStart, std::size_t& recordLine);
+    // Puts text just read back before what is not read yet.
+    void unread(std::string_view text);
+    static std::string OpenQuote(std::size_t quoteLine);
     // Past the rest of a line that is too long, to its line feed.
     void skipLine();
-    // Where the record being cut into `block` from `recordStart` is a line no
+    // The record being cut into `block` from `recordStart` is a line no
     // table has: keeps a megabyte of it, enough for the reader to refuse it,
-    // passes over the rest and ends it; true when it did.
-    bool clipLong(std::string& block, std::size_t& recordStart);
+    // passes over the rest and ends it.
+    void clipLong(std::string& block, std::size_t& recordStart);
     static void RefuseLong(Record& record, std::size_t& count, std::string_view start);
     template <typename Stop>
     void takeRun(Field& field, Stop stop);
@@ -95,6 +115,7 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     std::uint64_t m_streamed = 0;  // bytes taken from the stream
+    char m_lastByte = 0;           // of them
     std::size_t m_line = 1;
     bool m_first = true;
     // The lines end in a carriage return alone, as old spreadsheets write

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/readwatch.h"
 #include "table/catalogue.h"
 #include "trend/export.h"
 #include "trend/zone.h"
@@ -341,15 +342,23 @@ py::dict ReadExportFile(const std::string& path, const std::map<std::string, std
     text(header, "the header");
     probe.close();
     if (end < 0) {
-        return Handed(Watched(
-                          [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
-                              std::ifstream in(path, std::ios::binary);
-                              options.cancel = cancel;
-                              options.bytesRead = bytes;
-                              return trend::ReadExport(in, path, options);
-                          },
-                          progress, size, text),
-                      text);
+        return Handed(
+            Watched(
+                [&](const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* bytes) {
+                    const csv::ReadWatch watch(path);
+                    std::ifstream in(path, std::ios::binary);
+                    options.cancel = cancel;
+                    options.bytesRead = bytes;
+                    trend::Export read = trend::ReadExport(in, path, options);
+                    // Rows of a file cut under the reading are no frame.
+                    if (std::string torn = watch.torn(path, read.bytesRead, read.endedMidLine);
+                        !torn.empty() && !read.cancelled) {
+                        throw korvela::table::UsageError(torn);
+                    }
+                    return read;
+                },
+                progress, size, text),
+            text);
     }
     return Handed(
         Watched(

@@ -323,6 +323,8 @@ RunSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
     RunSummary summary = pipeline.run(out, diagnostics);
     summary.decimal = decimal;
     summary.timed = timed;
+    summary.bytesRead = reader.offset();
+    summary.endedMidLine = reader.endedMidLine();
     summary.headerLines = std::move(headerLines);
     return summary;
 }

@@ -190,6 +190,10 @@ struct RunSummary {
 
     bool cancelled = false;
     bool timed = false;  // the rows had times: a frozen pH meter was looked for
+    // What was taken from the input, and whether it ended inside a line, for
+    // csv::ReadWatch.
+    std::uint64_t bytesRead = 0;
+    bool endedMidLine = false;
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;  // the sign the numbers were read with
 
     std::uint64_t computed() const { return rows - failed - missing - unsolved - outOfRange; }

@@ -95,8 +95,38 @@ TEST(Csv, BlankLinesSkippedAndAnOpenQuoteReported) {
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[2].fields[0].value, "2");
     EXPECT_EQ(records[3].fields[0].value, "open");
-    EXPECT_EQ(records[3].error, "a quoted field is not closed");
+    EXPECT_EQ(records[3].error, "a quote opened on line 6 is not closed");
     EXPECT_TRUE(records[1].error.empty());
+}
+
+// A stray quote takes its own line only: the rows after it are read, whether
+// the input ends before a closing quote or a megabyte of lines passes first.
+TEST(Csv, AStrayQuoteIsRefusedOnItsLineAndTheRowsAfterItRead) {
+    std::string many = "2,3\n";
+    for (int i = 1; i < 200000; ++i) {
+        many += std::to_string(i) + ",7\n";
+    }
+    struct Case {
+        std::string text;
+        std::size_t rows;  // after the quote's
+    };
+    const Case cases[] = {
+        {"h,v\n1,\"open \"\"q\"\"\n2,3\n4,5\n", 2},
+        {"h;v\r\n1;\"open\r\n2;3\r\n", 1},
+        {"h,v\n1,\"open\n" + many, 200000},
+        {"h,v\n1,\"open\n" + many + "x\"\n9,9\n\"", 200003},
+    };
+    for (const Case& c : cases) {
+        const auto records = ReadAll(c.text);
+        ASSERT_EQ(records.size(), 2 + c.rows) << c.text.substr(0, 30);
+        EXPECT_EQ(records[1].line, 2u);
+        EXPECT_EQ(records[1].error, "a quote opened on line 2 is not closed");
+        ASSERT_EQ(records[1].fields.size(), 2u);
+        EXPECT_EQ(records[1].fields[1].value.substr(0, 4), "open");
+        EXPECT_EQ(records[2].line, 3u);
+        EXPECT_EQ(records[2].fields[0].value, "2");
+        EXPECT_TRUE(records[2].error.empty());
+    }
 }
 
 TEST(Csv, WrittenFieldsReadBack) {
@@ -171,6 +201,10 @@ TEST(Csv, BlocksReadAsTheWholeDoes) {
     };
     // A quote whose partner or end lies past the reader's 64 KiB buffer.
     const std::string pad(65536 - 9, 'x');
+    std::string lines;  // more than a megabyte of them
+    while (lines.size() <= (1u << 20)) {
+        lines += pad.substr(0, 999) + "\n";
+    }
     const std::string cases[] = {
         "a,b\n1,2\n3,4\n",
         "a;b\r\n\"x;\r\ny\";2\r\n\r\n\"say \"\"hi\"\"\";4\r\n5;6",
@@ -184,6 +218,9 @@ TEST(Csv, BlocksReadAsTheWholeDoes) {
         "h,v\n" + pad + "x,\"\"\n" + pad + ",\"a\"\"\"\"\n",
         "h,v\n1,2\n" + std::string(2 << 20, 'x') + "\n3,4\n",
         "h,v\n1,2\n\"" + std::string(2 << 20, 'x') + "\n3,4\n",
+        "h,v\n1,\"open\n" + lines + "2,\"x\n3,4\n",
+        "h,v\n" + pad + ",\"open\n" + std::string(3 << 19, '3') + "\n4,\"\"\"\n5\n",
+        "h,v\n1,\"" + std::string((1 << 20) - 4, 'y') + "\n" + pad + "\n2,3",
     };
     for (const std::string& text : cases) {
         for (const std::size_t records : {1, 2, 3, 1024}) {
@@ -760,7 +797,8 @@ TEST(Table, HeadersThatDoNotFit) {
         {Calculation::Sample, "nh3_ppb,nh3_ppb\n1,2\n",
          "plant.csv: the column nh3_ppb stands twice in the header"},
         {Calculation::Sample, "", "plant.csv: no header line"},
-        {Calculation::Sample, "\"nh3_ppb\n", "plant.csv: header: a quoted field is not closed"},
+        {Calculation::Sample, "\"nh3_ppb\n",
+         "plant.csv: header: a quote opened on line 1 is not closed"},
         // None of the columns read: every row would be pure water.
         {Calculation::Sample, "NH3;N2H4;CO2\n1000;0;200\n",
          "plant.csv: no column of the header is one sample reads (nh3_ppb, n2h4_ppb, co2_ppb, "

@@ -1,6 +1,7 @@
 // A file written whole or not at all: it appears only once complete, an
 // abandoned one leaves the earlier file and no temporary one, and one that
-// cannot be made says why.
+// cannot be made says why. And a file read whole: one changed under its
+// reader is said to be.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "csv/csv.h"
+#include "csv/readwatch.h"
 #include "csv/wholefile.h"
 
 namespace {
@@ -154,6 +157,54 @@ TEST_F(WholeFileTest, RespectsWhatItReplaces) {
     korvela::csv::WholeFile folder(m_folder.string());
     EXPECT_FALSE(folder.opened());
     EXPECT_NE(folder.problem().find("it is a folder"), std::string::npos) << folder.problem();
+}
+
+// The file as a reader met it: cut short under it, added to in the middle
+// of a line, or added to by whole lines (which is no harm: what was read is
+// the file as it stood).
+TEST_F(WholeFileTest, AFileChangedUnderItsReaderIsSaid) {
+    const fs::path path = m_folder / "export.csv";
+    std::string rows = "sc,cc\n";
+    for (int i = 0; i < 200'000; ++i) {
+        rows += "5.1,0.4\n";
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t cutAfterRecords;  // 0: not cut
+        std::string appended;         // once read
+        const char* said;             // in the sentence; empty: nothing said
+    };
+    const Case cases[] = {
+        {"cut short", rows, 1000, "", "was cut short while it was read"},
+        {"added to mid-line", rows + "5.1,0.", 0, "4\n", "ends inside a line"},
+        {"added whole lines", rows, 0, "5.1,0.4\n", ""},
+        {"left as it was, no last line feed", rows + "5.1,0.4", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        { std::ofstream(path, std::ios::binary) << c.text; }
+        const korvela::csv::ReadWatch watch(path.string());
+        std::ifstream in(path, std::ios::binary);
+        korvela::csv::Reader reader(in);
+        korvela::csv::Record record;
+        for (std::size_t n = 0; reader.next(record); ++n) {
+            if (c.cutAfterRecords > 0 && n == c.cutAfterRecords) {
+                fs::resize_file(path, c.text.size() / 2);
+            }
+        }
+        if (!c.appended.empty()) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << c.appended;
+        }
+        const std::string torn = watch.torn("export.csv", reader.offset(), reader.endedMidLine());
+        if (*c.said == '\0') {
+            EXPECT_EQ(torn, "") << c.name;
+        } else {
+            EXPECT_NE(torn.find(c.said), std::string::npos) << c.name << ": " << torn;
+            EXPECT_EQ(torn.rfind("export.csv ", 0), 0u) << torn;
+        }
+    }
+    // What is no regular file cannot be watched.
+    EXPECT_EQ(korvela::csv::ReadWatch("/dev/null").torn("/dev/null", 0, true), "");
 }
 
 }  // namespace

@@ -414,6 +414,8 @@ Export ReadExport(std::istream& in, std::string_view label, const ExportOptions&
         },
         assembly, out.layout, options, true);
     out.cancelled = options.cancel != nullptr && options.cancel->load();
+    out.bytesRead = reader.offset();
+    out.endedMidLine = reader.endedMidLine();
     assembly.finish(label);
     return out;
 }

@@ -89,6 +89,10 @@ struct Export {
     std::uint64_t pairedInRepeat = 0;
     double steppedBack = std::numeric_limits<double>::quiet_NaN();
     bool cancelled = false;
+    // Of a whole stream's reading: what was taken, and whether it ended
+    // inside a line, for csv::ReadWatch.
+    std::uint64_t bytesRead = 0;
+    bool endedMidLine = false;
 };
 
 // Reads a file from its header on. Throws table::UsageError for a mapping
