@@ -22,8 +22,12 @@ double Options::number(const std::string& text, const std::string& option,
         }
         throw CLI::ValidationError(option, std::string(csv::TypedNumberProblem(parsed.status)));
     }
-    throw CLI::ValidationError(option, "\"" + csv::Printable(text) + "\" is " +
-                                           std::string(csv::TypedNumberProblem(parsed.status)));
+    std::string problem = "\"" + csv::Printable(text) + "\" is " +
+                          std::string(csv::TypedNumberProblem(parsed.status));
+    if (parsed.status == ParsedNumber::Status::NotANumber) {
+        problem += " (" + csv::NumberAccepted(numbers) + ")";
+    }
+    throw CLI::ValidationError(option, problem);
 }
 
 cycle::Amounts FurtherAmounts(const Options& o) {

@@ -238,6 +238,11 @@ std::string_view TypedNumberProblem(ParsedNumber::Status status) {
     return "not a number";
 }
 
+std::string NumberAccepted(NumberStyle style) {
+    return style.point ? "write a number such as 6.4 or 2.5E3"
+                       : "write a number such as 6,4 or 2,5E3";
+}
+
 DecimalSign DecimalSignOf(std::string_view cell) {
     const auto separator = Separator(cell);
     if (!separator || separator->second == 3) {

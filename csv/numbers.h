@@ -47,6 +47,11 @@ ParsedNumber ParseNumber(std::string_view text, NumberStyle style);
 // ambiguous: ..."), or alone beside its box; empty for a number.
 std::string_view TypedNumberProblem(ParsedNumber::Status status);
 
+// What is taken for a number, for a message that refuses a text: "write a
+// number such as 6.4 or 2.5E3", with the style's decimal sign ("6,4" where
+// only a comma is read).
+std::string NumberAccepted(NumberStyle style);
+
 // What a cell says of its file's decimal sign: a number whose one separator
 // is followed by other than three digits ("0,5584", "6,4", "1.5") can only
 // carry a decimal sign; "1,000", "1.000", a number without a separator and a

@@ -60,17 +60,51 @@ WholeFile::WholeFile(std::string path) : m_path(std::move(path)), m_target(m_pat
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     // Hidden, so that a folder listing or a glob over the results does not
     // take it for one.
-    std::string pattern = folder + "." + name + ".korvela-XXXXXX";
-    std::vector<char> made(pattern.begin(), pattern.end());
-    made.push_back('\0');
-    errno = 0;
-    m_fd = mkostemp(made.data(), O_CLOEXEC);
+    m_pattern = folder + "." + name + ".korvela-XXXXXX";
+    // Where the file system can, the file has no name until it is whole: a
+    // run killed outright (SIGKILL, a power cut) then leaves nothing behind.
+    m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (m_fd < 0) {
-        fail();
-        return;
+        std::vector<char> made(m_pattern.begin(), m_pattern.end());
+        made.push_back('\0');
+        errno = 0;
+        m_fd = mkostemp(made.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            fail();
+            return;
+        }
+        m_temporary = made.data();
     }
-    m_temporary = made.data();
     fchmod(m_fd, mode);
+}
+
+bool WholeFile::name() {
+    if (!m_temporary.empty()) {
+        return true;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // A free name like mkstemp's, for the instant between link and rename.
+        std::vector<char> made(m_pattern.begin(), m_pattern.end());
+        made.push_back('\0');
+        const int taken = mkostemp(made.data(), O_CLOEXEC);
+        if (taken < 0) {
+            return false;
+        }
+        ::close(taken);
+        ::unlink(made.data());
+        const std::string named = made.data();
+        errno = 0;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(m_fd, "", AT_FDCWD, named.c_str(), AT_EMPTY_PATH) == 0) {
+            m_temporary = named;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 WholeFile::~WholeFile() {
@@ -131,7 +165,7 @@ bool WholeFile::commit() {
     }
     // The data reach the disk before the name does: a crash just after the
     // rename must not leave a whole-looking file of zeros.
-    if (!m_buffer.drain() || m_failed || !m_stream || ::fsync(m_fd) != 0) {
+    if (!m_buffer.drain() || m_failed || !m_stream || ::fsync(m_fd) != 0 || !name()) {
         if (!m_failed) {
             fail();
         }

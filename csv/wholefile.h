@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// A file that is whole or absent: written under a hidden temporary name
-// beside it, flushed to the disk and renamed over it only once complete, so
+// A file that is whole or absent: written beside it without a name (or,
+// where the file system has no such files, under a hidden temporary one),
+// flushed to the disk, named and renamed over it only once complete, so
 // that an interrupted run, a full disk or a refused header leaves no half
 // file, and an earlier file of that name stands until the new one is whole.
 // It respects what it replaces: a link is followed and its target written, a
@@ -66,13 +67,16 @@ private:
     };
 
     bool writeThrough(std::string_view text);
+    // Gives the finished file, made without a name, its temporary one.
+    bool name();
     void fail();
     void discard();
 
     std::string m_path;
-    std::string m_target;  // the file written: the path, or where its link leads
-    std::string m_temporary;
-    std::string m_why;  // a reason of our own, where the system gave none
+    std::string m_target;     // the file written: the path, or where its link leads
+    std::string m_pattern;    // of the temporary name
+    std::string m_temporary;  // empty while the file has no name
+    std::string m_why;        // a reason of our own, where the system gave none
     bool m_inPlace = false;
     int m_fd = -1;
     int m_error = 0;

@@ -404,7 +404,9 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
                 std::string(kOutOfRangePrefix) + name + " (" + quoted() + ")"};
     }
     if (!csv::IsNoValue(text)) {
-        return {CellReading::State::Refused, 0, name + ": not a number"};
+        return {
+            CellReading::State::Refused, 0,
+            name + ": \"" + quoted() + "\" is not a number (" + csv::NumberAccepted(style) + ")"};
     }
     if (column.kind == Kind::Absent) {
         return {CellReading::State::NotMeasured, column.fallback,

@@ -167,10 +167,10 @@ printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c' \
 printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_us_cm;ph25;error' \
     '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;6,44879;0,482865;0,0549836;9,3295;' \
     '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;10,8897;0,792181;0,24969;9,3295;' \
-    'Condensate;1O00;0;0;25;;;;;;;;;nh3_ppb: not a number' \
+    'Condensate;1O00;0;0;25;;;;;;;;;"nh3_ppb: ""1O00"" is not a number (write a number such as 6,4 or 2,5E3)"' \
     'Blowdown;No Data;0;0;25;;;;;;;;;missing: nh3_ppb (No Data)' \
     'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;13,9706;0,0903035;0,0903035;9,6280;' >"$work/plant.expected"
-expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: not a number" -- sample --csv "$work/plant.csv"
+expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: \"1O00\" is not a number \(write a number such as 6,4 or 2,5E3\)" -- sample --csv "$work/plant.csv"
 grep -q "5 rows: 3 computed, 1 missing, 1 refused" "$work/err" || fail "no summary of the rows"
 ! grep -q "plant.csv:5" "$work/err" || fail "a missing value is named as a fault"
 

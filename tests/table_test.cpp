@@ -366,15 +366,17 @@ TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
         "dcc_t_us_cm,ph25,error\n"
         "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,0.0549836,6.43875,0.482865,"
         "0.0549836,9.3287,\n"
-        "09:00,2O0,1000,x,,,,,,,,,co2_ppb: not a number\n"
+        "09:00,2O0,1000,x,,,,,,,,,\"co2_ppb: \"\"2O0\"\" is not a number (write a number "
+        "such as 6.4 or 2.5E3)\"\n"
         "10:00,0,-3,y,,,,,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
         "11:00,0,1000,,9.3862,6.66007,0.0549836,0.0549836,6.66007,0.0549836,0.0549836,9.3862,\n"
         "12:00,0,0,z,,,,,,,,,\"5 fields where the header has 4; the extra ones: "
         "\"\"surplus\"\"\"\n");
-    EXPECT_EQ(r.diagnostics,
-              "plant.csv:3: co2_ppb: not a number\n"
-              "plant.csv:4: NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
-              "plant.csv:6: 5 fields where the header has 4; the extra ones: \"surplus\"\n");
+    EXPECT_EQ(
+        r.diagnostics,
+        "plant.csv:3: co2_ppb: \"2O0\" is not a number (write a number such as 6.4 or 2.5E3)\n"
+        "plant.csv:4: NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+        "plant.csv:6: 5 fields where the header has 4; the extra ones: \"surplus\"\n");
     EXPECT_EQ(r.summary.rows, 5u);
     EXPECT_EQ(r.summary.failed, 3u);
 }
@@ -594,7 +596,9 @@ TEST(Table, CheckOnAHistorianExport) {
                   "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;;9,3160;9,3604;"
                   "-0,0160;ok;cation_conductivity;2;not measured: dcc_us_cm (#NV)\r\n"
                   "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;missing: cc_us_cm\r\n"
-                  "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;sc_us_cm: not a number\r\n"
+                  "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;\"sc_us_cm: \"\"6,4x55\"\" "
+                  "is not a "
+                  "number (write a number such as 6,4 or 2,5E3)\"\r\n"
                   "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed;1002,37;200,029;9,99811;"
                   "9,3261;9,3604;;;strong_acid;3;not measured: ph (Calc Failed)\r\n"
                   "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0;1002,37;200,029;9,99811;9,3261;"

@@ -401,7 +401,10 @@ TEST(CheckSeries, RefusedRowsByReason) {
     EXPECT_EQ(refused.groups[0].pattern, "measured pH … is outside … to …");
     EXPECT_EQ(refused.groups[0].count, 9u);  // 0, 6, 9, …, 27; 3 is the SC's
     EXPECT_EQ(refused.groups[1].count, 3u);
-    EXPECT_EQ(refused.groups[1].rows.front().reason, "sc_us_cm: not a number");
+    EXPECT_EQ(refused.groups[1].pattern,
+              "sc_us_cm: \"…\" is not a number (write a number such as … or …)");
+    EXPECT_EQ(refused.groups[1].rows.front().reason,
+              "sc_us_cm: \"6.4x\" is not a number (write a number such as 6.4 or 2.5E3)");
     EXPECT_EQ(refused.groups[1].rows.front().time, s.times[3]);
     EXPECT_TRUE(std::is_sorted(refused.groups[0].rows.begin(), refused.groups[0].rows.end(),
                                [](const auto& a, const auto& b) { return a.time < b.time; }));

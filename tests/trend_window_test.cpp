@@ -555,7 +555,8 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("measured pH … is outside … to …"));
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("4"));
-        QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("sc_us_cm: not a number"));
+        QCOMPARE(list->topLevelItem(1)->text(0),
+                 QStringLiteral("sc_us_cm: \"…\" is not a number (write a number such as … or …)"));
         QTreeWidgetItem* row = list->topLevelItem(1)->child(0);
         QVERIFY2(row->text(0).startsWith(QStringLiteral("2026-12-01 11:40:00")),
                  qPrintable(row->text(0)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -74,8 +75,21 @@ TEST_F(WholeFileTest, AnAbandonedFileLeavesTheEarlierOneAndNoTemporary) {
         korvela::csv::WholeFile file(path.string());
         ASSERT_TRUE(file.opened());
         file.stream() << "half a row";
-        EXPECT_EQ(entries(), 2u);  // the temporary file beside it
     }
+    EXPECT_EQ(read(path), "earlier\n");
+    EXPECT_EQ(entries(), 1u);
+    // Killed outright while writing, with no chance to clean up, a writer
+    // leaves no temporary file either.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        korvela::csv::WholeFile file(path.string());
+        file.write(std::string(1'000'000, 'x'));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(read(path), "earlier\n");
     EXPECT_EQ(entries(), 1u);
 }
