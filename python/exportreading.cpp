@@ -15,6 +15,7 @@
 #include <exception>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "csv/readwatch.h"
 #include "table/catalogue.h"
 #include "trend/export.h"
+#include "trend/timestamps.h"
 #include "trend/zone.h"
 
 namespace py = pybind11;
@@ -243,6 +245,31 @@ trend::Export Watched(Read read, const py::handle progress, std::uint64_t total,
     }
 }
 
+// The times as numpy's datetime64[ns] holds them: integer nanoseconds,
+// exact, never through float seconds; NaT (the least int64) for none, and
+// for those beyond the years it can hold (1677 to 2262), counted in
+// `outside`.
+std::vector<std::int64_t> Nanoseconds(std::vector<double>&& seconds,
+                                      std::vector<std::int32_t>&& nanos, std::size_t& outside) {
+    constexpr std::int64_t kNaT = std::numeric_limits<std::int64_t>::min();
+    constexpr double kMostSeconds = 9'223'372'035.0;  // a second inside the int64 nanoseconds
+    std::vector<std::int64_t> out(seconds.size(), kNaT);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        const double t = seconds[i];
+        if (std::isnan(t)) {
+            continue;
+        }
+        if (!(std::abs(t) <= kMostSeconds)) {
+            ++outside;
+            continue;
+        }
+        out[i] = trend::NanosecondsOf(t, nanos.empty() ? 0 : nanos[i]);
+    }
+    std::vector<double>().swap(seconds);
+    std::vector<std::int32_t>().swap(nanos);
+    return out;
+}
+
 py::dict Handed(trend::Export&& read, const FileText& text) {
     const trend::ExportLayout& layout = read.layout;
     using Kind = trend::ExportLayout::Kind;
@@ -294,7 +321,17 @@ py::dict Handed(trend::Export&& read, const FileText& text) {
         broken.append(py::make_tuple(row, text(why, "a line with more fields than the header")));
     }
     out["broken"] = broken;
-    out["times"] = layout.time ? py::object(Owned(std::move(read.times))) : py::object(py::none());
+    if (layout.time) {
+        std::size_t outside = 0;
+        out["times"] = Owned(Nanoseconds(std::move(read.times), std::move(read.nanos), outside));
+        out["times_outside"] = outside;
+        out["times_unread"] = py::make_tuple(
+            read.unreadTimes, text(csv::Printable(read.firstUnreadTime), "the time column"));
+    } else {
+        out["times_unread"] = py::make_tuple(0, "");
+        out["times"] = py::none();
+        out["times_outside"] = 0;
+    }
     out["time_column"] = text(layout.timeColumn, "the header");
     out["wall_clock"] = read.wallClock;
     out["zone"] = layout.zone ? py::object(py::str(layout.zone->name())) : py::object(py::none());

@@ -163,8 +163,11 @@ struct Piece {
     // Each row's time as read: where it is a wall-clock time or absolute,
     // and for slashed dates not decided yet, read both ways.
     std::vector<double> seconds;
+    std::vector<std::int32_t> nanos;  // of each second, read either way
     std::vector<double> monthFirst;
     std::vector<std::uint8_t> clock;  // 0 none, 1 wall clock, 2 absolute
+    std::uint64_t unreadTimes = 0;
+    std::string firstUnreadTime;
     bool dayFirstSeen = false;
     bool monthFirstSeen = false;
 };
@@ -183,16 +186,23 @@ void ReadTimeOf(const ExportLayout& layout, const csv::Record& record, Piece& pi
     const std::optional<Timestamp> read =
         ReadTime(text, column, undecided ? DayOrder::DayFirst : layout.order);
     piece.seconds.push_back(read ? read->seconds : kNaN);
+    piece.nanos.push_back(read ? read->nanos : 0);
     piece.clock.push_back(!read ? kNoTime : read->absolute ? kAbsolute : kWallClock);
     if (undecided) {
         const std::optional<Timestamp> other = ReadTime(text, column, DayOrder::MonthFirst);
         piece.monthFirst.push_back(other ? other->seconds : kNaN);
         if (!read && other) {
             piece.clock.back() = other->absolute ? kAbsolute : kWallClock;
+            piece.nanos.back() = other->nanos;
         }
         const DayOrder said = SlashedOrder({text});
         piece.dayFirstSeen = piece.dayFirstSeen || said == DayOrder::DayFirst;
         piece.monthFirstSeen = piece.monthFirstSeen || said == DayOrder::MonthFirst;
+    }
+    if (piece.clock.back() == kNoTime && !text.empty() && !csv::IsNoValue(text)) {
+        if (piece.unreadTimes++ == 0) {
+            piece.firstUnreadTime = text;
+        }
     }
 }
 
@@ -261,8 +271,13 @@ public:
             m_out.broken.emplace_back(row + m_out.rows, std::move(why));
         }
         Append(m_out.times, piece.seconds);
+        Append(m_out.nanos, piece.nanos);
         Append(m_other, piece.monthFirst);
         Append(m_clock, piece.clock);
+        if (m_out.unreadTimes == 0) {
+            m_out.firstUnreadTime = std::move(piece.firstUnreadTime);
+        }
+        m_out.unreadTimes += piece.unreadTimes;
         m_dayFirst = m_dayFirst || piece.dayFirstSeen;
         m_monthFirst = m_monthFirst || piece.monthFirstSeen;
         m_out.rows += piece.rows;
@@ -315,6 +330,10 @@ public:
         }
         if (m_clock.empty()) {
             m_out.times.clear();
+        }
+        // Whole seconds need no more than the times.
+        if (std::all_of(m_out.nanos.begin(), m_out.nanos.end(), [](std::int32_t n) { return n == 0; })) {
+            std::vector<std::int32_t>().swap(m_out.nanos);
         }
         if (m_wall) {
             m_out.skipped = m_wall->skipped();

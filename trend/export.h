@@ -79,6 +79,9 @@ struct Export {
     // with an offset, else on the wall clock as written; NaN where a row has
     // none. Empty without a time column.
     std::vector<double> times;
+    // Beside them, each time's part of a second as written, exact (see
+    // NanosecondsOf); empty where every time is a whole second.
+    std::vector<std::int32_t> nanos;
     bool wallClock = false;  // some times were read on the wall clock, in no zone
     std::size_t rows = 0;
     // Rows that are no record of the header's, with why: a line longer than
@@ -86,6 +89,10 @@ struct Export {
     // far as the header goes).
     std::vector<std::pair<std::size_t, std::string>> broken;
     SkippedTimes skipped;
+    // Rows whose time cell holds what no time reads as, and the first such
+    // cell: their time is none, which is said, not passed over.
+    std::uint64_t unreadTimes = 0;
+    std::string firstUnreadTime;
     std::uint64_t pairedInRepeat = 0;
     double steppedBack = std::numeric_limits<double>::quiet_NaN();
     bool cancelled = false;

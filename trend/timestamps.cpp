@@ -1,6 +1,8 @@
 #include "trend/timestamps.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -60,13 +62,18 @@ public:
         return taken;
     }
 
-    // Fractions of a second after a point or comma.
-    double fraction() {
+    // Fractions of a second after a point or comma, and their first nine
+    // digits as nanoseconds.
+    double fraction(std::int32_t& nanos) {
         double value = 0;
         double scale = 0.1;
+        std::int32_t place = 100'000'000;
+        nanos = 0;
         while (!m_text.empty() && m_text.front() >= '0' && m_text.front() <= '9') {
             value += (m_text.front() - '0') * scale;
+            nanos += (m_text.front() - '0') * place;
             scale /= 10;
+            place /= 10;
             m_text.remove_prefix(1);
         }
         return value;
@@ -127,7 +134,8 @@ std::optional<double> DaySeconds(const Date& d) {
 
 // "HH:MM[:SS[.fff]]" with an optional " AM" or " PM" (12 AM is midnight,
 // 12 PM noon), as seconds into the day.
-std::optional<double> Clock(Scanner& s) {
+std::optional<double> Clock(Scanner& s, std::int32_t& nanos) {
+    nanos = 0;
     const auto hour = s.number(1, 2);
     if (!hour || !s.take(':')) {
         return std::nullopt;
@@ -144,7 +152,7 @@ std::optional<double> Clock(Scanner& s) {
         }
         seconds = *whole;
         if (s.take('.') || s.take(',')) {
-            seconds += s.fraction();
+            seconds += s.fraction(nanos);
         }
     }
     int h = *hour;
@@ -175,7 +183,8 @@ std::optional<Timestamp> TimeOfDay(Scanner& s, bool iso) {
     }
     while (s.take(' ')) {
     }
-    const auto clock = Clock(s);
+    std::int32_t nanos = 0;
+    const auto clock = Clock(s, nanos);
     if (!clock) {
         return std::nullopt;
     }
@@ -202,7 +211,7 @@ std::optional<Timestamp> TimeOfDay(Scanner& s, bool iso) {
     if (!s.done()) {
         return std::nullopt;
     }
-    return Timestamp{*clock - offset, absolute, false};
+    return Timestamp{*clock - offset, absolute, false, nanos};
 }
 
 // The two leading numbers of a slashed date, without deciding their order.
@@ -283,7 +292,7 @@ std::optional<Timestamp> ReadTimestamp(std::string_view text, DayOrder slashed) 
     if (!day || !time) {
         return std::nullopt;
     }
-    return Timestamp{*day + time->seconds, time->absolute, time->dateOnly};
+    return Timestamp{*day + time->seconds, time->absolute, time->dateOnly, time->nanos};
 }
 
 std::optional<double> ParseTimestamp(std::string_view text, DayOrder slashed) {
@@ -293,8 +302,25 @@ std::optional<double> ParseTimestamp(std::string_view text, DayOrder slashed) {
 
 std::optional<double> ReadTimeOfDay(std::string_view text) {
     Scanner s(text);
-    const auto clock = Clock(s);
+    std::int32_t nanos = 0;
+    const auto clock = Clock(s, nanos);
     return clock && s.done() ? clock : std::nullopt;
+}
+
+namespace {
+
+// A number of seconds holds no more than microseconds of them at today's
+// dates.
+Timestamp ToTheMicrosecond(double seconds, bool absolute) {
+    const double whole = std::floor(seconds + 5e-7);
+    const auto micros = static_cast<std::int32_t>(std::llround((seconds - whole) * 1e6));
+    return Timestamp{seconds, absolute, false, std::clamp(micros, 0, 999'999) * 1000};
+}
+
+}  // namespace
+
+std::int64_t NanosecondsOf(double seconds, std::int32_t nanos) {
+    return std::llround(seconds - nanos * 1e-9) * 1'000'000'000LL + nanos;
 }
 
 std::optional<Timestamp> ReadTimeNumber(std::string_view text, TimeNumber kind) {
@@ -313,12 +339,12 @@ std::optional<Timestamp> ReadTimeNumber(std::string_view text, TimeNumber kind) 
     switch (kind) {
         case TimeNumber::Excel:
             if (n.value >= kExcel1990 && n.value < kExcel2100) {
-                return Timestamp{(n.value + kExcelEpoch) * 86400.0, false, false};
+                return ToTheMicrosecond((n.value + kExcelEpoch) * 86400.0, false);
             }
             break;
         case TimeNumber::Unix:
             if (n.value >= kUnix1990 && n.value < kUnix2100) {
-                return Timestamp{n.value, true, false};
+                return ToTheMicrosecond(n.value, true);
             }
             break;
         case TimeNumber::None:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -27,7 +28,17 @@ struct Timestamp {
     double seconds = 0;
     bool absolute = false;
     bool dateOnly = false;  // a date without a time of day
+    // The part of a second, in nanoseconds, exactly as written, which the
+    // seconds' double cannot hold (".123" is .122999906 in it); to the
+    // microsecond for a spreadsheet's or Unix number. `seconds` is the whole
+    // seconds and this, to within a microsecond.
+    std::int32_t nanos = 0;
 };
+
+// A time's nanoseconds since 1970, exact: the whole seconds of a
+// Timestamp's (or an instant made of it by whole seconds of offset) and its
+// nanos.
+std::int64_t NanosecondsOf(double seconds, std::int32_t nanos);
 
 // Also "25-Oct-2026 06:00:00[.fff]" and "25-Oct-26 06:00" (English months),
 // "25.10.26 06:00" (two-digit years are 20xx) and "10/25/2026 2:30:00 PM".

@@ -72,12 +72,9 @@ def _zone_of(handed: dict[str, Any]) -> Any:
 
 
 def _index_of(handed: dict[str, Any]) -> pd.Index:
-    times = handed["times"]
-    if times is None:
+    nanoseconds = handed["times"]  # int64, NaT where a row has none
+    if nanoseconds is None:
         return pd.RangeIndex(handed["rows"])
-    missing = np.isnan(times)
-    nanoseconds = np.rint(np.where(missing, 0, times) * 1e9).astype(np.int64)
-    nanoseconds[missing] = np.iinfo(np.int64).min  # NaT
     index = pd.DatetimeIndex(nanoseconds.view("M8[ns]"), name=handed["time_column"] or None)
     if handed["wall_clock"]:
         return index  # wall-clock times as written: no zone was named
@@ -147,6 +144,10 @@ def frame_of(handed: dict[str, Any]) -> pd.DataFrame:
     return frame
 
 
+def _rows(count: int) -> str:
+    return f"{count:,} row" + ("" if count == 1 else "s")
+
+
 def notes_of(handed: dict[str, Any]) -> list[str]:
     """What the reading found that a chemist should hear."""
     notes = []
@@ -158,9 +159,19 @@ def notes_of(handed: dict[str, Any]) -> list[str]:
         notes.append(f"{count} times do not exist in {handed['zone']} (the clock skipped them on "
                      f"{day}): is the file on standard time all year? Read it with "
                      f'zone="{offset}"')
+    outside = handed["times_outside"]
+    if outside:
+        notes.append(f"{handed['time_column']}: {_rows(outside)} with a time beyond the years "
+                     f"pandas can hold (1677 to 2262), taken as NaT")
+    unread, first = handed["times_unread"]
+    if unread:
+        notes.append(f'{handed["time_column"]}: {_rows(unread)} with a time that does not read '
+                     f'(the first: "{first}"), taken as NaT')
     if handed["broken"]:
-        notes.append(f"{len(handed['broken'])} lines are no rows of the header: "
-                     f"the {_states_name(handed['names'])} column says why")
+        broken = len(handed["broken"])
+        lines = f"{broken:,} {'line is' if broken == 1 else 'lines are'}"
+        notes.append(f"{lines} no row of the header: the {_states_name(handed['names'])} column "
+                     f"says why")
     return notes
 
 

@@ -1024,6 +1024,27 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         self.assertEqual(len(frame), 2)
         self.assertEqual(frame["sc_us_cm"].tolist(), [6.4455, 6.4])
 
+    def test_times_are_kept_to_the_nanosecond_and_those_pandas_cannot_hold_said(self):
+        times = ["2026-12-15 08:00:00.123", "2026-12-15 08:00:00.999999999",
+                 "2026-12-15T08:00:01.5", "2026-12-15 08:00:02"]
+        rows = "".join(f"{t},6.4,0.48\n" for t in times)
+        path = self.file("time,sc_us_cm,cc_us_cm\n" + rows + "2300-01-01 00:00,6.4,0.48\n"
+                         "0001-01-01 00:00,6.4,0.48\n")
+        with self.assertWarns(korvela.KorvelaWarning) as said:
+            frame = korvela.frame.read(path)
+        notes = [str(w.message) for w in said.warnings]
+        self.assertIn("time: 1 row with a time beyond the years pandas can hold (1677 to 2262), "
+                      "taken as NaT", notes)
+        self.assertIn('time: 1 row with a time that does not read (the first: '
+                      '"0001-01-01 00:00"), taken as NaT', notes)
+        self.assertEqual(list(frame.index[:4]), [pd.Timestamp(t) for t in times])
+        self.assertTrue(frame.index[4:].isna().all())
+        # Written back, they join with the file as pandas reads it.
+        out = os.path.join(self.folder.name, "out.csv")
+        korvela.frame.to_csv(frame.iloc[:4], out)
+        written = pd.read_csv(out, index_col="time", parse_dates=["time"])
+        self.assertEqual(list(written.index), list(frame.index[:4]))
+
     def test_a_state_is_taken_as_the_reader_gave_it_not_read_back(self):
         # The states column is written for people; a state whose words look
         # like a refused line's ("error: ...") is still a state, as the
