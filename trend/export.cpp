@@ -117,7 +117,17 @@ ExportLayout LayoutOf(csv::Reader& reader, std::string_view label, const ExportO
             positions.emplace_back(i);
         }
     }
-    // A file of no quantity's columns decides by all of its columns.
+    // A file of no quantity's columns (tags, read without a mapping) decides
+    // by all of its columns but the time's: the time is no reading, and its
+    // cell tells a row ("15.12.2026 08:00") from a historian's line under
+    // the header ("Descriptor", "Eng Units").
+    if (positions.empty()) {
+        for (std::size_t i = 0; i < layout.header.size(); ++i) {
+            if (!NamesTime(layout.header[i])) {
+                positions.emplace_back(i);
+            }
+        }
+    }
     if (positions.empty()) {
         for (std::size_t i = 0; i < layout.header.size(); ++i) {
             positions.emplace_back(i);

@@ -1024,6 +1024,18 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         self.assertEqual(len(frame), 2)
         self.assertEqual(frame["sc_us_cm"].tolist(), [6.4455, 6.4])
 
+    def test_a_datalink_export_reads_the_same_without_its_columns_named(self):
+        path = self.file("Timestamp;10LAB01CQ001;10LAB01CQ002;10LAB01CQ005\n"
+                         "Descriptor;Specific conductivity;Cation conductivity;pH\n"
+                         "Eng Units;uS/cm;uS/cm;pH\n"
+                         "15.12.2026 08:00:00;6,4455;0,5584;9,45\n"
+                         "15.12.2026 08:01:00;Bad Input;Bad Input;Bad Input\n")
+        tags = {"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002", "ph": "10LAB01CQ005"}
+        unnamed, named = korvela.frame.read(path), korvela.frame.read(path, tags)
+        pd.testing.assert_frame_equal(unnamed, named)
+        self.assertEqual(unnamed.attrs["korvela"]["header_lines"], ["Descriptor", "Eng Units"])
+        self.assertIsInstance(unnamed.index, pd.DatetimeIndex)
+
     def test_times_are_kept_to_the_nanosecond_and_those_pandas_cannot_hold_said(self):
         times = ["2026-12-15 08:00:00.123", "2026-12-15 08:00:00.999999999",
                  "2026-12-15T08:00:01.5", "2026-12-15 08:00:02"]
