@@ -50,7 +50,9 @@ struct Column {
     std::optional<table::Format> format;  // none: a number written exactly
     py::array_t<double, py::array::c_style | py::array::forcecast> numbers;
     py::array objects;
-    py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> codes;
+    // pandas' codes as they are, int8 for a few categories, wider for more:
+    // read in place, never widened into a copy.
+    py::array codes;
     std::vector<std::string> categories;
     py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> local;
     std::optional<py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>> offsets;
@@ -58,6 +60,21 @@ struct Column {
     std::vector<std::string_view> text;
     std::deque<std::string> owned;
 };
+
+// A category's code, read at its width.
+std::int64_t CodeAt(const py::array& codes, std::size_t row) {
+    const void* at = static_cast<const char*>(codes.data()) + row * codes.itemsize();
+    switch (codes.itemsize()) {
+        case 1:
+            return *static_cast<const std::int8_t*>(at);
+        case 2:
+            return *static_cast<const std::int16_t*>(at);
+        case 4:
+            return *static_cast<const std::int32_t*>(at);
+        default:
+            return *static_cast<const std::int64_t*>(at);
+    }
+}
 
 void AppendExact(std::string& out, double value, bool comma) {
     if (std::isnan(value)) {
@@ -178,7 +195,7 @@ void AppendCell(std::string& out, const Column& column, std::size_t row, std::si
             csv::AppendField(out, column.text[row - begin], delimiter);
             break;
         case Kind::Codes: {
-            const std::int64_t code = column.codes.data()[row];
+            const std::int64_t code = CodeAt(column.codes, row);
             if (code >= 0 && static_cast<std::size_t>(code) < column.categories.size()) {
                 csv::AppendField(out, column.categories[static_cast<std::size_t>(code)], delimiter);
             }
@@ -209,7 +226,12 @@ Column ColumnOf(const py::tuple& given) {
         }
     } else if (kind == "codes") {
         column.kind = Kind::Codes;
-        column.codes = given[1].cast<decltype(column.codes)>();
+        column.codes = py::array::ensure(given[1], py::array::c_style);
+        if (!column.codes || column.codes.dtype().kind() != 'i' ||
+            (column.codes.itemsize() != 1 && column.codes.itemsize() != 2 &&
+             column.codes.itemsize() != 4 && column.codes.itemsize() != 8)) {
+            throw py::type_error("categories are handed over as an array of integer codes");
+        }
         column.categories = given[2].cast<std::vector<std::string>>();
     } else {
         column.kind = Kind::Time;

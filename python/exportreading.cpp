@@ -240,6 +240,8 @@ trend::Export Watched(Read read, const py::handle progress, std::uint64_t total,
         text.refuse(std::string(e.what()) + "; say which with dayfirst=True or dayfirst=False");
     } catch (const korvela::table::UndecidedDecimal& e) {
         text.refuse(korvela::table::AskDecimal(e.finding(), korvela::table::kPythonHints));
+    } catch (const korvela::table::MissingColumn&) {
+        throw;
     } catch (const korvela::table::UsageError& e) {
         text.refuse(e.what());
     }

@@ -56,6 +56,8 @@ py::tuple FitHeader(const std::string& command,
     table::HeaderFit fit;
     try {
         fit = table::FitHeader(calculation, header, columns, {}, table::kPythonHints);
+    } catch (const table::MissingColumn&) {
+        throw;
     } catch (const table::UsageError& e) {
         throw py::key_error(e.what());
     }
@@ -232,20 +234,90 @@ private:
     py::handle m_na;
 };
 
-// Computes the frame's rows into `places` block by block. Two blocks are in
+// Where an output column's figures go: numbers into a float64 array, a
+// word (the check's verdict and finding) as its code into an int8 one, so
+// that no column of words is ever held as figures.
+struct FigureSink {
+    double* numbers = nullptr;
+    std::int8_t* codes = nullptr;
+    table::Format format = table::Format::General;
+};
+
+// The rows' times as Python hands them: datetime64's integer nanoseconds
+// (NaT the least int64), or float seconds (NaN for none); none at all.
+class FrameTimes {
+public:
+    explicit FrameTimes(const py::handle times, std::size_t rows) {
+        if (times.is_none()) {
+            return;
+        }
+        const auto array = py::reinterpret_borrow<py::array>(times);
+        m_integer = array.dtype().kind() == 'i' && array.itemsize() == 8;
+        if (m_integer) {
+            m_nanoseconds = py::array_t<std::int64_t, py::array::c_style>::ensure(times);
+        } else {
+            m_seconds = times.cast<Array>();
+        }
+        const py::array& held = m_integer ? static_cast<py::array&>(m_nanoseconds) : m_seconds;
+        if (held.ndim() != 1 || static_cast<std::size_t>(held.size()) != rows) {
+            throw py::value_error("time: one time for each row is needed");
+        }
+        m_given = true;
+    }
+
+    bool given() const { return m_given; }
+
+    // Rows [begin, begin + out.size()) as seconds.
+    void seconds(std::size_t begin, std::span<double> out) const {
+        if (m_integer) {
+            const std::int64_t* ns = m_nanoseconds.data() + begin;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                out[i] = ns[i] == std::numeric_limits<std::int64_t>::min()
+                             ? kNaN
+                             : static_cast<double>(ns[i]) * 1e-9;
+            }
+        } else {
+            std::copy_n(m_seconds.data() + begin, out.size(), out.begin());
+        }
+    }
+
+private:
+    bool m_given = false;
+    bool m_integer = false;  // nanoseconds, not seconds
+    py::array_t<std::int64_t, py::array::c_style> m_nanoseconds;
+    Array m_seconds;
+};
+
+// Computes the frame's rows into `sinks` block by block. Two blocks are in
 // flight, so that the worker threads go from one to the next without waiting,
-// while this thread reads the one after, which needs the GIL.
+// while this thread reads the one after, which needs the GIL. What a block
+// needs besides its inputs and outputs (its words as figures, its times and
+// how long the meter stood) is the flight's, so the run's memory beyond the
+// columns it returns is a few blocks' whatever the frame's length.
 class FrameRun {
 public:
     FrameRun(table::Calculation calculation, FrameInputs& frame, std::size_t rows,
-             const std::vector<double*>& places, const table::RunSettings& options,
-             std::span<const double> phStoodMinutes)
+             std::span<const FigureSink> sinks, const table::RunSettings& options,
+             const FrameTimes& times)
         : m_calculation(calculation),
           m_frame(frame),
           m_rows(rows),
-          m_places(places),
+          m_sinks(sinks),
           m_options(options),
-          m_stood(phStoodMinutes) {}
+          m_times(times),
+          m_watch(options.limits.phFrozenMinutes),
+          m_watching(calculation == table::Calculation::Check && times.given() &&
+                     options.limits.phFrozenMinutes > 0) {
+        for (Flight& flight : m_flights) {
+            for (const FigureSink& sink : m_sinks) {
+                flight.words.emplace_back(sink.codes != nullptr ? kBlock : 0);
+            }
+            if (m_watching) {
+                flight.seconds.resize(kBlock);
+                flight.stood.resize(kBlock);
+            }
+        }
+    }
 
     FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
@@ -293,23 +365,42 @@ private:
     struct Flight {
         tbb::task_group computing;
         std::vector<table::RowError> errors;
+        std::vector<std::vector<double>> words;  // a word column's figures, by sink
+        std::vector<double> seconds;
+        std::vector<double> stood;
     };
 
+    // Blocks start in order: the meter's watch goes on from one to the next
+    // here, and a flight's buffers are free again, its block finished two
+    // starts ago.
     void start(std::size_t k) {
         const std::size_t begin = k * kBlock;
         const std::size_t end = std::min(m_rows, begin + kBlock);
+        const std::size_t n = end - begin;
         Flight& flight = m_flights[k % kFlights];
         const std::span<const table::CellColumn> columns =
             m_frame.read(begin, end, static_cast<int>(k % kFlights));
-        std::vector<double*> block(m_places.size());
-        for (std::size_t j = 0; j < m_places.size(); ++j) {
-            block[j] = m_places[j] + begin;
+        std::vector<double*> block(m_sinks.size());
+        for (std::size_t j = 0; j < m_sinks.size(); ++j) {
+            block[j] =
+                m_sinks[j].codes != nullptr ? flight.words[j].data() : m_sinks[j].numbers + begin;
         }
-        const std::span<const double> stood =
-            m_stood.empty() ? m_stood : m_stood.subspan(begin, end - begin);
-        flight.computing.run([this, &flight, columns, stood, block = std::move(block),
-                              n = end - begin] {
+        std::span<const double> stood;
+        if (m_watching) {
+            m_times.seconds(begin, {flight.seconds.data(), n});
+            table::WatchMeter(m_watch, columns, {flight.seconds.data(), n}, m_options,
+                              {flight.stood.data(), n});
+            stood = {flight.stood.data(), n};
+        }
+        flight.computing.run([this, &flight, columns, stood, block = std::move(block), begin, n] {
             flight.errors = table::RunColumns(m_calculation, columns, n, block, m_options, stood);
+            for (std::size_t j = 0; j < m_sinks.size(); ++j) {
+                if (const FigureSink& sink = m_sinks[j]; sink.codes != nullptr) {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        sink.codes[begin + i] = WordCode(flight.words[j][i], sink.format);
+                    }
+                }
+            }
         });
     }
 
@@ -325,9 +416,11 @@ private:
     table::Calculation m_calculation;
     FrameInputs& m_frame;
     std::size_t m_rows;
-    const std::vector<double*>& m_places;
+    std::span<const FigureSink> m_sinks;
     const table::RunSettings& m_options;
-    std::span<const double> m_stood;
+    const FrameTimes& m_times;
+    table::FrozenMeterWatch m_watch;
+    bool m_watching;
     std::array<Flight, kFlights> m_flights;
     RowsNotComputed m_said;
 };
@@ -403,31 +496,6 @@ py::object ReadTimes(const std::vector<std::string>& header,
     return seconds;
 }
 
-// How long the pH meter has shown each row's value, for a check with times
-// (seconds, NaN where a row has none); empty where none are given or no
-// frozen meter is looked for.
-std::vector<double> StoodMinutes(table::Calculation calculation, FrameInputs& frame,
-                                 std::size_t rows, const py::handle times,
-                                 const table::RunSettings& options) {
-    std::vector<double> stood;
-    if (calculation != table::Calculation::Check || times.is_none() ||
-        !(options.limits.phFrozenMinutes > 0)) {
-        return stood;
-    }
-    const auto seconds = times.cast<Array>();
-    if (seconds.ndim() != 1 || static_cast<std::size_t>(seconds.size()) != rows) {
-        throw py::value_error("time: one time for each row is needed");
-    }
-    stood.resize(rows);
-    table::FrozenMeterWatch watch(options.limits.phFrozenMinutes);
-    for (std::size_t begin = 0; begin < rows; begin += kBlock) {
-        const std::size_t end = std::min(rows, begin + kBlock);
-        table::WatchMeter(watch, frame.read(begin, end, 0), {seconds.data() + begin, end - begin},
-                          options, {stood.data() + begin, end - begin});
-    }
-    return stood;
-}
-
 // A calculation over a frame's columns, korvela-calc's row by row: each input
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
@@ -476,15 +544,25 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     }
     const table::Columns layout = table::ColumnsFor(calculation, doseAt25, options.agent);
     const auto outputs = layout.outputs;
-    std::vector<Array> columns;
-    std::vector<double*> places;
-    for (std::size_t j = 0; j < outputs.size(); ++j) {
-        places.push_back(columns.emplace_back(static_cast<py::ssize_t>(rows)).mutable_data());
+    py::list figures;
+    std::vector<FigureSink> sinks;
+    for (const table::OutputColumn& output : outputs) {
+        FigureSink& sink = sinks.emplace_back();
+        sink.format = output.format;
+        if (IsWord(output.format)) {
+            py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(rows));
+            sink.codes = codes.mutable_data();
+            figures.append(codes);
+        } else {
+            Array numbers(static_cast<py::ssize_t>(rows));
+            sink.numbers = numbers.mutable_data();
+            figures.append(numbers);
+        }
     }
     py::object besides = py::none();
-    const std::vector<double> stood = StoodMinutes(calculation, frame, rows, times, options);
+    const FrameTimes frameTimes(times, rows);
     RowsNotComputed errors =
-        FrameRun(calculation, frame, rows, places, options, stood).run(meanwhile, besides);
+        FrameRun(calculation, frame, rows, sinks, options, frameTimes).run(meanwhile, besides);
     if (!refused.is_none()) {
         const auto given = refused.cast<py::tuple>();
         const auto where = given[0].cast<std::vector<std::size_t>>();
@@ -492,13 +570,19 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         if (where.size() != why.size() || !std::is_sorted(where.begin(), where.end())) {
             throw py::value_error("refused: rows ascending, a reason each");
         }
-        errors.refuse(where, why, places, rows);
+        errors.refuse(where, why, rows, [&sinks](std::size_t row) {
+            for (const FigureSink& sink : sinks) {
+                if (sink.codes != nullptr) {
+                    sink.codes[row] = -1;
+                } else {
+                    sink.numbers[row] = kNaN;
+                }
+            }
+        });
     }
     if (rows == 0 && !meanwhile.is_none()) {
         besides = meanwhile();
     }
-    // The words' codes replace their figures, as pandas' categoricals take them.
-    const py::list figures = FiguresForPython(outputs, columns, places, rows);
     // What the command says beside the rows.
     py::list notes;
     const bool measured = calculation == table::Calculation::Check &&

@@ -6,11 +6,10 @@
 namespace korvela::python {
 
 py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::Format format) {
-    const double offset = format == table::Format::Finding ? -table::kNoFinding : 0;
     py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(n));
     std::int8_t* code = codes.mutable_data();
     for (std::size_t i = 0; i < n; ++i) {
-        code[i] = static_cast<std::int8_t>(std::isnan(figure[i]) ? -1 : figure[i] + offset);
+        code[i] = WordCode(figure[i], format);
     }
     return codes;
 }
@@ -21,7 +20,7 @@ py::list FiguresForPython(std::span<const table::OutputColumn> columns,
     py::list figures;
     for (std::size_t j = 0; j < columns.size(); ++j) {
         const table::Format format = columns[j].format;
-        if (format == table::Format::Verdict || format == table::Format::Finding) {
+        if (IsWord(format)) {
             figures.append(WordCodes(data[j], n, format));
         } else {
             figures.append(arrays[j]);

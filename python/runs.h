@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -42,18 +43,17 @@ struct RowsNotComputed {
     }
 
     // `rows` (ascending) refused for `reasons` whatever their cells gave,
-    // their figures among `places` (n rows each) made NaN.
+    // their figures blanked by `blank(row)`; `n` rows in all.
+    template <typename Blank>
     void refuse(const std::vector<std::size_t>& rows, const std::vector<std::string>& reasons,
-                const std::vector<double*>& places, std::size_t n) {
+                std::size_t n, Blank blank) {
         RowsNotComputed merged;
         std::size_t k = 0;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (rows[r] >= n) {
                 throw py::value_error("a refused row lies beyond the frame");
             }
-            for (double* place : places) {
-                place[rows[r]] = std::numeric_limits<double>::quiet_NaN();
-            }
+            blank(rows[r]);
             for (; k < where.size() && where[k] <= rows[r]; ++k) {
                 if (where[k] < rows[r]) {
                     merged.where.push_back(where[k]);
@@ -111,6 +111,15 @@ private:
 // categorical codes: the verdicts' places in VERDICTS, the findings' in
 // FINDINGS ("none" first); -1 where the row has none.
 py::array_t<std::int8_t> WordCodes(const double* figure, std::size_t n, table::Format format);
+
+// Whether a figure is written as a word, and one figure's code.
+inline bool IsWord(table::Format format) {
+    return format == table::Format::Verdict || format == table::Format::Finding;
+}
+inline std::int8_t WordCode(double figure, table::Format format) {
+    const double offset = format == table::Format::Finding ? -table::kNoFinding : 0;
+    return static_cast<std::int8_t>(std::isnan(figure) ? -1 : figure + offset);
+}
 
 // The figures of `n` rows as Python takes them: each column's array
 // (`arrays[j]`, whose data is `data[j]`), the words' codes in place of a

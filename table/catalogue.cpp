@@ -483,30 +483,26 @@ std::vector<std::string_view> FindingNames() {
     return {kFindingNames.begin(), kFindingNames.end()};
 }
 
-std::string MappingProblem(Calculation calculation,
-                           const std::map<std::string, std::string, std::less<>>& columns,
-                           std::span<const std::string> header) {
-    for (const auto& entry : columns) {
-        const std::string& name = entry.first;
-        const std::string& column = entry.second;
-        if (!ReadsColumn(calculation, name)) {
-            std::string problem(CommandName(calculation));
-            problem += " reads no column ";
-            problem += name;
-            return problem;
+void CheckMapping(std::optional<Calculation> calculation,
+                  const std::map<std::string, std::string, std::less<>>& columns,
+                  std::span<const std::string> header, std::string_view label) {
+    const auto labelled = [label](std::string problem) {
+        return label.empty() ? problem : std::string(label) + ": " + problem;
+    };
+    for (const auto& [name, column] : columns) {
+        if (calculation && !ReadsColumn(*calculation, name)) {
+            throw UsageError(labelled(std::string(CommandName(*calculation)) + " reads no column " +
+                                      csv::Printable(name)));
         }
+    }
+    for (const auto& [name, column] : columns) {
         if (std::none_of(header.begin(), header.end(), [&column](const std::string& cell) {
                 return ColumnName(cell) == column;
             })) {
-            std::string problem = "no column ";
-            problem += csv::Printable(column);
-            problem += " to read ";
-            problem += name;
-            problem += " from";
-            return problem;
+            throw MissingColumn(labelled("no column " + csv::Printable(column) + " to read " +
+                                         csv::Printable(name) + " from"));
         }
     }
-    return {};
 }
 
 std::string_view CommandName(Calculation calculation) {

@@ -37,6 +37,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A column asked for, or needed, that the header lacks: Python's
+// ColumnError, a KeyError and a ValueError alike.
+class MissingColumn : public UsageError {
+public:
+    using UsageError::UsageError;
+};
+
 // Neither the cells nor the separator tell the file's decimal sign (or the
 // cells tell both); the caller says which, in RunSettings::decimal.
 class UndecidedDecimal : public UsageError {
@@ -300,12 +307,13 @@ std::optional<std::size_t> AmountPlace(Calculation calculation, const cycle::Sol
 // The names of the columns a calculation reads, for checking a mapping.
 bool ReadsColumn(Calculation calculation, std::string_view name);
 
-// What is wrong with reading `columns` (quantity to header) from a table
-// whose columns are `header`: a quantity the calculation does not read, or a
-// header the table lacks; empty when nothing is.
-std::string MappingProblem(Calculation calculation,
-                           const std::map<std::string, std::string, std::less<>>& columns,
-                           std::span<const std::string> header);
+// Throws for reading `columns` (quantity to header) from a table whose
+// columns are `header`: UsageError for a quantity the calculation does not
+// read (with `calculation`; any other reading takes every name), and
+// MissingColumn for a header the table lacks, each message led by `label`.
+void CheckMapping(std::optional<Calculation> calculation,
+                  const std::map<std::string, std::string, std::less<>>& columns,
+                  std::span<const std::string> header, std::string_view label);
 
 // The calculation's name as korvela-calc's subcommand, "from-conductivity"
 // say; nothing for a name that is none.

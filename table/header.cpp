@@ -32,9 +32,7 @@ bool Holds(std::span<const std::string> names, std::string_view name) {
 HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
                     const std::map<std::string, std::string, std::less<>>& columns,
                     std::string_view label, const Hints& hints) {
-    if (const std::string problem = MappingProblem(calculation, columns, names); !problem.empty()) {
-        throw UsageError(Labelled(label, problem));
-    }
+    CheckMapping(calculation, columns, names, label);
     HeaderFit fit;
     if (calculation == Calculation::Dose) {
         const bool ph = Holds(names, MappedName(columns, "ph"));
@@ -58,7 +56,7 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
             found = i;
         }
         if (!found && input.kind == InputKind::Required) {
-            throw UsageError(Labelled(
+            throw MissingColumn(Labelled(
                 label,
                 std::string(CommandName(calculation)) + " needs a column " + std::string(name) +
                     (calculation == Calculation::Dose ? " (or ph25 for a target at 25 °C)" : "")));

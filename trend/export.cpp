@@ -99,17 +99,9 @@ ExportLayout LayoutOf(csv::Reader& reader, std::string_view label, const ExportO
     for (std::size_t i = 0; i < layout.header.size(); ++i) {
         quantity[i] = NamesQuantity(layout.header[i]);
     }
+    table::CheckMapping(std::nullopt, options.columns, layout.header, label);
     for (const auto& [name, column] : options.columns) {
         const auto at = std::find(layout.header.begin(), layout.header.end(), column);
-        if (at == layout.header.end()) {
-            std::string problem(label);
-            problem += ": no column ";
-            problem += column;
-            problem += " to read ";
-            problem += name;
-            problem += " from";
-            throw table::UsageError(problem);
-        }
         quantity[static_cast<std::size_t>(at - layout.header.begin())] = true;
     }
     for (std::size_t i = 0; i < layout.header.size(); ++i) {
@@ -342,7 +334,8 @@ public:
             m_out.times.clear();
         }
         // Whole seconds need no more than the times.
-        if (std::all_of(m_out.nanos.begin(), m_out.nanos.end(), [](std::int32_t n) { return n == 0; })) {
+        if (std::all_of(m_out.nanos.begin(), m_out.nanos.end(),
+                        [](std::int32_t n) { return n == 0; })) {
             std::vector<std::int32_t>().swap(m_out.nanos);
         }
         if (m_wall) {

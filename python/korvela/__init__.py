@@ -58,6 +58,17 @@ class KorvelaWarning(UserWarning):
     computes: a temperature not used, no measured pH, rows refused."""
 
 
+class ColumnError(KeyError, ValueError):
+    """A column asked for or needed that the frame or the file lacks: a
+    KeyError as pandas raises for a missing column, and a ValueError as for
+    a file that does not hold what is asked, so that either is caught alike
+    from reading a file and from checking a frame."""
+
+    def __str__(self) -> str:
+        # The sentence, not a KeyError's quoted repr of it.
+        return str(self.args[0]) if self.args else ""
+
+
 @contextlib.contextmanager
 def threads(count: Optional[int]) -> Iterator[None]:
     """At most ``count`` cores for korvela's work inside the ``with`` block
@@ -94,7 +105,7 @@ _PROCESS_THREADS = _threads_from_environment()
 __all__ = ["sample", "dose", "from_conductivity", "check", "compensate", "SampleResult",
            "DoseResult", "ConductivityResult", "CheckResult", "CompensateResult",
            "PH_TOLERANCE", "VERDICTS", "FINDINGS", "COMPENSATIONS", "DEFAULT_ALPHA",
-           "KorvelaWarning", "threads", "Compensation", "CompensationWord",
+           "KorvelaWarning", "ColumnError", "threads", "Compensation", "CompensationWord",
            "Linear", "Reading", "AgentWord", "Agent", "Floats", "Words",
            "Reasons", "Scalar", "Numbers", "PhAt", "__version__"]
 
@@ -119,7 +130,7 @@ Agent = Union[AgentWord, Mapping[AgentWord, float]]
 # these arrays of the broadcast shape; for pandas Series, Series on the
 # aligned index (words as Categoricals).
 Floats = npt.NDArray[np.float64]
-Words = npt.NDArray[np.str_]
+Words = npt.NDArray[np.int8]  # the words as their categorical codes
 Reasons = npt.NDArray[np.object_]
 # One number, as the scalar form of every function takes it.
 Scalar = Union[float, np.floating[Any], np.integer[Any]]
@@ -221,8 +232,11 @@ class CheckResult(NamedTuple, Generic[_F, _W, _E]):
     (``ph_check``: "ok", "high", "low", "fault" for a pH no working meter
     shows, or "" with nothing to judge); the worst finding against the
     plant's action levels (``finding``, one of ``FINDINGS``) and its
-    ``action_level`` (0 normal, else 1 to 3). Words come in fixed-width
-    string arrays, for Series as Categoricals, missing with nothing to judge.
+    ``action_level`` (0 normal, else 1 to 3). The words are a str for one
+    element, Categoricals for Series (missing with nothing to judge), and for
+    arrays their categorical codes, int8 places in ``VERDICTS`` and
+    ``FINDINGS`` (-1 with nothing to judge), a byte an element:
+    ``np.array(korvela.VERDICTS + ("",))[r.ph_check]`` gives the words.
     The amines of ``agent=`` as for ``ConductivityResult``. The reason for
     each refused element (``error``, empty where computed)."""
 
@@ -290,10 +304,12 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
     # A solute the agent does not hold: none of it, where the element is
     # computed at all.
     if command != "compensate" and "nh3" in fields._fields:
-        computed_at = ~np.isnan(computed[0])
+        # One array, read-only, for every solute the agent lacks.
+        none_of_it = np.where(~np.isnan(computed[0]), 0.0, np.nan)
+        none_of_it.flags.writeable = False
         for field in ("nh3",) + _AMINES:
             if field not in by_field:
-                by_field[field] = np.where(computed_at, 0.0, np.nan)
+                by_field[field] = none_of_it
     result: list[Any] = [by_field[field] for field in fields._fields if field != "error"]
     error = np.full(n, "", dtype=object)
     if where:
@@ -303,10 +319,10 @@ def _run(command: str, fields: Any, given: dict[str, Any], *, at25: bool = False
             raise ValueError(f"a Series broadcasts with scalars and arrays of its length, "
                              f"not to the shape {shape}")
         return _as_series(fields._make([*result, error]), index)
-    for k, field in enumerate(f for f in fields._fields if f != "error"):
-        if field in _WORDS:
-            result[k] = np.array(_WORDS[field] + ("",))[result[k]]
     if shape == ():
+        for k, field in enumerate(f for f in fields._fields if f != "error"):
+            if field in _WORDS:
+                result[k] = np.array(_WORDS[field] + ("",))[result[k]]
         scalar = [f[0].item() for f in result]
         return fields._make([*scalar, str(error[0])])
     return fields._make([*(f.reshape(shape) for f in result), error.reshape(shape)])

@@ -47,6 +47,29 @@ def numbers_of(name: str, value: Any) -> npt.NDArray[np.float64]:
     return array.astype(np.float64, copy=False)
 
 
+def columns_of(columns: Any) -> dict[str, str]:
+    """``columns=`` as the compiled code takes it: korvela's names to the
+    columns they are read from, by their text (a frame's integer label 0 is
+    the column "0", as the command would name it); TypeError for anything
+    but a mapping of names."""
+    if columns is None:
+        return {}
+    if not isinstance(columns, Mapping):
+        raise TypeError(f'columns: a mapping of korvela\'s names to the columns they are read '
+                        f'from, such as {{"sc_us_cm": "10LAB01CQ001"}}, not a '
+                        f"{type(columns).__name__}")
+    mapping = {}
+    for name, column in columns.items():
+        if not isinstance(name, str):
+            raise TypeError(f"columns: the names are korvela's, such as \"sc_us_cm\", not "
+                            f"{name!r}")
+        if column is None or isinstance(column, (bool, float, list, tuple, dict)):
+            raise TypeError(f"columns: {name} is read from a column named by its label, not "
+                            f"{column!r}")
+        mapping[name] = str(column)
+    return mapping
+
+
 def is_pandas(value: Any) -> bool:
     """Whether ``value`` is a pandas Series or array; pandas is not imported
     for it, since an object of it means pandas is loaded."""

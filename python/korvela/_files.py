@@ -16,7 +16,7 @@ from typing import Any, Callable, Mapping, Optional, Union
 import numpy as np
 import pandas as pd
 
-from korvela import _korvela
+from korvela import _arguments, _korvela
 
 # The column of a frame read from an export that keeps, row by row, the cells
 # of its number columns that hold no number, as written ("10LAB01CQ001: Bad
@@ -211,7 +211,7 @@ def read_export(path: Any, columns: Optional[Mapping[str, str]], zone: Optional[
     if zone is not None and not isinstance(zone, str):
         raise TypeError(f'zone: a name such as "Europe/Berlin" or "UTC+01:00", not '
                         f"{type(zone).__name__}")
-    mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    mapping = _arguments.columns_of(columns)
     if os.path.isdir(path):
         raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fspath(path))
     check_not_compressed(path)
@@ -314,14 +314,16 @@ def _column_for_writing(name: str, values: Any) -> tuple[Any, ...]:
     dtype = values.dtype
     if isinstance(dtype, pd.CategoricalDtype):
         categorical = pd.Categorical(values)
-        return ("codes", np.asarray(categorical.codes, dtype=np.int64),
+        return ("codes", np.ascontiguousarray(categorical.codes),
                 [str(c) for c in categorical.categories])
     if isinstance(dtype, pd.DatetimeTZDtype) or dtype.kind == "M":
         return _times_for_writing(pd.DatetimeIndex(values))
     if dtype.kind in "iuf":
         format_ = _korvela.output_format(name)
-        return ("number", np.ascontiguousarray(values.to_numpy(dtype=np.float64,
-                                                                na_value=np.nan)),
+        # float64 is written from the frame's own memory; others are made so.
+        numbers = values.to_numpy(copy=False) if dtype == np.float64 else \
+            values.to_numpy(dtype=np.float64, na_value=np.nan)
+        return ("number", np.ascontiguousarray(numbers),
                 format_ if format_ in ("ph", "general") else "exact")
     return ("text", values.to_numpy(dtype=object))
 
@@ -330,7 +332,7 @@ def _times_for_writing(index: pd.DatetimeIndex) -> tuple[Any, ...]:
     """Wall-clock nanoseconds and, for times in a zone, each one's offset in
     seconds: the offset tells the two passes of a repeated hour apart."""
     if index.tz is None:
-        return ("time", index.asi8.astype(np.int64), None)
+        return ("time", index.asi8, None)
     local = index.tz_localize(None).asi8
     utc = index.tz_convert("UTC").tz_localize(None).asi8
     offsets = np.where(index.isna(), 0, (local - utc) // 1_000_000_000)

@@ -21,7 +21,7 @@ from typing import Any, Mapping, Optional, Union
 import pandas as pd
 
 import korvela
-from korvela import _files, _said
+from korvela import _arguments, _files, _said
 
 __all__ = ["read", "to_csv", "summary"]
 
@@ -75,7 +75,7 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     block = parse_bytes(blocksize) if isinstance(blocksize, str) else int(blocksize)
     if block <= 0:
         raise ValueError("blocksize: a number of bytes above 0, or a size such as \"64MB\"")
-    mapping = {str(k): str(v) for k, v in dict(columns or {}).items()}
+    mapping = _arguments.columns_of(columns)
     codec = _files.codec_of(encoding)
     # The file's start decides for all partitions, as it does for the command.
     head, notes = _files.read_export(path, mapping, zone, decimal, dayfirst, None, 0,

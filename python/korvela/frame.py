@@ -90,6 +90,13 @@ def _cells(header: str, cells: pd.Series) -> Any:
     kind = cells.dtype.kind
     if kind == "b":
         raise TypeError(f"{header}: numbers or text are needed, not booleans ({cells.dtype})")
+    if kind in "mMcV":
+        # Every cell of it would be refused alike: the column is what is wrong.
+        raise TypeError(f"{header}: numbers or text are needed, not a column of {cells.dtype}")
+    if cells.dtype == np.float64:
+        # The frame's own numbers, read in place: a copy of every input
+        # column would double what a check of a large frame needs.
+        return np.ascontiguousarray(cells.to_numpy(copy=False))
     if kind in "iuf":
         return np.ascontiguousarray(cells.to_numpy(dtype=np.float64, na_value=np.nan))
     return cells.to_numpy(dtype=object)
@@ -101,18 +108,17 @@ def _texts(cells: pd.Series) -> list[str]:
     return texts
 
 
-def _seconds(times: Any) -> npt.NDArray[np.float64]:
-    """datetime64 times as seconds since 1970 (UTC where they carry a zone,
-    else on their own clock), NaN where there is none."""
-    index = pd.DatetimeIndex(times)
-    seconds: npt.NDArray[np.float64] = (
-        (index - pd.Timestamp(0, tz=index.tz)) / pd.Timedelta(seconds=1)).to_numpy(
-            dtype=np.float64, na_value=np.nan)
-    return seconds
+def _seconds(times: Any) -> npt.NDArray[np.int64]:
+    """datetime64 times as their nanoseconds since 1970 (UTC where they carry
+    a zone, else on their own clock), NaT where there is none: the index's
+    own integers, no copy of them."""
+    nanoseconds: npt.NDArray[np.int64] = pd.DatetimeIndex(times).asi8
+    return nanoseconds
 
 
-def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[np.float64]]:
-    """The rows' times in seconds, for the check to tell a frozen pH meter:
+def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[Any]]:
+    """The rows' times, for the check to tell a frozen pH meter: integer
+    nanoseconds of datetime64, else float seconds read from text;
     from the column ``time`` names, else the frame's DatetimeIndex, else the
     column korvela-calc would read them from; None where there are none."""
     if time is None and isinstance(frame.index, pd.DatetimeIndex):
@@ -150,25 +156,36 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[np.
 
 
 def _appended(out: pd.DataFrame, figures: dict[str, Any]) -> pd.DataFrame:
-    """``out``, a copy of the frame, with the figures after its own columns."""
+    """``out``, a copy of the frame, with the figures after its own columns.
+    The figures' arrays become the result's columns as they are: set one by
+    one, pandas would copy each, and a check of ten million rows would need
+    its result twice over."""
+    taken = set(out.columns)
+    labelled = {}
     for name, values in figures.items():
         label = name
-        while label in out.columns:
+        while label in taken:
             label += ".1"
-        out[label] = values
-    return out
+        taken.add(label)
+        labelled[label] = values
+    computed = pd.DataFrame(labelled, index=out.index, copy=False)
+    if len(out.columns) == 0:
+        return computed
+    result = pd.concat([out, computed], axis=1, copy=False)
+    result.attrs = out.attrs
+    return result
 
 
 def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[str], *,
          tolerance: float = math.nan, compensation: Optional[korvela.Compensation] = None,
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
-         times: Optional[npt.NDArray[np.float64]] = None, agent: Optional[korvela.Agent] = None,
+         times: Optional[npt.NDArray[Any]] = None, agent: Optional[korvela.Agent] = None,
          keep_input: bool = True, threads: Optional[int] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``; with
     ``keep_input=False`` they alone, on the frame's index, and no copy of it."""
-    mapping = dict(columns or {})
+    mapping = _arguments.columns_of(columns)
     common = math.nan if temperature is None else _number("temperature", temperature)
     at25, headers, notes = _korvela.fit_header(
         command, mapping, [str(c) for c in frame.columns],
@@ -183,7 +200,10 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     decimal = decimal or frame.attrs.get("korvela", {}).get("decimal") or None
     written, unread = _files.states_of_rows(frame, headers)
     _, figures = _korvela.columns(command, at25, _arguments.agent_text(agent))
-    cells = [None if header is None else _cells(header, frame[header]) for header in headers]
+    # The frame's columns by their text: an integer label is read as its digits.
+    labels = {str(c): c for c in frame.columns}
+    cells = [None if header is None else _cells(header, frame[labels[header]])
+             for header in headers]
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
     with korvela.threads(threads):

@@ -38,6 +38,12 @@ def calc(*args, stdin=None):
     return done.stdout
 
 
+def words(codes, field):
+    """The words of an array result's categorical codes, "" for -1."""
+    return np.array(dict(ph_check=korvela.VERDICTS, finding=korvela.FINDINGS)[field]
+                    + ("",))[codes]
+
+
 def shown(value, column):
     """A figure as korvela-calc writes it in a file: pH with 4 decimals, the
     rest with 6 significant digits, nothing for no value."""
@@ -161,6 +167,8 @@ class SameAsTheCommand(unittest.TestCase):
             refused += row["error"] != ""
             for column, field in columns:
                 value = getattr(result, field)[i]
+                if field in ("ph_check", "finding"):
+                    value = str(words(value, field))
                 self.assertEqual(row[column], value if isinstance(value, str) else
                                  shown(value, column), f"{column} of {row}")
         return refused
@@ -281,7 +289,7 @@ class SameAsTheCommand(unittest.TestCase):
                                 ("finding", "finding"), ("action_level", "action_level")],
                                "--tolerance", "0.15")
         self.assertGreater(refused, 5)
-        self.assertLessEqual(set(r.ph_check), set(korvela.VERDICTS) | {""})
+        self.assertLessEqual(set(words(r.ph_check, "ph_check")), set(korvela.VERDICTS) | {""})
         self.assertGreater(len(set(r.finding)), 3)
         with self.assertRaises(ValueError):
             korvela.check(6.4, 0.5, tolerance=-1)
@@ -625,8 +633,11 @@ class PandasConventions(unittest.TestCase):
     def test_verdicts_are_compact(self):
         r = korvela.check([6.4455, 6.4455, 6.4455], 0.5584, dcc=0.1377, n2h4=50,
                           ph=[9.45, 9.3, np.nan])
-        self.assertEqual(r.ph_check.dtype, np.dtype("<U5"))
-        self.assertEqual(r.ph_check.tolist(), ["high", "ok", ""])
+        # A byte an element: the words' codes, -1 where nothing is judged.
+        self.assertEqual((r.ph_check.dtype, r.finding.dtype), (np.int8, np.int8))
+        self.assertEqual(r.ph_check.tolist(), [1, 0, -1])
+        self.assertEqual(words(r.ph_check, "ph_check").tolist(), ["high", "ok", ""])
+        self.assertEqual(korvela.check(6.4455, 0.5584, ph=9.45).ph_check, "high")
         out = korvela.frame.check(pd.DataFrame({"sc_us_cm": [6.4455] * 3, "cc_us_cm": 0.5584,
                                                 "ph": [9.45, 9.3, 8.0]}))
         self.assertEqual(out["ph_check"].dtype, "category")
@@ -704,7 +715,7 @@ class OnePathForEveryRow(unittest.TestCase):
         r = korvela.check([6.9, np.nan], [0.7, 0.7], ph=[15, 9])
         self.assertEqual(r.error.tolist(), ["measured pH 15 is outside 0 to 14",
                                             "missing: sc_us_cm"])
-        self.assertEqual(r.ph_check.tolist(), ["", ""])
+        self.assertEqual(r.ph_check.tolist(), [-1, -1])
 
 
 class Summary(unittest.TestCase):
@@ -738,11 +749,11 @@ class Judgement(unittest.TestCase):
         warm = korvela.sample(1000, co2=5, temperature=45)
         ph = [9.35, np.nan, np.nan, np.nan, 0.0]
         r = korvela.check(water.sc, water.cc, dcc=water.dcc, na=[0, 0, 20, np.nan, np.nan], ph=ph)
-        self.assertEqual(r.finding.tolist(),
+        self.assertEqual(words(r.finding, "finding").tolist(),
                          ["none", "strong_acid", "alkali_ingress", "air_in_leakage",
                           "ph_meter_fault"])
         self.assertEqual(r.action_level.tolist(), [0, 3, 3, 2, 3])
-        self.assertEqual(r.ph_check.tolist(), ["ok", "", "", "", "fault"])
+        self.assertEqual(words(r.ph_check, "ph_check").tolist(), ["ok", "", "", "", "fault"])
         inputs = {"sc_us_cm": water.sc, "cc_us_cm": water.cc, "dcc_us_cm": water.dcc,
                   "na_ppb": np.array([0, 0, 20, np.nan, np.nan]), "ph": np.array(ph)}
         SameAsTheCommand.compare(self, "check", inputs, r,

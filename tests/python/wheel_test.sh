@@ -76,7 +76,7 @@ def calculated(sc: npt.NDArray[np.float64]) -> npt.NDArray[np.float64]:
     return korvela.check(sc, 0.5584, ph=9.45).ph_calc
 
 
-def verdicts(sc: list[float]) -> npt.NDArray[np.str_]:
+def verdicts(sc: list[float]) -> npt.NDArray[np.int8]:
     return korvela.check(sc, 0.5584, ph=9.45).ph_check
 
 
