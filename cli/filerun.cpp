@@ -186,6 +186,19 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
                   << '\n';
         return 128 + interrupts.signal();
     }
+    // A write that failed stopped the reading: that is what is said.
+    errno = 0;
+    std::cout.flush();
+    if (output ? !output->stream() : !std::cout) {
+        const int why = summary.writeError != 0 ? summary.writeError : errno;
+        std::cerr << "korvela-calc: "
+                  << (output
+                          ? output->problem()
+                          : "could not write the results" +
+                                (why != 0 ? std::string(": ") + std::strerror(why) : std::string()))
+                  << '\n';
+        return kRefused;
+    }
     // Rows of a file cut or written to under the reading are no result.
     if (const std::string torn = watch.torn(path, summary.bytesRead, summary.endedMidLine);
         !torn.empty()) {
@@ -194,10 +207,8 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
                   << '\n';
         return kRefused;
     }
-    if (output ? !output->commit() : !std::cout) {
-        std::cerr << "korvela-calc: "
-                  << (output ? output->problem() : std::string("could not write the results"))
-                  << '\n';
+    if (output && !output->commit()) {
+        std::cerr << "korvela-calc: " << output->problem() << '\n';
         return kRefused;
     }
     if (summaryJson) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -100,6 +101,9 @@ Result<Limits> ReadLimits(std::string_view text) {
     Limits limits = DefaultLimits();
     std::istringstream lines{std::string(text)};
     std::string line;
+    // Where each name stood: a second line for it would win in silence over
+    // the first, which the plant's chemist may be reading.
+    std::map<std::string, std::size_t> seen;
     for (std::size_t number = 1; std::getline(lines, line); ++number) {
         if (const auto end = line.find_first_of("#\r"); end != std::string::npos) {
             line.resize(end);
@@ -110,6 +114,10 @@ Result<Limits> ReadLimits(std::string_view text) {
             continue;
         }
         const std::string where = "line " + std::to_string(number);
+        if (const auto [at, first] = seen.emplace(name, number); !first) {
+            return Refused(where + ": " + name + " is given again (first on line " +
+                           std::to_string(at->second) + "): one line each");
+        }
         std::vector<double> values;
         for (std::string word; words >> word;) {
             double value = 0;
@@ -207,6 +215,13 @@ Result<Limits> UserLimits() {
     // Looked at, not opened: opening a FIFO would wait for a writer.
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) {
+        // A link to a file that is gone means the plant's limits were meant
+        // and are not there: judging by the defaults instead is said.
+        if (!path.empty() && std::filesystem::is_symlink(path, error)) {
+            return Refused(path + ": a link to " +
+                           std::filesystem::read_symlink(path, error).string() +
+                           ", which does not exist");
+        }
         return DefaultLimits();
     }
     return ReadLimitsFile(path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -97,7 +98,11 @@ public:
                     tbb::filter_mode::serial_in_order,
                     [this, &out, &diagnostics](Chunk* c) { write(*c, out, diagnostics); }));
         if (m_options.writeTable) {
+            errno = 0;
             out.flush();
+            if (!out && m_summary.writeError == 0) {
+                m_summary.writeError = errno;
+            }
         }
         m_summary.checked = m_deviations.count();
         m_summary.medianDeviation = m_deviations.quantile(0.5);
@@ -218,7 +223,9 @@ private:
         // A closed pipe or a full disk: reading on would be wasted. The
         // stage that cuts runs on another thread.
         if (m_options.writeTable && !out) {
-            m_writeFailed.store(true, std::memory_order_release);
+            if (!m_writeFailed.exchange(true, std::memory_order_acq_rel)) {
+                m_summary.writeError = errno;  // this thread's, which wrote
+            }
         }
     }
 

@@ -194,6 +194,7 @@ struct RunSummary {
     // csv::ReadWatch.
     std::uint64_t bytesRead = 0;
     bool endedMidLine = false;
+    int writeError = 0;  // the system's reason (an errno) where writing the rows failed
     csv::DecimalSign decimal = csv::DecimalSign::Undecided;  // the sign the numbers were read with
 
     std::uint64_t computed() const { return rows - failed - missing - unsolved - outOfRange; }

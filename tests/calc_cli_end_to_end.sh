@@ -435,6 +435,15 @@ if [ -w /dev/full ]; then
     status=$?
     [ "$status" -eq 1 ] && grep -q "could not write the results: No space left on device" \
         "$work/err" || fail "a full disk: exit $status, $(cat "$work/err")"
+    # A file run too, which a full disk stops before its end: the write is
+    # what failed, not the file.
+    for i in $(seq 20000); do echo "1000,50,200"; done | sed '1i nh3_ppb,n2h4_ppb,co2_ppb' \
+        >"$work/long.csv"
+    "$calc" sample --csv "$work/long.csv" >/dev/full 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] && grep -q "could not write the results: No space left on device" \
+        "$work/err" && ! grep -q "cut short" "$work/err" ||
+        fail "a file run onto a full disk: exit $status, $(cat "$work/err")"
 fi
 # Two outputs into one file are refused; --output - is standard output.
 expect 2 - "--output and --summary-json name the same file" -- \

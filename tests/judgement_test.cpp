@@ -3,6 +3,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "cycle/chemistry.h"
 #include "cycle/judgement.h"
@@ -231,6 +235,8 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
         {"accuracy_percent 150\n", "line 1: accuracy_percent takes one percentage below 100"},
         {"ph_frozen_minutes 30 60\n",
          "line 1: ph_frozen_minutes takes one number of minutes (0: not looked for)"},
+        {"cl_ppb 2 4 8\n# later\ncl_ppb 5\n",
+         "line 3: cl_ppb is given again (first on line 1): one line each"},
     };
     for (const auto& c : cases) {
         const auto limits = cycle::ReadLimits(c.text);
@@ -240,6 +246,21 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
     const auto missing = cycle::ReadLimitsFile("/nonexistent/limits.conf");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.refusal().reason, "/nonexistent/limits.conf: cannot be read");
+    // The user's own file: none is the defaults, a link to one that is gone
+    // is said.
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / ("korvela-limits-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(config / "korvela");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_TRUE(cycle::UserLimits().ok());
+    std::filesystem::create_symlink("/nonexistent/limits.conf", config / "korvela" / "limits.conf");
+    const auto dangling = cycle::UserLimits();
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(config);
+    ASSERT_FALSE(dangling.ok());
+    EXPECT_EQ(dangling.refusal().reason,
+              (config / "korvela" / "limits.conf").string() +
+                  ": a link to /nonexistent/limits.conf, which does not exist");
 }
 
 }  // namespace
