@@ -119,6 +119,39 @@ bool SamePath(const std::string& a, const std::string& b) {
            std::filesystem::weakly_canonical(b, ignored);
 }
 
+// Puts the rows written in place once they are known whole: 0, or the exit
+// status of what went wrong, said.
+int Deliver(std::optional<csv::WholeFile>& output, const std::string& outputName,
+            const table::RunSummary& summary, const csv::ReadWatch& watch,
+            const std::string& path) {
+    // A write that failed stopped the reading: that is what is said.
+    errno = 0;
+    std::cout.flush();
+    if (output ? !output->stream() : !std::cout) {
+        const int why = summary.writeError != 0 ? summary.writeError : errno;
+        std::cerr << "korvela-calc: "
+                  << (output
+                          ? output->problem()
+                          : "could not write the results" +
+                                (why != 0 ? std::string(": ") + std::strerror(why) : std::string()))
+                  << '\n';
+        return kRefused;
+    }
+    // Rows of a file cut or written to under the reading are no result.
+    if (const std::string torn = watch.torn(path, summary.bytesRead, summary.endedMidLine);
+        !torn.empty()) {
+        std::cerr << "korvela-calc: " << torn << "; "
+                  << (output ? "nothing written to " + outputName : "the output is incomplete")
+                  << '\n';
+        return kRefused;
+    }
+    if (output && !output->commit()) {
+        std::cerr << "korvela-calc: " << output->problem() << '\n';
+        return kRefused;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunCsvFile(Calculation calculation, const Options& o, const std::string& command) {
@@ -186,30 +219,8 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
                   << '\n';
         return 128 + interrupts.signal();
     }
-    // A write that failed stopped the reading: that is what is said.
-    errno = 0;
-    std::cout.flush();
-    if (output ? !output->stream() : !std::cout) {
-        const int why = summary.writeError != 0 ? summary.writeError : errno;
-        std::cerr << "korvela-calc: "
-                  << (output
-                          ? output->problem()
-                          : "could not write the results" +
-                                (why != 0 ? std::string(": ") + std::strerror(why) : std::string()))
-                  << '\n';
-        return kRefused;
-    }
-    // Rows of a file cut or written to under the reading are no result.
-    if (const std::string torn = watch.torn(path, summary.bytesRead, summary.endedMidLine);
-        !torn.empty()) {
-        std::cerr << "korvela-calc: " << torn << "; "
-                  << (output ? "nothing written to " + o.output : "the output is incomplete")
-                  << '\n';
-        return kRefused;
-    }
-    if (output && !output->commit()) {
-        std::cerr << "korvela-calc: " << output->problem() << '\n';
-        return kRefused;
+    if (const int status = Deliver(output, o.output, summary, watch, path); status != 0) {
+        return status;
     }
     if (summaryJson) {
         summaryJson->write(

@@ -289,6 +289,18 @@ bool Reader::endAtQuoteLine(Record& record, Field& field, std::size_t quoteAt,
     return true;
 }
 
+bool Reader::cutAtQuoteLine(std::string& block, std::size_t quoteAt, std::size_t quoteLine,
+                            std::size_t before) {
+    const std::size_t feed = block.find('\n', quoteAt);
+    if (feed == std::string::npos || feed >= before) {
+        return false;
+    }
+    unread(std::string_view(block).substr(feed + 1));
+    block.resize(feed);
+    m_line = quoteLine + 1;
+    return true;
+}
+
 bool Reader::endLong(std::string& block, std::size_t& recordStart, std::size_t& recordLine) {
     // Where the stream's reader meets the bound: after the record's first
     // kMostRecordBytes + 1 bytes, read by the same rules.
@@ -321,14 +333,9 @@ bool Reader::endLong(std::string& block, std::size_t& recordStart, std::size_t& 
             state = State::Plain;
         }
     }
-    if (state == State::Quoted) {
-        const std::size_t feed = block.find('\n', quoteAt);
-        if (feed != std::string::npos && feed - recordStart < kMostRecordBytes) {
-            unread(std::string_view(block).substr(feed + 1));
-            block.resize(feed);
-            m_line = quoteLine + 1;
-            return true;
-        }
+    if (state == State::Quoted &&
+        cutAtQuoteLine(block, quoteAt, quoteLine, recordStart + kMostRecordBytes)) {
+        return true;
     }
     clipLong(block, recordStart);
     recordLine = m_line;
@@ -403,11 +410,15 @@ void Reader::readLine(Record& record, std::size_t& count) {
     }
 }
 
-bool Reader::next(Record& record) {
+void Reader::firstRead() {
     if (m_first) {
         m_first = false;
         detectDialect();
     }
+}
+
+bool Reader::next(Record& record) {
+    firstRead();
     for (;;) {
         std::size_t count = 0;
         record.error.clear();
@@ -427,11 +438,32 @@ bool Reader::next(Record& record) {
     }
 }
 
-bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t records) {
-    if (m_first) {
-        m_first = false;
-        detectDialect();
+std::size_t Reader::skipPlain(std::size_t i, std::size_t& quote, std::size_t& feed,
+                              bool& known) const {
+    // Most lines hold no quote: then only their line feed counts, and memchr
+    // finds it far quicker than a loop.
+    const auto find = [this, i](char c) {
+        const void* at = std::memchr(m_data + i, c, m_end - i);
+        return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - m_data)
+                             : m_end;
+    };
+    if (!known || quote < i) {
+        quote = find('"');
     }
+    if (!known || feed < i) {
+        feed = find('\n');
+    }
+    known = true;
+    if (feed < quote) {
+        return feed;
+    }
+    // Up to the quote only delimiters count, and only the last character
+    // tells whether a field starts at it.
+    return quote > i + 1 ? quote - 1 : i;
+}
+
+bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t records) {
+    firstRead();
     block.clear();
     firstLine = m_line;
     const char delimiter = m_dialect.delimiter;
@@ -457,28 +489,7 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
         bool known = false;
         for (; i < m_end && taken < records; ++i) {
             if (state != State::Quoted) {
-                // Most lines hold no quote: then only their line feed counts,
-                // and memchr finds it far quicker than a loop.
-                const auto find = [this, i](char c) {
-                    const void* at = std::memchr(m_data + i, c, m_end - i);
-                    return at != nullptr
-                               ? static_cast<std::size_t>(static_cast<const char*>(at) - m_data)
-                               : m_end;
-                };
-                if (!known || quote < i) {
-                    quote = find('"');
-                }
-                if (!known || feed < i) {
-                    feed = find('\n');
-                }
-                known = true;
-                if (feed < quote) {
-                    i = feed;
-                } else if (quote > i + 1) {
-                    // Up to the quote only delimiters count, and only the
-                    // last character tells whether a field starts at it.
-                    i = quote - 1;
-                }
+                i = skipPlain(i, quote, feed, known);
             }
             const char c = m_data[i];
             if (state == State::Quoted) {
@@ -526,12 +537,7 @@ bool Reader::nextBlock(std::string& block, std::size_t& firstLine, std::size_t r
     }
     // The input ended inside quotes: the record ends at the quote's line.
     if (state == State::Quoted) {
-        const std::size_t feed = block.find('\n', quoteAt);
-        if (feed != std::string::npos) {
-            unread(std::string_view(block).substr(feed + 1));
-            block.resize(feed);
-            m_line = quoteLine + 1;
-        }
+        cutAtQuoteLine(block, quoteAt, quoteLine, std::string::npos);
     }
     return !block.empty();
 }

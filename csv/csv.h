@@ -83,6 +83,8 @@ private:
     int peek();
     void fill();
     void detectDialect();
+    // Before the first read: the dialect, from the input's start.
+    void firstRead();
     bool splitPlainLine(Record& record, std::size_t& count);
     void readLine(Record& record, std::size_t& count);
     bool takeQuoted(Field& field, char ch);
@@ -95,6 +97,15 @@ private:
     // `recordLine`) is too long: ends it at its open quote's line and true, or
     // clips it as clipLong does and false.
     bool endLong(std::string& block, std::size_t& recordStart, std::size_t& recordLine);
+    // Ends the block's last record, whose quote at `quoteAt` (opened on
+    // `quoteLine`) is not closed, at the end of the quote's line, if that
+    // comes before `before`; what follows is read again.
+    bool cutAtQuoteLine(std::string& block, std::size_t quoteAt, std::size_t quoteLine,
+                        std::size_t before);
+    // Outside quotes, from the buffer's `i`: the next character that matters
+    // in cutting records, a line feed or the one before a quote. `quote` and
+    // `feed` keep where the next of each is, once `known`.
+    std::size_t skipPlain(std::size_t i, std::size_t& quote, std::size_t& feed, bool& known) const;
     // Puts text just read back before what is not read yet.
     void unread(std::string_view text);
     static std::string OpenQuote(std::size_t quoteLine);

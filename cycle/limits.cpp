@@ -115,8 +115,10 @@ Result<Limits> ReadLimits(std::string_view text) {
         }
         const std::string where = "line " + std::to_string(number);
         if (const auto [at, first] = seen.emplace(name, number); !first) {
-            return Refused(where + ": " + name + " is given again (first on line " +
-                           std::to_string(at->second) + "): one line each");
+            std::string reason = where;
+            reason += ": " + name + " is given again (first on line ";
+            reason += std::to_string(at->second) + "): one line each";
+            return Refused(std::move(reason));
         }
         std::vector<double> values;
         for (std::string word; words >> word;) {

@@ -272,10 +272,49 @@ std::vector<std::int64_t> Nanoseconds(std::vector<double>&& seconds,
     return out;
 }
 
+// A column named for times whose cells read as none, which is kept as text:
+// (its header, its first cell), said since the rows then have no times; None
+// where the times were read or no column is named for them.
+py::object Untimed(const trend::Export& read, const FileText& text) {
+    const trend::ExportLayout& layout = read.layout;
+    if (layout.time) {
+        return py::none();
+    }
+    const std::size_t columns = std::min(layout.header.size(), read.columns.size());
+    for (std::size_t i = 0; i < columns; ++i) {
+        if (trend::NamesTime(layout.header[i]) && !read.columns[i].text.empty()) {
+            return py::make_tuple(
+                text(layout.header[i], "the header"),
+                text(csv::Printable(read.columns[i].text.front()), "the time column"));
+        }
+    }
+    return py::none();
+}
+
+// The times of `read` into `out`: integer nanoseconds, with what could not
+// be read of them; `untimed` is Untimed's.
+void HandTimes(py::dict& out, trend::Export& read, const FileText& text,
+               const py::object& untimed) {
+    if (read.layout.time) {
+        std::size_t outside = 0;
+        out["times"] = Owned(Nanoseconds(std::move(read.times), std::move(read.nanos), outside));
+        out["times_outside"] = outside;
+        out["times_unread"] = py::make_tuple(
+            read.unreadTimes, text(csv::Printable(read.firstUnreadTime), "the time column"));
+        out["untimed"] = py::none();
+    } else {
+        out["untimed"] = untimed;
+        out["times_unread"] = py::make_tuple(0, "");
+        out["times"] = py::none();
+        out["times_outside"] = 0;
+    }
+}
+
 py::dict Handed(trend::Export&& read, const FileText& text) {
     const trend::ExportLayout& layout = read.layout;
     using Kind = trend::ExportLayout::Kind;
     py::dict out;
+    const py::object untimed = Untimed(read, text);
     py::list names;
     py::list kinds;
     const auto numbered = static_cast<py::ssize_t>(
@@ -323,17 +362,7 @@ py::dict Handed(trend::Export&& read, const FileText& text) {
         broken.append(py::make_tuple(row, text(why, "a line with more fields than the header")));
     }
     out["broken"] = broken;
-    if (layout.time) {
-        std::size_t outside = 0;
-        out["times"] = Owned(Nanoseconds(std::move(read.times), std::move(read.nanos), outside));
-        out["times_outside"] = outside;
-        out["times_unread"] = py::make_tuple(
-            read.unreadTimes, text(csv::Printable(read.firstUnreadTime), "the time column"));
-    } else {
-        out["times_unread"] = py::make_tuple(0, "");
-        out["times"] = py::none();
-        out["times_outside"] = 0;
-    }
+    HandTimes(out, read, text, untimed);
     out["time_column"] = text(layout.timeColumn, "the header");
     out["wall_clock"] = read.wallClock;
     out["zone"] = layout.zone ? py::object(py::str(layout.zone->name())) : py::object(py::none());

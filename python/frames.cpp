@@ -243,6 +243,27 @@ struct FigureSink {
     table::Format format = table::Format::General;
 };
 
+// Each output column's array of `rows`, appended to `figures`, and where
+// its figures go.
+std::vector<FigureSink> SinksFor(std::span<const table::OutputColumn> outputs, std::size_t rows,
+                                 py::list& figures) {
+    std::vector<FigureSink> sinks;
+    for (const table::OutputColumn& output : outputs) {
+        FigureSink& sink = sinks.emplace_back();
+        sink.format = output.format;
+        if (IsWord(output.format)) {
+            py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(rows));
+            sink.codes = codes.mutable_data();
+            figures.append(codes);
+        } else {
+            Array numbers(static_cast<py::ssize_t>(rows));
+            sink.numbers = numbers.mutable_data();
+            figures.append(numbers);
+        }
+    }
+    return sinks;
+}
+
 // The rows' times as Python hands them: datetime64's integer nanoseconds
 // (NaT the least int64), or float seconds (NaN for none); none at all.
 class FrameTimes {
@@ -545,20 +566,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     const table::Columns layout = table::ColumnsFor(calculation, doseAt25, options.agent);
     const auto outputs = layout.outputs;
     py::list figures;
-    std::vector<FigureSink> sinks;
-    for (const table::OutputColumn& output : outputs) {
-        FigureSink& sink = sinks.emplace_back();
-        sink.format = output.format;
-        if (IsWord(output.format)) {
-            py::array_t<std::int8_t> codes(static_cast<py::ssize_t>(rows));
-            sink.codes = codes.mutable_data();
-            figures.append(codes);
-        } else {
-            Array numbers(static_cast<py::ssize_t>(rows));
-            sink.numbers = numbers.mutable_data();
-            figures.append(numbers);
-        }
-    }
+    const std::vector<FigureSink> sinks = SinksFor(outputs, rows, figures);
     py::object besides = py::none();
     const FrameTimes frameTimes(times, rows);
     RowsNotComputed errors =

@@ -83,16 +83,18 @@ PYBIND11_MODULE(_korvela, m) {
           py::arg("compensation"), py::arg("ph_at"));
     // A missing column is korvela.ColumnError, defined with the package (it
     // is a KeyError and a ValueError at once), looked up when first raised.
-    py::register_exception_translator([](std::exception_ptr raised) {
-        try {
-            if (raised) {
-                std::rethrow_exception(raised);
+    // pybind11 hands the exception over by value.
+    py::register_exception_translator(
+        [](std::exception_ptr raised) {  // NOLINT(performance-unnecessary-value-param)
+            try {
+                if (raised) {
+                    std::rethrow_exception(raised);
+                }
+            } catch (const table::MissingColumn& e) {
+                const py::object error = py::module_::import("korvela").attr("ColumnError");
+                PyErr_SetString(error.ptr(), e.what());
             }
-        } catch (const table::MissingColumn& e) {
-            const py::object error = py::module_::import("korvela").attr("ColumnError");
-            PyErr_SetString(error.ptr(), e.what());
-        }
-    });
+        });
     korvela::python::AddArguments(m);
     korvela::python::AddElements(m);
     korvela::python::AddFrames(m);

@@ -486,21 +486,23 @@ std::vector<std::string_view> FindingNames() {
 void CheckMapping(std::optional<Calculation> calculation,
                   const std::map<std::string, std::string, std::less<>>& columns,
                   std::span<const std::string> header, std::string_view label) {
-    const auto labelled = [label](std::string problem) {
+    const auto labelled = [label](const std::string& problem) {
         return label.empty() ? problem : std::string(label) + ": " + problem;
     };
     for (const auto& [name, column] : columns) {
+        (void)column;
         if (calculation && !ReadsColumn(*calculation, name)) {
             throw UsageError(labelled(std::string(CommandName(*calculation)) + " reads no column " +
                                       csv::Printable(name)));
         }
     }
-    for (const auto& [name, column] : columns) {
+    for (const auto& entry : columns) {
+        const std::string& column = entry.second;
         if (std::none_of(header.begin(), header.end(), [&column](const std::string& cell) {
                 return ColumnName(cell) == column;
             })) {
             throw MissingColumn(labelled("no column " + csv::Printable(column) + " to read " +
-                                         csv::Printable(name) + " from"));
+                                         csv::Printable(entry.first) + " from"));
         }
     }
 }

@@ -159,6 +159,10 @@ def notes_of(handed: dict[str, Any]) -> list[str]:
         notes.append(f"{count} times do not exist in {handed['zone']} (the clock skipped them on "
                      f"{day}): is the file on standard time all year? Read it with "
                      f'zone="{offset}"')
+    if handed["untimed"] is not None:
+        column, first = handed["untimed"]
+        notes.append(f'{column}: "{first}" is no time korvela reads, so the column is kept as '
+                     f"text and the rows have no times")
     outside = handed["times_outside"]
     if outside:
         notes.append(f"{handed['time_column']}: {_rows(outside)} with a time beyond the years "

@@ -1067,6 +1067,10 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         korvela.frame.to_csv(frame.iloc[:4], out)
         written = pd.read_csv(out, index_col="time", parse_dates=["time"])
         self.assertEqual(list(written.index), list(frame.index[:4]))
+        # A time column of none korvela reads is said, not kept as text in silence.
+        with self.assertWarnsRegex(korvela.KorvelaWarning,
+                                   'time: "0001-01-01 00:00" is no time korvela reads'):
+            korvela.frame.read(self.file("time,sc_us_cm\n0001-01-01 00:00,6.4\n", "y1.csv"))
 
     def test_a_state_is_taken_as_the_reader_gave_it_not_read_back(self):
         # The states column is written for people; a state whose words look
