@@ -70,8 +70,14 @@ void PrintSummary(Calculation calculation, const table::RunSummary& s, const cyc
                   << " (a column of dates that read one way only gives them)\n";
     }
     const std::string findings = table::FindingCountsText(s.findings);
-    std::cerr << "korvela-calc: worst findings: "
-              << (findings.empty() ? std::string("none above its normal value") : findings) << '\n';
+    // Rows beyond an analyser's range are not judged: "none" would pass
+    // over the worst of an excursion.
+    const std::string none = s.outOfRange > 0
+                                 ? "none among the rows judged; " + Grouped(s.outOfRange) +
+                                       (s.outOfRange == 1 ? " row" : " rows") +
+                                       " beyond an analyser's range not judged"
+                                 : std::string("none above its normal value");
+    std::cerr << "korvela-calc: worst findings: " << (findings.empty() ? none : findings) << '\n';
     if (s.checked == 0) {
         std::cerr << "korvela-calc: " << table::kNoMeasuredPh << '\n';
         return;

@@ -16,8 +16,8 @@ bool SaltRatio(double naPpb, double clPpb) {
         return false;
     }
     const double ratio = naPpb / clPpb;
-    return ratio >= kSaltNaToCl * (1 - kSaltRatioBand) &&
-           ratio <= kSaltNaToCl * (1 + kSaltRatioBand);
+    return ratio >= kSeaNaToStrongAcids * (1 - kSaltRatioBand) &&
+           ratio <= kSeaNaToCl * (1 + kSaltRatioBand);
 }
 
 struct Verdicts {
@@ -42,17 +42,23 @@ Verdicts JudgeSaltsAndAcids(const Checked& c, const Limits& limits, Findings& fi
                      std::min(limits.of(Quantity::Cl, r.clPpb), limits.of(Quantity::So4, so4Ppb)));
     }
     const Level na = naMeasured ? limits.of(Quantity::Na, c.naPpb) : 0;
+    // Chloride above its normal value with sodium in sea water's ratio is a
+    // leak, whatever the sodium's own level: sea water's sodium is the
+    // smaller part, and its analyser the slower to show it.
+    const bool chloride = dcc && limits.of(Quantity::Cl, r.clPpb) > 0;
     if (na > 0 && !dcc) {
         findings.add({Diagnosis::Sodium, na, c.naPpb, kNotShown});
-    } else if (na > 0 && SaltRatio(c.naPpb, r.clPpb)) {
+    } else if (naMeasured && (na > 0 || chloride) && SaltRatio(c.naPpb, r.clPpb)) {
         v.salt = std::max(na, v.acid);
-        findings.add({Diagnosis::SaltWaterLeak, v.salt, c.naPpb, c.naPpb / r.clPpb});
+        findings.add({Diagnosis::SaltWaterLeak, v.salt, r.clPpb, c.naPpb / r.clPpb});
     } else if (na > 0) {
         const double matched = r.clPpb * kMolarMassNa / kMolarMassCl;
         const Level alkali = limits.of(Quantity::Na, c.naPpb - matched);
         if (alkali > 0) {
             findings.add({Diagnosis::AlkaliIngress, alkali, c.naPpb, matched});
         } else {
+            // The acids' own salt: said beside them, and it raises their level.
+            findings.add({Diagnosis::Sodium, na, c.naPpb, matched});
             v.acid = std::max(v.acid, na);
         }
     }
@@ -71,7 +77,7 @@ void JudgePh(const Checked& c, const Limits& limits, Findings& findings) {
     if (limits.frozen(c.phStoodMinutes)) {
         findings.add(
             {Diagnosis::PhMeterFrozen, std::max(level, 1), c.phStoodMinutes, c.measuredPh});
-    } else if (ImpossiblePh(c.measuredPh, c.calculatedPh)) {
+    } else if (ImpossiblePh(c.measuredPh, c.calculatedPh, limits.tolerance())) {
         findings.add({Diagnosis::PhMeterFault, std::max(level, 1), deviation, c.measuredPh});
     } else if (level > 0) {
         findings.add({deviation > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow, level,
@@ -92,9 +98,10 @@ const Finding* Findings::worst() const {
     return worst;
 }
 
-bool ImpossiblePh(double measuredPh, double calculatedPh) {
+bool ImpossiblePh(double measuredPh, double calculatedPh, double tolerance) {
     constexpr double kNeutral = 7;
-    return measuredPh < kNeutral && calculatedPh > kNeutral;
+    return measuredPh < kNeutral && calculatedPh > kNeutral &&
+           calculatedPh - measuredPh > tolerance;
 }
 
 Findings Judge(const Checked& c, const Limits& limits) {

@@ -71,16 +71,23 @@ struct Checked {
     double phStoodMinutes = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The sodium:chloride mass ratio of common salt. Sea water's (0.556) and that
-// of cooling water drawn from the sea or a brackish river lie within
-// kSaltRatioBand of it, as a fraction either way.
-inline constexpr double kSaltNaToCl = kMolarMassNa / kMolarMassCl;
+// The sodium:chloride mass ratio of sea water (10.78 g/kg sodium, 19.35 g/kg
+// chloride), and the same once its sulfate (2.71 g/kg) counts among the
+// strong acids as the DCC shows them, in chloride's equivalents. A leak of
+// sea water, or of cooling water drawn from the sea, a brackish river or
+// salt (NaCl, 0.648), gives a ratio from kSaltRatioBand below the second to
+// as far above the first.
+inline constexpr double kSeaNaToCl = 10.78 / 19.35;
+inline constexpr double kSeaNaToStrongAcids =
+    10.78 / (19.35 + 2.71 / kMolarMassSo4 * 2 * kMolarMassCl);
 inline constexpr double kSaltRatioBand = 0.3;
 
 Findings Judge(const Checked& checked, const Limits& limits);
 
 // Whether a measured pH is one no meter in an alkaline-treated cycle shows
-// while working: below 7 where the conductivities say alkaline.
-bool ImpossiblePh(double measuredPh, double calculatedPh);
+// while working: below 7 where the conductivities say alkaline, and further
+// from their pH than `tolerance` (water barely conditioned, at 7.06, may
+// well read 6.98).
+bool ImpossiblePh(double measuredPh, double calculatedPh, double tolerance);
 
 }  // namespace korvela::cycle

@@ -438,7 +438,7 @@ Verdict VerdictOf(double deviation, double tolerance) {
 }
 
 Verdict VerdictOf(double measuredPh, double calculatedPh, double tolerance) {
-    return cycle::ImpossiblePh(measuredPh, calculatedPh)
+    return cycle::ImpossiblePh(measuredPh, calculatedPh, tolerance)
                ? Verdict::Fault
                : VerdictOf(measuredPh - calculatedPh, tolerance);
 }

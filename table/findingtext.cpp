@@ -38,8 +38,8 @@ std::string What(const cycle::Finding& f) {
             return "strong acids, " + Ppb(f.amount) + " as chloride (DCC " + UsCm(f.evidence) +
                    "): look for a condenser leak or regenerant.";
         case Diagnosis::SaltWaterLeak:
-            return "sodium " + Ppb(f.amount) +
-                   " with strong acids in the ratio of salt, sea or cooling water (Na:Cl " +
+            return "chloride " + Ppb(f.amount) + " as strong acids, with sodium " +
+                   Ppb(f.amount * f.evidence) + " in the ratio of sea or cooling water (Na:Cl " +
                    FormatSignificant(f.evidence, 2) +
                    "): a salt-water leak; look at the condenser.";
         case Diagnosis::AlkaliIngress:
@@ -47,6 +47,10 @@ std::string What(const cycle::Finding& f) {
                    Ppb(f.evidence) +
                    " of it: alkali (NaOH) ingress; look at the polishers' regenerant.";
         case Diagnosis::Sodium:
+            if (!std::isnan(f.evidence)) {
+                return "sodium " + Ppb(f.amount) + ", which the strong acids (" + Ppb(f.evidence) +
+                       " as sodium) match: their salt.";
+            }
             return "sodium " + Ppb(f.amount) +
                    "; without a DCC acid and alkali ingress cannot be told apart.";
         case Diagnosis::AirInLeakage:
@@ -78,8 +82,8 @@ std::string What(const cycle::Finding& f) {
                    "not in the figures.";
         case Diagnosis::PhMeterLow:
             return "the pH meter reads " + SignedPh(f.amount) +
-                   " below the conductivities' pH: check the pH meter, or look for an acid the "
-                   "conductivities do not show.";
+                   " below the conductivities' pH: check the pH meter (an acid that lowered "
+                   "the pH would raise the CC).";
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
             break;
@@ -141,7 +145,7 @@ std::string FindingCountsText(const FindingCounts& counts) {
             }
             text += text.empty() ? "" : ", ";
             text += std::to_string(n) + (n == 1 ? " row " : " rows ") +
-                    std::string(FindingName(static_cast<int>(d))) + " at action level " +
+                    std::string(DiagnosisTitle(static_cast<Diagnosis>(d))) + " at action level " +
                     std::to_string(level);
         }
     }

@@ -22,9 +22,9 @@ std::string_view DiagnosisTitle(cycle::Diagnosis what);
 // is within its normal value." first when none asks for anything.
 std::string FindingsText(const cycle::Findings& findings, std::string_view separator = " ");
 
-// A run's worst findings, highest level first: "1440 rows strong_acid at
-// action level 3, 2 rows air_in_leakage at action level 1"; empty when no
-// row had any above normal.
+// A run's worst findings, highest level first, in words: "1440 rows strong
+// acids at action level 3, 2 rows air in-leakage at action level 1"; empty
+// when no row had any above normal.
 std::string FindingCountsText(const FindingCounts& counts);
 
 }  // namespace korvela::table

@@ -253,8 +253,14 @@ expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -
     --column dcc_us_cm=10LAB01CQ003 --column ph=10LAB01CY001 --tolerance 0.1
 grep -q "median +0.1239, 95th percentile +0.1239; 1 high, 0 low" "$work/err" ||
     fail "no deviation summary: $(cat "$work/err")"
-grep -q "worst findings: 1 row strong_acid at action level 3, 1 row cation_conductivity at action level 2" \
+grep -q "worst findings: 1 row strong acids at action level 3, 1 row cation conductivity at action level 2" \
     "$work/err" || fail "no findings summary: $(cat "$work/err")"
+# A row beyond an analyser's range is no row within normal: the summary says so.
+printf '%s\n' sc_us_cm,cc_us_cm,dcc_us_cm 6.4455,"Over Range",0.0549 6.4455,0.0549,0.0549 \
+    >"$work/over.csv"
+"$calc" check --csv "$work/over.csv" >/dev/null 2>"$work/err"
+grep -q "worst findings: none among the rows judged; 1 row beyond an analyser's range not judged" \
+    "$work/err" || fail "an analyser beyond its range passed over: $(cat "$work/err")"
 expect 1 "$work/empty" "measured pH 15 is outside 0 to 14" -- check --sc 6.4455 --cc 0.5584 --ph 15
 expect 2 - "check reads no column nh3_ppb" -- check --csv "$work/historian.csv" --column nh3_ppb=X
 expect 2 - "requires --csv|needs --csv" -- check --sc 1 --cc 1 --column sc_us_cm=X

@@ -146,6 +146,55 @@ TEST(Judgement, WhatAChemistWouldSay) {
     }
 }
 
+// Sodium above its normal value is always said, beside what else is found;
+// chloride with sodium in sea water's ratio is a leak whatever the sodium's
+// own level; the leak names the chloride that sets its level.
+TEST(Judgement, SodiumIsAlwaysSaidAndSeaWaterIsALeak) {
+    struct SaltCase {
+        const char* what;
+        Panel panel;
+        Diagnosis worst;
+        int level;
+        bool sodiumSaid;  // a finding of the sodium itself
+        const char* text;
+    };
+    const SaltCase cases[] = {
+        {"Na:Cl 1.0, not sea water",
+         {{1000, 0, 5, 5, 5}, 5},
+         Diagnosis::StrongAcid,
+         2,
+         true,
+         "sodium 5.00 ppb, which the strong acids"},
+        {"sea water's ratio, the sodium at its normal value",
+         {{1000, 0, 5, 2.0, 3.1}, 2.0},
+         Diagnosis::SaltWaterLeak,
+         1,
+         false,
+         "chloride 3.1"},
+        {"sea water with its sulfate",
+         {{1000, 0, 5, 5.57, 10, 1.4}, 5.57},
+         Diagnosis::SaltWaterLeak,
+         3,
+         false,
+         "with sodium 5.57 ppb in the ratio of sea or cooling water"},
+    };
+    for (const SaltCase& c : cases) {
+        const auto answer = table::CheckOf(InputsOf(c.panel), {});
+        ASSERT_TRUE(answer.ok()) << c.what;
+        const std::string said = table::FindingsText(answer->findings);
+        const cycle::Finding* worst = answer->findings.worst();
+        ASSERT_NE(worst, nullptr) << c.what << ": " << said;
+        EXPECT_EQ(worst->what, c.worst) << c.what << ": " << said;
+        EXPECT_EQ(worst->level, c.level) << c.what << ": " << said;
+        bool sodium = false;
+        for (const cycle::Finding& f : answer->findings.all()) {
+            sodium = sodium || f.what == Diagnosis::Sodium;
+        }
+        EXPECT_EQ(sodium, c.sodiumSaid) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.text), std::string::npos) << c.what << ": " << said;
+    }
+}
+
 TEST(Judgement, ThePureWaterNoteAndTheMetersTemperature) {
     Panel clean{{1000, 0, 5}};
     clean.dccOverride = 0.0547;
@@ -187,6 +236,8 @@ TEST(Judgement, VerdictsNeverCallADeadOrFrozenMeterLow) {
     EXPECT_EQ(table::VerdictOf(0.0, 9.4, 0.1), table::Verdict::Fault);
     EXPECT_EQ(table::VerdictOf(6.5, 6.9, 0.1), table::Verdict::Low);  // acid water, a low meter
     EXPECT_EQ(table::VerdictOf(9.2, 9.4, 0.1), table::Verdict::Low);
+    // Water barely conditioned: 6.98 against 7.06 is within the tolerance.
+    EXPECT_EQ(table::VerdictOf(6.98, 7.06, 0.1), table::Verdict::Ok);
     EXPECT_EQ(table::VerdictName(table::Verdict::Fault), "fault");
 }
 
