@@ -21,6 +21,8 @@ struct CheckFindings {
     // Measured less calculated pH, where a pH was measured and taken, and
     // the temperature both are at.
     std::optional<double> phDeviation;
+    double measuredPh = 0;
+    double calculatedPh = 0;
     double phTemperatureC = 25;
     double tolerance = 0;
     // What the readings show against the plant's action levels.

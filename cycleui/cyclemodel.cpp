@@ -523,7 +523,8 @@ void CycleModel::updateCheck() {
                .tolerance = m_limits.tolerance(),
                .findings = answer->findings};
     if (given(CheckIn::MeasuredPh)) {
-        m_check.phDeviation =
-            in->at(korvela::table::PlaceOf(CheckIn::MeasuredPh)) - answer->calculatedPh;
+        m_check.measuredPh = in->at(korvela::table::PlaceOf(CheckIn::MeasuredPh));
+        m_check.calculatedPh = answer->calculatedPh;
+        m_check.phDeviation = m_check.measuredPh - answer->calculatedPh;
     }
 }

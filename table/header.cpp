@@ -4,6 +4,7 @@
 #include "table/rows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <istream>
 
@@ -25,6 +26,27 @@ std::string_view MappedName(const std::map<std::string, std::string, std::less<>
 
 bool Holds(std::span<const std::string> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A header that is an input's name in other letters ("NH3_ppb"): the names
+// are lower case, which a reader of the refusal should be told.
+std::string CaseHint(std::span<const std::string> names, std::span<const InputColumn> inputs) {
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return out;
+    };
+    for (const std::string& name : names) {
+        for (const InputColumn& input : inputs) {
+            if (name != input.name && lower(name) == input.name) {
+                return "; \"" + csv::Printable(name) + "\" would be " + std::string(input.name) +
+                       ", in lower case";
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -82,8 +104,8 @@ HeaderFit FitHeader(Calculation calculation, std::span<const std::string> names,
         }
         throw UsageError(Labelled(
             label, "no column of the header is one " + std::string(CommandName(calculation)) +
-                       " reads (" + wanted + ", …): name the columns so, or map them with " +
-                       std::string(hints.columns)));
+                       " reads (" + wanted + ", …)" + CaseHint(names, inputs) +
+                       ": name the columns so, or map them with " + std::string(hints.columns)));
     }
     return fit;
 }

@@ -312,8 +312,9 @@ private slots:
         QVERIFY2(note->text().contains(QStringLiteral("-0.23")), qPrintable(note->text()));
         QVERIFY(!note->styleSheet().isEmpty());
         set(In::MeasuredPh, QStringLiteral("9.35"));
-        QVERIFY2(note->text().contains(QStringLiteral("+0.0205 against the conductivities' pH at "
-                                                      "25 °C (tolerance ±0.1)")),
+        QVERIFY2(note->text().contains(QStringLiteral("Measured pH 9.35, +0.0205 from the "
+                                                      "conductivities' 9.3295 at 25 °C (ok, "
+                                                      "tolerance ±0.1).")),
                  qPrintable(note->text()));
         QVERIFY2(!note->text().contains(QStringLiteral("pH meter")), qPrintable(note->text()));
         set(In::MeasuredCc, QStringLiteral("-1"));

@@ -808,6 +808,10 @@ TEST(Table, HeadersThatDoNotFit) {
          "plant.csv: no column of the header is one sample reads (nh3_ppb, n2h4_ppb, co2_ppb, "
          "na_ppb, cl_ppb, so4_ppb, …): name the columns so, or map them with --column "
          "NAME=HEADER"},
+        {Calculation::Sample, "NH3_ppb,CO2_ppb\n1000,200\n",
+         "plant.csv: no column of the header is one sample reads (nh3_ppb, n2h4_ppb, co2_ppb, "
+         "na_ppb, cl_ppb, so4_ppb, …); \"NH3_ppb\" would be nh3_ppb, in lower case: name the "
+         "columns so, or map them with --column NAME=HEADER"},
     };
     for (const auto& c : cases) {
         try {
