@@ -193,6 +193,10 @@ struct Measured {
     // A CC or DCC below pure water's by no more than this fraction is pure
     // water read within the analyser's accuracy.
     double accuracy = kDefaultAccuracy;
+    // A DCC further below pure water's than that is refused; where this is
+    // set (the analysers' check), its analyser is in doubt instead, and the
+    // figures are worked out from SC and CC as without a DCC.
+    bool setAsideDoubtfulDcc = false;
     // What conditions the water, which the SC gives in its blend's
     // proportions; and what else was measured in it: organic acids, which
     // count in the CC and DCC, and amines not of the agent. NaN: not
@@ -223,6 +227,8 @@ struct ConductivityResult {
     // The sodium alone conducts more than the SC allows: the figures are
     // worked out without it, and the sodium analyser is in doubt.
     bool naDisregarded = false;
+    // The DCC is clearly below pure water's: set aside, its analyser in doubt.
+    bool dccDisregarded = false;
 };
 
 // Each reading's compensation undone to the conductivity its cell measured,

@@ -30,7 +30,7 @@ struct Verdicts {
 // the acids match is the acids' salt and raises their level.
 Verdicts JudgeSaltsAndAcids(const Checked& c, const Limits& limits, Findings& findings) {
     const ConductivityResult& r = *c.implied;
-    const bool dcc = !std::isnan(c.dccUsCm);
+    const bool dcc = !std::isnan(c.dccUsCm) && !r.dccDisregarded;
     const bool naMeasured = !std::isnan(c.naPpb) && !r.naDisregarded;
     Verdicts v;
     if (dcc) {
@@ -109,7 +109,8 @@ Findings Judge(const Checked& c, const Limits& limits) {
     Findings findings;
     const Verdicts v = JudgeSaltsAndAcids(c, limits, findings);
     Level co2 = 0;
-    if (!std::isnan(c.dccUsCm)) {
+    const bool dcc = !std::isnan(c.dccUsCm) && !r.dccDisregarded;
+    if (dcc) {
         // Without a DCC the CC's carbon dioxide may be acid: only the CC
         // itself is judged then.
         co2 = limits.of(Quantity::Co2, r.co2Ppb);
@@ -118,7 +119,10 @@ Findings Judge(const Checked& c, const Limits& limits) {
         }
     }
     if (const Level cc = limits.of(Quantity::Cc, c.ccUsCm); cc > std::max({v.acid, v.salt, co2})) {
-        findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, c.dccUsCm});
+        findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, dcc ? c.dccUsCm : kNotShown});
+    }
+    if (r.dccDisregarded) {
+        findings.add({Diagnosis::DccAnalyser, 1, c.dccUsCm, kNotShown});
     }
     if (r.naDisregarded) {
         findings.add({Diagnosis::SodiumAnalyser, 1, c.naPpb, kNotShown});

@@ -28,8 +28,9 @@ enum class Diagnosis {
     PhMeterLow,
     CcPureWater,  // read below pure water within the accuracy: taken as pure
     DccPureWater,
+    DccAnalyser,  // a DCC clearly below pure water's: set aside
 };
-inline constexpr std::size_t kDiagnoses = 13;
+inline constexpr std::size_t kDiagnoses = 14;
 
 struct Finding {
     Diagnosis what = Diagnosis::StrongAcid;

@@ -219,14 +219,21 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
         return ccPure.refusal();
     }
     Result<bool> dccPure = false;
+    std::optional<Cell> dccTaken = dcc;
+    bool dccDisregarded = false;
     if (dcc) {
         dccPure = PureWithin(*dcc, m.accuracy, "DCC");
-        if (!dccPure) {
+        if (!dccPure && !m.setAsideDoubtfulDcc) {
             return dccPure.refusal();
+        }
+        if (!dccPure) {
+            dccPure = false;
+            dccTaken.reset();
+            dccDisregarded = true;
         }
     }
     const Totals organic = OrganicAcids(given);
-    const Result<double> acid = AcidFromDcc(dcc, cc, *dccPure, organic);
+    const Result<double> acid = AcidFromDcc(dccTaken, cc, *dccPure, organic);
     if (!acid) {
         return acid.refusal();
     }
@@ -273,8 +280,8 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
                               .agent = agent,
                               .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
                               // Without a DCC the strong acids are not known, which is not none.
-                              .clPpb = m.dccUsCm ? PpbFromMolar(*acid, kMolarMassCl)
-                                                 : std::numeric_limits<double>::quiet_NaN(),
+                              .clPpb = dccTaken ? PpbFromMolar(*acid, kMolarMassCl)
+                                                : std::numeric_limits<double>::quiet_NaN(),
                               .ph = ph25,
                               .phShortcut = m.agent.isAmmonia()
                                                 ? ShortcutPh(m.scUsCm, m.ccUsCm)
@@ -283,7 +290,8 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
                               .totals = all,
                               .ccPure = *ccPure,
                               .dccPure = *dccPure,
-                              .naDisregarded = naDisregarded};
+                              .naDisregarded = naDisregarded,
+                              .dccDisregarded = dccDisregarded};
 }
 
 }  // namespace

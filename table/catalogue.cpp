@@ -467,8 +467,8 @@ namespace {
 constexpr std::array<std::string_view, cycle::kDiagnoses> kFindingNames = {
     "strong_acid",         "salt_water_leak", "alkali_ingress", "sodium",          "air_in_leakage",
     "cation_conductivity", "sodium_analyser", "ph_meter_fault", "ph_meter_frozen", "ph_meter_high",
-    "ph_meter_low",        "cc_pure_water",   "dcc_pure_water"};
-static_assert(static_cast<std::size_t>(cycle::Diagnosis::DccPureWater) + 1 == cycle::kDiagnoses);
+    "ph_meter_low",        "cc_pure_water",   "dcc_pure_water", "dcc_analyser"};
+static_assert(static_cast<std::size_t>(cycle::Diagnosis::DccAnalyser) + 1 == cycle::kDiagnoses);
 
 }  // namespace
 

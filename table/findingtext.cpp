@@ -60,6 +60,10 @@ std::string What(const cycle::Finding& f) {
                    (std::isnan(f.evidence)
                         ? "; without a DCC strong acids and CO2 cannot be told apart."
                         : ".");
+        case Diagnosis::DccAnalyser:
+            return "DCC " + UsCm(f.amount) +
+                   " is below pure water's by more than the analyser's accuracy: check the DCC "
+                   "analyser; the figures leave it out, as without a DCC.";
         case Diagnosis::SodiumAnalyser:
             return "sodium " + Ppb(f.amount) +
                    " alone conducts more than the SC allows: check the sodium analyser; the "
@@ -110,6 +114,8 @@ std::string_view DiagnosisTitle(Diagnosis what) {
             return "cation conductivity";
         case Diagnosis::SodiumAnalyser:
             return "sodium analyser";
+        case Diagnosis::DccAnalyser:
+            return "DCC analyser";
         case Diagnosis::PhMeterFault:
             return "pH meter fault";
         case Diagnosis::PhMeterFrozen:

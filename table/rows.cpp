@@ -164,6 +164,8 @@ cycle::Result<cycle::ConductivityResult> Conductivities(const Values& in,
     m.cc = TakenOf(in, I::CcTemperature, I::Temperature, how.cc, settings);
     m.dcc = TakenOf(in, I::DccTemperature, I::Temperature, how.dcc, settings);
     m.accuracy = settings.limits.accuracy;
+    // The check names a doubtful DCC analyser and judges the rest.
+    m.setAsideDoubtfulDcc = CalculationOf(I{}) == Calculation::Check;
     m.others = AmountsIn<CalculationOf(I{})>(in);
     m.agent = settings.agent;
     return cycle::TryFromConductivity(m);

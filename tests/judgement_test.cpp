@@ -126,6 +126,17 @@ TEST(Judgement, WhatAChemistWouldSay) {
          P::Reference,
          Diagnosis::StrongAcid,
          0},
+        // Its analyser is named; the SC and CC are still judged.
+        {"DCC 9 % below pure water, air in the CC",
+         {{1000, 0, 120}, kNaN, kNaN, kNaN, true, 0.050},
+         P::Reference,
+         Diagnosis::CationConductivity,
+         2},
+        {"DCC 9 % below pure water",
+         {{1000, 0, 5}, kNaN, 9.35, kNaN, true, 0.050},
+         P::Reference,
+         Diagnosis::DccAnalyser,
+         1},
     };
     for (const Case& c : cases) {
         table::RunSettings context;

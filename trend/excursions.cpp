@@ -17,8 +17,8 @@ using cycle::Diagnosis;
 const std::vector<float>* ShownBy(const CheckSeries& s, Diagnosis what) {
     switch (what) {
         case Diagnosis::StrongAcid:
+        case Diagnosis::SaltWaterLeak:  // named by the chloride that sets its level
             return &s.cl;
-        case Diagnosis::SaltWaterLeak:
         case Diagnosis::AlkaliIngress:
         case Diagnosis::Sodium:
         case Diagnosis::SodiumAnalyser:
@@ -34,6 +34,7 @@ const std::vector<float>* ShownBy(const CheckSeries& s, Diagnosis what) {
         case Diagnosis::PhMeterFrozen:
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
+        case Diagnosis::DccAnalyser:
             break;
     }
     return nullptr;
@@ -59,6 +60,7 @@ std::string_view WorstUnit(Diagnosis what) {
         case Diagnosis::PhMeterFrozen:
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
+        case Diagnosis::DccAnalyser:
             return "";
         default:
             return "ppb";
