@@ -25,11 +25,13 @@ Interrupts::Interrupts() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     // The run sees the request between blocks of rows (a read waiting on a
-    // pipe goes on until input comes or ends). A second Ctrl+C is not caught:
-    // it ends the program at once.
+    // pipe goes on until input comes or ends).
+    sigaction(SIGTERM, &action, &gOldTerm);
+    // A second Ctrl+C is not caught: it ends the program at once. A second
+    // SIGTERM is the same request again (GNU timeout sends one to the
+    // program and one to its process group), so it stays caught.
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, &gOldInt);
-    sigaction(SIGTERM, &action, &gOldTerm);
 }
 
 Interrupts::~Interrupts() {
