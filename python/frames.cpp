@@ -148,11 +148,15 @@ class FrameInputs {
 public:
     // `written`, one a column or None: the cells of a number column that
     // hold no number, as (rows ascending, their text), read as text.
-    FrameInputs(const py::list& inputs, py::handle na, const py::handle written = py::none())
+    FrameInputs(const py::list& inputs, py::handle na, const py::handle written = py::none(),
+                const py::handle headers = py::none())
         : m_na(na) {
         std::size_t k = 0;
         for (const py::handle input : inputs) {
             Input& in = m_inputs.emplace_back();
+            if (!headers.is_none() && k < py::len(headers) && !headers[py::int_(k)].is_none()) {
+                in.header = headers[py::int_(k)].cast<std::string>();
+            }
             if (!written.is_none() && k < py::len(written) && !written[py::int_(k)].is_none()) {
                 const auto cells = written[py::int_(k)].cast<py::tuple>();
                 in.writtenRows = cells[0].cast<std::vector<std::size_t>>();
@@ -186,6 +190,7 @@ public:
             const Input& in = m_inputs[k];
             table::CellColumn& column = slot.columns[k];
             column = {};
+            column.header = in.header;
             if (in.numbers) {
                 Fits(in.numbers->size(), end);
                 column.numbers = {in.numbers->data() + begin, end - begin};
@@ -205,7 +210,7 @@ public:
                 TextCells& cells = slot.cells[k];
                 GatherCells(static_cast<PyObject* const*>(in.objects->data()) + begin, end - begin,
                             m_na.ptr(), cells);
-                column = {cells.numbers, cells.text};
+                column = {cells.numbers, cells.text, in.header};
             }
         }
         return slot.columns;
@@ -222,6 +227,7 @@ private:
         // One of the two, or neither for a column the frame lacks.
         std::optional<Array> numbers;
         std::optional<py::array> objects;
+        std::string header;
         std::vector<std::size_t> writtenRows;
         std::vector<std::string> writtenText;
     };
@@ -532,9 +538,9 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const std::string& compensation, double temperature, double alpha,
                    const std::string& limits, const std::string& phAt, const py::handle na,
                    const py::handle meanwhile, const py::handle times, const std::string& agentText,
-                   const py::handle written, const py::handle refused) {
+                   const py::handle written, const py::handle refused, const py::handle headers) {
     const table::Calculation calculation = CalculationOf(command);
-    FrameInputs frame(inputs, na, written);
+    FrameInputs frame(inputs, na, written, headers);
     std::vector<std::string> names;
     for (const table::InputColumn& column : table::InputColumns(calculation, doseAt25)) {
         names.emplace_back(column.name);
@@ -613,7 +619,7 @@ void AddFrames(py::module_& m) {
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
           py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
           py::arg("times") = py::none(), py::arg("agent") = "", py::arg("written") = py::none(),
-          py::arg("refused") = py::none());
+          py::arg("refused") = py::none(), py::arg("headers") = py::none());
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
           py::arg("times_of_day") = py::none(), py::arg("na") = py::none());

@@ -320,7 +320,7 @@ RunSummary RunCsv(Calculation calculation, std::istream& in, std::ostream& out,
     }
     const bool timed = static_cast<bool>(clock);
     const RowWriter writer{columns, positions, decimal,  reader.dialect(), header.fields.size(),
-                           label,   options,   firstRow, std::move(clock)};
+                           label,   options,   firstRow, std::move(clock), names};
     if (options.writeTable) {
         const std::string heading = HeadingOf(header, columns, reader.dialect());
         out.write(heading.data(), static_cast<std::streamsize>(heading.size()));

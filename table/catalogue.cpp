@@ -362,13 +362,16 @@ std::string_view FieldName(const InputColumn& column) {
 }
 
 CellReading ReadCell(const InputColumn& column, std::string_view text, csv::NumberStyle style,
-                     std::string_view decimalHint) {
+                     std::string_view decimalHint, std::string_view header) {
     const csv::ParsedNumber number = csv::ParseNumber(text, style);
     // Most cells are numbers: the name is written only for a reason.
     if (number.status == csv::ParsedNumber::Status::Ok) {
         return {CellReading::State::Value, number.value, {}};
     }
     const std::string name(column.name);
+    // A refused cell's column as the table names it, with the name read.
+    const std::string named =
+        header.empty() || header == column.name ? name : csv::Printable(header) + " (" + name + ")";
     const auto quoted = [text] { return csv::Printable(text); };
     switch (number.status) {
         case csv::ParsedNumber::Status::Ok:
@@ -379,7 +382,7 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
             }
             return {CellReading::State::Value, column.fallback, {}};
         case csv::ParsedNumber::Status::Ambiguous: {
-            std::string reason = name + ": ambiguous: a thousands separator or a decimal sign?";
+            std::string reason = named + ": ambiguous: a thousands separator or a decimal sign?";
             // Where both signs are read, only the caller can tell which.
             if (style.point && style.comma) {
                 reason +=
@@ -390,7 +393,7 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
         case csv::ParsedNumber::Status::OtherSign: {
             const bool comma = !style.comma;
             return {CellReading::State::Refused, 0,
-                    name + ": \"" + quoted() + "\" carries a decimal " +
+                    named + ": \"" + quoted() + "\" carries a decimal " +
                         (comma ? "comma" : "point") + " where the file's numbers carry a decimal " +
                         (comma ? "point" : "comma")};
         }
@@ -406,7 +409,7 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
     if (!csv::IsNoValue(text)) {
         return {
             CellReading::State::Refused, 0,
-            name + ": \"" + quoted() + "\" is not a number (" + csv::NumberAccepted(style) + ")"};
+            named + ": \"" + quoted() + "\" is not a number (" + csv::NumberAccepted(style) + ")"};
     }
     if (column.kind == Kind::Absent) {
         return {CellReading::State::NotMeasured, column.fallback,

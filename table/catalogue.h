@@ -247,8 +247,11 @@ struct CellReading {
     double value = 0;
     std::string reason;
 };
+// `header`, where given, is the table's own name of the column (a
+// historian's "Kat. LF [µS/cm]" read as cc_us_cm): a refused cell is named
+// by it, so that whoever fixes the file finds the column.
 CellReading ReadCell(const InputColumn& column, std::string_view text, csv::NumberStyle style,
-                     std::string_view decimalHint = "--decimal");
+                     std::string_view decimalHint = "--decimal", std::string_view header = {});
 
 // A header cell as the name of a column: without the blanks around it.
 std::string_view ColumnName(std::string_view cell);

@@ -54,7 +54,10 @@ RowAnswer ReadRow(const Columns& columns, std::span<const CellColumn> inputs, st
             continue;
         }
         const std::string_view text = column.text.empty() ? std::string_view() : column.text[i];
-        if (!cells.take(k, text.empty() ? empty[k] : ReadCell(columns.inputs[k], text, style, hint),
+        if (!cells.take(k,
+                        text.empty()
+                            ? empty[k]
+                            : ReadCell(columns.inputs[k], text, style, hint, column.header),
                         values)) {
             break;
         }

@@ -23,6 +23,7 @@ namespace korvela::table {
 struct CellColumn {
     std::span<const double> numbers;
     std::span<const std::string_view> text;
+    std::string_view header;  // the table's name of the column, for a refused cell's reason
 };
 
 // A row that was not computed, and why, as its error cell says it; or a

@@ -9,7 +9,7 @@ namespace korvela::table {
 RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
                      csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
                      std::string label, const RunSettings& settings, std::size_t firstRowLine,
-                     RowClock clock)
+                     RowClock clock, std::vector<std::string> headers)
     : m_columns(columns),
       m_positions(std::move(positions)),
       m_style(csv::StyleOf(decimal)),
@@ -24,7 +24,15 @@ RowWriter::RowWriter(const Columns& columns, std::vector<std::optional<std::size
                            [](const OutputColumn& c) { return c.format == Format::Verdict; })),
       m_writeTable(settings.writeTable),
       m_firstRowLine(firstRowLine),
-      m_clock(m_checks && settings.limits.phFrozenMinutes > 0 ? std::move(clock) : RowClock()) {}
+      m_clock(m_checks && settings.limits.phFrozenMinutes > 0 ? std::move(clock) : RowClock()) {
+    // Each input's header, by its position in the file's.
+    m_headers.resize(m_positions.size());
+    for (std::size_t i = 0; i < m_positions.size(); ++i) {
+        if (m_positions[i] && *m_positions[i] < headers.size()) {
+            m_headers[i] = std::move(headers[*m_positions[i]]);
+        }
+    }
+}
 
 // Reads the record's inputs into `values`; what keeps it from being computed,
 // if anything.
@@ -44,7 +52,8 @@ RowAnswer RowWriter::read(const csv::Record& record, Values& values) const {
         const std::string_view text = column && *column < record.fields.size()
                                           ? std::string_view(record.fields[*column].value)
                                           : std::string_view();
-        if (!cells.take(i, ReadCell(m_columns.inputs[i], text, m_style), values)) {
+        if (!cells.take(i, ReadCell(m_columns.inputs[i], text, m_style, "--decimal", m_headers[i]),
+                        values)) {
             break;
         }
     }

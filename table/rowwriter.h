@@ -86,7 +86,7 @@ public:
     RowWriter(const Columns& columns, std::vector<std::optional<std::size_t>> positions,
               csv::DecimalSign decimal, const csv::Dialect& dialect, std::size_t width,
               std::string label, const RunSettings& settings, std::size_t firstRowLine = 0,
-              RowClock clock = {});
+              RowClock clock = {}, std::vector<std::string> headers = {});
 
     // Appends the line to `out`, to `diagnostics` a line naming the record if
     // it was refused or could not be solved, and what became of it to
@@ -106,6 +106,7 @@ private:
 
     const Columns& m_columns;
     std::vector<std::optional<std::size_t>> m_positions;
+    std::vector<std::string> m_headers;  // each input's column as the header names it
     csv::NumberStyle m_style;
     bool m_decimalComma;
     csv::Dialect m_dialect;

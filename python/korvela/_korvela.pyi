@@ -43,9 +43,10 @@ def run_frame(
     inputs: Sequence[Optional[npt.NDArray[Any]]], decimal: str, tolerance: float,
     compensation: str, temperature: float, alpha: float, limits: str, ph_at: str,
     na: Any = ..., meanwhile: Optional[Callable[[], Any]] = ...,
-    times: Optional[_Floats] = ..., agent: str = ...,
+    times: Optional[npt.NDArray[Any]] = ..., agent: str = ...,
     written: Optional[Sequence[Optional[tuple[npt.NDArray[np.int64], list[str]]]]] = ...,
     refused: Optional[tuple[npt.NDArray[np.int64], list[str]]] = ...,
+    headers: Optional[Sequence[Optional[str]]] = ...,
 ) -> tuple[list[Union[_Floats, _Codes]], tuple[list[int], list[str]], Any, list[str]]: ...
 def time_column(header: Sequence[str], first_row: Sequence[str]) -> Optional[tuple[int, Optional[int]]]: ...
 def read_times(header: Sequence[str], first_row: Sequence[str], dates: npt.NDArray[Any],

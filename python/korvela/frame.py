@@ -214,7 +214,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
             _arguments.limits_path(limits), str(ph_at), pd.NA,
             lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
                      np.full(len(frame), "", dtype=object)), times,
-            _arguments.agent_text(agent), written, unread)
+            _arguments.agent_text(agent), written, unread, headers)
     for note in said:
         _said.warn(note)
     if where:

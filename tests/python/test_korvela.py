@@ -458,7 +458,7 @@ class OneReading(unittest.TestCase):
         self.assertEqual(ours["error"].tolist(), theirs["error"].tolist())
         self.assertEqual(ours["error"].tolist()[1:],
                          ["missing: sc_us_cm (Bad Input)", "",
-                          "sc_us_cm: ambiguous: a thousands separator or a decimal sign?"])
+                          "SC (sc_us_cm): ambiguous: a thousands separator or a decimal sign?"])
         for column in ("nh3_ppb", "co2_ppb", "cl_ppb", "ph_calc", "ph_deviation", "ph_check"):
             want = theirs[column].tolist()
             got = [v if isinstance(v, str) else shown(v, column).replace(".", ",")
