@@ -208,6 +208,28 @@ private slots:
         QVERIFY(low - axis.low >= 0.05 * (axis.high - axis.low));
     }
 
+    // A chart a few rows high still has enough labelled ticks to read a
+    // value off, and a month's time axis labels its days.
+    void axesCanBeReadOff() {
+        for (const int pixels : {60, 90, 120, 240}) {
+            for (const auto& [low, high] : {std::pair{9.55, 9.65}, std::pair{0.0, 180.0},
+                                            std::pair{9.6, 9.6}, std::pair{-0.3, 0.25}}) {
+                const ValueAxis axis = ValueAxis::For(low, high, pixels);
+                QVERIFY2(axis.ticks().size() >= 4,
+                         qPrintable(QStringLiteral("%1 to %2 over %3 px: %4 ticks")
+                                        .arg(low)
+                                        .arg(high)
+                                        .arg(pixels)
+                                        .arg(axis.ticks().size())));
+            }
+        }
+        const double from = 1764547200;  // 2025-12-01
+        const auto month = TimeTicks(from, from + 31 * 86400.0, 800, 95);
+        QVERIFY2(month.size() >= 8, qPrintable(QString::number(month.size())));
+        QVERIFY(std::all_of(month.begin(), month.end(),
+                            [](const TimeTick& t) { return !t.label.contains(QLatin1Char(':')); }));
+    }
+
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));

@@ -11,6 +11,8 @@ namespace {
 constexpr double kMinute = 60;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
+// The room a date alone takes, against a label of a date and a time.
+constexpr double kDateOnlyRoom = 0.55;
 
 using korvela::trend::Zone;
 
@@ -53,11 +55,11 @@ std::vector<TimeTick> MonthTicks(double from, double to, int months, const Zone&
 // The least round step, in seconds, that leaves `wanted` seconds between
 // marks; 0 where only months are long enough.
 double StepFor(double wanted) {
-    static constexpr std::array<double, 21> kSteps = {
+    static constexpr std::array<double, 22> kSteps = {
         1,        2,           5,           10,           15,           30,
         kMinute,  2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
         kHour,    2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   kDay,
-        2 * kDay, 7 * kDay,    14 * kDay};
+        2 * kDay, 3 * kDay,    7 * kDay,    14 * kDay};
     for (const double s : kSteps) {
         if (s >= wanted) {
             return s;
@@ -95,8 +97,15 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     if (!(to > from) || !(pixels > 0)) {
         return {};
     }
-    const double wanted = (to - from) * pixelsPerLabel / pixels;
-    const double step = StepFor(wanted);
+    double wanted = (to - from) * pixelsPerLabel / pixels;
+    double step = StepFor(wanted);
+    // Marks a day or more apart are labelled with the date alone, which
+    // takes about half the room of a date and a time: a month's axis then
+    // labels its days, not one a week.
+    if (step == 0 || step >= kDay) {
+        wanted = std::max(kDay, wanted * kDateOnlyRoom);
+        step = StepFor(wanted);
+    }
     if (step == 0) {
         return MonthTicks(from, to, MonthsFor(wanted), zone);
     }

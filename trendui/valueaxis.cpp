@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::size_t kLeastTicks = 4;
+
 // A round step that leaves about `count` ticks over `span`.
 double StepFor(double span, double count) {
     return korvela::qtshared::NiceStep(span / std::max(1.0, count));
@@ -33,6 +35,13 @@ ValueAxis ValueAxis::For(double lowest, double highest, int pixels, int pixelsPe
     axis.low = low - pad;
     axis.high = high + pad;
     axis.step = StepFor(axis.high - axis.low, std::max(2, pixels / std::max(1, pixelsPerTick)));
+    // A value is read off an axis between labelled ticks: a chart a few
+    // rows high still gets enough of them to read one, however short it is.
+    double raw = axis.step;
+    for (int i = 0; i < 64 && axis.ticks().size() < kLeastTicks; ++i) {
+        raw *= 0.8;
+        axis.step = korvela::qtshared::NiceStep(raw);
+    }
     return axis;
 }
 

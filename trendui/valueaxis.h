@@ -11,8 +11,9 @@ struct ValueAxis {
     double high = 1;
     double step = 0.1;
 
-    // About one tick per `pixelsPerTick` of `pixels`, for data from
-    // `lowest` to `highest` (NaN or reversed: none, a range of 0 to 1).
+    // About one tick per `pixelsPerTick` of `pixels`, and never fewer than
+    // four, for data from `lowest` to `highest` (NaN or reversed: none, a
+    // range of 0 to 1).
     static ValueAxis For(double lowest, double highest, int pixels, int pixelsPerTick = 40);
 
     // The ticks within the range, each a whole number of steps, so that no
