@@ -93,6 +93,25 @@ Limits DefaultLimits() {
     return limits;
 }
 
+std::string LimitsText(const Limits& limits) {
+    std::ostringstream text;
+    text.precision(6);
+    for (std::size_t q = 0; q < kQuantities; ++q) {
+        const Levels& levels = limits.levels[q];
+        text << kNames[q] << ' ' << levels.normal;
+        if (std::isfinite(levels.level2)) {
+            text << ' ' << levels.level2;
+            if (std::isfinite(levels.level3)) {
+                text << ' ' << levels.level3;
+            }
+        }
+        text << '\n';
+    }
+    text << kAccuracyName << ' ' << limits.accuracy * 100 << '\n';
+    text << kFrozenName << ' ' << limits.phFrozenMinutes << '\n';
+    return text.str();
+}
+
 std::string_view QuantityName(Quantity q) {
     return kNames[static_cast<std::size_t>(q)];
 }

@@ -69,6 +69,9 @@ std::string_view QuantityName(Quantity q);
 // name keep their defaults. Refused, with the line's number and what is accepted, for a name not
 // known, a value that is no number or negative, or levels out of order.
 Result<Limits> ReadLimits(std::string_view text);
+// The limits as a limits file writes them, a line each, every quantity with
+// its levels: what a report states it judged by, and what reads back the same.
+std::string LimitsText(const Limits& limits);
 // The same for a file; refused also when it cannot be read.
 Result<Limits> ReadLimitsFile(const std::string& path);
 

@@ -21,10 +21,14 @@ ChosenLimits RememberedLimits() {
     const QString remembered = QSettings().value(kKey).toString();
     const QString path =
         remembered.isEmpty() ? QString::fromStdString(cycle::UserLimitsPath()) : remembered;
-    if (path.isEmpty() || (remembered.isEmpty() && !QFileInfo::exists(path))) {
-        return {cycle::DefaultLimits(), {}, {}};
+    // The user's own file is read as the command reads it: none is the
+    // defaults, a link to one that is gone is said.
+    const cycle::Result<cycle::Limits> read = remembered.isEmpty()
+                                                  ? cycle::UserLimits()
+                                                  : cycle::ReadLimitsFile(path.toStdString());
+    if (read && remembered.isEmpty() && !QFileInfo::exists(path)) {
+        return {*read, {}, {}};
     }
-    const cycle::Result<cycle::Limits> read = cycle::ReadLimitsFile(path.toStdString());
     if (!read) {
         return {cycle::DefaultLimits(),
                 {},

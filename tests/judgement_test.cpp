@@ -305,6 +305,22 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
         ASSERT_FALSE(limits.ok()) << c.text;
         EXPECT_EQ(limits.refusal().reason, c.reason);
     }
+    // Written out as a report states them, the limits read back the same.
+    for (const char* text :
+         {"", "cl_ppb 1 3\nna_ppb 0.5\naccuracy_percent 5\nph_frozen_minutes 0\n"}) {
+        const auto limits = cycle::ReadLimits(text);
+        ASSERT_TRUE(limits.ok());
+        const auto again = cycle::ReadLimits(cycle::LimitsText(*limits));
+        ASSERT_TRUE(again.ok()) << cycle::LimitsText(*limits);
+        EXPECT_EQ(cycle::LimitsText(*again), cycle::LimitsText(*limits));
+        for (std::size_t q = 0; q < cycle::kQuantities; ++q) {
+            EXPECT_EQ(again->levels[q].normal, limits->levels[q].normal);
+            EXPECT_EQ(again->levels[q].level2, limits->levels[q].level2);
+            EXPECT_EQ(again->levels[q].level3, limits->levels[q].level3);
+        }
+        EXPECT_EQ(again->accuracy, limits->accuracy);
+        EXPECT_EQ(again->phFrozenMinutes, limits->phFrozenMinutes);
+    }
     const auto missing = cycle::ReadLimitsFile("/nonexistent/limits.conf");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.refusal().reason, "/nonexistent/limits.conf: cannot be read");

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -820,6 +821,21 @@ private slots:
         const QByteArray written = report.readAll();
         QVERIFY(written.startsWith("%PDF-"));
         QVERIFY(written.contains("/Type /Page"));
+        // A document to file: numbered pages, what it was judged by, room
+        // to sign, and no menus to point at on paper.
+        QProcess toText;
+        toText.start(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(toText.waitForFinished(30000));
+        const QString said = QString::fromUtf8(toText.readAllStandardOutput());
+        for (const QString& wanted :
+             {QStringLiteral("page 1 of "), QStringLiteral("Time zone: UTC"),
+              QStringLiteral("Alkalising agent: NH3"), QStringLiteral("Tolerance: ±0.1 pH"),
+              QStringLiteral("Limits: "), QStringLiteral("cc_us_cm 0.2 0.35 0.65"),
+              QStringLiteral("Prepared by"), QStringLiteral("Reviewed by")}) {
+            QVERIFY2(said.contains(wanted), qPrintable(wanted + QStringLiteral(" in:\n") + said));
+        }
+        QVERIFY2(!said.contains(QStringLiteral("View →")), qPrintable(said));
         QVERIFY(
             !m_window->writeReport(m_dir->filePath(QStringLiteral("no/such/dir/r.pdf"))).isEmpty());
     }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <utility>
 
 #include "qtshared/savefile.h"
 
@@ -13,24 +14,46 @@ namespace {
 // would not fit.
 class PageWriter {
 public:
-    PageWriter(QPagedPaintDevice& device, QPainter& painter)
-        : m_device(device), m_painter(painter), m_page(painter.viewport()) {}
+    // A writer that only `counts` lays the pages out without drawing them,
+    // to learn how many there are; `pages` is that count, for each foot.
+    PageWriter(QPagedPaintDevice& device, QPainter& painter, const QFont& foot, QString program,
+               bool counts, int pages)
+        : m_device(device),
+          m_painter(painter),
+          m_page(painter.viewport()),
+          m_foot(foot),
+          m_program(std::move(program)),
+          m_counts(counts),
+          m_pages(pages) {
+        // The foot's line is kept free at the bottom of every page.
+        m_page.setHeight(m_page.height() - 2 * QFontMetrics(m_foot, &m_device).height());
+    }
 
     int width() const { return m_page.width(); }
+    int pages() const { return m_pageNumber; }
 
     // Room for `height` more on this page, or a new one.
     void need(int height) {
         if (m_y + height > m_page.height() && m_y > 0) {
-            m_device.newPage();
+            foot();
+            if (!m_counts) {
+                m_device.newPage();
+            }
+            ++m_pageNumber;
             m_y = 0;
         }
     }
+    // The last page's foot.
+    void finish() { foot(); }
+
     void paragraph(const QString& text, const QFont& font, int after) {
         m_painter.setFont(font);
         const QRect bounds =
             m_painter.boundingRect(QRect(0, 0, width(), m_page.height()), Qt::TextWordWrap, text);
         need(bounds.height());
-        m_painter.drawText(QRect(0, m_y, width(), bounds.height()), Qt::TextWordWrap, text);
+        if (!m_counts) {
+            m_painter.drawText(QRect(0, m_y, width(), bounds.height()), Qt::TextWordWrap, text);
+        }
         m_y += bounds.height() + after;
     }
     // A row of cells at fractions of the width.
@@ -38,7 +61,7 @@ public:
         m_painter.setFont(font);
         const int h = QFontMetrics(font, &m_device).height();
         need(h);
-        for (int i = 0; i < cells.size() && i < static_cast<int>(at.size()); ++i) {
+        for (int i = 0; !m_counts && i < cells.size() && i < static_cast<int>(at.size()); ++i) {
             const int left = static_cast<int>(at[static_cast<std::size_t>(i)] * width());
             const int right = i + 1 < static_cast<int>(at.size())
                                   ? static_cast<int>(at[static_cast<std::size_t>(i) + 1] * width())
@@ -54,40 +77,57 @@ public:
         const double scale = static_cast<double>(width()) / std::max(1, size.width());
         const int height = static_cast<int>(size.height() * scale);
         need(height);
-        m_painter.save();
-        m_painter.translate(0, m_y);
-        m_painter.scale(scale, scale);
-        draw(m_painter);
-        m_painter.restore();
+        if (!m_counts) {
+            m_painter.save();
+            m_painter.translate(0, m_y);
+            m_painter.scale(scale, scale);
+            draw(m_painter);
+            m_painter.restore();
+        }
         m_y += height;
     }
     void space(int height) { m_y += height; }
 
 private:
+    void foot() {
+        if (m_counts) {
+            return;
+        }
+        // The text being laid out keeps its font.
+        m_painter.save();
+        m_painter.setFont(m_foot);
+        const int h = QFontMetrics(m_foot, &m_device).height();
+        const QRect line(0, m_page.height() + h, width(), h);
+        m_painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_program);
+        m_painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                           QObject::tr("page %1 of %2").arg(m_pageNumber).arg(m_pages));
+        m_painter.restore();
+    }
+
     QPagedPaintDevice& m_device;
     QPainter& m_painter;
     QRect m_page;
+    QFont m_foot;
+    QString m_program;
+    bool m_counts;
+    int m_pages;
+    int m_pageNumber = 1;
     int m_y = 0;
 };
 
-}  // namespace
+// Lays the report out onto `page`.
+void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int gap);
 
-bool PaintReport(QPagedPaintDevice& device, const ReportContent& content) {
-    QPainter painter;
-    if (!painter.begin(&device)) {
-        return false;
-    }
-    PageWriter page(device, painter);
-    QFont body = painter.font();
-    body.setPointSizeF(9);
+void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int gap) {
     QFont heading = body;
     heading.setBold(true);
     heading.setPointSizeF(12);
     QFont bold = body;
     bold.setBold(true);
-    const int gap = QFontMetrics(body, &device).height();
-
     page.paragraph(content.title, heading, gap / 2);
+    if (!content.judgedBy.isEmpty()) {
+        page.paragraph(content.judgedBy.join(QLatin1Char('\n')), body, gap);
+    }
     page.paragraph(content.summary, body, gap);
     if (content.charts) {
         page.picture(content.chartsSize, content.charts);
@@ -111,7 +151,37 @@ bool PaintReport(QPagedPaintDevice& device, const ReportContent& content) {
         for (const auto& [reason, rows] : content.refused) {
             page.row({reason, rows}, {0, 0.88}, body);
         }
+        page.space(gap);
     }
+    // Signed where it is filed.
+    page.space(gap);
+    for (const QString& who : {QObject::tr("Prepared by"), QObject::tr("Reviewed by")}) {
+        page.row(
+            {who + QStringLiteral(": ______________________"), QObject::tr("Date: ____________")},
+            {0, 0.6}, body);
+        page.space(gap);
+    }
+    page.finish();
+}
+
+}  // namespace
+
+bool PaintReport(QPagedPaintDevice& device, const ReportContent& content) {
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        return false;
+    }
+    QFont body = painter.font();
+    body.setPointSizeF(9);
+    QFont foot = body;
+    foot.setPointSizeF(7.5);
+    const int gap = QFontMetrics(body, &device).height();
+    // Laid out once to count the pages, then drawn, each page saying which
+    // of how many it is.
+    PageWriter counting(device, painter, foot, content.program, true, 0);
+    Lay(counting, content, body, gap);
+    PageWriter drawing(device, painter, foot, content.program, false, counting.pages());
+    Lay(drawing, content, body, gap);
     return painter.end();
 }
 

@@ -11,11 +11,17 @@ class QPagedPaintDevice;
 class QPainter;
 
 // A report of the period a trend window shows, to print or to keep as a PDF
-// and sign: its title (the file, the period, the zone), the summary, the
-// charts as shown, the excursions and the refused rows by reason, page after
-// page as they need.
+// and sign: its title (the file, the period, the zone), what it was judged
+// by, the summary, the charts as shown, the excursions and the refused rows
+// by reason, page after page as they need, each page numbered "page 2 of 6"
+// with the program that made it, and a block for its signatures.
 struct ReportContent {
     QString title;
+    // The program and its version, for each page's foot.
+    QString program;
+    // What the figures were judged by, a line each: the file, the zone, the
+    // agent, the tolerance, the limits (their file, then their lines).
+    QStringList judgedBy;
     QString summary;
     // Draws the charts into a rectangle of their own size (`size`), scaled
     // to the page by the caller.

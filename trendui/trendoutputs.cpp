@@ -1,6 +1,7 @@
 // What a trend window makes of the file shown: the checked table, the charts
 // as a picture, the report as a PDF and on paper, each asked for beside the
 // file and written whole or not at all.
+#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include "trendui/report.h"
 #include "trendui/timerange.h"
 #include "trendui/timeticks.h"
+#include "trendui/trendtexts.h"
 #include "trendui/trendwindow.h"
 
 using namespace korvela::trendui;  // NOLINT(google-build-using-namespace)
@@ -78,7 +80,30 @@ bool TrendWindow::exportCharts(const QString& path) const {
 ReportContent TrendWindow::report() const {
     ReportContent content;
     content.title = chartsTitle();
-    content.summary = summaryText();
+    content.program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                  QCoreApplication::applicationVersion());
+    if (m_outcome) {
+        const TrendLoader::Request& request = m_outcome->request;
+        content.judgedBy << tr("File: %1").arg(QDir::toNativeSeparators(request.path))
+                         << tr("Time zone: %1").arg(QString::fromStdString(m_outcome->series.zone))
+                         << tr("Alkalising agent: %1")
+                                .arg(QString::fromStdString(
+                                    korvela::cycle::AgentName(TrendLoader::AgentOf(request))))
+                         << tr("Tolerance: ±%1 pH").arg(QString::number(m_tolerance->value()))
+                         << (m_limitsPath.isEmpty()
+                                 ? tr("Limits: the defaults")
+                                 : tr("Limits: %1").arg(QDir::toNativeSeparators(m_limitsPath)));
+        for (const QString& line :
+             QString::fromStdString(korvela::cycle::LimitsText(request.limits))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            content.judgedBy << QStringLiteral("    ") + line;
+        }
+    }
+    // Paper has no menus to point at.
+    content.summary = m_outcome ? korvela::trendui::SummaryText(*m_outcome, m_tolerance->value(),
+                                                                m_header, m_excursions.size(),
+                                                                korvela::trendui::Medium::Paper)
+                                : summaryText();
     content.chartsSize = m_charts->size();
     content.charts = [this](QPainter& painter) { m_charts->paintShown(painter); };
     content.excursionHeaders = ExcursionsTable::Headers();

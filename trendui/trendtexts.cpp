@@ -45,7 +45,7 @@ QString MeasuredPh(double ph) {
 namespace {
 
 // Which compensation was undone; or that a temperature column was not used.
-QStringList CompensationText(const TrendLoader::Request& request,
+QStringList CompensationText(Medium medium, const TrendLoader::Request& request,
                              const std::vector<std::string>& header) {
     if (!request.compensation.isEmpty()) {
         return {QObject::tr("The analysers' %1 compensation was undone at the readings' "
@@ -55,8 +55,10 @@ QStringList CompensationText(const TrendLoader::Request& request,
     const std::string unused = korvela::table::UnusedTemperature(korvela::table::Calculation::Check,
                                                                  header, request.columns, {});
     if (!unused.empty()) {
-        return {QObject::tr("%1 is not used: the readings are taken as 25 °C values (View → "
-                            "Compensation says how they were compensated).")
+        return {(medium == Medium::Window
+                     ? QObject::tr("%1 is not used: the readings are taken as 25 °C values (View → "
+                                   "Compensation says how they were compensated).")
+                     : QObject::tr("%1 is not used: the readings are taken as 25 °C values."))
                     .arg(QString::fromStdString(unused))};
     }
     return {};
@@ -124,7 +126,8 @@ QStringList RowStateTexts(const korvela::table::RunSummary& sum) {
 
 // Times the zone's clock never showed, with the way out: a clock kept on
 // standard time all year skips no hour in spring.
-QStringList SkippedTimesText(const korvela::trend::SkippedTimes& skipped, const QString& zoneName) {
+QStringList SkippedTimesText(Medium medium, const korvela::trend::SkippedTimes& skipped,
+                             const QString& zoneName) {
     if (skipped.count == 0) {
         return {};
     }
@@ -133,15 +136,18 @@ QStringList SkippedTimesText(const korvela::trend::SkippedTimes& skipped, const 
     const QString day =
         QString::fromStdString(korvela::trend::WallMinutes(skipped.firstLocal).substr(0, 10));
     return {
-        QObject::tr("%1 not exist in %2 (the clock skipped them on %3): is the file on "
-                    "standard time all year? Choose %4 under View → Time zone.")
+        (medium == Medium::Window
+             ? QObject::tr("%1 not exist in %2 (the clock skipped them on %3): is the file on "
+                           "standard time all year? Choose %4 under View → Time zone.")
+             : QObject::tr("%1 not exist in %2 (the clock skipped them on %3): is the file on "
+                           "standard time all year? It would then be read in %4."))
             .arg(times, zoneName, day,
                  QString::fromStdString(korvela::trend::Zone::FixedName(skipped.offsetBefore)))};
 }
 
 // A clock that went back an hour where the zone read repeats none: the zones
 // whose clock does, the system's first, as the way out.
-QStringList SteppedBackText(const CheckSeries& s, const QString& zoneName) {
+QStringList SteppedBackText(Medium medium, const CheckSeries& s, const QString& zoneName) {
     if (std::isnan(s.steppedBack)) {
         return {};
     }
@@ -159,9 +165,12 @@ QStringList SteppedBackText(const CheckSeries& s, const QString& zoneName) {
                              : QObject::tr(" (and %1%2)")
                                    .arg(others.join(QStringLiteral(", ")),
                                         zones.size() > 4 ? QStringLiteral(", …") : QString());
-    return {QObject::tr("The file's clock went back an hour before %1, as the clock of %2%3 "
-                        "does and that of %4 does not: was it written there? Choose its zone "
-                        "under View → Time zone.")
+    return {(medium == Medium::Window
+                 ? QObject::tr("The file's clock went back an hour before %1, as the clock of "
+                               "%2%3 does and that of %4 does not: was it written there? Choose "
+                               "its zone under View → Time zone.")
+                 : QObject::tr("The file's clock went back an hour before %1, as the clock of "
+                               "%2%3 does and that of %4 does not: was it written there?"))
                 .arg(QString::fromStdString(korvela::trend::WallMinutes(s.steppedBack)),
                      QString::fromStdString(zones.front()), also, zoneName)};
 }
@@ -209,9 +218,13 @@ QStringList DeviationTexts(const TrendLoader::Outcome& outcome, double tolerance
     return parts;
 }
 
-QStringList ExcursionsText(std::size_t excursions) {
+QStringList ExcursionsText(Medium medium, std::size_t excursions) {
     QStringList parts;
-    if (excursions > 0) {
+    if (excursions > 0 && medium == Medium::Paper) {
+        parts << (excursions == 1 ? QObject::tr("1 excursion above normal, listed below.")
+                                  : QObject::tr("%1 excursions above normal, listed below.")
+                                        .arg(Count(excursions)));
+    } else if (excursions > 0) {
         parts << (excursions == 1
                       ? QObject::tr("1 excursion above normal, logged beside the charts (View → "
                                     "Excursions).")
@@ -225,7 +238,7 @@ QStringList ExcursionsText(std::size_t excursions) {
 }  // namespace
 
 QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
-                    const std::vector<std::string>& header, std::size_t excursions) {
+                    const std::vector<std::string>& header, std::size_t excursions, Medium medium) {
     const CheckSeries& s = outcome.series;
     const auto& sum = s.summary;
     const korvela::trend::Zone zone =
@@ -242,14 +255,14 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                           QString::fromStdString(zone.minutes(s.times.back())), zoneName);
     }
     parts << ClockChangeTexts(s.clockChanges, zone, zoneName);
-    parts << SkippedTimesText(s.skipped, zoneName);
-    parts << SteppedBackText(s, zoneName);
+    parts << SkippedTimesText(medium, s.skipped, zoneName);
+    parts << SteppedBackText(medium, s, zoneName);
     parts << DeviationTexts(outcome, tolerance);
     if (const std::string findings = korvela::table::FindingCountsText(sum.findings);
         !findings.empty()) {
         parts << QObject::tr("Worst findings: %1.").arg(QString::fromStdString(findings));
     }
-    parts << ExcursionsText(excursions);
+    parts << ExcursionsText(medium, excursions);
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1
                       ? QObject::tr("1 row has no DCC: its CC was taken as CO2 alone, and "
@@ -259,9 +272,10 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                             .arg(Count(s.withoutDcc)));
     }
     if (sum.failed > 0) {
-        parts << QObject::tr(
-            "Refused rows are listed by reason beside the charts (View → "
-            "Refused rows), each with its time.");
+        parts << (medium == Medium::Window
+                      ? QObject::tr("Refused rows are listed by reason beside the charts (View → "
+                                    "Refused rows), each with its time.")
+                      : QObject::tr("Refused rows are listed below by reason."));
     }
     if (s.undated > 0) {
         const QString column = QString::fromStdString(s.timeColumn);
@@ -270,7 +284,7 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                       : QObject::tr("%1 rows without a date in %2 are not drawn.")
                             .arg(Count(s.undated), column));
     }
-    parts << CompensationText(outcome.request, header);
+    parts << CompensationText(medium, outcome.request, header);
     if (const korvela::cycle::Agent agent = TrendLoader::AgentOf(outcome.request);
         !agent.isAmmonia()) {
         parts << QObject::tr("The readings give %1, the plant's alkalising agent.")

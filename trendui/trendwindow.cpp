@@ -196,6 +196,7 @@ void TrendWindow::buildMenus() {
     file->addAction(tr("&Limits…"), this, [this] {
         if (const auto chosen = korvela::qtshared::ChooseLimits(this)) {
             m_limits = chosen->limits;
+            m_limitsPath = chosen->path;
             m_request.limits = m_limits;
             if (!m_path.isEmpty()) {
                 load();

@@ -231,6 +231,7 @@ private:
     TrendLoader::Request m_request;
     // The plant's action levels, as File → Limits chose them.
     korvela::cycle::Limits m_limits = korvela::qtshared::RememberedLimits().limits;
+    QString m_limitsPath = korvela::qtshared::RememberedLimits().path;  // empty: the defaults
     std::shared_ptr<const TrendLoader::Outcome> m_outcome;
     ColumnQuestion m_askColumns;
     DateQuestion m_askDates;
