@@ -25,13 +25,15 @@ constexpr std::array<std::string_view, kQuantities> kNames = {
     "cc_us_cm", "dcc_us_cm", "na_ppb", "cl_ppb", "so4_ppb", "co2_ppb", "ph_deviation"};
 constexpr std::string_view kAccuracyName = "accuracy_percent";
 constexpr std::string_view kFrozenName = "ph_frozen_minutes";
+constexpr std::string_view kMergeName = "merge_minutes";
 
 std::string AcceptedNames() {
     std::string names;
     for (const std::string_view name : kNames) {
         names += std::string(name) + ", ";
     }
-    return names + std::string(kAccuracyName) + ", " + std::string(kFrozenName);
+    return names + std::string(kAccuracyName) + ", " + std::string(kFrozenName) + ", " +
+           std::string(kMergeName);
 }
 
 // A number as a limits file writes it: a decimal point, no thousands.
@@ -109,6 +111,7 @@ std::string LimitsText(const Limits& limits) {
     }
     text << kAccuracyName << ' ' << limits.accuracy * 100 << '\n';
     text << kFrozenName << ' ' << limits.phFrozenMinutes << '\n';
+    text << kMergeName << ' ' << limits.mergeMinutes << '\n';
     return text.str();
 }
 
@@ -158,6 +161,17 @@ Result<Limits> ReadLimits(std::string_view text) {
                 return Refused(std::move(reason));
             }
             limits.accuracy = values[0] / 100;
+            continue;
+        }
+        if (name == kMergeName) {
+            if (values.size() != 1) {
+                std::string reason = where;
+                reason += ": ";
+                reason += kMergeName;
+                reason += " takes one number of minutes";
+                return Refused(std::move(reason));
+            }
+            limits.mergeMinutes = values[0];
             continue;
         }
         if (name == kFrozenName) {

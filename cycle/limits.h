@@ -33,6 +33,7 @@ struct Levels {
 // is a hung transmitter, an output held or a stalled interface, and longer
 // than a steady plant keeps a meter's second decimal.
 inline constexpr double kDefaultPhFrozenMinutes = 120;
+inline constexpr double kDefaultMergeMinutes = 10;
 
 struct Limits {
     std::array<Levels, kQuantities> levels{};
@@ -42,6 +43,10 @@ struct Limits {
     // How long a measured pH may show one value to its last digit before the
     // meter is taken as frozen, minutes; 0 looks for no frozen meter.
     double phFrozenMinutes = kDefaultPhFrozenMinutes;
+    // How long a finding may drop to normal (or a reading be missing) and
+    // its excursion still be one event, minutes: a leak's finding flickers
+    // about its normal value with the analysers' noise.
+    double mergeMinutes = kDefaultMergeMinutes;
 
     const Levels& operator[](Quantity q) const { return levels[static_cast<std::size_t>(q)]; }
     Levels& operator[](Quantity q) { return levels[static_cast<std::size_t>(q)]; }

@@ -23,9 +23,8 @@ ChosenLimits RememberedLimits() {
         remembered.isEmpty() ? QString::fromStdString(cycle::UserLimitsPath()) : remembered;
     // The user's own file is read as the command reads it: none is the
     // defaults, a link to one that is gone is said.
-    const cycle::Result<cycle::Limits> read = remembered.isEmpty()
-                                                  ? cycle::UserLimits()
-                                                  : cycle::ReadLimitsFile(path.toStdString());
+    const cycle::Result<cycle::Limits> read =
+        remembered.isEmpty() ? cycle::UserLimits() : cycle::ReadLimitsFile(path.toStdString());
     if (read && remembered.isEmpty() && !QFileInfo::exists(path)) {
         return {*read, {}, {}};
     }

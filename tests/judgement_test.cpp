@@ -282,7 +282,8 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
     } cases[] = {
         {"cc_us_cm 0.2\nsilica_ppb 10\n",
          "line 2: \"silica_ppb\" is not a quantity; accepted: cc_us_cm, dcc_us_cm, na_ppb, "
-         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, accuracy_percent, ph_frozen_minutes"},
+         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, accuracy_percent, ph_frozen_minutes, "
+         "merge_minutes"},
         {"na_ppb 2 8 4\n", "line 1, na_ppb: levels out of order: 4 is not above 8"},
         {"na_ppb 2 2\n", "line 1, na_ppb: levels out of order: 2 is not above 2"},
         {"cl_ppb two\n", "line 1: \"two\" is not a value of 0 or more"},
@@ -297,6 +298,7 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
         {"accuracy_percent 150\n", "line 1: accuracy_percent takes one percentage below 100"},
         {"ph_frozen_minutes 30 60\n",
          "line 1: ph_frozen_minutes takes one number of minutes (0: not looked for)"},
+        {"merge_minutes 5 10\n", "line 1: merge_minutes takes one number of minutes"},
         {"cl_ppb 2 4 8\n# later\ncl_ppb 5\n",
          "line 3: cl_ppb is given again (first on line 1): one line each"},
     };
@@ -307,7 +309,8 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
     }
     // Written out as a report states them, the limits read back the same.
     for (const char* text :
-         {"", "cl_ppb 1 3\nna_ppb 0.5\naccuracy_percent 5\nph_frozen_minutes 0\n"}) {
+         {"",
+          "cl_ppb 1 3\nna_ppb 0.5\naccuracy_percent 5\nph_frozen_minutes 0\nmerge_minutes 30\n"}) {
         const auto limits = cycle::ReadLimits(text);
         ASSERT_TRUE(limits.ok());
         const auto again = cycle::ReadLimits(cycle::LimitsText(*limits));
@@ -320,6 +323,7 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
         }
         EXPECT_EQ(again->accuracy, limits->accuracy);
         EXPECT_EQ(again->phFrozenMinutes, limits->phFrozenMinutes);
+        EXPECT_EQ(again->mergeMinutes, limits->mergeMinutes);
     }
     const auto missing = cycle::ReadLimitsFile("/nonexistent/limits.conf");
     ASSERT_FALSE(missing.ok());

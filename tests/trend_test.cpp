@@ -410,40 +410,66 @@ TEST(CheckSeries, RefusedRowsByReason) {
                                [](const auto& a, const auto& b) { return a.time < b.time; }));
 }
 
-// The logbook's stretches: the same worst finding above normal row after
-// row; another finding, none, or an outage ends one; a row not computed
-// neither ends nor extends it; the worst is that of the reading showing it.
-TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
+// The logbook's events: findings of one family above normal, row after
+// row, across a change of finding and a short return to normal; another
+// family, ten minutes at normal or an outage end one, and the outage is an
+// entry of its own; a row not computed neither ends nor extends one; each
+// row lasts a sampling interval; the worst is that of the reading showing
+// it, the chloride for a leak.
+TEST(CheckSeries, ExcursionsAreEventsNotRows) {
     using cycle::Diagnosis;
     constexpr auto kAcid = static_cast<std::uint8_t>(Diagnosis::StrongAcid);
+    constexpr auto kSalt = static_cast<std::uint8_t>(Diagnosis::SaltWaterLeak);
     constexpr auto kAir = static_cast<std::uint8_t>(Diagnosis::AirInLeakage);
     constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
     CheckSeries s;
-    s.times = {0, 60, 120, 180, 240, 300, 360, 420, 4000, 4060};
-    s.calculated = {9.3F, 9.3F, 9.3F, 9.3F, kNaNf, 9.3F, 9.3F, 9.3F, 9.3F, 9.3F};
-    const unsigned char findings[] = {kNoDiagnosis, kAcid, kAcid, kAcid, kNoDiagnosis,
-                                      kAcid,        kAir,  kAir,  kAir,  kAir};
-    const int levels[] = {0, 2, 3, 2, 0, 2, 2, 2, 2, 0};
+    // Minute rows; a return to normal of a minute at 05, and of fourteen
+    // minutes from 07 to 21 (read every five); an outage from 23 to 90.
+    s.times = {0, 60, 120, 180, 240, 300, 360, 420, 480, 840, 1140, 1260, 1320, 1380, 5400, 5460};
+    s.calculated = std::vector<float>(s.times.size(), 9.3F);
+    s.calculated[3] = kNaNf;
+    const unsigned char findings[] = {
+        kNoDiagnosis, kAcid,        kSalt,        kSalt, kSalt, kNoDiagnosis, kAcid, kAcid,
+        kNoDiagnosis, kNoDiagnosis, kNoDiagnosis, kAcid, kAir,  kAir,         kAir,  kNoDiagnosis};
+    const int levels[] = {0, 2, 3, 3, 3, 0, 2, 2, 0, 0, 0, 1, 2, 2, 2, 0};
     for (std::size_t i = 0; i < std::size(levels); ++i) {
         s.states.emplace_back(RowMark::None, findings[i], levels[i]);
     }
-    s.cl = {0, 5, 12, 7, 0, 6, 1, 1, 1, 1};
-    s.co2 = {0, 0, 0, 0, 0, 0, 150, 210, 180, 90};
-    s.deviation = std::vector<float>(10, std::numeric_limits<float>::quiet_NaN());
-    const std::vector<Excursion> found = FindExcursions(s, 600, cycle::DefaultLimits());
-    ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[0].what, Diagnosis::StrongAcid);
+    s.cl = {0, 5, 12, 13, 11, 1, 6, 5, 0, 0, 0, 3, 1, 1, 1, 1};
+    s.na = {0, 1, 6.5, 7, 6, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    s.co2 = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 210, 180, 90};
+    s.deviation = std::vector<float>(s.times.size(), kNaNf);
+    cycle::Limits limits = cycle::DefaultLimits();
+    const std::vector<Excursion> found = FindExcursions(s, 600, limits);
+    ASSERT_EQ(found.size(), 5u);
+    // The leak, read as strong acids and salt water, across two minutes at
+    // normal: one event, named by its highest level, its worst the chloride.
+    EXPECT_EQ(found[0].what, Diagnosis::SaltWaterLeak);
     EXPECT_EQ(found[0].start, 60);
-    EXPECT_EQ(found[0].end, 300);
-    EXPECT_EQ(found[0].rows, 4u);
+    EXPECT_EQ(found[0].end, 480);  // the last row, 07, and its minute
+    EXPECT_EQ(found[0].rows, 5u);  // the row not computed is none of them
     EXPECT_EQ(found[0].level, 3);
     EXPECT_EQ(found[0].worst, 12);
-    EXPECT_EQ(found[1].what, Diagnosis::AirInLeakage);
-    EXPECT_EQ(found[1].end, 420);
-    EXPECT_EQ(found[1].worst, 210);
-    EXPECT_EQ(found[2].start, 4000);  // after the outage, a stretch of its own
-    EXPECT_EQ(found[2].rows, 1u);     // the last row is at level 0
+    EXPECT_EQ(found[0].atLevel[2], 120);
+    EXPECT_EQ(found[0].atLevel[1], 180);
+    // Fourteen minutes at normal part it from the next.
+    EXPECT_EQ(found[1].what, Diagnosis::StrongAcid);
+    EXPECT_EQ(found[1].start, 1260);
+    EXPECT_EQ(found[1].end, 1320);  // one row: one minute, never none
+    // Another family ends it.
+    EXPECT_EQ(found[2].what, Diagnosis::AirInLeakage);
+    EXPECT_EQ(found[2].end, 1440);
+    EXPECT_EQ(found[2].worst, 210);
+    // The outage, and after it an event of its own.
+    EXPECT_TRUE(found[3].outage);
+    EXPECT_EQ(found[3].start, 1440);
+    EXPECT_EQ(found[3].end, 5400);
+    EXPECT_EQ(found[4].start, 5400);
+    EXPECT_EQ(found[4].rows, 1u);
     EXPECT_EQ(WorstUnit(Diagnosis::CationConductivity), "µS/cm");
+    // A plant's own merge time: at 15 minutes the acid at 21 joins the leak.
+    limits.mergeMinutes = 15;
+    EXPECT_EQ(FindExcursions(s, 600, limits).size(), 4u);
 
     // As a file gives them: a chloride ingress from 08:10 to 08:19.
     std::string text = "t,sc_us_cm,cc_us_cm,dcc_us_cm\n";
@@ -458,12 +484,13 @@ TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
     const auto ingress = FindExcursions(file, GapStep(file.times), cycle::DefaultLimits());
     ASSERT_EQ(ingress.size(), 1u);
     EXPECT_EQ(ingress[0].what, Diagnosis::StrongAcid);
-    EXPECT_EQ(ingress[0].end - ingress[0].start, 9 * 60);
+    EXPECT_EQ(ingress[0].end - ingress[0].start, 10 * 60);  // ten rows, ten minutes
     EXPECT_NEAR(ingress[0].worst, 10, 0.1);
 
     // A meter reading high beside a worse finding is logged all the same,
     // by its own tolerance.
     CheckSeries meter = s;
+    meter.times = {0, 60, 120, 180, 240, 300, 360, 420, 4000, 4060};
     meter.deviation = {0.01F, 0.15F, 0.2F, 0.12F, std::nanf(""), 0.13F, 0.02F, 0.01F, 0.3F, 0.01F};
     auto judged = FindExcursions(meter, 600, cycle::DefaultLimits());
     const auto high = std::find_if(judged.begin(), judged.end(), [](const Excursion& e) {
@@ -471,7 +498,7 @@ TEST(CheckSeries, ExcursionsAreStretchesOfAFinding) {
     });
     ASSERT_NE(high, judged.end());
     EXPECT_EQ(high->start, 60);
-    EXPECT_EQ(high->end, 300);  // the row without a measured pH does not end it
+    EXPECT_EQ(high->end, 360);  // the row without a measured pH does not end it
     EXPECT_FLOAT_EQ(static_cast<float>(high->worst), 0.2F);
     EXPECT_TRUE(std::is_sorted(judged.begin(), judged.end(),
                                [](const auto& a, const auto& b) { return a.start < b.start; }));

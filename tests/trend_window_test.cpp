@@ -654,9 +654,11 @@ private slots:
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("strong acids"));
         QVERIFY2(table->item(0, 1)->text().startsWith(QStringLiteral("2026-12-01 05:00:00")),
                  qPrintable(table->item(0, 1)->text()));
-        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("29 min"));
+        // Thirty rows a minute apart: thirty minutes, all of them at one level.
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("30 min"));
         QCOMPARE(table->item(0, 4)->text(), QStringLiteral("10.0 ppb"));
         QVERIFY(table->item(0, 5)->text().toInt() >= 1);
+        QCOMPARE(table->item(0, 6)->text(), table->item(0, 5)->text() + QStringLiteral(": 30 min"));
         emit table->cellActivated(0, 0);
         const double start = m_window->series()->times[300];
         QVERIFY(m_window->range()->from() < start);

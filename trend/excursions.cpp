@@ -69,13 +69,45 @@ std::string_view WorstUnit(Diagnosis what) {
 
 namespace {
 
-// Stretches of rows whose `judge(row)` gives the same diagnosis at a level
-// above 0, each row's reading `value(row)`; rows `judge` passes over
-// (nothing to judge) neither end nor extend one.
+// A finding's family: the findings one event may pass between.
+int FamilyOf(Diagnosis what) {
+    switch (what) {
+        case Diagnosis::StrongAcid:
+        case Diagnosis::SaltWaterLeak:
+        case Diagnosis::AlkaliIngress:
+        case Diagnosis::Sodium:
+            return 0;  // an ingress
+        case Diagnosis::AirInLeakage:
+        case Diagnosis::CationConductivity:
+            return 1;  // air
+        case Diagnosis::PhMeterFault:
+        case Diagnosis::PhMeterFrozen:
+        case Diagnosis::PhMeterHigh:
+        case Diagnosis::PhMeterLow:
+            return 2;  // the pH meter
+        case Diagnosis::SodiumAnalyser:
+        case Diagnosis::DccAnalyser:
+            return 3;  // an analyser
+        case Diagnosis::CcPureWater:
+        case Diagnosis::DccPureWater:
+            break;
+    }
+    return 4;
+}
+
+// An event in the making: its rows of each finding at its highest level.
+struct Open {
+    std::array<std::size_t, cycle::kDiagnoses> atTop{};
+    double lastAbove = 0;  // the time of its last row above normal
+};
+
+// Events of rows whose `judge(row)` gives a diagnosis at a level above 0,
+// each row's reading `value(row)`; rows `judge` passes over (nothing to
+// judge) neither end nor extend one. Each row stands for `interval`.
 template <typename Judge, typename Value>
-void Stretches(const CheckSeries& s, double gapStep, Judge judge, Value value,
-               std::vector<Excursion>& found) {
-    bool open = false;
+void Events(const CheckSeries& s, double gapStep, double merge, double interval, Judge judge,
+            Value value, std::vector<Excursion>& found) {
+    std::optional<Open> open;
     double lastTime = 0;
     for (std::size_t i = 0; i < s.times.size(); ++i) {
         const std::optional<std::pair<Diagnosis, int>> judged = judge(i);
@@ -83,26 +115,50 @@ void Stretches(const CheckSeries& s, double gapStep, Judge judge, Value value,
             continue;
         }
         const auto [what, level] = *judged;
-        if (open && (level == 0 || what != found.back().what ||
-                     (gapStep > 0 && s.times[i] - lastTime > gapStep))) {
-            open = false;
+        const double t = s.times[i];
+        if (open && ((gapStep > 0 && t - lastTime > gapStep) || t - open->lastAbove > merge ||
+                     (level > 0 && FamilyOf(what) != FamilyOf(found.back().what)))) {
+            open.reset();
         }
-        lastTime = s.times[i];
+        lastTime = t;
         if (level == 0) {
             continue;
         }
         if (!open) {
-            found.push_back(
-                {what, s.times[i], s.times[i], level, std::numeric_limits<double>::quiet_NaN(), 0});
-            open = true;
+            found.push_back({what, t, t, level, std::numeric_limits<double>::quiet_NaN(), 0});
+            open.emplace();
         }
         Excursion& e = found.back();
-        e.end = s.times[i];
-        e.level = std::max(e.level, level);
+        e.end = t + interval;
+        open->lastAbove = t;
+        if (level > e.level) {
+            e.level = level;
+            e.what = what;
+            open->atTop = {};
+        }
+        e.atLevel[static_cast<std::size_t>(level - 1)] += interval;
+        if (level == e.level && ++open->atTop[static_cast<std::size_t>(what)] >
+                                    open->atTop[static_cast<std::size_t>(e.what)]) {
+            e.what = what;
+        }
         ++e.rows;
         const double v = value(i, what);
         if (!std::isnan(v) && (std::isnan(e.worst) || std::abs(v) > std::abs(e.worst))) {
             e.worst = v;
+        }
+    }
+}
+
+// Where no rows came for longer than `gapStep`.
+void Outages(const CheckSeries& s, double gapStep, double interval, std::vector<Excursion>& found) {
+    for (std::size_t i = 1; gapStep > 0 && i < s.times.size(); ++i) {
+        if (s.times[i] - s.times[i - 1] > gapStep) {
+            Excursion outage;
+            outage.start = s.times[i - 1] + interval;
+            outage.end = s.times[i];
+            outage.worst = std::numeric_limits<double>::quiet_NaN();
+            outage.outage = true;
+            found.push_back(outage);
         }
     }
 }
@@ -113,13 +169,21 @@ bool MeterDeviation(Diagnosis what) {
 
 }  // namespace
 
+std::size_t EventCount(const std::vector<Excursion>& found) {
+    return static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [](const Excursion& e) { return !e.outage; }));
+}
+
 std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
                                       const cycle::Limits& limits) {
     std::vector<Excursion> found;
     const std::size_t rows = std::min({s.times.size(), s.calculated.size(), s.states.size()});
+    // The outage threshold is ten sampling intervals.
+    const double interval = std::isfinite(gapStep) && gapStep > 0 ? gapStep / 10 : 0;
+    const double merge = std::max(limits.mergeMinutes * 60, interval);
     // The worst finding of each row computed, but the meter's deviation.
-    Stretches(
-        s, gapStep,
+    Events(
+        s, gapStep, merge, interval,
         [&](std::size_t i) -> std::optional<std::pair<Diagnosis, int>> {
             if (i >= rows || std::isnan(s.calculated[i])) {
                 return std::nullopt;
@@ -133,8 +197,8 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
         },
         [&](std::size_t i, Diagnosis what) { return ValueAt(ShownBy(s, what), i); }, found);
     // The meter's deviation, where a pH was measured.
-    Stretches(
-        s, gapStep,
+    Events(
+        s, gapStep, merge, interval,
         [&](std::size_t i) -> std::optional<std::pair<Diagnosis, int>> {
             const double d = ValueAt(&s.deviation, i);
             if (std::isnan(d)) {
@@ -144,6 +208,7 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
                              limits.of(cycle::Quantity::PhDeviation, std::abs(d))};
         },
         [&](std::size_t i, Diagnosis) { return s.deviation[i]; }, found);
+    Outages(s, gapStep, interval, found);
     std::stable_sort(found.begin(), found.end(),
                      [](const Excursion& a, const Excursion& b) { return a.start < b.start; });
     return found;

@@ -23,7 +23,8 @@ QString DurationText(double seconds) {
 }
 
 QStringList ExcursionsTable::Headers() {
-    return {tr("What"), tr("Start"), tr("End"), tr("Lasted"), tr("Worst"), tr("Level")};
+    return {tr("What"),  tr("Start"), tr("End"),          tr("Lasted"),
+            tr("Worst"), tr("Level"), tr("At each level")};
 }
 
 QStringList ExcursionsTable::Cells(const korvela::trend::Excursion& e,
@@ -36,15 +37,31 @@ QStringList ExcursionsTable::Cells(const korvela::trend::Excursion& e,
         worst = korvela::qtshared::Text(korvela::csv::FormatSignificant(e.worst, 3)) +
                 QLatin1Char(' ') + unit;
     }
+    if (e.outage) {
+        return {tr("outage: no rows"),
+                TimeText(e.start, zone),
+                TimeText(e.end, zone),
+                DurationText(e.end - e.start),
+                QString(),
+                QString(),
+                QString()};
+    }
+    QStringList levels;
+    for (int level = 3; level >= 1; --level) {
+        if (const double at = e.atLevel[static_cast<std::size_t>(level - 1)]; at > 0) {
+            levels << tr("%1: %2").arg(level).arg(DurationText(at));
+        }
+    }
     return {QString::fromUtf8(korvela::table::DiagnosisTitle(e.what).data()),
             TimeText(e.start, zone),
             TimeText(e.end, zone),
             DurationText(e.end - e.start),
             worst,
-            QString::number(e.level)};
+            QString::number(e.level),
+            levels.join(QStringLiteral("; "))};
 }
 
-ExcursionsTable::ExcursionsTable(QWidget* parent) : QTableWidget(0, 6, parent) {
+ExcursionsTable::ExcursionsTable(QWidget* parent) : QTableWidget(0, 7, parent) {
     setObjectName(QStringLiteral("Excursions"));
     setAccessibleName(tr("Excursions"));
     setHorizontalHeaderLabels(Headers());

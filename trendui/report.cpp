@@ -137,7 +137,7 @@ void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int 
     if (content.excursions.empty()) {
         page.paragraph(QObject::tr("None: no finding stood above its normal value."), body, gap);
     } else {
-        const std::vector<double> columns{0, 0.17, 0.43, 0.69, 0.83, 0.94};
+        const std::vector<double> columns{0, 0.15, 0.36, 0.57, 0.67, 0.76, 0.82};
         page.row(content.excursionHeaders, columns, bold);
         for (const QStringList& cells : content.excursions) {
             page.row(cells, columns, body);

@@ -100,10 +100,11 @@ ReportContent TrendWindow::report() const {
         }
     }
     // Paper has no menus to point at.
-    content.summary = m_outcome ? korvela::trendui::SummaryText(*m_outcome, m_tolerance->value(),
-                                                                m_header, m_excursions.size(),
-                                                                korvela::trendui::Medium::Paper)
-                                : summaryText();
+    content.summary =
+        m_outcome ? korvela::trendui::SummaryText(*m_outcome, m_tolerance->value(), m_header,
+                                                  korvela::trend::EventCount(m_excursions),
+                                                  korvela::trendui::Medium::Paper)
+                  : summaryText();
     content.chartsSize = m_charts->size();
     content.charts = [this](QPainter& painter) { m_charts->paintShown(painter); };
     content.excursionHeaders = ExcursionsTable::Headers();

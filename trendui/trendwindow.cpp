@@ -646,7 +646,8 @@ void TrendWindow::focusFirstChart() {
 }
 
 void TrendWindow::showSummary() {
-    setSummary(SummaryText(*m_outcome, m_tolerance->value(), m_header, m_excursions.size()));
+    setSummary(SummaryText(*m_outcome, m_tolerance->value(), m_header,
+                           korvela::trend::EventCount(m_excursions)));
 }
 
 void TrendWindow::updateReadOut() {
