@@ -27,6 +27,22 @@ constexpr std::string_view kAccuracyName = "accuracy_percent";
 constexpr std::string_view kFrozenName = "ph_frozen_minutes";
 constexpr std::string_view kMergeName = "merge_minutes";
 
+// The lines that set one number: what each takes and where it goes.
+struct Setting {
+    std::string_view name;
+    double Limits::*field;
+    double scale;  // from the file's unit
+    double below;  // the value must be under it
+    std::string_view takes;
+};
+constexpr double kNoBound = std::numeric_limits<double>::infinity();
+constexpr std::array<Setting, 3> kSettings = {{
+    {kAccuracyName, &Limits::accuracy, 0.01, 100, "one percentage below 100"},
+    {kFrozenName, &Limits::phFrozenMinutes, 1, kNoBound,
+     "one number of minutes (0: not looked for)"},
+    {kMergeName, &Limits::mergeMinutes, 1, kNoBound, "one number of minutes"},
+}};
+
 std::string AcceptedNames() {
     std::string names;
     for (const std::string_view name : kNames) {
@@ -152,37 +168,17 @@ Result<Limits> ReadLimits(std::string_view text) {
             }
             values.push_back(value);
         }
-        if (name == kAccuracyName) {
-            if (values.size() != 1 || !(values[0] < 100)) {
+        if (const auto* setting =
+                std::find_if(kSettings.begin(), kSettings.end(),
+                             [&name](const Setting& one) { return one.name == name; });
+            setting != kSettings.end()) {
+            if (values.size() != 1 || !(values[0] < setting->below)) {
                 std::string reason = where;
-                reason += ": ";
-                reason += kAccuracyName;
-                reason += " takes one percentage below 100";
+                reason += ": " + name + " takes ";
+                reason += setting->takes;
                 return Refused(std::move(reason));
             }
-            limits.accuracy = values[0] / 100;
-            continue;
-        }
-        if (name == kMergeName) {
-            if (values.size() != 1) {
-                std::string reason = where;
-                reason += ": ";
-                reason += kMergeName;
-                reason += " takes one number of minutes";
-                return Refused(std::move(reason));
-            }
-            limits.mergeMinutes = values[0];
-            continue;
-        }
-        if (name == kFrozenName) {
-            if (values.size() != 1) {
-                std::string reason = where;
-                reason += ": ";
-                reason += kFrozenName;
-                reason += " takes one number of minutes (0: not looked for)";
-                return Refused(std::move(reason));
-            }
-            limits.phFrozenMinutes = values[0];
+            limits.*(setting->field) = values[0] * setting->scale;
             continue;
         }
         std::size_t q = 0;

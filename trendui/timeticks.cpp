@@ -68,6 +68,14 @@ double StepFor(double wanted) {
     return 0;
 }
 
+// The seconds between labels: those of a date and a time, `wanted`, or where
+// that is a day or more, those of a date alone, which takes about half the
+// room, so that a month's axis labels its days, not one a week.
+double LabelRoom(double wanted) {
+    const double step = StepFor(wanted);
+    return step == 0 || step >= kDay ? std::max(kDay, wanted * kDateOnlyRoom) : wanted;
+}
+
 int MonthsFor(double wanted) {
     for (const int months : {1, 2, 3, 6, 12, 24, 60}) {
         if (months * 30.4 * kDay >= wanted) {
@@ -97,15 +105,8 @@ std::vector<TimeTick> TimeTicks(double from, double to, double pixels, double pi
     if (!(to > from) || !(pixels > 0)) {
         return {};
     }
-    double wanted = (to - from) * pixelsPerLabel / pixels;
-    double step = StepFor(wanted);
-    // Marks a day or more apart are labelled with the date alone, which
-    // takes about half the room of a date and a time: a month's axis then
-    // labels its days, not one a week.
-    if (step == 0 || step >= kDay) {
-        wanted = std::max(kDay, wanted * kDateOnlyRoom);
-        step = StepFor(wanted);
-    }
+    const double wanted = LabelRoom((to - from) * pixelsPerLabel / pixels);
+    const double step = StepFor(wanted);
     if (step == 0) {
         return MonthTicks(from, to, MonthsFor(wanted), zone);
     }
