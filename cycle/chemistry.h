@@ -224,6 +224,9 @@ struct ConductivityResult {
     // water.
     bool ccPure = false;
     bool dccPure = false;
+    // Of those, read below it by more than an analyser's last digit: noted.
+    bool ccBelowPure = false;
+    bool dccBelowPure = false;
     // The sodium alone conducts more than the SC allows: the figures are
     // worked out without it, and the sodium analyser is in doubt.
     bool naDisregarded = false;

@@ -80,8 +80,13 @@ void JudgePh(const Checked& c, const Limits& limits, Findings& findings) {
     } else if (ImpossiblePh(c.measuredPh, c.calculatedPh, limits.tolerance())) {
         findings.add({Diagnosis::PhMeterFault, std::max(level, 1), deviation, c.measuredPh});
     } else if (level > 0) {
-        findings.add({deviation > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow, level,
-                      deviation, c.measuredPh});
+        Finding f{deviation > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow, level, deviation,
+                  c.measuredPh};
+        // The deviation is the water's own change of pH with temperature.
+        if (std::abs(c.measuredPh - c.calculatedPhAtReadings) <= limits.tolerance()) {
+            f.agreesAtC = c.readingsTemperatureC;
+        }
+        findings.add(f);
     }
 }
 
@@ -128,10 +133,10 @@ Findings Judge(const Checked& c, const Limits& limits) {
         findings.add({Diagnosis::SodiumAnalyser, 1, c.naPpb, kNotShown});
     }
     JudgePh(c, limits, findings);
-    if (r.ccPure) {
+    if (r.ccBelowPure) {
         findings.add({Diagnosis::CcPureWater, 0, c.ccUsCm, kNotShown});
     }
-    if (r.dccPure) {
+    if (r.dccBelowPure) {
         findings.add({Diagnosis::DccPureWater, 0, c.dccUsCm, kNotShown});
     }
     return findings;

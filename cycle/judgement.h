@@ -43,6 +43,10 @@ struct Finding {
     // fault; the DCC beside a CC (NaN: none measured); NaN where the amount
     // says it all.
     double evidence = 0;
+    // For a meter high or low against the 25 °C pH: the readings'
+    // temperature where the meter agrees with the pH there instead (a meter
+    // that reads at the sample's temperature); NaN otherwise.
+    double agreesAtC = std::numeric_limits<double>::quiet_NaN();
 };
 
 // At most one finding of each diagnosis.
@@ -70,6 +74,10 @@ struct Checked {
     double calculatedPh = 0;
     // How long the meter has shown this very value, minutes; NaN: not known.
     double phStoodMinutes = std::numeric_limits<double>::quiet_NaN();
+    // Where the measured pH is taken as at 25 °C but the readings were at
+    // another temperature: that temperature and the calculated pH there.
+    double readingsTemperatureC = std::numeric_limits<double>::quiet_NaN();
+    double calculatedPhAtReadings = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The sodium:chloride mass ratio of sea water (10.78 g/kg sodium, 19.35 g/kg

@@ -83,6 +83,15 @@ Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
     return true;
 }
 
+// Whether a reading is below pure water's by more than the last digit an
+// analyser shows: 0.0550 against pure water's 0.05501 is pure water read
+// as well as it can be, no note's matter.
+bool ReadsBelowPure(const Cell& cell) {
+    constexpr double kLastDigit = 1e-3;
+    const double pure = ConductivityOf(SpeciesAt(std::sqrt(cell.k.kw), {}, cell.k), cell.l);
+    return cell.usCm < pure * (1 - kLastDigit);
+}
+
 // The organic acids measured, as the exchanger's effluent holds them.
 Totals OrganicAcids(const Totals& given) {
     Totals acids = detail::CationExchanged(given);
@@ -290,6 +299,8 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
                               .totals = all,
                               .ccPure = *ccPure,
                               .dccPure = *dccPure,
+                              .ccBelowPure = *ccPure && ReadsBelowPure(cc),
+                              .dccBelowPure = *dccPure && dccTaken && ReadsBelowPure(*dccTaken),
                               .naDisregarded = naDisregarded,
                               .dccDisregarded = dccDisregarded};
 }

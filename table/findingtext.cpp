@@ -32,6 +32,17 @@ std::string SignedPh(double value) {
     return (value >= 0 ? "+" : "") + Ph(value);
 }
 
+// A meter that agrees with the pH at the readings' temperature.
+std::string ReadsThere(const cycle::Finding& f) {
+    if (std::isnan(f.agreesAtC)) {
+        return {};
+    }
+    std::string at;
+    csv::AppendGeneral(at, f.agreesAtC);
+    return " It reads the conductivities' pH at " + at +
+           " °C: is it read at the sample's temperature rather than at 25 °C?";
+}
+
 std::string What(const cycle::Finding& f) {
     switch (f.what) {
         case Diagnosis::StrongAcid:
@@ -83,11 +94,13 @@ std::string What(const cycle::Finding& f) {
         case Diagnosis::PhMeterHigh:
             return "the pH meter reads " + SignedPh(f.amount) +
                    " above the conductivities' pH: check the pH meter, or look for an alkali "
-                   "not in the figures.";
+                   "not in the figures." +
+                   ReadsThere(f);
         case Diagnosis::PhMeterLow:
             return "the pH meter reads " + SignedPh(f.amount) +
                    " below the conductivities' pH: check the pH meter (an acid that lowered "
-                   "the pH would raise the CC).";
+                   "the pH would raise the CC)." +
+                   ReadsThere(f);
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
             break;

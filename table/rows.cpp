@@ -252,13 +252,24 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& settings
     const cycle::Conductivities at25 =
         raw ? cycle::ConductivitiesOf(r.totals) : cycle::Conductivities{};
     const double dcc = In(in, CheckIn::Dcc);
-    const cycle::Checked checked{.ccUsCm = At25(In(in, CheckIn::Cc), how.cc, at25.cc),
-                                 .dccUsCm = std::isnan(dcc) ? dcc : At25(dcc, how.dcc, at25.dcc),
-                                 .naPpb = In(in, CheckIn::Na),
-                                 .implied = &r,
-                                 .measuredPh = measured,
-                                 .calculatedPh = *calculated,
-                                 .phStoodMinutes = phStoodMinutes};
+    cycle::Checked checked{.ccUsCm = At25(In(in, CheckIn::Cc), how.cc, at25.cc),
+                           .dccUsCm = std::isnan(dcc) ? dcc : At25(dcc, how.dcc, at25.dcc),
+                           .naPpb = In(in, CheckIn::Na),
+                           .implied = &r,
+                           .measuredPh = measured,
+                           .calculatedPh = *calculated,
+                           .phStoodMinutes = phStoodMinutes};
+    // A meter taken as at 25 °C in a sample read warmer or cooler: the pH
+    // there, to tell a meter that reads at the sample's temperature.
+    const cycle::Taken taken =
+        TakenOf(in, CheckIn::ScTemperature, CheckIn::Temperature, how.sc, settings);
+    if (phTemperature == cycle::kReferenceTemperatureC && !std::isnan(measured) &&
+        !std::isnan(taken.temperatureC) && taken.temperatureC != cycle::kReferenceTemperatureC) {
+        if (const cycle::Result<double> there = CalculatedPhAt(r, taken.temperatureC, taken)) {
+            checked.readingsTemperatureC = taken.temperatureC;
+            checked.calculatedPhAtReadings = *there;
+        }
+    }
     return CheckAnswer{.implied = r,
                        .calculatedPh = *calculated,
                        .phTemperatureC = phTemperature,

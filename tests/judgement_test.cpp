@@ -213,6 +213,11 @@ TEST(Judgement, ThePureWaterNoteAndTheMetersTemperature) {
     ASSERT_TRUE(answer.ok());
     EXPECT_NE(table::FindingsText(answer->findings).find("DCC 0.0547 µS/cm is below pure water's"),
               std::string::npos);
+    // Pure water's own reading, to the analyser's last digit, is no note.
+    clean.dccOverride = 0.0550;
+    const auto exact = table::CheckOf(InputsOf(clean), {});
+    ASSERT_TRUE(exact.ok());
+    EXPECT_EQ(table::FindingsText(exact->findings), "Everything is within its normal value.");
     // Read where it was taken, the meter's pH is compared with the pH there.
     Panel warm{{1000, 0, 5}, kNaN, 8.85, 45};
     table::RunSettings there;
@@ -221,6 +226,18 @@ TEST(Judgement, ThePureWaterNoteAndTheMetersTemperature) {
     ASSERT_TRUE(atT.ok());
     EXPECT_EQ(atT->phTemperatureC, 45);
     EXPECT_NEAR(atT->calculatedPh, cycle::Sample({1000, 0, 5}, 45).ph, 1e-6);
+    // Taken as at 25 °C, the same meter is told why it may read low.
+    const auto asAt25 = table::CheckOf(InputsOf(warm), {});
+    ASSERT_TRUE(asAt25.ok());
+    EXPECT_NE(table::FindingsText(asAt25->findings)
+                  .find("It reads the conductivities' pH at 45 °C: is it read at the sample's "
+                        "temperature rather than at 25 °C?"),
+              std::string::npos)
+        << table::FindingsText(asAt25->findings);
+    const auto low = table::CheckOf(InputsOf({{1000, 0, 5}, kNaN, 9.25}), {});
+    ASSERT_TRUE(low.ok());
+    EXPECT_EQ(table::FindingsText(low->findings).find("It reads the conductivities' pH at"),
+              std::string::npos);
     // A row's own ph_temperature_c says it for that row.
     table::Values own = InputsOf(warm);
     own[PlaceOf(CheckIn::PhTemperature)] = 45;
