@@ -92,6 +92,28 @@ bool ReadsBelowPure(const Cell& cell) {
     return cell.usCm < pure * (1 - kLastDigit);
 }
 
+// The DCC as the figures take it: a reading, pure water read within the
+// accuracy, or, clearly below pure water's where `m` says so, none: set
+// aside, its analyser in doubt. Refused otherwise.
+struct DccTaken {
+    std::optional<Cell> cell;
+    bool pure = false;
+    bool disregarded = false;
+};
+Result<DccTaken> TakeDcc(const std::optional<Cell>& dcc, const Measured& m) {
+    if (!dcc) {
+        return DccTaken{};
+    }
+    const Result<bool> pure = PureWithin(*dcc, m.accuracy, "DCC");
+    if (pure) {
+        return DccTaken{dcc, *pure, false};
+    }
+    if (!m.setAsideDoubtfulDcc) {
+        return pure.refusal();
+    }
+    return DccTaken{std::nullopt, false, true};
+}
+
 // The organic acids measured, as the exchanger's effluent holds them.
 Totals OrganicAcids(const Totals& given) {
     Totals acids = detail::CationExchanged(given);
@@ -227,22 +249,13 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     if (!ccPure) {
         return ccPure.refusal();
     }
-    Result<bool> dccPure = false;
-    std::optional<Cell> dccTaken = dcc;
-    bool dccDisregarded = false;
-    if (dcc) {
-        dccPure = PureWithin(*dcc, m.accuracy, "DCC");
-        if (!dccPure && !m.setAsideDoubtfulDcc) {
-            return dccPure.refusal();
-        }
-        if (!dccPure) {
-            dccPure = false;
-            dccTaken.reset();
-            dccDisregarded = true;
-        }
+    const Result<DccTaken> taken = TakeDcc(dcc, m);
+    if (!taken) {
+        return taken.refusal();
     }
+    const std::optional<Cell>& dccTaken = taken->cell;
     const Totals organic = OrganicAcids(given);
-    const Result<double> acid = AcidFromDcc(dccTaken, cc, *dccPure, organic);
+    const Result<double> acid = AcidFromDcc(dccTaken, cc, taken->pure, organic);
     if (!acid) {
         return acid.refusal();
     }
@@ -298,11 +311,11 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
                               .phT = phT,
                               .totals = all,
                               .ccPure = *ccPure,
-                              .dccPure = *dccPure,
+                              .dccPure = taken->pure,
                               .ccBelowPure = *ccPure && ReadsBelowPure(cc),
-                              .dccBelowPure = *dccPure && dccTaken && ReadsBelowPure(*dccTaken),
+                              .dccBelowPure = taken->pure && dccTaken && ReadsBelowPure(*dccTaken),
                               .naDisregarded = naDisregarded,
-                              .dccDisregarded = dccDisregarded};
+                              .dccDisregarded = taken->disregarded};
 }
 
 }  // namespace
