@@ -470,6 +470,23 @@ TEST(CheckSeries, ExcursionsAreEventsNotRows) {
     // A plant's own merge time: at 15 minutes the acid at 21 joins the leak.
     limits.mergeMinutes = 15;
     EXPECT_EQ(FindExcursions(s, 600, limits).size(), 4u);
+    // A meter drifting past its tolerance crosses it back and forth with
+    // its noise, an hour apart: one event, held by the hysteresis below
+    // the normal value; back well under it, the event ends.
+    CheckSeries drift;
+    for (int i = 0; i < 600; ++i) {
+        drift.times.push_back(60.0 * i);
+        drift.calculated.push_back(9.3F);
+        drift.states.emplace_back(RowMark::None, kNoDiagnosis, 0);
+        const bool crossing = i % 60 == 0;
+        drift.deviation.push_back(i >= 480 ? 0.01F : crossing ? 0.105F : 0.095F);
+    }
+    const auto drifting = FindExcursions(drift, 600, cycle::DefaultLimits());
+    ASSERT_EQ(drifting.size(), 1u);
+    EXPECT_EQ(drifting[0].what, Diagnosis::PhMeterHigh);
+    EXPECT_EQ(drifting[0].rows, 8u);
+    EXPECT_EQ(drifting[0].start, 0);
+    EXPECT_EQ(drifting[0].end, 420 * 60 + 60);
 
     // As a file gives them: a chloride ingress from 08:10 to 08:19.
     std::string text = "t,sc_us_cm,cc_us_cm,dcc_us_cm\n";

@@ -101,12 +101,38 @@ struct Open {
     double lastAbove = 0;  // the time of its last row above normal
 };
 
+// How far below its normal value a reading must come back for its event to
+// begin to end: a reading about its normal value with the analyser's noise
+// (a drifting meter at its tolerance) is one event, not one a crossing.
+constexpr double kHysteresis = 0.2;
+
+// The quantity whose levels judge a finding, where one reading shows it.
+std::optional<cycle::Quantity> QuantityOf(Diagnosis what) {
+    switch (what) {
+        case Diagnosis::StrongAcid:
+        case Diagnosis::SaltWaterLeak:
+            return cycle::Quantity::Cl;
+        case Diagnosis::AlkaliIngress:
+        case Diagnosis::Sodium:
+            return cycle::Quantity::Na;
+        case Diagnosis::AirInLeakage:
+            return cycle::Quantity::Co2;
+        case Diagnosis::CationConductivity:
+            return cycle::Quantity::Cc;
+        default:
+            return std::nullopt;
+    }
+}
+
 // Events of rows whose `judge(row)` gives a diagnosis at a level above 0,
 // each row's reading `value(row)`; rows `judge` passes over (nothing to
-// judge) neither end nor extend one. Each row stands for `interval`.
-template <typename Judge, typename Value>
+// judge) neither end nor extend one. A row at normal whose reading is
+// still within the hysteresis of its normal value (`still(row, what)`)
+// keeps the event open without counting in it. Each row stands for
+// `interval`.
+template <typename Judge, typename Value, typename Still>
 void Events(const CheckSeries& s, double gapStep, double merge, double interval, Judge judge,
-            Value value, std::vector<Excursion>& found) {
+            Value value, Still still, std::vector<Excursion>& found) {
     std::optional<Open> open;
     double lastTime = 0;
     for (std::size_t i = 0; i < s.times.size(); ++i) {
@@ -116,6 +142,9 @@ void Events(const CheckSeries& s, double gapStep, double merge, double interval,
         }
         const auto [what, level] = *judged;
         const double t = s.times[i];
+        if (open && level == 0 && still(i, found.back().what)) {
+            open->lastAbove = t;
+        }
         if (open && ((gapStep > 0 && t - lastTime > gapStep) || t - open->lastAbove > merge ||
                      (level > 0 && FamilyOf(what) != FamilyOf(found.back().what)))) {
             open.reset();
@@ -195,7 +224,12 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
             }
             return std::pair{what, state.level()};
         },
-        [&](std::size_t i, Diagnosis what) { return ValueAt(ShownBy(s, what), i); }, found);
+        [&](std::size_t i, Diagnosis what) { return ValueAt(ShownBy(s, what), i); },
+        [&](std::size_t i, Diagnosis what) {
+            const std::optional<cycle::Quantity> q = QuantityOf(what);
+            return q && ValueAt(ShownBy(s, what), i) > limits[*q].normal * (1 - kHysteresis);
+        },
+        found);
     // The meter's deviation, where a pH was measured.
     Events(
         s, gapStep, merge, interval,
@@ -207,7 +241,13 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
             return std::pair{d > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow,
                              limits.of(cycle::Quantity::PhDeviation, std::abs(d))};
         },
-        [&](std::size_t i, Diagnosis) { return s.deviation[i]; }, found);
+        [&](std::size_t i, Diagnosis) { return s.deviation[i]; },
+        [&](std::size_t i, Diagnosis what) {
+            const double d = ValueAt(&s.deviation, i);
+            return (what == Diagnosis::PhMeterHigh ? d : -d) >
+                   limits.tolerance() * (1 - kHysteresis);
+        },
+        found);
     Outages(s, gapStep, interval, found);
     std::stable_sort(found.begin(), found.end(),
                      [](const Excursion& a, const Excursion& b) { return a.start < b.start; });

@@ -39,7 +39,9 @@ struct Excursion {
 
 // The events and outages of a series, by their start. An event is rows with
 // a worst finding above normal of one family; a row of another family ends
-// it, and so do `limits.mergeMinutes` of rows at normal and an outage (a step
+// it, and so do `limits.mergeMinutes` of rows back below 80 % of the
+// normal value (a hysteresis: noise about the normal value does not
+// end it) and an outage (a step
 // longer than `gapStep`, ten sampling intervals); a row not computed neither
 // ends nor extends it. The pH meter's deviation is judged on its own, by
 // `limits` (its tolerance and action levels), so that a meter reading high
