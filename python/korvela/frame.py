@@ -108,7 +108,7 @@ def _texts(cells: pd.Series) -> list[str]:
     return texts
 
 
-def _seconds(times: Any) -> npt.NDArray[np.int64]:
+def _nanoseconds(times: Any) -> npt.NDArray[np.int64]:
     """datetime64 times as their nanoseconds since 1970 (UTC where they carry
     a zone, else on their own clock), NaT where there is none: the index's
     own integers, no copy of them."""
@@ -122,7 +122,7 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[Any
     from the column ``time`` names, else the frame's DatetimeIndex, else the
     column korvela-calc would read them from; None where there are none."""
     if time is None and isinstance(frame.index, pd.DatetimeIndex):
-        return _seconds(frame.index)
+        return _nanoseconds(frame.index)
     if len(frame) == 0:
         return None
     if time is not None:
@@ -132,7 +132,7 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[Any
         if isinstance(column, pd.DataFrame):
             raise KeyError(f"time: the frame has more than one column {time}")
         if column.dtype.kind == "M":
-            return _seconds(column)
+            return _nanoseconds(column)
         first = _texts(column.iloc[:1])
         seconds = _korvela.read_times([str(time)], first, column.to_numpy(dtype=object),
                                       None, pd.NA)
@@ -149,7 +149,7 @@ def _times(frame: pd.DataFrame, time: Optional[str]) -> Optional[npt.NDArray[Any
         return None
     date, time_of_day = found
     if frame.iloc[:, date].dtype.kind == "M":
-        return _seconds(frame.iloc[:, date])
+        return _nanoseconds(frame.iloc[:, date])
     return _korvela.read_times(
         headers, first, frame.iloc[:, date].to_numpy(dtype=object),
         None if time_of_day is None else frame.iloc[:, time_of_day].to_numpy(dtype=object), pd.NA)
