@@ -70,14 +70,18 @@ void PrintSummary(Calculation calculation, const table::RunSummary& s, const cyc
                   << " (a column of dates that read one way only gives them)\n";
     }
     const std::string findings = table::FindingCountsText(s.findings);
-    // Rows beyond an analyser's range are not judged: "none" would pass
-    // over the worst of an excursion.
+    // A reading over its range is judged at its highest level; one under it
+    // tells nothing, and "none" alone would pass over it.
     const std::string none = s.outOfRange > 0
                                  ? "none among the rows judged; " + Grouped(s.outOfRange) +
                                        (s.outOfRange == 1 ? " row" : " rows") +
-                                       " beyond an analyser's range not judged"
+                                       " out of an analyser's range not judged"
                                  : std::string("none above its normal value");
     std::cerr << "korvela-calc: worst findings: " << (findings.empty() ? none : findings) << '\n';
+    if (const std::string instruments = table::InstrumentCountsText(s.findings);
+        !instruments.empty()) {
+        std::cerr << "korvela-calc: instruments, apart from the water: " << instruments << '\n';
+    }
     if (s.checked == 0) {
         std::cerr << "korvela-calc: " << table::kNoMeasuredPh << '\n';
         return;

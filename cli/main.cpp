@@ -64,7 +64,7 @@ historian's state such as "Bad Input", "[-11059] No Good Data" or "---", a
 spreadsheet's "#NV") is kept and says "missing: ..." in its error cell; an
 analyser "Over Range" makes it "out of range: ...", counted apart. A summary
 goes to standard error; check adds the meter faults, the worst findings by
-action level, the median and 95th percentile of measured - calculated pH
+action level, the instruments' findings apart, the median and 95th percentile of measured - calculated pH
 and the rows high and low against --tolerance.
 
 The check judges by the plant's action levels: --limits FILE, else

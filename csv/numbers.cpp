@@ -99,7 +99,7 @@ bool IsNoValue(std::string_view text) {
     return letter;
 }
 
-bool IsOutOfRange(std::string_view text) {
+OutOfRange RangeState(std::string_view text) {
     // Letters alone, lower case, so that "Over Range", "OverRange" and
     // "over rng" are one word.
     std::string word;
@@ -109,12 +109,19 @@ bool IsOutOfRange(std::string_view text) {
         } else if (c >= 'a' && c <= 'z') {
             word += c;
         } else if (!IsBlank(c) && c != '-' && c != '_') {
-            return false;
+            return OutOfRange::No;
         }
     }
     static constexpr std::array<std::string_view, 6> kWords = {
         "overrange", "underrange", "overrng", "underrng", "overflow", "underflow"};
-    return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
+    if (std::find(kWords.begin(), kWords.end(), word) == kWords.end()) {
+        return OutOfRange::No;
+    }
+    return word.starts_with("over") ? OutOfRange::Over : OutOfRange::Under;
+}
+
+bool IsOutOfRange(std::string_view text) {
+    return RangeState(text) != OutOfRange::No;
 }
 
 ParsedNumber ParseNumber(std::string_view text, NumberStyle style) {

@@ -101,6 +101,10 @@ bool IsNoValue(std::string_view text);
 // "OverRange", "Overflow"). Such a value is not missing but beyond what was
 // measured: the worst minutes of an excursion.
 bool IsOutOfRange(std::string_view text);
+// Which way: an analyser over its range has read at least its top, one under
+// it tells nothing of the water.
+enum class OutOfRange { No, Over, Under };
+OutOfRange RangeState(std::string_view text);
 
 // pH with four decimals.
 std::string FormatPh(double value);

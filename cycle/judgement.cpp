@@ -75,10 +75,9 @@ void JudgePh(const Checked& c, const Limits& limits, Findings& findings) {
     const double deviation = c.measuredPh - c.calculatedPh;
     const Level level = limits.of(Quantity::PhDeviation, std::abs(deviation));
     if (limits.frozen(c.phStoodMinutes)) {
-        findings.add(
-            {Diagnosis::PhMeterFrozen, std::max(level, 1), c.phStoodMinutes, c.measuredPh});
+        findings.add({Diagnosis::PhMeterFrozen, 0, c.phStoodMinutes, c.measuredPh});
     } else if (ImpossiblePh(c.measuredPh, c.calculatedPh, limits.tolerance())) {
-        findings.add({Diagnosis::PhMeterFault, std::max(level, 1), deviation, c.measuredPh});
+        findings.add({Diagnosis::PhMeterFault, 0, deviation, c.measuredPh});
     } else if (level > 0) {
         Finding f{deviation > 0 ? Diagnosis::PhMeterHigh : Diagnosis::PhMeterLow, level, deviation,
                   c.measuredPh};
@@ -92,11 +91,49 @@ void JudgePh(const Checked& c, const Limits& limits, Findings& findings) {
 
 }  // namespace
 
+bool IsInstrument(Diagnosis what) {
+    switch (what) {
+        case Diagnosis::SodiumAnalyser:
+        case Diagnosis::PhMeterFault:
+        case Diagnosis::PhMeterFrozen:
+        case Diagnosis::DccAnalyser:
+        case Diagnosis::AnalyserRange:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// Which instrument finding a shift sees first: the pH meter, whose reading
+// is read off at once, then an analyser out of range, then one in doubt.
+int InstrumentRank(Diagnosis what) {
+    constexpr std::array kOrder = {Diagnosis::PhMeterFault, Diagnosis::PhMeterFrozen,
+                                   Diagnosis::AnalyserRange, Diagnosis::DccAnalyser,
+                                   Diagnosis::SodiumAnalyser};
+    return static_cast<int>(std::find(kOrder.begin(), kOrder.end(), what) - kOrder.begin());
+}
+
+}  // namespace
+
+const Finding* Findings::instrument() const {
+    const Finding* first = nullptr;
+    for (const Finding& f : all()) {
+        if (IsInstrument(f.what) &&
+            (first == nullptr || InstrumentRank(f.what) < InstrumentRank(first->what))) {
+            first = &f;
+        }
+    }
+    return first;
+}
+
 const Finding* Findings::worst() const {
     const Finding* worst = nullptr;
     for (const Finding& f : all()) {
-        if (f.level > 0 && (worst == nullptr || f.level > worst->level ||
-                            (f.level == worst->level && f.what < worst->what))) {
+        if (f.level > 0 && !IsInstrument(f.what) &&
+            (worst == nullptr || f.level > worst->level ||
+             (f.level == worst->level && f.what < worst->what))) {
             worst = &f;
         }
     }
@@ -127,10 +164,10 @@ Findings Judge(const Checked& c, const Limits& limits) {
         findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, dcc ? c.dccUsCm : kNotShown});
     }
     if (r.dccDisregarded) {
-        findings.add({Diagnosis::DccAnalyser, 1, c.dccUsCm, kNotShown});
+        findings.add({Diagnosis::DccAnalyser, 0, c.dccUsCm, kNotShown});
     }
     if (r.naDisregarded) {
-        findings.add({Diagnosis::SodiumAnalyser, 1, c.naPpb, kNotShown});
+        findings.add({Diagnosis::SodiumAnalyser, 0, c.naPpb, kNotShown});
     }
     JudgePh(c, limits, findings);
     if (r.ccBelowPure) {

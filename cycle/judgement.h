@@ -29,19 +29,33 @@ enum class Diagnosis {
     CcPureWater,  // read below pure water within the accuracy: taken as pure
     DccPureWater,
     DccAnalyser,  // a DCC clearly below pure water's: set aside
+    // A reading beyond its analyser's range ("Over Range"): at least its
+    // highest action level, the saturated analyser being the worst minutes
+    // of an excursion, not a gap in them.
+    CcBeyondRange,
+    DccBeyondRange,
+    NaBeyondRange,
+    AnalyserRange,  // an analyser under its range, or over it where no level judges it
 };
-inline constexpr std::size_t kDiagnoses = 14;
+inline constexpr std::size_t kDiagnoses = 18;
+
+// Whether a finding is of an instrument rather than of the water: a dead or
+// frozen meter, an analyser in doubt or out of range. These are said and
+// counted apart and carry no action level, so that a shift is never sent
+// after a chemistry event that is a broken meter.
+bool IsInstrument(Diagnosis what);
 
 struct Finding {
     Diagnosis what = Diagnosis::StrongAcid;
-    Level level = 0;  // 0 for a note that asks nothing
+    Level level = 0;  // 0 for a note that asks nothing, and for an instrument's
     // How much: ppb for the chemicals (strong acids as chloride), µS/cm for
     // the CC and a pure-water reading, the pH difference for the meter.
     double amount = 0;
     // What shows it: the Na:Cl mass ratio of a salt-water leak; the strong
     // acids' sodium equivalent, ppb, beside alkali; the measured pH of a meter
-    // fault; the DCC beside a CC (NaN: none measured); NaN where the amount
-    // says it all.
+    // fault; the DCC beside a CC (NaN: none measured); for an analyser out of
+    // range, which reading (its place among the check's inputs); NaN where
+    // the amount says it all.
     double evidence = 0;
     // For a meter high or low against the 25 °C pH: the readings'
     // temperature where the meter agrees with the pH there instead (a meter
@@ -55,8 +69,13 @@ public:
     void add(const Finding& finding) { m_items[m_count++] = finding; }
     std::span<const Finding> all() const { return {m_items.data(), m_count}; }
     // The finding at the highest action level (the first of them, in the
-    // order of Diagnosis); nothing below action level 1.
+    // order of Diagnosis); nothing below action level 1, and no
+    // instrument's.
     const Finding* worst() const;
+    // The instrument finding that matters most: a dead meter before a frozen
+    // one, either before an analyser in doubt; none where every instrument
+    // is trusted.
+    const Finding* instrument() const;
 
 private:
     std::array<Finding, kDiagnoses> m_items{};

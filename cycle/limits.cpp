@@ -91,6 +91,10 @@ Level Levels::of(double value) const {
     return value > level3 ? 3 : value > level2 ? 2 : 1;
 }
 
+Level Levels::highest() const {
+    return std::isfinite(level3) ? 3 : std::isfinite(level2) ? 2 : 1;
+}
+
 void Limits::setTolerance(double tolerance) {
     Levels& ph = (*this)[Quantity::PhDeviation];
     ph.normal = tolerance;

@@ -27,6 +27,9 @@ struct Levels {
     double level2 = 0;
     double level3 = 0;
     Level of(double value) const;
+    // The highest level the plant sets: where a reading beyond its analyser's
+    // range stands at least.
+    Level highest() const;
 };
 
 // A working meter's last digit moves within minutes; two hours of one value

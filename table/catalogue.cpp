@@ -194,6 +194,7 @@ constexpr auto kCheckOut = Placed<CheckOut, Output>({
     {CheckOut::PhCheck, {"ph_check", {}, Format::Verdict}},
     {CheckOut::Finding, {"finding", {}, Format::Finding}},
     {CheckOut::ActionLevel, {"action_level", {}, Format::General}},
+    {CheckOut::Instrument, {"instrument", {}, Format::Finding}},
 });
 
 constexpr auto kCompensateIn = Placed<CompensateIn, Input>({
@@ -402,8 +403,8 @@ CellReading ReadCell(const InputColumn& column, std::string_view text, csv::Numb
     }
     // A saturated analyser is the worst of an excursion, never a gap: the
     // row is out of range whatever the column.
-    if (csv::IsOutOfRange(text)) {
-        return {CellReading::State::OutOfRange, 0,
+    if (const csv::OutOfRange range = csv::RangeState(text); range != csv::OutOfRange::No) {
+        return {CellReading::State::OutOfRange, range == csv::OutOfRange::Over ? 1.0 : -1.0,
                 std::string(kOutOfRangePrefix) + name + " (" + quoted() + ")"};
     }
     if (!csv::IsNoValue(text)) {
@@ -468,10 +469,12 @@ int VerdictCode(Verdict verdict) {
 namespace {
 
 constexpr std::array<std::string_view, cycle::kDiagnoses> kFindingNames = {
-    "strong_acid",         "salt_water_leak", "alkali_ingress", "sodium",          "air_in_leakage",
-    "cation_conductivity", "sodium_analyser", "ph_meter_fault", "ph_meter_frozen", "ph_meter_high",
-    "ph_meter_low",        "cc_pure_water",   "dcc_pure_water", "dcc_analyser"};
-static_assert(static_cast<std::size_t>(cycle::Diagnosis::DccAnalyser) + 1 == cycle::kDiagnoses);
+    "strong_acid",     "salt_water_leak",     "alkali_ingress",  "sodium",
+    "air_in_leakage",  "cation_conductivity", "sodium_analyser", "ph_meter_fault",
+    "ph_meter_frozen", "ph_meter_high",       "ph_meter_low",    "cc_pure_water",
+    "dcc_pure_water",  "dcc_analyser",        "cc_beyond_range", "dcc_beyond_range",
+    "na_beyond_range", "analyser_range"};
+static_assert(static_cast<std::size_t>(cycle::Diagnosis::AnalyserRange) + 1 == cycle::kDiagnoses);
 
 }  // namespace
 

@@ -185,7 +185,8 @@ enum class CheckIn {
 enum class CompensateIn { Reading, Temperature };
 enum class CompensateOut { NaCl, Hcl, Nh3, Linear };
 // PhCheck holds the verdict's place in kVerdicts; Finding the worst
-// finding's diagnosis (kNoFinding: none) and ActionLevel its level.
+// finding's diagnosis (kNoFinding: none) and ActionLevel its level;
+// Instrument the instrument finding that matters most (kNoFinding: none).
 enum class CheckOut {
     Nh3,
     Co2,
@@ -195,7 +196,8 @@ enum class CheckOut {
     PhDeviation,
     PhCheck,
     Finding,
-    ActionLevel
+    ActionLevel,
+    Instrument
 };
 
 template <typename Column>
@@ -244,7 +246,7 @@ inline constexpr std::string_view kOutOfRangePrefix = "out of range: ";
 struct CellReading {
     enum class State { Value, Missing, Refused, OutOfRange, NotMeasured };
     State state = State::Value;
-    double value = 0;
+    double value = 0;  // out of range: 1 over it, -1 under it
     std::string reason;
 };
 // `header`, where given, is the table's own name of the column (a

@@ -94,7 +94,11 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
                         ? phStoodMinutes[i]
                         : kAbsent;
                 RowAnswer answer = AnswerOfRead(columns, std::move(read), values, options, stood);
-                const bool computed = answer.outcome == RowOutcome::Computed;
+                // A check judges a reading beyond its range; nothing else
+                // is computed.
+                const bool computed =
+                    answer.outcome == RowOutcome::Computed ||
+                    (answer.outcome == RowOutcome::OutOfRange && calculation == Calculation::Check);
                 for (std::size_t j = 0; j < figures.size(); ++j) {
                     figures[j][i] = computed ? answer.results[columns.placeOf(j)] : kAbsent;
                 }

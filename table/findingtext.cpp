@@ -101,6 +101,14 @@ std::string What(const cycle::Finding& f) {
                    " below the conductivities' pH: check the pH meter (an acid that lowered "
                    "the pH would raise the CC)." +
                    ReadsThere(f);
+        case Diagnosis::CcBeyondRange:
+        case Diagnosis::DccBeyondRange:
+        case Diagnosis::NaBeyondRange:
+            return std::string(DiagnosisTitle(f.what)) +
+                   " of its analyser: at least the reading's highest level; take a grab sample.";
+        case Diagnosis::AnalyserRange:
+            return "an analyser reads out of its range: the row is not judged; check the "
+                   "analyser.";
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
             break;
@@ -141,12 +149,23 @@ std::string_view DiagnosisTitle(Diagnosis what) {
             return "CC as pure water";
         case Diagnosis::DccPureWater:
             return "DCC as pure water";
+        case Diagnosis::CcBeyondRange:
+            return "CC beyond the range";
+        case Diagnosis::DccBeyondRange:
+            return "DCC beyond the range";
+        case Diagnosis::NaBeyondRange:
+            return "sodium beyond the range";
+        case Diagnosis::AnalyserRange:
+            return "analyser out of range";
     }
     return "finding";
 }
 
 std::string FindingSentence(const cycle::Finding& finding) {
     std::string what = What(finding);
+    if (cycle::IsInstrument(finding.what)) {
+        return "Instrument: " + what;
+    }
     if (finding.level == 0) {
         what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
         return what;
@@ -171,10 +190,26 @@ std::string FindingCountsText(const FindingCounts& counts) {
     return text;
 }
 
+std::string InstrumentCountsText(const FindingCounts& counts) {
+    std::string text;
+    for (std::size_t d = 0; d < counts.instruments.size(); ++d) {
+        if (const std::uint64_t n = counts.instruments[d]; n > 0) {
+            text += text.empty() ? "" : ", ";
+            text += std::to_string(n) + (n == 1 ? " row " : " rows ") +
+                    std::string(DiagnosisTitle(static_cast<Diagnosis>(d)));
+        }
+    }
+    return text;
+}
+
 std::string FindingsText(const cycle::Findings& findings, std::string_view separator) {
     std::string text;
     if (findings.worst() == nullptr) {
-        text = "Everything is within its normal value.";
+        // A broken meter does not make the water good or bad: the readings
+        // still judged are said to be fine, not everything.
+        text = findings.instrument() == nullptr
+                   ? "Everything is within its normal value."
+                   : "The water is within its normal values by the readings judged.";
     }
     for (const cycle::Finding& f : findings.all()) {
         if (!text.empty()) {

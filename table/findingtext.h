@@ -27,4 +27,8 @@ std::string FindingsText(const cycle::Findings& findings, std::string_view separ
 // when no row had any above normal.
 std::string FindingCountsText(const FindingCounts& counts);
 
+// A run's instrument findings, apart from the water's: "240 rows pH meter
+// frozen, 3 rows pH meter fault"; empty when every instrument was trusted.
+std::string InstrumentCountsText(const FindingCounts& counts);
+
 }  // namespace korvela::table

@@ -295,8 +295,41 @@ Row CheckRow(const Values& in, const RunSettings& settings, double phStoodMinute
                                                                 settings.limits.tolerance())))
             .set(CheckOut::Finding, worst ? static_cast<double>(worst->what) : kNoFinding)
             .set(CheckOut::ActionLevel, worst ? worst->level : 0)
+            .set(CheckOut::Instrument, a.findings.instrument() != nullptr
+                                           ? static_cast<double>(a.findings.instrument()->what)
+                                           : kNoFinding)
             .values;
     });
+}
+
+// A check row with a reading beyond its analyser's range: nothing is
+// computed, but the reading is judged. Over its range a reading the limits
+// judge stands at least at its highest level; under it, or a reading no
+// level judges, the analyser is the finding.
+void JudgeOutOfRange(RowAnswer& answer, const cycle::Limits& limits) {
+    answer.results.fill(kAbsent);
+    struct Judged {
+        CheckIn reading;
+        cycle::Quantity quantity;
+        cycle::Diagnosis what;
+    };
+    constexpr Judged kJudged[] = {
+        {CheckIn::Cc, cycle::Quantity::Cc, cycle::Diagnosis::CcBeyondRange},
+        {CheckIn::Dcc, cycle::Quantity::Dcc, cycle::Diagnosis::DccBeyondRange},
+        {CheckIn::Na, cycle::Quantity::Na, cycle::Diagnosis::NaBeyondRange},
+    };
+    double finding = kNoFinding;
+    double level = 0;
+    for (const Judged& j : kJudged) {
+        if (answer.overRange && answer.rangePlace == static_cast<int>(PlaceOf(j.reading))) {
+            finding = static_cast<double>(j.what);
+            level = limits[j.quantity].highest();
+        }
+    }
+    answer.results[PlaceOf(CheckOut::Finding)] = finding;
+    answer.results[PlaceOf(CheckOut::ActionLevel)] = level;
+    answer.results[PlaceOf(CheckOut::Instrument)] =
+        finding == kNoFinding ? static_cast<double>(cycle::Diagnosis::AnalyserRange) : kNoFinding;
 }
 
 // What each analyser algorithm shows at 25 °C for the row's raw reading, in
@@ -487,6 +520,7 @@ bool CellsRead::take(std::size_t place, CellReading cell, Values& values) {
         case CellReading::State::OutOfRange:
             if (!m_outOfRange) {
                 m_outOfRange = std::move(cell);
+                m_rangePlace = static_cast<int>(place);
             }
             return true;
         case CellReading::State::Missing:
@@ -500,10 +534,18 @@ bool CellsRead::take(std::size_t place, CellReading cell, Values& values) {
 }
 
 RowAnswer CellsRead::answer() {
-    for (std::optional<CellReading>* cell : {&m_refused, &m_outOfRange, &m_missing}) {
-        if (*cell) {
-            return AnswerOfCell(std::move(**cell));
-        }
+    if (m_refused) {
+        return AnswerOfCell(std::move(*m_refused));
+    }
+    if (m_outOfRange) {
+        const bool over = m_outOfRange->value > 0;
+        RowAnswer answer = AnswerOfCell(std::move(*m_outOfRange));
+        answer.rangePlace = m_rangePlace;
+        answer.overRange = over;
+        return answer;
+    }
+    if (m_missing) {
+        return AnswerOfCell(std::move(*m_missing));
     }
     return {RowOutcome::Computed, std::move(m_notMeasured)};
 }
@@ -583,6 +625,9 @@ RowAnswer AnswerOf(const Columns& columns, const Values& values, const RunSettin
 
 RowAnswer AnswerOfRead(const Columns& columns, RowAnswer read, const Values& values,
                        const RunSettings& settings, double phStoodMinutes) {
+    if (read.outcome == RowOutcome::OutOfRange && columns.compute == CheckRow) {
+        JudgeOutOfRange(read, settings.limits);
+    }
     if (read.outcome != RowOutcome::Computed) {
         return read;
     }

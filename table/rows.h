@@ -107,6 +107,7 @@ private:
     std::optional<CellReading> m_refused;
     std::optional<CellReading> m_outOfRange;
     std::optional<CellReading> m_missing;
+    int m_rangePlace = -1;
     std::string m_notMeasured;
 };
 

@@ -121,6 +121,11 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
             return;
         case RowOutcome::OutOfRange:
             ++tally.outOfRange;
+            if (m_checks) {
+                tally.findings.add(answer.results[PlaceOf(CheckOut::Finding)],
+                                   answer.results[PlaceOf(CheckOut::ActionLevel)],
+                                   answer.results[PlaceOf(CheckOut::Instrument)]);
+            }
             return;
         case RowOutcome::Refused:
             ++tally.refused;
@@ -133,7 +138,8 @@ void RowWriter::count(const RowAnswer& answer, std::size_t line, std::string& di
                 return;
             }
             tally.findings.add(answer.results[PlaceOf(CheckOut::Finding)],
-                               answer.results[PlaceOf(CheckOut::ActionLevel)]);
+                               answer.results[PlaceOf(CheckOut::ActionLevel)],
+                               answer.results[PlaceOf(CheckOut::Instrument)]);
             const double code = answer.results[PlaceOf(CheckOut::PhCheck)];
             if (std::isnan(code)) {
                 return;
@@ -194,7 +200,9 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
             tally.meter.push_back({record.line, ph, time.seconds});
         }
     }
-    if (answer.outcome != RowOutcome::Computed) {
+    // A check judges a reading beyond its range; nothing else is computed.
+    if (answer.outcome != RowOutcome::Computed &&
+        !(answer.outcome == RowOutcome::OutOfRange && m_checks)) {
         answer.results.fill(kAbsent);
     }
     if (m_writeTable) {

@@ -44,6 +44,10 @@ struct RowAnswer {
     RowOutcome outcome = RowOutcome::Computed;
     std::string error;
     Values results{};
+    // Out of range: the input that was (its place among the calculation's
+    // inputs), and whether over its range rather than under it.
+    int rangePlace = -1;
+    bool overRange = false;
 };
 
 // A row's time as its clock read it: seconds, and whether they are an instant
@@ -152,10 +156,16 @@ struct RunSettings {
 struct FindingCounts {
     // [diagnosis][level - 1]; a row with nothing above normal is not counted.
     std::array<std::array<std::uint64_t, 3>, cycle::kDiagnoses> rows{};
-    // A row's finding and action level as the check's columns hold them.
-    void add(double finding, double level) {
+    // Rows by the instrument finding that mattered most in them.
+    std::array<std::uint64_t, cycle::kDiagnoses> instruments{};
+    // A row's finding, action level and instrument finding as the check's
+    // columns hold them.
+    void add(double finding, double level, double instrument) {
         if (finding >= 0 && level >= 1 && level <= 3) {
             ++rows.at(static_cast<std::size_t>(finding)).at(static_cast<std::size_t>(level) - 1);
+        }
+        if (instrument >= 0) {
+            ++instruments.at(static_cast<std::size_t>(instrument));
         }
     }
     FindingCounts& operator+=(const FindingCounts& other) {
@@ -163,6 +173,7 @@ struct FindingCounts {
             for (std::size_t l = 0; l < 3; ++l) {
                 rows[d][l] += other.rows[d][l];
             }
+            instruments[d] += other.instruments[d];
         }
         return *this;
     }

@@ -162,6 +162,19 @@ std::string SummaryJson(Calculation calculation, const RunSummary& s, const cycl
                 }
             }
             findings += ']';
+            std::string& instruments = o.key("instruments");
+            instruments += '[';
+            first = true;
+            for (std::size_t d = 0; d < s.findings.instruments.size(); ++d) {
+                if (const std::uint64_t rows = s.findings.instruments[d]; rows > 0) {
+                    instruments += first ? "" : ", ";
+                    first = false;
+                    Object finding(instruments);
+                    finding.text("finding", FindingName(static_cast<int>(d)));
+                    finding.count("rows", rows);
+                }
+            }
+            instruments += ']';
         }
         std::string& lines = o.key("header_lines");
         lines += '[';

@@ -19,9 +19,10 @@ namespace korvela::table {
 // The summary's fields, in the order the JSON and korvela.frame.summary give
 // them (each only the fields it has).
 inline constexpr std::string_view kSummaryFields[] = {
-    "calculation",  "rows",   "computed",  "missing", "refused",       "unsolved",
-    "out_of_range", "agent",  "checked",   "median",  "percentile_95", "high",
-    "low",          "faults", "tolerance", "timed",   "findings",      "header_lines"};
+    "calculation",   "rows",         "computed",    "missing",     "refused",
+    "unsolved",      "out_of_range", "agent",       "checked",     "median",
+    "percentile_95", "high",         "low",         "faults",      "tolerance",
+    "timed",         "findings",     "instruments", "header_lines"};
 
 std::string SummaryJson(Calculation calculation, const RunSummary& summary,
                         const cycle::Limits& limits, const cycle::Agent& agent);

@@ -241,12 +241,12 @@ printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY0
     '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout' >"$work/historian.csv"
 {
     printf '%s;' Zeit 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 n2h4_ppb 10LAB01CY001 nh3_ppb \
-        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level
+        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level instrument
     printf 'error\r\n'
     printf '%s\r\n' \
-        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;strong_acid;3;' \
-        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
-        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;cation_conductivity;2;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
+        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;strong_acid;3;none;' \
+        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
+        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;cation_conductivity;2;none;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
 } >"$work/historian.expected"
 expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -- check \
     --csv "$work/historian.csv" --column sc_us_cm=10LAB01CQ001 --column cc_us_cm=10LAB01CQ002 \
@@ -255,12 +255,21 @@ grep -q "median +0.1239, 95th percentile +0.1239; 1 high, 0 low" "$work/err" ||
     fail "no deviation summary: $(cat "$work/err")"
 grep -q "worst findings: 1 row strong acids at action level 3, 1 row cation conductivity at action level 2" \
     "$work/err" || fail "no findings summary: $(cat "$work/err")"
-# A row beyond an analyser's range is no row within normal: the summary says so.
+# A reading over its range stands at its highest level: the summary says so.
 printf '%s\n' sc_us_cm,cc_us_cm,dcc_us_cm 6.4455,"Over Range",0.0549 6.4455,0.0549,0.0549 \
     >"$work/over.csv"
-"$calc" check --csv "$work/over.csv" >/dev/null 2>"$work/err"
-grep -q "worst findings: none among the rows judged; 1 row beyond an analyser's range not judged" \
+"$calc" check --csv "$work/over.csv" >"$work/out" 2>"$work/err"
+grep -q "worst findings: 1 row CC beyond the range at action level 3" \
     "$work/err" || fail "an analyser beyond its range passed over: $(cat "$work/err")"
+grep -q '0.0549,,,,,,,,cc_beyond_range,3,none,out of range: cc_us_cm (Over Range)' "$work/out" ||
+    fail "the row beyond its range not judged: $(cat "$work/out")"
+# Under its range an analyser says nothing of the water: its row is an
+# instrument's finding.
+printf '%s\n' sc_us_cm,cc_us_cm,dcc_us_cm 6.4455,0.0549,"Under Range" >"$work/under.csv"
+"$calc" check --csv "$work/under.csv" >"$work/out" 2>"$work/err"
+grep -q "worst findings: none among the rows judged; 1 row out of an analyser's range not judged" \
+    "$work/err" && grep -q "instruments, apart from the water: 1 row analyser out of range" \
+    "$work/err" || fail "an analyser under its range: $(cat "$work/err")"
 expect 1 "$work/empty" "measured pH 15 is outside 0 to 14" -- check --sc 6.4455 --cc 0.5584 --ph 15
 expect 2 - "check reads no column nh3_ppb" -- check --csv "$work/historian.csv" --column nh3_ppb=X
 expect 2 - "requires --csv|needs --csv" -- check --sc 1 --cc 1 --column sc_us_cm=X
@@ -292,10 +301,10 @@ expect 1 "$work/warm.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- com
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph' \
     '6.4455,0.5584,0.1377,50,45,9.33' '6.4455,0.5584,0.1377,50,,9.33' \
     '6.4455,0.5584,0.1377,50,140,9.33' >"$work/warm-check.csv"
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,error' \
-    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,strong_acid,3,' \
-    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,missing: temperature_c' \
-    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
+    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,strong_acid,3,none,' \
+    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,,missing: temperature_c' \
+    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
     >"$work/warm-check.expected"
 expect 1 "$work/warm-check.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- check \
     --csv "$work/warm-check.csv" --compensation nacl
@@ -386,8 +395,8 @@ expect 0 "$work/eta-check.txt" "" -- check --sc 4.768 --cc 0.1696 --dcc 0.0911 -
     --ph 9.288 --agent ethanolamine
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph' '4.768,0.1696,0.0911,10,9.288' \
     >"$work/eta.csv"
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,error' \
-    '4.768,0.1696,0.0911,10,9.288,1209.96,241.992,20.0043,0,9.2680,,0.0200,ok,none,0,' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
+    '4.768,0.1696,0.0911,10,9.288,1209.96,241.992,20.0043,0,9.2680,,0.0200,ok,none,0,none,' \
     >"$work/eta-blend.expected"
 expect 0 "$work/eta-blend.expected" "alkalising agent: ethanolamine and NH3 5:1; ph_shortcut is left empty" \
     -- check --csv "$work/eta.csv" --agent ethanolamine=5,nh3=1

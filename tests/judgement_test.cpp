@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ struct Case {
     table::PhAt phAt;
     Diagnosis worst;
     int level;  // 0: nothing above normal
+    // An instrument's finding, said apart from the water's.
+    std::optional<Diagnosis> instrument = std::nullopt;
 };
 
 // The check's findings on the waters a plant chemist meets, at the default
@@ -95,8 +98,9 @@ TEST(Judgement, WhatAChemistWouldSay) {
         {"sodium the SC cannot hold",
          {{1000, 0, 5}, 50000},
          P::Reference,
-         Diagnosis::SodiumAnalyser,
-         1},
+         Diagnosis::StrongAcid,
+         0,
+         Diagnosis::SodiumAnalyser},
         {"sodium without a DCC",
          {{1000, 0, 5, 5}, 5, kNaN, kNaN, false},
          P::Reference,
@@ -108,7 +112,19 @@ TEST(Judgement, WhatAChemistWouldSay) {
          P::Reference,
          Diagnosis::CationConductivity,
          1},
-        {"dead pH meter", {{1000, 0, 5}, kNaN, 0.0}, P::Reference, Diagnosis::PhMeterFault, 3},
+        // A dead meter is no chemistry event, however far it reads.
+        {"dead pH meter",
+         {{1000, 0, 5}, kNaN, 0.0},
+         P::Reference,
+         Diagnosis::StrongAcid,
+         0,
+         Diagnosis::PhMeterFault},
+        {"dead pH meter in a chloride ingress",
+         {{1000, 0, 5, 0, 30}, kNaN, 0.0},
+         P::Reference,
+         Diagnosis::StrongAcid,
+         3,
+         Diagnosis::PhMeterFault},
         {"meter reads high", {{1000, 0, 5}, kNaN, 9.75}, P::Reference, Diagnosis::PhMeterHigh, 2},
         {"meter reads low", {{1000, 0, 5}, kNaN, 9.25}, P::Reference, Diagnosis::PhMeterLow, 1},
         {"a good meter at 45 °C, read there",
@@ -131,12 +147,14 @@ TEST(Judgement, WhatAChemistWouldSay) {
          {{1000, 0, 120}, kNaN, kNaN, kNaN, true, 0.050},
          P::Reference,
          Diagnosis::CationConductivity,
-         2},
+         2,
+         Diagnosis::DccAnalyser},
         {"DCC 9 % below pure water",
          {{1000, 0, 5}, kNaN, 9.35, kNaN, true, 0.050},
          P::Reference,
-         Diagnosis::DccAnalyser,
-         1},
+         Diagnosis::StrongAcid,
+         0,
+         Diagnosis::DccAnalyser},
     };
     for (const Case& c : cases) {
         table::RunSettings context;
@@ -145,9 +163,22 @@ TEST(Judgement, WhatAChemistWouldSay) {
         ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.refusal().reason;
         const cycle::Finding* worst = answer->findings.worst();
         const std::string said = table::FindingsText(answer->findings);
+        const cycle::Finding* instrument = answer->findings.instrument();
+        if (c.instrument) {
+            ASSERT_NE(instrument, nullptr) << c.what << ": " << said;
+            EXPECT_EQ(instrument->what, *c.instrument) << c.what << ": " << said;
+            EXPECT_EQ(instrument->level, 0) << c.what;
+            EXPECT_NE(said.find("Instrument: "), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(instrument, nullptr) << c.what << ": " << said;
+        }
         if (c.level == 0) {
             EXPECT_EQ(worst, nullptr) << c.what << ": " << said;
-            EXPECT_EQ(said.rfind("Everything is within its normal value.", 0), 0u) << said;
+            EXPECT_EQ(said.rfind(c.instrument ? "The water is within its normal values"
+                                              : "Everything is within its normal value.",
+                                 0),
+                      0u)
+                << said;
             continue;
         }
         ASSERT_NE(worst, nullptr) << c.what;
@@ -254,9 +285,18 @@ TEST(Judgement, VerdictsNeverCallADeadOrFrozenMeterLow) {
         const auto answer = table::CheckOf(InputsOf(low), {}, minutes);
         ASSERT_TRUE(answer.ok());
         const cycle::Finding* worst = answer->findings.worst();
-        ASSERT_NE(worst, nullptr);
-        EXPECT_EQ(worst->what, minutes < 120 ? Diagnosis::PhMeterLow : Diagnosis::PhMeterFrozen);
-        EXPECT_EQ(worst->level, 1);
+        const cycle::Finding* instrument = answer->findings.instrument();
+        if (minutes < 120) {
+            ASSERT_NE(worst, nullptr);
+            EXPECT_EQ(worst->what, Diagnosis::PhMeterLow);
+            EXPECT_EQ(worst->level, 1);
+            EXPECT_EQ(instrument, nullptr);
+        } else {
+            // A frozen meter's deviation says nothing of the water.
+            EXPECT_EQ(worst, nullptr);
+            ASSERT_NE(instrument, nullptr);
+            EXPECT_EQ(instrument->what, Diagnosis::PhMeterFrozen);
+        }
     }
     EXPECT_NE(table::FindingsText(table::CheckOf(InputsOf(low), {}, 120.0)->findings)
                   .find("the pH meter has shown 9.25 to the last digit for 120 minutes"),

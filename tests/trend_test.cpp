@@ -410,6 +410,48 @@ TEST(CheckSeries, RefusedRowsByReason) {
                                [](const auto& a, const auto& b) { return a.time < b.time; }));
 }
 
+// An analyser over its range is a leak's worst minutes: it raises the
+// event's level without renaming it. A dead meter is an instrument's entry,
+// apart from the water's events, with no action level.
+TEST(CheckSeries, SaturatedAnalysersAndDeadMetersInTheLogbook) {
+    using cycle::Diagnosis;
+    constexpr auto kSalt = static_cast<std::uint8_t>(Diagnosis::SaltWaterLeak);
+    constexpr auto kBeyond = static_cast<std::uint8_t>(Diagnosis::CcBeyondRange);
+    constexpr auto kDead = static_cast<std::uint8_t>(Diagnosis::PhMeterFault);
+    constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+    CheckSeries s;
+    for (int minute = 0; minute < 8; ++minute) {
+        s.times.push_back(minute * 60.0);
+    }
+    s.calculated = {9.3F, 9.2F, kNaNf, kNaNf, 9.2F, 9.3F, 9.3F, 9.3F};
+    s.cl = {0, 5, kNaNf, kNaNf, 5, 0, 0, 0};
+    s.deviation = std::vector<float>(s.times.size(), kNaNf);
+    const RowState rows[] = {{RowMark::None, kNoDiagnosis, 0},
+                             {RowMark::None, kSalt, 2},
+                             {RowMark::OutOfRange, kBeyond, 3},
+                             {RowMark::OutOfRange, kBeyond, 3},
+                             {RowMark::None, kSalt, 2},
+                             {RowMark::MeterFault, kNoDiagnosis, 0, kDead},
+                             {RowMark::MeterFault, kNoDiagnosis, 0, kDead},
+                             {RowMark::None, kNoDiagnosis, 0}};
+    s.states.assign(std::begin(rows), std::end(rows));
+    const std::vector<Excursion> found = FindExcursions(s, 600, cycle::DefaultLimits());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].what, Diagnosis::SaltWaterLeak);
+    EXPECT_EQ(found[0].level, 3);
+    EXPECT_EQ(found[0].rows, 4u);
+    EXPECT_EQ(found[0].atLevel[2], 120);
+    EXPECT_EQ(found[0].worst, 5);
+    EXPECT_FALSE(found[0].instrument);
+    EXPECT_EQ(found[1].what, Diagnosis::PhMeterFault);
+    EXPECT_TRUE(found[1].instrument);
+    EXPECT_EQ(found[1].level, 0);
+    EXPECT_EQ(found[1].start, 300);
+    EXPECT_EQ(found[1].end, 420);
+    EXPECT_EQ(EventCount(found), 1u);
+    EXPECT_EQ(InstrumentCount(found), 1u);
+}
+
 // The logbook's events: findings of one family above normal, row after
 // row, across a change of finding and a short return to normal; another
 // family, ten minutes at normal or an outage end one, and the outage is an
@@ -552,22 +594,28 @@ TEST(CheckSeries, AKeptDeviationIsCountedAsTheExactOne) {
     EXPECT_TRUE(std::isnan(KeptDeviation(std::nan(""))));
 }
 
-// A row's mark, finding and level share a byte; each comes back as it went in.
+// A row's mark, findings and level share two bytes; each comes back as it
+// went in.
 TEST(CheckSeries, ARowsStateKeepsEachPart) {
+    const auto code = [](unsigned d) {
+        return d == cycle::kDiagnoses ? kNoDiagnosis : static_cast<unsigned char>(d);
+    };
     for (const RowMark mark :
          {RowMark::None, RowMark::OutOfRange, RowMark::MeterFault, RowMark::Refused}) {
         for (unsigned finding = 0; finding <= cycle::kDiagnoses; ++finding) {
-            const auto what =
-                finding == cycle::kDiagnoses ? kNoDiagnosis : static_cast<unsigned char>(finding);
             for (int level = 0; level <= 3; ++level) {
-                const RowState state(mark, what, level);
-                EXPECT_EQ(state.mark(), mark);
-                EXPECT_EQ(state.finding(), what);
-                EXPECT_EQ(state.level(), level);
+                for (const unsigned instrument : {0u, finding, unsigned{cycle::kDiagnoses}}) {
+                    const RowState state(mark, code(finding), level, code(instrument));
+                    EXPECT_EQ(state.mark(), mark);
+                    EXPECT_EQ(state.finding(), code(finding));
+                    EXPECT_EQ(state.level(), level);
+                    EXPECT_EQ(state.instrument(), code(instrument));
+                }
             }
         }
     }
     EXPECT_EQ(RowState().finding(), kNoDiagnosis);
+    EXPECT_EQ(RowState().instrument(), kNoDiagnosis);
     EXPECT_EQ(RowState().mark(), RowMark::None);
 }
 

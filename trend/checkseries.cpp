@@ -197,7 +197,7 @@ float AsStored(double value) {
 
 }  // namespace
 
-static_assert(cycle::kDiagnoses < 15, "a row keeps its finding in four bits");
+static_assert(cycle::kDiagnoses < 63, "a row keeps its findings in six bits each");
 
 float ShortcutAt(const CheckSeries& s, std::size_t row) {
     if (!s.shortcut || std::isnan(s.calculated[row])) {
@@ -373,9 +373,13 @@ void Collector::row(const table::RowResult& row) {
         AsStored(table::AgentPpb(row.results, table::Calculation::Check, m_agent)));
     const double finding = row.result(Out::Finding);
     const double level = row.result(Out::ActionLevel);
-    const bool judged = !std::isnan(finding) && finding >= 0;
-    m_series.states.emplace_back(mark, judged ? static_cast<unsigned char>(finding) : kNoDiagnosis,
-                                 judged && level > 0 ? static_cast<int>(level) : 0);
+    const double instrument = row.result(Out::Instrument);
+    const auto code = [](double d) {
+        return !std::isnan(d) && d >= 0 ? static_cast<unsigned char>(d) : kNoDiagnosis;
+    };
+    m_series.states.emplace_back(
+        mark, code(finding),
+        code(finding) != kNoDiagnosis && level > 0 ? static_cast<int>(level) : 0, code(instrument));
 }
 
 void Collector::readSlashedDates(std::string_view sourceName) {

@@ -27,28 +27,34 @@ enum class RowMark : std::uint8_t { None, OutOfRange, MeterFault, Refused };
 inline constexpr unsigned char kNoDiagnosis = 0xff;
 
 // What marks a row, its worst finding and that finding's action level (0 to
-// 3), in the one byte that millions of rows can afford.
+// 3), and its instrument finding, in the two bytes that millions of rows can
+// afford.
 class RowState {
 public:
     RowState() = default;
-    RowState(RowMark mark, unsigned char finding, int level)
-        : m_bits(static_cast<std::uint8_t>(static_cast<unsigned>(mark) << 6 |
-                                           static_cast<unsigned>(level & 3) << 4 |
-                                           (finding < kNoFinding ? finding : kNoFinding))) {}
-    RowMark mark() const { return static_cast<RowMark>(m_bits >> 6); }
-    unsigned char finding() const {
-        const unsigned finding = m_bits & kNoFinding;
-        return finding == kNoFinding ? kNoDiagnosis : static_cast<unsigned char>(finding);
-    }
-    int level() const { return (m_bits >> 4) & 3; }
+    RowState(RowMark mark, unsigned char finding, int level,
+             unsigned char instrument = kNoDiagnosis)
+        : m_bits(static_cast<std::uint16_t>(static_cast<unsigned>(mark) << 14 |
+                                            static_cast<unsigned>(level & 3) << 12 |
+                                            Code(instrument) << 6 | Code(finding))) {}
+    RowMark mark() const { return static_cast<RowMark>(m_bits >> 14); }
+    unsigned char finding() const { return Diagnosis(m_bits & kNoCode); }
+    unsigned char instrument() const { return Diagnosis((m_bits >> 6) & kNoCode); }
+    int level() const { return (m_bits >> 12) & 3; }
     friend bool operator==(RowState, RowState) = default;
 
 private:
-    static constexpr unsigned kNoFinding = 0x0f;  // diagnoses take fewer than 15
-    std::uint8_t m_bits = kNoFinding;
+    static constexpr unsigned kNoCode = 0x3f;  // diagnoses take fewer than 63
+    static unsigned Code(unsigned char diagnosis) {
+        return diagnosis < kNoCode ? diagnosis : kNoCode;
+    }
+    static unsigned char Diagnosis(unsigned code) {
+        return code == kNoCode ? kNoDiagnosis : static_cast<unsigned char>(code);
+    }
+    std::uint16_t m_bits = kNoCode << 6 | kNoCode;
 };
 
-// A row's figures as they are kept, some 45 bytes a row: as float, seven
+// A row's figures as they are kept, some 46 bytes a row: as float, seven
 // digits being far finer than a pixel; the deviation too, but on the side of
 // every tolerance the exact figure is on (see KeptDeviation), as the verdicts
 // are counted from it again for another tolerance.

@@ -35,6 +35,10 @@ const std::vector<float>* ShownBy(const CheckSeries& s, Diagnosis what) {
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
         case Diagnosis::DccAnalyser:
+        case Diagnosis::CcBeyondRange:  // the reading is what is not known
+        case Diagnosis::DccBeyondRange:
+        case Diagnosis::NaBeyondRange:
+        case Diagnosis::AnalyserRange:
             break;
     }
     return nullptr;
@@ -61,6 +65,10 @@ std::string_view WorstUnit(Diagnosis what) {
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
         case Diagnosis::DccAnalyser:
+        case Diagnosis::CcBeyondRange:
+        case Diagnosis::DccBeyondRange:
+        case Diagnosis::NaBeyondRange:
+        case Diagnosis::AnalyserRange:
             return "";
         default:
             return "ppb";
@@ -76,6 +84,9 @@ int FamilyOf(Diagnosis what) {
         case Diagnosis::SaltWaterLeak:
         case Diagnosis::AlkaliIngress:
         case Diagnosis::Sodium:
+        case Diagnosis::CcBeyondRange:  // a saturated analyser: an ingress at its worst
+        case Diagnosis::DccBeyondRange:
+        case Diagnosis::NaBeyondRange:
             return 0;  // an ingress
         case Diagnosis::AirInLeakage:
         case Diagnosis::CationConductivity:
@@ -87,6 +98,7 @@ int FamilyOf(Diagnosis what) {
             return 2;  // the pH meter
         case Diagnosis::SodiumAnalyser:
         case Diagnosis::DccAnalyser:
+        case Diagnosis::AnalyserRange:
             return 3;  // an analyser
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
@@ -99,7 +111,13 @@ int FamilyOf(Diagnosis what) {
 struct Open {
     std::array<std::size_t, cycle::kDiagnoses> atTop{};
     double lastAbove = 0;  // the time of its last row above normal
+    int nameLevel = 0;     // the level of the findings that name it
 };
+
+bool BeyondRange(Diagnosis what) {
+    return what == Diagnosis::CcBeyondRange || what == Diagnosis::DccBeyondRange ||
+           what == Diagnosis::NaBeyondRange;
+}
 
 // How far below its normal value a reading must come back for its event to
 // begin to end: a reading about its normal value with the analyser's noise
@@ -160,15 +178,26 @@ void Events(const CheckSeries& s, double gapStep, double merge, double interval,
         Excursion& e = found.back();
         e.end = t + interval;
         open->lastAbove = t;
-        if (level > e.level) {
-            e.level = level;
-            e.what = what;
-            open->atTop = {};
-        }
+        e.level = std::max(e.level, level);
         e.atLevel[static_cast<std::size_t>(level - 1)] += interval;
-        if (level == e.level && ++open->atTop[static_cast<std::size_t>(what)] >
-                                    open->atTop[static_cast<std::size_t>(e.what)]) {
-            e.what = what;
+        // The name: of the findings at the highest level, the one of most
+        // rows. A saturated analyser raises the level but names the event
+        // only where nothing else does: a leak that ran the CC off its
+        // scale is still a leak.
+        const bool range = BeyondRange(what);
+        if (!range || BeyondRange(e.what)) {
+            if (!range && BeyondRange(e.what)) {
+                open->nameLevel = 0;
+            }
+            if (level > open->nameLevel) {
+                open->nameLevel = level;
+                open->atTop = {};
+                e.what = what;
+            }
+            if (level == open->nameLevel && ++open->atTop[static_cast<std::size_t>(what)] >
+                                                open->atTop[static_cast<std::size_t>(e.what)]) {
+                e.what = what;
+            }
         }
         ++e.rows;
         const double v = value(i, what);
@@ -199,8 +228,13 @@ bool MeterDeviation(Diagnosis what) {
 }  // namespace
 
 std::size_t EventCount(const std::vector<Excursion>& found) {
+    return static_cast<std::size_t>(std::count_if(
+        found.begin(), found.end(), [](const Excursion& e) { return !e.outage && !e.instrument; }));
+}
+
+std::size_t InstrumentCount(const std::vector<Excursion>& found) {
     return static_cast<std::size_t>(
-        std::count_if(found.begin(), found.end(), [](const Excursion& e) { return !e.outage; }));
+        std::count_if(found.begin(), found.end(), [](const Excursion& e) { return e.instrument; }));
 }
 
 std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
@@ -214,10 +248,16 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
     Events(
         s, gapStep, merge, interval,
         [&](std::size_t i) -> std::optional<std::pair<Diagnosis, int>> {
-            if (i >= rows || std::isnan(s.calculated[i])) {
+            if (i >= rows) {
                 return std::nullopt;
             }
             const RowState state = s.states[i];
+            // A reading beyond its range is judged though nothing is computed.
+            const bool beyond =
+                state.mark() == RowMark::OutOfRange && state.finding() != kNoDiagnosis;
+            if (std::isnan(s.calculated[i]) && !beyond) {
+                return std::nullopt;
+            }
             const auto what = static_cast<Diagnosis>(state.finding());
             if (state.finding() == kNoDiagnosis || MeterDeviation(what)) {
                 return std::pair{Diagnosis::StrongAcid, 0};
@@ -248,6 +288,31 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
                    limits.tolerance() * (1 - kHysteresis);
         },
         found);
+    // The instruments, apart from the water: a dead or frozen meter, an
+    // analyser in doubt or out of range.
+    const std::size_t water = found.size();
+    Events(
+        s, gapStep, merge, interval,
+        [&](std::size_t i) -> std::optional<std::pair<Diagnosis, int>> {
+            if (i >= rows) {
+                return std::nullopt;
+            }
+            const RowState state = s.states[i];
+            if (state.instrument() != kNoDiagnosis) {
+                return std::pair{static_cast<Diagnosis>(state.instrument()), 1};
+            }
+            if (std::isnan(s.calculated[i])) {
+                return std::nullopt;
+            }
+            return std::pair{Diagnosis::PhMeterFault, 0};
+        },
+        [](std::size_t, Diagnosis) { return std::numeric_limits<double>::quiet_NaN(); },
+        [](std::size_t, Diagnosis) { return false; }, found);
+    for (std::size_t k = water; k < found.size(); ++k) {
+        found[k].instrument = true;
+        found[k].level = 0;
+        found[k].atLevel = {};
+    }
     Outages(s, gapStep, interval, found);
     std::stable_sort(found.begin(), found.end(),
                      [](const Excursion& a, const Excursion& b) { return a.start < b.start; });

@@ -35,6 +35,9 @@ struct Excursion {
     std::array<double, 3> atLevel{};
     // No rows from `start` to `end`: the data stopped.
     bool outage = false;
+    // An instrument's (a dead or frozen meter, an analyser in doubt or out of
+    // range), which has no action level: `level` and `atLevel` are 0.
+    bool instrument = false;
 };
 
 // The events and outages of a series, by their start. An event is rows with
@@ -49,8 +52,11 @@ struct Excursion {
 std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
                                       const cycle::Limits& limits);
 
-// How many of `found` are events, not outages.
+// How many of `found` are events of the water, not outages nor an
+// instrument's.
 std::size_t EventCount(const std::vector<Excursion>& found);
+// How many are an instrument's.
+std::size_t InstrumentCount(const std::vector<Excursion>& found);
 
 // The unit of an excursion's worst: "ppb", "µS/cm", "pH"; empty where none.
 std::string_view WorstUnit(cycle::Diagnosis what);

@@ -57,7 +57,7 @@ QStringList ExcursionsTable::Cells(const korvela::trend::Excursion& e,
             TimeText(e.end, zone),
             DurationText(e.end - e.start),
             worst,
-            QString::number(e.level),
+            e.instrument ? tr("instrument") : QString::number(e.level),
             levels.join(QStringLiteral("; "))};
 }
 

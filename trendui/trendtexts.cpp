@@ -262,6 +262,11 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
         !findings.empty()) {
         parts << QObject::tr("Worst findings: %1.").arg(QString::fromStdString(findings));
     }
+    if (const std::string instruments = korvela::table::InstrumentCountsText(sum.findings);
+        !instruments.empty()) {
+        parts << QObject::tr("Instruments, apart from the water: %1.")
+                     .arg(QString::fromStdString(instruments));
+    }
     parts << ExcursionsText(medium, excursions);
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1

@@ -232,7 +232,10 @@ class CheckResult(NamedTuple, Generic[_F, _W, _E]):
     (``ph_check``: "ok", "high", "low", "fault" for a pH no working meter
     shows, or "" with nothing to judge); the worst finding against the
     plant's action levels (``finding``, one of ``FINDINGS``) and its
-    ``action_level`` (0 normal, else 1 to 3). The words are a str for one
+    ``action_level`` (0 normal, else 1 to 3); apart from the water, the
+    instrument finding that matters most (``instrument``: "ph_meter_fault",
+    "ph_meter_frozen", "analyser_range", "dcc_analyser", "sodium_analyser",
+    or "none"), which has no action level. The words are a str for one
     element, Categoricals for Series (missing with nothing to judge), and for
     arrays their categorical codes, int8 places in ``VERDICTS`` and
     ``FINDINGS`` (-1 with nothing to judge), a byte an element:
@@ -249,6 +252,7 @@ class CheckResult(NamedTuple, Generic[_F, _W, _E]):
     ph_check: _W
     finding: _W
     action_level: _F
+    instrument: _W
     morpholine: _F
     ethanolamine: _F
     dimethylamine: _F
@@ -269,7 +273,8 @@ def _as_series(result: Any, index: Any) -> Any:
 
 
 # The figures given as words, each with the words its codes stand for.
-_WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS}
+_WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS,
+                                      "instrument": FINDINGS}
 
 
 # The amines an agent may hold besides ammonia, which the results carry.

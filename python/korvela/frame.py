@@ -31,7 +31,9 @@ appended, as ``pd.read_csv`` names a repeated column.
 The check's verdict, ``ph_check``, is a Categorical of "ok", "high", "low"
 and "fault" (a pH no working meter shows, or a frozen meter), missing where there is nothing to
 judge; ``finding`` is a Categorical of ``korvela.FINDINGS``, the worst finding
-against the plant's action levels, with its ``action_level``.
+against the plant's action levels, with its ``action_level``; apart from
+it ``instrument``, of the same categories, a dead or frozen meter or an
+analyser in doubt or out of range, which has no action level.
 ``summary(result)`` gives the command's summary of a result.
 
 For Dask, ``map_partitions(korvela.frame.check, ddf, ...)`` runs a function
@@ -58,7 +60,8 @@ __all__ = ["read", "to_csv", "sample", "dose", "from_conductivity", "check", "co
 # The check's verdicts and findings, in the order of their categories.
 VERDICTS: tuple[str, ...] = korvela.VERDICTS
 FINDINGS: tuple[str, ...] = korvela.FINDINGS
-_WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS}
+_WORDS: dict[str, tuple[str, ...]] = {"ph_check": VERDICTS, "finding": FINDINGS,
+                                      "instrument": FINDINGS}
 
 Columns = Optional[Mapping[str, str]]
 
@@ -361,7 +364,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
     "high", "low" and "fault", missing with nothing to judge), ``finding``,
-    ``action_level`` and ``error``. The measured pH is read from ``ph``, at
+    ``action_level``, ``instrument`` and ``error``. The measured pH is read from ``ph``, at
     25 °C unless ``ph_at="temperature"`` (the readings') or a column
     ``ph_temperature_c`` says where; without it there is no deviation.
     ``tolerance`` is how far, in pH, the measured pH may be from the

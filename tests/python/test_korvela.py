@@ -40,7 +40,8 @@ def calc(*args, stdin=None):
 
 def words(codes, field):
     """The words of an array result's categorical codes, "" for -1."""
-    return np.array(dict(ph_check=korvela.VERDICTS, finding=korvela.FINDINGS)[field]
+    return np.array(dict(ph_check=korvela.VERDICTS, finding=korvela.FINDINGS,
+                         instrument=korvela.FINDINGS)[field]
                     + ("",))[codes]
 
 
@@ -167,7 +168,7 @@ class SameAsTheCommand(unittest.TestCase):
             refused += row["error"] != ""
             for column, field in columns:
                 value = getattr(result, field)[i]
-                if field in ("ph_check", "finding"):
+                if field in ("ph_check", "finding", "instrument"):
                     value = str(words(value, field))
                 self.assertEqual(row[column], value if isinstance(value, str) else
                                  shown(value, column), f"{column} of {row}")
@@ -750,15 +751,17 @@ class Judgement(unittest.TestCase):
         ph = [9.35, np.nan, np.nan, np.nan, 0.0]
         r = korvela.check(water.sc, water.cc, dcc=water.dcc, na=[0, 0, 20, np.nan, np.nan], ph=ph)
         self.assertEqual(words(r.finding, "finding").tolist(),
-                         ["none", "strong_acid", "alkali_ingress", "air_in_leakage",
-                          "ph_meter_fault"])
-        self.assertEqual(r.action_level.tolist(), [0, 3, 3, 2, 3])
+                         ["none", "strong_acid", "alkali_ingress", "air_in_leakage", "none"])
+        self.assertEqual(r.action_level.tolist(), [0, 3, 3, 2, 0])
+        # A dead meter is the instrument's finding, not the water's.
+        self.assertEqual(words(r.instrument, "instrument").tolist(),
+                         ["none"] * 4 + ["ph_meter_fault"])
         self.assertEqual(words(r.ph_check, "ph_check").tolist(), ["ok", "", "", "", "fault"])
         inputs = {"sc_us_cm": water.sc, "cc_us_cm": water.cc, "dcc_us_cm": water.dcc,
                   "na_ppb": np.array([0, 0, 20, np.nan, np.nan]), "ph": np.array(ph)}
         SameAsTheCommand.compare(self, "check", inputs, r,
                                  [("finding", "finding"), ("action_level", "action_level"),
-                                  ("ph_check", "ph_check")])
+                                  ("instrument", "instrument"), ("ph_check", "ph_check")])
         # A good meter in a 45 °C sample, read where it was taken.
         there = korvela.check(warm.sc, warm.cc, dcc=warm.dcc, ph=8.8, temperature=45,
                               ph_at="temperature")
