@@ -30,12 +30,12 @@ double Options::number(const std::string& text, const std::string& option,
     throw CLI::ValidationError(option, problem);
 }
 
-cycle::Amounts FurtherAmounts(const Options& o) {
+cycle::Amounts FurtherAmounts(const Options& o, double notGiven) {
     cycle::Amounts amounts;
     for (std::size_t i = 0; i < cycle::kSoluteCount; ++i) {
         const cycle::Solute& solute = cycle::Solutes()[i];
         if (table::IsFurtherSolute(solute)) {
-            amounts.*solute.ppb = o.number(o.further[i], "--" + std::string(solute.key), 0.0);
+            amounts.*solute.ppb = o.number(o.further[i], "--" + std::string(solute.key), notGiven);
         }
     }
     return amounts;

@@ -36,7 +36,9 @@ struct Options {
 };
 
 // The further solutes' amounts given as options.
-cycle::Amounts FurtherAmounts(const Options& o);
+// `notGiven` for an amount not given: none (0) for a sample, not measured
+// (NaN) for readings, whose check tells organic acids not measured from none.
+cycle::Amounts FurtherAmounts(const Options& o, double notGiven = 0.0);
 // The water's amounts: `nh3` (empty: none) and the others given.
 cycle::Amounts Water(const Options& o, const std::string& nh3);
 

@@ -1,6 +1,8 @@
 // How korvela-calc prints a single calculation for people.
 #include "cli/printing.h"
 
+#include <cmath>
+
 #include <cstddef>
 #include <iostream>
 
@@ -52,7 +54,7 @@ std::string Besides(const cycle::Amounts& a) {
     for (const cycle::Solute& solute : cycle::Solutes()) {
         const double ppb = a.*solute.ppb;
         if ((solute.kind == cycle::SoluteKind::Strong || table::IsFurtherSolute(solute)) &&
-            ppb != 0) {
+            ppb != 0 && !std::isnan(ppb)) {
             text += ", " + std::string(solute.name) + ' ' + csv::FormatGeneral(ppb) + " ppb";
         }
     }

@@ -86,7 +86,7 @@ int RunReadings(Calculation calculation, const Options& o) {
     if (!o.dcc.empty()) {
         m.dccUsCm = o.number(o.dcc, "--dcc");
     }
-    m.others = FurtherAmounts(o);
+    m.others = FurtherAmounts(o, table::kAbsent);
     m.agent = AgentOfOne(o);
     const table::ReadingCompensations how = Compensations(o.compensation);
     const table::PhAt phAt = PhAtOf(o);

@@ -23,6 +23,7 @@ bool SaltRatio(double naPpb, double clPpb) {
 struct Verdicts {
     Level acid = 0;
     Level salt = 0;
+    Level organic = 0;
 };
 
 // The strong acids and the sodium together: a salt-water leak brings both in
@@ -34,12 +35,11 @@ Verdicts JudgeSaltsAndAcids(const Checked& c, const Limits& limits, Findings& fi
     const bool naMeasured = !std::isnan(c.naPpb) && !r.naDisregarded;
     Verdicts v;
     if (dcc) {
-        // The DCC tells the acids' charge, not their anion: chloride or
-        // sulfate, the lesser level of the two, unless the DCC's own is higher.
+        // The DCC beyond the organic acids tells the strong acids' charge,
+        // not their anion: chloride or sulfate, the lesser level of the two.
+        // The DCC's own levels are the chloride's, one scale.
         const double so4Ppb = r.clPpb / kMolarMassCl / 2 * kMolarMassSo4;
-        v.acid =
-            std::max(limits.of(Quantity::Dcc, c.dccUsCm),
-                     std::min(limits.of(Quantity::Cl, r.clPpb), limits.of(Quantity::So4, so4Ppb)));
+        v.acid = std::min(limits.of(Quantity::Cl, r.clPpb), limits.of(Quantity::So4, so4Ppb));
     }
     const Level na = naMeasured ? limits.of(Quantity::Na, c.naPpb) : 0;
     // Chloride above its normal value with sodium in sea water's ratio is a
@@ -63,7 +63,18 @@ Verdicts JudgeSaltsAndAcids(const Checked& c, const Limits& limits, Findings& fi
         }
     }
     if (v.acid > 0 && v.salt == 0) {
-        findings.add({Diagnosis::StrongAcid, v.acid, r.clPpb, c.dccUsCm});
+        // Without organic acids measured or set, the DCC cannot tell them
+        // from strong ones.
+        const bool organicKnown = !std::isnan(c.organicAcidsPpb) || c.organicBackground;
+        findings.add({organicKnown ? Diagnosis::StrongAcid : Diagnosis::StrongOrOrganicAcids,
+                      v.acid, r.clPpb, c.dccUsCm});
+    }
+    // The plant's own background is what it knows, not a finding.
+    if (!c.organicBackground) {
+        v.organic = limits.of(Quantity::OrganicAcids, c.organicAcidsPpb);
+        if (v.organic > 0) {
+            findings.add({Diagnosis::OrganicAcids, v.organic, c.organicAcidsPpb, kNotShown});
+        }
     }
     return v;
 }
@@ -128,12 +139,30 @@ const Finding* Findings::instrument() const {
     return first;
 }
 
+namespace {
+
+// Which of the water's findings at one level is the worst: the order of
+// Diagnosis, the acids the DCC cannot tell apart where the strong acids
+// stand, the organic acids after the air.
+int ChemistryRank(Diagnosis what) {
+    switch (what) {
+        case Diagnosis::StrongOrOrganicAcids:
+            return 2 * static_cast<int>(Diagnosis::StrongAcid) + 1;
+        case Diagnosis::OrganicAcids:
+            return 2 * static_cast<int>(Diagnosis::AirInLeakage) + 1;
+        default:
+            return 2 * static_cast<int>(what);
+    }
+}
+
+}  // namespace
+
 const Finding* Findings::worst() const {
     const Finding* worst = nullptr;
     for (const Finding& f : all()) {
         if (f.level > 0 && !IsInstrument(f.what) &&
             (worst == nullptr || f.level > worst->level ||
-             (f.level == worst->level && f.what < worst->what))) {
+             (f.level == worst->level && ChemistryRank(f.what) < ChemistryRank(worst->what)))) {
             worst = &f;
         }
     }
@@ -160,7 +189,8 @@ Findings Judge(const Checked& c, const Limits& limits) {
             findings.add({Diagnosis::AirInLeakage, co2, r.co2Ppb, kNotShown});
         }
     }
-    if (const Level cc = limits.of(Quantity::Cc, c.ccUsCm); cc > std::max({v.acid, v.salt, co2})) {
+    if (const Level cc = limits.of(Quantity::Cc, c.ccUsCm);
+        cc > std::max({v.acid, v.salt, v.organic, co2})) {
         findings.add({Diagnosis::CationConductivity, cc, c.ccUsCm, dcc ? c.dccUsCm : kNotShown});
     }
     if (r.dccDisregarded) {

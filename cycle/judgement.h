@@ -36,8 +36,12 @@ enum class Diagnosis {
     DccBeyondRange,
     NaBeyondRange,
     AnalyserRange,  // an analyser under its range, or over it where no level judges it
+    // A DCC beyond the strong acids where no organic acids are measured nor
+    // set: at an amine plant its breakdown's acetate and formate come first.
+    StrongOrOrganicAcids,
+    OrganicAcids,  // acetate, formate and glycolate measured above normal
 };
-inline constexpr std::size_t kDiagnoses = 18;
+inline constexpr std::size_t kDiagnoses = 20;
 
 // Whether a finding is of an instrument rather than of the water: a dead or
 // frozen meter, an analyser in doubt or out of range. These are said and
@@ -97,6 +101,11 @@ struct Checked {
     // another temperature: that temperature and the calculated pH there.
     double readingsTemperatureC = std::numeric_limits<double>::quiet_NaN();
     double calculatedPhAtReadings = std::numeric_limits<double>::quiet_NaN();
+    // The organic acids measured, ppb (acetate, formate and glycolate
+    // together); NaN where none was. `organicBackground`: the limits'
+    // background stands for them.
+    double organicAcidsPpb = std::numeric_limits<double>::quiet_NaN();
+    bool organicBackground = false;
 };
 
 // The sodium:chloride mass ratio of sea water (10.78 g/kg sodium, 19.35 g/kg

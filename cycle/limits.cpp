@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cycle/chemistry.h"
 #include "cycle/figures.h"
 
 namespace korvela::cycle {
@@ -22,10 +23,12 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::infinity();
 
 constexpr std::array<std::string_view, kQuantities> kNames = {
-    "cc_us_cm", "dcc_us_cm", "na_ppb", "cl_ppb", "so4_ppb", "co2_ppb", "ph_deviation"};
+    "cc_us_cm", "dcc_us_cm", "na_ppb",       "cl_ppb",
+    "so4_ppb",  "co2_ppb",   "ph_deviation", "organic_acids_ppb"};
 constexpr std::string_view kAccuracyName = "accuracy_percent";
 constexpr std::string_view kFrozenName = "ph_frozen_minutes";
 constexpr std::string_view kMergeName = "merge_minutes";
+constexpr std::string_view kBackgroundName = "organic_background_ppb";
 
 // The lines that set one number: what each takes and where it goes.
 struct Setting {
@@ -36,11 +39,13 @@ struct Setting {
     std::string_view takes;
 };
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
-constexpr std::array<Setting, 3> kSettings = {{
+constexpr std::array<Setting, 4> kSettings = {{
     {kAccuracyName, &Limits::accuracy, 0.01, 100, "one percentage below 100"},
     {kFrozenName, &Limits::phFrozenMinutes, 1, kNoBound,
      "one number of minutes (0: not looked for)"},
     {kMergeName, &Limits::mergeMinutes, 1, kNoBound, "one number of minutes"},
+    {kBackgroundName, &Limits::organicBackgroundPpb, 1, kNoBound,
+     "one amount, ppb as acetate (0: none)"},
 }};
 
 std::string AcceptedNames() {
@@ -48,8 +53,42 @@ std::string AcceptedNames() {
     for (const std::string_view name : kNames) {
         names += std::string(name) + ", ";
     }
-    return names + std::string(kAccuracyName) + ", " + std::string(kFrozenName) + ", " +
-           std::string(kMergeName);
+    for (const Setting& setting : kSettings) {
+        names += std::string(setting.name) + (&setting == &kSettings.back() ? "" : ", ");
+    }
+    return names;
+}
+
+// The DCC of chloride, ppb, as hydrochloric acid in pure water at 25 °C.
+double DccOfChloride(double clPpb) {
+    if (!std::isfinite(clPpb)) {
+        return clPpb;
+    }
+    Amounts acid;
+    acid.clPpb = clPpb;
+    return Sample(acid).at25.dcc;
+}
+
+// The chloride whose DCC that is; the DCC must be above pure water's.
+double ChlorideOfDcc(double dccUsCm) {
+    if (!std::isfinite(dccUsCm)) {
+        return dccUsCm;
+    }
+    // The DCC grows with the chloride: bisected to a relative 1e-9.
+    double low = 0;
+    double high = 1;
+    while (DccOfChloride(high) < dccUsCm) {
+        high *= 2;
+    }
+    for (int step = 0; step < 200 && high - low > 1e-9 * high; ++step) {
+        const double middle = (low + high) / 2;
+        (DccOfChloride(middle) < dccUsCm ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+Levels Mapped(const Levels& levels, double (*map)(double)) {
+    return {map(levels.normal), map(levels.level2), map(levels.level3)};
 }
 
 // A number as a limits file writes it: a decimal point, no thousands.
@@ -82,6 +121,35 @@ Result<Levels> LevelsOf(const std::vector<double>& values, const std::string& wh
     return levels;
 }
 
+// Pure water's conductivity at 25 °C as people know it: 0.055 µS/cm.
+std::string PureWaterText() {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(2);
+    text << PureWaterConductivity();
+    return text.str();
+}
+
+// The strong acids' levels from the one of DCC and chloride the file set.
+Result<Limits> OneAcidScale(Limits limits, const std::map<std::string, std::size_t>& seen) {
+    const auto dcc = seen.find(std::string(kNames[1]));
+    const auto cl = seen.find(std::string(kNames[3]));
+    if (dcc != seen.end() && cl != seen.end()) {
+        const auto [first, second] = std::minmax(dcc->second, cl->second);
+        return Refused("line " + std::to_string(second) + ": dcc_us_cm and cl_ppb (line " +
+                       std::to_string(first) +
+                       ") both set the strong acids' levels, which are one scale: give one, and "
+                       "the other is worked out from it");
+    }
+    limits.acidsByDcc = dcc != seen.end();
+    if (limits.acidsByDcc) {
+        limits[Quantity::Cl] = Mapped(limits[Quantity::Dcc], ChlorideOfDcc);
+    } else {
+        limits[Quantity::Dcc] = Mapped(limits[Quantity::Cl], DccOfChloride);
+    }
+    return limits;
+}
+
 }  // namespace
 
 Level Levels::of(double value) const {
@@ -103,35 +171,48 @@ void Limits::setTolerance(double tolerance) {
 }
 
 Limits DefaultLimits() {
-    Limits limits;
-    limits[Quantity::Cc] = {0.2, 0.35, 0.65};
-    limits[Quantity::Dcc] = {0.15, 0.25, 0.5};
-    limits[Quantity::Na] = {2, 4, 8};
-    limits[Quantity::Cl] = {2, 4, 8};
-    limits[Quantity::So4] = {2, 4, 8};
-    // The carbon dioxide that alone brings the CC to its levels.
-    limits[Quantity::Co2] = {40, 100, 300};
-    limits[Quantity::PhDeviation] = {0.1, 0.2, 0.5};
-    return limits;
+    static const Limits kDefaults = [] {
+        Limits limits;
+        limits[Quantity::Cc] = {0.2, 0.35, 0.65};
+        limits[Quantity::Na] = {2, 4, 8};
+        limits[Quantity::Cl] = {2, 4, 8};
+        limits[Quantity::Dcc] = Mapped(limits[Quantity::Cl], DccOfChloride);
+        limits[Quantity::So4] = {2, 4, 8};
+        // The carbon dioxide that alone brings the CC to its levels.
+        limits[Quantity::Co2] = {40, 100, 300};
+        limits[Quantity::PhDeviation] = {0.1, 0.2, 0.5};
+        // Acetate and formate from an amine's breakdown: tens of ppb are
+        // usual, hundreds are not.
+        limits[Quantity::OrganicAcids] = {100, 200, 500};
+        return limits;
+    }();
+    return kDefaults;
 }
 
 std::string LimitsText(const Limits& limits) {
     std::ostringstream text;
     text.precision(6);
+    const auto derived = static_cast<std::size_t>(limits.acidsByDcc ? Quantity::Cl : Quantity::Dcc);
     for (std::size_t q = 0; q < kQuantities; ++q) {
         const Levels& levels = limits.levels[q];
-        text << kNames[q] << ' ' << levels.normal;
+        // The scale's other half is worked out, not set: a comment, so that
+        // the text reads back the same.
+        text << (q == derived ? "# " : "") << kNames[q] << ' ' << levels.normal;
         if (std::isfinite(levels.level2)) {
             text << ' ' << levels.level2;
             if (std::isfinite(levels.level3)) {
                 text << ' ' << levels.level3;
             }
         }
-        text << '\n';
+        text << (q == derived
+                     ? std::string(" (from ") + std::string(kNames[limits.acidsByDcc ? 1 : 3]) + ")"
+                     : std::string())
+             << '\n';
     }
     text << kAccuracyName << ' ' << limits.accuracy * 100 << '\n';
     text << kFrozenName << ' ' << limits.phFrozenMinutes << '\n';
     text << kMergeName << ' ' << limits.mergeMinutes << '\n';
+    text << kBackgroundName << ' ' << limits.organicBackgroundPpb << '\n';
     return text.str();
 }
 
@@ -202,9 +283,14 @@ Result<Limits> ReadLimits(std::string_view text) {
         if (!levels) {
             return levels.refusal();
         }
+        if (q == static_cast<std::size_t>(Quantity::Dcc) &&
+            !(levels->normal > PureWaterConductivity())) {
+            return Refused(named + ": " + FigureText(levels->normal) +
+                           " µS/cm is not above pure water's " + PureWaterText() + " µS/cm");
+        }
         limits.levels[q] = *levels;
     }
-    return limits;
+    return OneAcidScale(limits, seen);
 }
 
 Result<Limits> ReadLimitsFile(const std::string& path) {

@@ -15,8 +15,14 @@
 // of fossil and combined-cycle units.
 namespace korvela::cycle {
 
-enum class Quantity { Cc, Dcc, Na, Cl, So4, Co2, PhDeviation };
-inline constexpr std::size_t kQuantities = 7;
+// The DCC and the chloride are one scale: the strong acids' levels are set
+// by one of the two and the other's are worked out from it, the DCC that
+// chloride as hydrochloric acid gives in pure water at 25 °C (the cation
+// exchanger takes the agent, whatever it is, out of the DCC), so that a DCC
+// under its normal value never has a chloride above its own. OrganicAcids
+// is the sum of acetate, formate and glycolate measured.
+enum class Quantity { Cc, Dcc, Na, Cl, So4, Co2, PhDeviation, OrganicAcids };
+inline constexpr std::size_t kQuantities = 8;
 
 // 0 for normal (or nothing to judge), else the action level, 1 to 3.
 using Level = int;
@@ -50,6 +56,13 @@ struct Limits {
     // its excursion still be one event, minutes: a leak's finding flickers
     // about its normal value with the analysers' noise.
     double mergeMinutes = kDefaultMergeMinutes;
+    // The organic acids ion chromatography finds in the plant's water, ppb
+    // as acetate, standing for them where a sample's are not measured (0:
+    // none set, and a DCC beyond the strong acids may be organic).
+    double organicBackgroundPpb = 0;
+    // Whether the plant set the strong acids' levels by the DCC (else by the
+    // chloride, the other worked out from it).
+    bool acidsByDcc = false;
 
     const Levels& operator[](Quantity q) const { return levels[static_cast<std::size_t>(q)]; }
     Levels& operator[](Quantity q) { return levels[static_cast<std::size_t>(q)]; }
@@ -72,13 +85,17 @@ Limits DefaultLimits();
 std::string_view QuantityName(Quantity q);
 
 // Reads a limits file's text: one line per quantity, its name then its normal
-// value and, optionally, where action levels 2 and 3 begin; "accuracy_percent"
-// and "ph_frozen_minutes", each with a number; "#" starts a comment. Quantities the file does not
-// name keep their defaults. Refused, with the line's number and what is accepted, for a name not
-// known, a value that is no number or negative, or levels out of order.
+// value and, optionally, where action levels 2 and 3 begin; "accuracy_percent",
+// "ph_frozen_minutes", "merge_minutes" and "organic_background_ppb", each with a number; "#"
+// starts a comment. Quantities the file does not name keep their defaults. Refused, with the
+// line's number and what is accepted, for a name not known, a value that is no number or
+// negative, levels out of order, a DCC level not above pure water's, or both the DCC and the
+// chloride set.
 Result<Limits> ReadLimits(std::string_view text);
 // The limits as a limits file writes them, a line each, every quantity with
-// its levels: what a report states it judged by, and what reads back the same.
+// its levels (of the DCC and the chloride, the one worked out from the other
+// as a comment): what a report states it judged by, and what reads back the
+// same.
 std::string LimitsText(const Limits& limits);
 // The same for a file; refused also when it cannot be read.
 Result<Limits> ReadLimitsFile(const std::string& path);

@@ -31,6 +31,11 @@ CheckPanel::CheckPanel(CycleModel& model, Fields& fields, QWidget* parent)
                                               QStringLiteral("Check N2H4, ppb"), tr("none"));
     fields.inputs[M::MeasuredNa] =
         AddInput(measured, tr("Measured Na, ppb"), QStringLiteral("Measured Na, ppb"), optional);
+    // Organic acids are measured in the lab, not on line: without them a
+    // DCC beyond the strong acids may be theirs.
+    fields.inputs[M::MeasuredOrganic] =
+        AddInput(measured, tr("Organic acids (IC, as acetate), ppb"),
+                 QStringLiteral("Organic acids, ppb"), tr("not measured"));
     fields.inputs[M::MeasuredPh] =
         AddInput(measured, tr("Measured pH"), QStringLiteral("Measured pH"), optional);
     fields.inputs[M::ReadingsTemperature] =

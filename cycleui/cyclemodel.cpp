@@ -449,6 +449,9 @@ std::optional<korvela::table::Values> CycleModel::checkInputs() {
         within(MeasuredN2h4, notNegative(MeasuredN2h4, 0, false), kAmountRange).value_or(0);
     at(CheckIn::Na) =
         within(MeasuredNa, notNegative(MeasuredNa, 0, true), kAmountRange).value_or(kNone);
+    at(CheckIn::Acetate) =
+        within(MeasuredOrganic, notNegative(MeasuredOrganic, 0, true), kAmountRange)
+            .value_or(kNone);
     at(CheckIn::MeasuredPh) =
         within(MeasuredPh, read(MeasuredPh, 0, true), kPhRange).value_or(kNone);
     // Without their temperature the readings are 25 °C values, whatever the
@@ -459,7 +462,7 @@ std::optional<korvela::table::Values> CycleModel::checkInputs() {
         at(CheckIn::PhTemperature) = cycle::kReferenceTemperatureC;
     }
     for (const Input which : {MeasuredSc, MeasuredCc, MeasuredDcc, MeasuredN2h4, MeasuredNa,
-                              ReadingsTemperature, Agent}) {
+                              MeasuredOrganic, ReadingsTemperature, Agent}) {
         if (!m_problems.at(which).isEmpty()) {
             return std::nullopt;
         }

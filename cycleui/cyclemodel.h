@@ -52,12 +52,13 @@ public:
         MeasuredDcc,
         MeasuredN2h4,  // the check's own: the sample's what-if is not the panel's
         MeasuredNa,
+        MeasuredOrganic,  // acetate, formate and glycolate by ion chromatography, as acetate
         MeasuredPh,
         ReadingsTemperature,  // empty: the readings are 25 °C values
         Agent,                // as korvela-calc's --agent; empty: ammonia
         TargetPh
     };
-    static constexpr int kInputCount = 22;
+    static constexpr int kInputCount = 23;
 
     // Results, by their accessible names.
     enum Result {

@@ -221,6 +221,9 @@ QString CheckLine(const CycleModel& model) {
     if (model.value(M::MeasuredNa)) {
         measured += CycleWindow::tr(", Na %1 ppb").arg(Typed(model, M::MeasuredNa));
     }
+    if (model.value(M::MeasuredOrganic)) {
+        measured += CycleWindow::tr(", organic acids %1 ppb").arg(Typed(model, M::MeasuredOrganic));
+    }
     QString found = CycleWindow::tr("%1, CO2 %2 ppb")
                         .arg(AgentLine(model, false), Shown(model, M::Co2FromConductivity));
     const M::Figure& cl = model.figure(M::ClFromConductivity);

@@ -469,12 +469,27 @@ int VerdictCode(Verdict verdict) {
 namespace {
 
 constexpr std::array<std::string_view, cycle::kDiagnoses> kFindingNames = {
-    "strong_acid",     "salt_water_leak",     "alkali_ingress",  "sodium",
-    "air_in_leakage",  "cation_conductivity", "sodium_analyser", "ph_meter_fault",
-    "ph_meter_frozen", "ph_meter_high",       "ph_meter_low",    "cc_pure_water",
-    "dcc_pure_water",  "dcc_analyser",        "cc_beyond_range", "dcc_beyond_range",
-    "na_beyond_range", "analyser_range"};
-static_assert(static_cast<std::size_t>(cycle::Diagnosis::AnalyserRange) + 1 == cycle::kDiagnoses);
+    "strong_acid",
+    "salt_water_leak",
+    "alkali_ingress",
+    "sodium",
+    "air_in_leakage",
+    "cation_conductivity",
+    "sodium_analyser",
+    "ph_meter_fault",
+    "ph_meter_frozen",
+    "ph_meter_high",
+    "ph_meter_low",
+    "cc_pure_water",
+    "dcc_pure_water",
+    "dcc_analyser",
+    "cc_beyond_range",
+    "dcc_beyond_range",
+    "na_beyond_range",
+    "analyser_range",
+    "strong_or_organic_acids",
+    "organic_acids"};
+static_assert(static_cast<std::size_t>(cycle::Diagnosis::OrganicAcids) + 1 == cycle::kDiagnoses);
 
 }  // namespace
 

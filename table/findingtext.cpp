@@ -43,6 +43,33 @@ std::string ReadsThere(const cycle::Finding& f) {
            " °C: is it read at the sample's temperature rather than at 25 °C?";
 }
 
+// The findings of a saturated analyser and of acids the DCC cannot name.
+std::string RangeOrAcids(const cycle::Finding& f) {
+    switch (f.what) {
+        case Diagnosis::CcBeyondRange:
+        case Diagnosis::DccBeyondRange:
+        case Diagnosis::NaBeyondRange:
+            return std::string(DiagnosisTitle(f.what)) +
+                   " of its analyser: at least the reading's highest level; take a grab sample.";
+        case Diagnosis::AnalyserRange:
+            return "an analyser reads out of its range: the row is not judged; check the "
+                   "analyser.";
+        case Diagnosis::StrongOrOrganicAcids:
+            return "strong or organic acids, " + Ppb(f.amount) + " as chloride (DCC " +
+                   UsCm(f.evidence) +
+                   "): no organic acids are measured; measure acetate, formate and glycolate "
+                   "(ion chromatography) and look at the sodium; what they do not account "
+                   "for points at a condenser leak or regenerant.";
+        case Diagnosis::OrganicAcids:
+            return "organic acids " + Ppb(f.amount) +
+                   " (acetate, formate, glycolate): amine or organic breakdown; look at the "
+                   "amine's dose, the make-up water's organics and air in-leakage.";
+        default:
+            break;
+    }
+    return {};
+}
+
 std::string What(const cycle::Finding& f) {
     switch (f.what) {
         case Diagnosis::StrongAcid:
@@ -104,11 +131,10 @@ std::string What(const cycle::Finding& f) {
         case Diagnosis::CcBeyondRange:
         case Diagnosis::DccBeyondRange:
         case Diagnosis::NaBeyondRange:
-            return std::string(DiagnosisTitle(f.what)) +
-                   " of its analyser: at least the reading's highest level; take a grab sample.";
         case Diagnosis::AnalyserRange:
-            return "an analyser reads out of its range: the row is not judged; check the "
-                   "analyser.";
+        case Diagnosis::StrongOrOrganicAcids:
+        case Diagnosis::OrganicAcids:
+            return RangeOrAcids(f);
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
             break;
@@ -157,6 +183,10 @@ std::string_view DiagnosisTitle(Diagnosis what) {
             return "sodium beyond the range";
         case Diagnosis::AnalyserRange:
             return "analyser out of range";
+        case Diagnosis::StrongOrOrganicAcids:
+            return "strong or organic acids";
+        case Diagnosis::OrganicAcids:
+            return "organic acids";
     }
     return "finding";
 }

@@ -226,13 +226,32 @@ double At25(double reading, const cycle::Compensation& how, double implied) {
     return how.kind == cycle::Compensation::Kind::Reference ? reading : implied;
 }
 
+// The organic acids a check row measured, ppb together; NaN for none.
+double OrganicAcidsIn(const Values& in) {
+    double sum = kAbsent;
+    for (const CheckIn acid : {CheckIn::Acetate, CheckIn::Formate, CheckIn::Glycolate}) {
+        if (const double ppb = In(in, acid); !std::isnan(ppb)) {
+            sum = std::isnan(sum) ? ppb : sum + ppb;
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
-cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& settings,
+cycle::Result<CheckAnswer> CheckOf(const Values& measuredIn, const RunSettings& settings,
                                    double phStoodMinutes) {
-    const double measured = In(in, CheckIn::MeasuredPh);
+    const double measured = In(measuredIn, CheckIn::MeasuredPh);
     if (std::string problem = MeasuredPhProblem(measured); !problem.empty()) {
         return cycle::Refused(std::move(problem));
+    }
+    // Where the sample's organic acids were not measured, the plant's
+    // background stands for them, as acetate.
+    const double organic = OrganicAcidsIn(measuredIn);
+    const bool background = std::isnan(organic) && settings.limits.organicBackgroundPpb > 0;
+    Values in = measuredIn;
+    if (background) {
+        in[PlaceOf(CheckIn::Acetate)] = settings.limits.organicBackgroundPpb;
     }
     const cycle::Result<cycle::ConductivityResult> implied = Conductivities<CheckIn>(in, settings);
     if (!implied) {
@@ -258,7 +277,9 @@ cycle::Result<CheckAnswer> CheckOf(const Values& in, const RunSettings& settings
                            .implied = &r,
                            .measuredPh = measured,
                            .calculatedPh = *calculated,
-                           .phStoodMinutes = phStoodMinutes};
+                           .phStoodMinutes = phStoodMinutes,
+                           .organicAcidsPpb = organic,
+                           .organicBackground = background};
     // A meter taken as at 25 °C in a sample read warmer or cooler: the pH
     // there, to tell a meter that reads at the sample's temperature.
     const cycle::Taken taken =

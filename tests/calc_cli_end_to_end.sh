@@ -210,7 +210,7 @@ SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
   pH, shortcut  9.3604
   pH measured   9.4500 at 25 °C
   deviation     +0.1239 high
-Action level 3: strong acids, 10.0 ppb as chloride (DCC 0.138 µS/cm): look for a condenser leak or regenerant.
+Action level 3: strong or organic acids, 10.0 ppb as chloride (DCC 0.138 µS/cm): no organic acids are measured; measure acetate, formate and glycolate (ion chromatography) and look at the sodium; what they do not account for points at a condenser leak or regenerant.
 Action level 2: CO2, 200 ppb from CC − DCC: look for air in-leakage.
 Action level 1: the pH meter reads +0.12 above the conductivities' pH: check the pH meter, or look for an alkali not in the figures.
 TEXT
@@ -244,7 +244,7 @@ printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY0
         co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level instrument
     printf 'error\r\n'
     printf '%s\r\n' \
-        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;strong_acid;3;none;' \
+        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;strong_or_organic_acids;3;none;' \
         '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
         '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;cation_conductivity;2;none;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
 } >"$work/historian.expected"
@@ -253,7 +253,7 @@ expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -
     --column dcc_us_cm=10LAB01CQ003 --column ph=10LAB01CY001 --tolerance 0.1
 grep -q "median +0.1239, 95th percentile +0.1239; 1 high, 0 low" "$work/err" ||
     fail "no deviation summary: $(cat "$work/err")"
-grep -q "worst findings: 1 row strong acids at action level 3, 1 row cation conductivity at action level 2" \
+grep -q "worst findings: 1 row strong or organic acids at action level 3, 1 row cation conductivity at action level 2" \
     "$work/err" || fail "no findings summary: $(cat "$work/err")"
 # A reading over its range stands at its highest level: the summary says so.
 printf '%s\n' sc_us_cm,cc_us_cm,dcc_us_cm 6.4455,"Over Range",0.0549 6.4455,0.0549,0.0549 \
@@ -302,7 +302,7 @@ printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph' \
     '6.4455,0.5584,0.1377,50,45,9.33' '6.4455,0.5584,0.1377,50,,9.33' \
     '6.4455,0.5584,0.1377,50,140,9.33' >"$work/warm-check.csv"
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
-    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,strong_acid,3,none,' \
+    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,strong_or_organic_acids,3,none,' \
     '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,,missing: temperature_c' \
     '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
     >"$work/warm-check.expected"

@@ -349,7 +349,7 @@ private slots:
         QVERIFY2(note->text().contains(QStringLiteral("+0.12")), qPrintable(note->text()));
         // Each part of the CC on its own, and the meter's direction.
         for (const char* said : {"+0.12 above the conductivities' pH",
-                                 "Action level 3: strong acids, 10.0 ppb as chloride",
+                                 "Action level 3: strong or organic acids, 10.0 ppb as chloride",
                                  "Action level 2: CO2, 200 ppb from CC − DCC"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
         }
@@ -493,7 +493,7 @@ private slots:
         set(In::MeasuredCc, QString::number(r.at25.cc, 'g', 8));
         set(In::MeasuredDcc, QString::number(r.at25.dcc, 'g', 8));
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
-        for (const char* said : {"strong acids, 30.0 ppb", "CO2, 200 ppb"}) {
+        for (const char* said : {"strong or organic acids, 30.0 ppb", "CO2, 200 ppb"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
         }
         set(In::MeasuredPh, QString::number(r.ph25 + 0.15, 'f', 2));

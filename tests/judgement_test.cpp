@@ -34,6 +34,7 @@ struct Panel {
     double temperatureC = kNaN;
     bool withDcc = true;
     double dccOverride = kNaN;
+    double acetateMeasured = kNaN;  // by the lab's ion chromatography; NaN: not
 };
 
 table::Values InputsOf(const Panel& p) {
@@ -50,6 +51,7 @@ table::Values InputsOf(const Panel& p) {
     in[PlaceOf(CheckIn::Na)] = p.naReading;
     in[PlaceOf(CheckIn::MeasuredPh)] = p.ph;
     in[PlaceOf(CheckIn::Temperature)] = p.temperatureC;
+    in[PlaceOf(CheckIn::Acetate)] = p.acetateMeasured;
     return in;
 }
 
@@ -61,7 +63,23 @@ struct Case {
     int level;  // 0: nothing above normal
     // An instrument's finding, said apart from the water's.
     std::optional<Diagnosis> instrument = std::nullopt;
+    const char* agent = "nh3";
+    double organicBackground = 0;  // the limits' organic_background_ppb
 };
+
+// An amine plant's water: the amine, a little CO2 and its breakdown's acids.
+Panel AminePlant(double morpholine, double ethanolamine, double co2, double acetate, double formate,
+                 double acetateMeasured = kNaN) {
+    cycle::Amounts water;
+    water.morpholinePpb = morpholine;
+    water.ethanolaminePpb = ethanolamine;
+    water.co2Ppb = co2;
+    water.acetatePpb = acetate;
+    water.formatePpb = formate;
+    Panel p{water};
+    p.acetateMeasured = acetateMeasured;
+    return p;
+}
 
 // The check's findings on the waters a plant chemist meets, at the default
 // action levels: the worst finding and its level.
@@ -73,8 +91,16 @@ TEST(Judgement, WhatAChemistWouldSay) {
          P::Reference,
          Diagnosis::StrongAcid,
          0},
-        {"chloride ingress", {{1000, 0, 5, 0, 30}}, P::Reference, Diagnosis::StrongAcid, 3},
-        {"a little chloride", {{1000, 0, 5, 0, 3}}, P::Reference, Diagnosis::StrongAcid, 1},
+        {"chloride ingress",
+         {{1000, 0, 5, 0, 30}},
+         P::Reference,
+         Diagnosis::StrongOrOrganicAcids,
+         3},
+        {"a little chloride",
+         {{1000, 0, 5, 0, 3}},
+         P::Reference,
+         Diagnosis::StrongOrOrganicAcids,
+         1},
         {"caustic: sodium, no acid",
          {{1000, 0, 5, 20}, 20},
          P::Reference,
@@ -88,7 +114,7 @@ TEST(Judgement, WhatAChemistWouldSay) {
         {"chloride with a little sodium",
          {{1000, 0, 5, 2.5, 30}, 2.5},
          P::Reference,
-         Diagnosis::StrongAcid,
+         Diagnosis::StrongOrOrganicAcids,
          3},
         {"sodium sulfate: salt, as the DCC cannot tell the anion",
          {{1000, 0, 5, 3, 0, 6.3}, 3},
@@ -122,7 +148,7 @@ TEST(Judgement, WhatAChemistWouldSay) {
         {"dead pH meter in a chloride ingress",
          {{1000, 0, 5, 0, 30}, kNaN, 0.0},
          P::Reference,
-         Diagnosis::StrongAcid,
+         Diagnosis::StrongOrOrganicAcids,
          3,
          Diagnosis::PhMeterFault},
         {"meter reads high", {{1000, 0, 5}, kNaN, 9.75}, P::Reference, Diagnosis::PhMeterHigh, 2},
@@ -155,10 +181,37 @@ TEST(Judgement, WhatAChemistWouldSay) {
          Diagnosis::StrongAcid,
          0,
          Diagnosis::DccAnalyser},
+        // Organic acids are measured in the lab: without them a DCC beyond
+        // the strong acids may be an amine's breakdown, and is said so.
+        {"ethanolamine, its acetate not measured", AminePlant(0, 2000, 5, 20, 0), P::Reference,
+         Diagnosis::StrongOrOrganicAcids, 3, std::nullopt, "ethanolamine"},
+        {"morpholine, acetate and formate not measured", AminePlant(10000, 0, 5, 30, 20),
+         P::Reference, Diagnosis::StrongOrOrganicAcids, 3, std::nullopt, "morpholine"},
+        {"ethanolamine, its acetate measured", AminePlant(0, 2000, 5, 20, 0, 20), P::Reference,
+         Diagnosis::StrongAcid, 0, std::nullopt, "ethanolamine"},
+        {"ethanolamine, the plant's background of acetate", AminePlant(0, 2000, 5, 20, 0),
+         P::Reference, Diagnosis::StrongAcid, 0, std::nullopt, "ethanolamine", 20},
+        // Judged beyond the acids measured: no strong acids, and the CC of
+        // the acetate and CO2 together above its normal value.
+        {"morpholine, acetate measured", AminePlant(5000, 0, 20, 40, 0, 40), P::Reference,
+         Diagnosis::CationConductivity, 1, std::nullopt, "morpholine"},
+        // The breakdown is said at its own level; the CC they raise is the
+        // turbine's limit, at its own.
+        {"amine breakdown: organic acids measured above normal",
+         AminePlant(5000, 0, 5, 250, 0, 250), P::Reference, Diagnosis::CationConductivity, 3,
+         std::nullopt, "morpholine"},
+        // One scale: a DCC under the chloride's DCC is no chloride above it.
+        {"DCC 0.146 at 1000 ppb NH3",
+         {{1000, 0, 5, 0, 10.7}},
+         P::Reference,
+         Diagnosis::StrongOrOrganicAcids,
+         3},
     };
     for (const Case& c : cases) {
         table::RunSettings context;
         context.phAt = c.phAt;
+        context.agent = *cycle::ParseAgent(c.agent);
+        context.limits.organicBackgroundPpb = c.organicBackground;
         const auto answer = table::CheckOf(InputsOf(c.panel), context);
         ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.refusal().reason;
         const cycle::Finding* worst = answer->findings.worst();
@@ -186,6 +239,14 @@ TEST(Judgement, WhatAChemistWouldSay) {
         EXPECT_EQ(worst->level, c.level) << c.what << ": " << said;
         EXPECT_NE(said.find("Action level " + std::to_string(c.level)), std::string::npos) << said;
     }
+    const auto breakdown = table::CheckOf(InputsOf(AminePlant(5000, 0, 5, 250, 0, 250)),
+                                          {.agent = *cycle::ParseAgent("morpholine")});
+    ASSERT_TRUE(breakdown.ok());
+    EXPECT_NE(table::FindingsText(breakdown->findings)
+                  .find("Action level 2: organic acids 250 ppb (acetate, formate, glycolate): "
+                        "amine or organic breakdown"),
+              std::string::npos)
+        << table::FindingsText(breakdown->findings);
 }
 
 // Sodium above its normal value is always said, beside what else is found;
@@ -203,7 +264,7 @@ TEST(Judgement, SodiumIsAlwaysSaidAndSeaWaterIsALeak) {
     const SaltCase cases[] = {
         {"Na:Cl 1.0, not sea water",
          {{1000, 0, 5, 5, 5}, 5},
-         Diagnosis::StrongAcid,
+         Diagnosis::StrongOrOrganicAcids,
          2,
          true,
          "sodium 5.00 ppb, which the strong acids"},
@@ -339,8 +400,14 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
     } cases[] = {
         {"cc_us_cm 0.2\nsilica_ppb 10\n",
          "line 2: \"silica_ppb\" is not a quantity; accepted: cc_us_cm, dcc_us_cm, na_ppb, "
-         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, accuracy_percent, ph_frozen_minutes, "
-         "merge_minutes"},
+         "cl_ppb, so4_ppb, co2_ppb, ph_deviation, organic_acids_ppb, accuracy_percent, "
+         "ph_frozen_minutes, merge_minutes, organic_background_ppb"},
+        {"dcc_us_cm 0.2\ncl_ppb 3\n",
+         "line 2: dcc_us_cm and cl_ppb (line 1) both set the strong acids' levels, which are one "
+         "scale: give one, and the other is worked out from it"},
+        {"dcc_us_cm 0.05\n", "line 1, dcc_us_cm: 0.05 µS/cm is not above pure water's 0.055 µS/cm"},
+        {"organic_background_ppb 10 20\n",
+         "line 1: organic_background_ppb takes one amount, ppb as acetate (0: none)"},
         {"na_ppb 2 8 4\n", "line 1, na_ppb: levels out of order: 4 is not above 8"},
         {"na_ppb 2 2\n", "line 1, na_ppb: levels out of order: 2 is not above 2"},
         {"cl_ppb two\n", "line 1: \"two\" is not a value of 0 or more"},

@@ -587,27 +587,28 @@ TEST(Table, CheckOnAHistorianExport) {
     const std::string head =
         "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph;nh3_ppb;co2_ppb;cl_ppb;ph_calc;"
         "ph_shortcut;ph_deviation;ph_check;finding;action_level;instrument;error\r\n";
-    EXPECT_EQ(out.str(),
-              head +
-                  "15.12.2026 08:00;6,4455;0,5584;0,1377;9,45;1002,37;200,029;9,99811;9,3261;"
-                  "9,3604;0,1239;high;strong_acid;3;none;\r\n"
-                  "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;;missing: sc_us_cm (Bad "
-                  "Input)\r\n"
-                  "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;;9,3160;9,3604;"
-                  "-0,0160;ok;cation_conductivity;2;none;not measured: dcc_us_cm (#NV)\r\n"
-                  "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;;missing: cc_us_cm\r\n"
-                  "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;;\"10LAB01CQ001 (sc_us_cm): "
-                  "\"\"6,4x55\"\" "
-                  "is not a "
-                  "number (write a number such as 6,4 or 2,5E3)\"\r\n"
-                  "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed;1002,37;200,029;9,99811;"
-                  "9,3261;9,3604;;;strong_acid;3;none;not measured: ph (Calc Failed)\r\n"
-                  "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0;1002,37;200,029;9,99811;9,3261;"
-                  "9,3604;-0,3261;low;strong_acid;3;none;\r\n"
-                  "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;;DCC 0.6 µS/cm is above the CC "
-                  "0.5584 µS/cm: stripping the carbon dioxide cannot raise it\r\n"
-                  "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;;measured pH 15 is outside 0 "
-                  "to 14\r\n");
+    EXPECT_EQ(
+        out.str(),
+        head +
+            "15.12.2026 08:00;6,4455;0,5584;0,1377;9,45;1002,37;200,029;9,99811;9,3261;"
+            "9,3604;0,1239;high;strong_or_organic_acids;3;none;\r\n"
+            "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;;missing: sc_us_cm (Bad "
+            "Input)\r\n"
+            "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;;9,3160;9,3604;"
+            "-0,0160;ok;cation_conductivity;2;none;not measured: dcc_us_cm (#NV)\r\n"
+            "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;;missing: cc_us_cm\r\n"
+            "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;;\"10LAB01CQ001 (sc_us_cm): "
+            "\"\"6,4x55\"\" "
+            "is not a "
+            "number (write a number such as 6,4 or 2,5E3)\"\r\n"
+            "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed;1002,37;200,029;9,99811;"
+            "9,3261;9,3604;;;strong_or_organic_acids;3;none;not measured: ph (Calc Failed)\r\n"
+            "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0;1002,37;200,029;9,99811;9,3261;"
+            "9,3604;-0,3261;low;strong_or_organic_acids;3;none;\r\n"
+            "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;;DCC 0.6 µS/cm is above the CC "
+            "0.5584 µS/cm: stripping the carbon dioxide cannot raise it\r\n"
+            "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;;measured pH 15 is outside 0 "
+            "to 14\r\n");
     EXPECT_EQ(s.rows, 9u);
     EXPECT_EQ(s.missing, 2u);
     EXPECT_EQ(s.failed, 3u);
@@ -851,6 +852,9 @@ TEST(Table, AFailedSolveIsAnInternalErrorNotABadRow) {
     struct Restore {
         ~Restore() { cycle::SetSolveStepLimit(0); }
     } restore;
+    // The default limits' DCC is worked out by a solve, once: before the
+    // solves are made to fail.
+    static_cast<void>(cycle::DefaultLimits());
     cycle::SetSolveStepLimit(1);
     const BatchRun r = RunOn(Calculation::Sample, "nh3_ppb,co2_ppb\n1000,200\n-3,0\n");
     EXPECT_EQ(r.summary.rows, 2u);

@@ -542,7 +542,7 @@ TEST(CheckSeries, ExcursionsAreEventsNotRows) {
     const CheckSeries file = Load(text);
     const auto ingress = FindExcursions(file, GapStep(file.times), cycle::DefaultLimits());
     ASSERT_EQ(ingress.size(), 1u);
-    EXPECT_EQ(ingress[0].what, Diagnosis::StrongAcid);
+    EXPECT_EQ(ingress[0].what, Diagnosis::StrongOrOrganicAcids);
     EXPECT_EQ(ingress[0].end - ingress[0].start, 10 * 60);  // ten rows, ten minutes
     EXPECT_NEAR(ingress[0].worst, 10, 0.1);
 

@@ -651,7 +651,7 @@ private slots:
         QVERIFY(m_window->excursionsDock()->isVisibleTo(m_window.get()));
         QTableWidget* table = m_window->excursionsTable();
         QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("strong acids"));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("strong or organic acids"));
         QVERIFY2(table->item(0, 1)->text().startsWith(QStringLiteral("2026-12-01 05:00:00")),
                  qPrintable(table->item(0, 1)->text()));
         // Thirty rows a minute apart: thirty minutes, all of them at one level.

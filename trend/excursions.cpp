@@ -17,8 +17,11 @@ using cycle::Diagnosis;
 const std::vector<float>* ShownBy(const CheckSeries& s, Diagnosis what) {
     switch (what) {
         case Diagnosis::StrongAcid:
+        case Diagnosis::StrongOrOrganicAcids:
         case Diagnosis::SaltWaterLeak:  // named by the chloride that sets its level
             return &s.cl;
+        case Diagnosis::OrganicAcids:  // not kept as a series
+            break;
         case Diagnosis::AlkaliIngress:
         case Diagnosis::Sodium:
         case Diagnosis::SodiumAnalyser:
@@ -81,6 +84,7 @@ namespace {
 int FamilyOf(Diagnosis what) {
     switch (what) {
         case Diagnosis::StrongAcid:
+        case Diagnosis::StrongOrOrganicAcids:
         case Diagnosis::SaltWaterLeak:
         case Diagnosis::AlkaliIngress:
         case Diagnosis::Sodium:
@@ -100,6 +104,8 @@ int FamilyOf(Diagnosis what) {
         case Diagnosis::DccAnalyser:
         case Diagnosis::AnalyserRange:
             return 3;  // an analyser
+        case Diagnosis::OrganicAcids:
+            return 5;  // a breakdown
         case Diagnosis::CcPureWater:
         case Diagnosis::DccPureWater:
             break;
@@ -128,6 +134,7 @@ constexpr double kHysteresis = 0.2;
 std::optional<cycle::Quantity> QuantityOf(Diagnosis what) {
     switch (what) {
         case Diagnosis::StrongAcid:
+        case Diagnosis::StrongOrOrganicAcids:
         case Diagnosis::SaltWaterLeak:
             return cycle::Quantity::Cl;
         case Diagnosis::AlkaliIngress:

@@ -424,7 +424,7 @@ class Frames(unittest.TestCase):
         for name, value in korvela.frame.summary(ours).items():
             self.assertEqual(json_summary[name], value, name)
         self.assertEqual(json_summary["agent"], "nh3")
-        self.assertEqual(json_summary["findings"][0]["finding"], "strong_acid")
+        self.assertIn("strong_or_organic_acids", [f["finding"] for f in json_summary["findings"]])
 
     def test_a_computed_column_beside_an_input_of_its_name(self):
         out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))
@@ -751,7 +751,7 @@ class Judgement(unittest.TestCase):
         ph = [9.35, np.nan, np.nan, np.nan, 0.0]
         r = korvela.check(water.sc, water.cc, dcc=water.dcc, na=[0, 0, 20, np.nan, np.nan], ph=ph)
         self.assertEqual(words(r.finding, "finding").tolist(),
-                         ["none", "strong_acid", "alkali_ingress", "air_in_leakage", "none"])
+                         ["none", "strong_or_organic_acids", "alkali_ingress", "air_in_leakage", "none"])
         self.assertEqual(r.action_level.tolist(), [0, 3, 3, 2, 0])
         # A dead meter is the instrument's finding, not the water's.
         self.assertEqual(words(r.instrument, "instrument").tolist(),
