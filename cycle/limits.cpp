@@ -28,6 +28,7 @@ constexpr std::array<std::string_view, kQuantities> kNames = {
 constexpr std::string_view kAccuracyName = "accuracy_percent";
 constexpr std::string_view kFrozenName = "ph_frozen_minutes";
 constexpr std::string_view kMergeName = "merge_minutes";
+constexpr std::string_view kFrozenChangeName = "ph_frozen_change";
 constexpr std::string_view kBackgroundName = "organic_background_ppb";
 
 // The lines that set one number: what each takes and where it goes.
@@ -39,10 +40,12 @@ struct Setting {
     std::string_view takes;
 };
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
-constexpr std::array<Setting, 4> kSettings = {{
+constexpr std::array<Setting, 5> kSettings = {{
     {kAccuracyName, &Limits::accuracy, 0.01, 100, "one percentage below 100"},
     {kFrozenName, &Limits::phFrozenMinutes, 1, kNoBound,
      "one number of minutes (0: not looked for)"},
+    {kFrozenChangeName, &Limits::phFrozenChange, 1, 14,
+     "one change of pH below 14, which the calculated pH moves over a frozen meter's stand"},
     {kMergeName, &Limits::mergeMinutes, 1, kNoBound, "one number of minutes"},
     {kBackgroundName, &Limits::organicBackgroundPpb, 1, kNoBound,
      "one amount, ppb as acetate (0: none)"},
@@ -211,6 +214,7 @@ std::string LimitsText(const Limits& limits) {
     }
     text << kAccuracyName << ' ' << limits.accuracy * 100 << '\n';
     text << kFrozenName << ' ' << limits.phFrozenMinutes << '\n';
+    text << kFrozenChangeName << ' ' << limits.phFrozenChange << '\n';
     text << kMergeName << ' ' << limits.mergeMinutes << '\n';
     text << kBackgroundName << ' ' << limits.organicBackgroundPpb << '\n';
     return text.str();

@@ -43,6 +43,7 @@ struct Levels {
 // than a steady plant keeps a meter's second decimal.
 inline constexpr double kDefaultPhFrozenMinutes = 120;
 inline constexpr double kDefaultMergeMinutes = 10;
+inline constexpr double kDefaultPhFrozenChange = 0.02;
 
 struct Limits {
     std::array<Levels, kQuantities> levels{};
@@ -52,6 +53,10 @@ struct Limits {
     // How long a measured pH may show one value to its last digit before the
     // meter is taken as frozen, minutes; 0 looks for no frozen meter.
     double phFrozenMinutes = kDefaultPhFrozenMinutes;
+    // How far the calculated pH must move over a stand for the meter to be
+    // frozen, pH: a historian storing the pH with a deadband repeats one
+    // value while the water hardly changes, and is no fault.
+    double phFrozenChange = kDefaultPhFrozenChange;
     // How long a finding may drop to normal (or a reading be missing) and
     // its excursion still be one event, minutes: a leak's finding flickers
     // about its normal value with the analysers' noise.
@@ -86,7 +91,8 @@ std::string_view QuantityName(Quantity q);
 
 // Reads a limits file's text: one line per quantity, its name then its normal
 // value and, optionally, where action levels 2 and 3 begin; "accuracy_percent",
-// "ph_frozen_minutes", "merge_minutes" and "organic_background_ppb", each with a number; "#"
+// "ph_frozen_minutes", "ph_frozen_change", "merge_minutes" and "organic_background_ppb", each
+// with a number; "#"
 // starts a comment. Quantities the file does not name keep their defaults. Refused, with the
 // line's number and what is accepted, for a name not known, a value that is no number or
 // negative, levels out of order, a DCC level not above pure water's, or both the DCC and the

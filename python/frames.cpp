@@ -332,7 +332,7 @@ public:
           m_sinks(sinks),
           m_options(options),
           m_times(times),
-          m_watch(options.limits.phFrozenMinutes),
+          m_watch(options.limits.phFrozenMinutes, options.limits.phFrozenChange),
           m_watching(calculation == table::Calculation::Check && times.given() &&
                      options.limits.phFrozenMinutes > 0) {
         for (Flight& flight : m_flights) {
@@ -341,10 +341,28 @@ public:
             }
             if (m_watching) {
                 flight.seconds.resize(kBlock);
-                flight.stood.resize(kBlock);
+                flight.ph.resize(kBlock);
+            }
+        }
+        if (m_watching) {
+            const table::Columns columns = table::ColumnsFor(calculation, false, options.agent);
+            for (std::size_t j = 0; j < columns.outputs.size(); ++j) {
+                if (columns.outputs[j].name == "ph_calc") {
+                    m_calculated = m_sinks[j].numbers;
+                }
             }
         }
     }
+
+    // Where the rows before this frame's end with a stand (a partition's
+    // neighbour's), and where the rows after it begin with one.
+    void meterAround(const table::MeterStand& before, const table::MeterStand& after) {
+        m_watch.continueFrom(before);
+        m_after = after;
+    }
+    // The stands at the frame's start and end, as they were watched.
+    table::MeterStand firstStand() const { return m_first; }
+    table::MeterStand lastStand() const { return m_watch.stand(); }
 
     FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
@@ -383,6 +401,12 @@ public:
         if (blocks > 0) {
             finish(blocks - 1);
         }
+        if (m_watching) {
+            m_watch.joinNext(m_after, [this](std::size_t row, double stood) {
+                m_frozen.emplace_back(row, stood);
+            });
+            recomputeFrozen();
+        }
         return std::move(m_said);
     }
 
@@ -394,7 +418,7 @@ private:
         std::vector<table::RowError> errors;
         std::vector<std::vector<double>> words;  // a word column's figures, by sink
         std::vector<double> seconds;
-        std::vector<double> stood;
+        std::vector<double> ph;
     };
 
     // Blocks start in order: the meter's watch goes on from one to the next
@@ -412,25 +436,30 @@ private:
             block[j] =
                 m_sinks[j].codes != nullptr ? flight.words[j].data() : m_sinks[j].numbers + begin;
         }
-        std::span<const double> stood;
         if (m_watching) {
             m_times.seconds(begin, {flight.seconds.data(), n});
-            table::WatchMeter(m_watch, columns, {flight.seconds.data(), n}, m_options,
-                              {flight.stood.data(), n});
-            stood = {flight.stood.data(), n};
+            table::MeasuredPhs(columns, n, m_options, {flight.ph.data(), n});
         }
-        flight.computing.run([this, &flight, columns, stood, block = std::move(block), begin, n] {
-            flight.errors = table::RunColumns(m_calculation, columns, n, block, m_options, stood);
-            for (std::size_t j = 0; j < m_sinks.size(); ++j) {
-                if (const FigureSink& sink = m_sinks[j]; sink.codes != nullptr) {
-                    for (std::size_t i = 0; i < n; ++i) {
-                        sink.codes[begin + i] = WordCode(flight.words[j][i], sink.format);
-                    }
-                }
-            }
+        flight.computing.run([this, &flight, columns, block = std::move(block), begin, n] {
+            flight.errors = table::RunColumns(m_calculation, columns, n, block, m_options);
+            StoreWords(flight.words, begin, n);
         });
     }
 
+    // A block's words, computed as figures, as their codes.
+    void StoreWords(const std::vector<std::vector<double>>& words, std::size_t begin,
+                    std::size_t n) const {
+        for (std::size_t j = 0; j < m_sinks.size(); ++j) {
+            if (const FigureSink& sink = m_sinks[j]; sink.codes != nullptr) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    sink.codes[begin + i] = WordCode(words[j][i], sink.format);
+                }
+            }
+        }
+    }
+
+    // Blocks finish in order: the meter's watch goes on from one to the
+    // next here, with each row's calculated pH.
     void finish(std::size_t k) {
         Flight& flight = m_flights[k % kFlights];
         {
@@ -438,6 +467,62 @@ private:
             flight.computing.wait();
         }
         m_said.add(k * kBlock, flight.errors);
+        if (!m_watching) {
+            return;
+        }
+        const std::size_t begin = k * kBlock;
+        const std::size_t n = std::min(m_rows, begin + kBlock) - begin;
+        const auto frozen = [this](std::size_t row, double stood) {
+            m_frozen.emplace_back(row, stood);
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const double calculated = m_calculated != nullptr ? m_calculated[begin + i] : kNaN;
+            m_watch.add({begin + i, flight.ph[i], flight.seconds[i], calculated}, frozen);
+            if (!m_firstDone && !std::isnan(flight.ph[i]) && !std::isnan(flight.seconds[i])) {
+                // The first stand, as far as it goes.
+                const table::MeterStand now = m_watch.stand();
+                if (!m_firstTaken ||
+                    (now.ph == m_first.ph && now.firstSeconds == m_first.firstSeconds)) {
+                    m_first = now;
+                    m_firstTaken = true;
+                } else {
+                    m_firstDone = true;
+                }
+            }
+        }
+    }
+
+    // A stand found frozen from its first row: rows computed before it was
+    // found are computed again, knowing, run by run of frozen rows.
+    void recomputeFrozen() {
+        std::sort(m_frozen.begin(), m_frozen.end());
+        std::vector<std::vector<double>> words;
+        for (const FigureSink& sink : m_sinks) {
+            words.emplace_back(sink.codes != nullptr ? kBlock : 0);
+        }
+        std::size_t i = 0;
+        while (i < m_frozen.size()) {
+            const std::size_t begin = m_frozen[i].first;
+            std::vector<double> stood;
+            while (i < m_frozen.size() && m_frozen[i].first == begin + stood.size() &&
+                   stood.size() < kBlock) {
+                stood.push_back(m_frozen[i++].second);
+            }
+            const std::size_t n = stood.size();
+            const std::span<const table::CellColumn> columns = m_frame.read(begin, begin + n, 0);
+            std::vector<double*> block(m_sinks.size());
+            for (std::size_t j = 0; j < m_sinks.size(); ++j) {
+                block[j] =
+                    m_sinks[j].codes != nullptr ? words[j].data() : m_sinks[j].numbers + begin;
+            }
+            {
+                const py::gil_scoped_release release;
+                // The rows' errors were said on their first computing.
+                static_cast<void>(
+                    table::RunColumns(m_calculation, columns, n, block, m_options, stood));
+            }
+            StoreWords(words, begin, n);
+        }
     }
 
     table::Calculation m_calculation;
@@ -448,9 +533,35 @@ private:
     const FrameTimes& m_times;
     table::FrozenMeterWatch m_watch;
     bool m_watching;
+    const double* m_calculated = nullptr;                  // the rows' ph_calc
+    std::vector<std::pair<std::size_t, double>> m_frozen;  // rows found frozen, how long
+    table::MeterStand m_after;
+    table::MeterStand m_first;  // the frame's first stand, as far as it went
+    bool m_firstTaken = false;
+    bool m_firstDone = false;
     std::array<Flight, kFlights> m_flights;
     RowsNotComputed m_said;
 };
+
+// A stand of the meter as Python carries it between a Dask frame's
+// partitions: (pH, first and last seconds, least and greatest calculated pH,
+// frozen); None for none.
+py::tuple TupleOf(const table::MeterStand& s) {
+    return py::make_tuple(s.ph, s.firstSeconds, s.lastSeconds, s.leastCalculated,
+                          s.greatestCalculated, s.frozen);
+}
+
+table::MeterStand StandOf(const py::handle given) {
+    if (given.is_none()) {
+        return {};
+    }
+    const auto t = given.cast<py::tuple>();
+    if (t.size() != 6) {
+        throw py::value_error("a meter's stand: (ph, first, last, least, greatest, frozen)");
+    }
+    return {t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>(),
+            t[3].cast<double>(), t[4].cast<double>(), t[5].cast<bool>()};
+}
 
 // Where a frame keeps its times, found as korvela-calc finds a file's from
 // its header and first row: None, or (the date column, the time-of-day column
@@ -538,7 +649,8 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const std::string& compensation, double temperature, double alpha,
                    const std::string& limits, const std::string& phAt, const py::handle na,
                    const py::handle meanwhile, const py::handle times, const std::string& agentText,
-                   const py::handle written, const py::handle refused, const py::handle headers) {
+                   const py::handle written, const py::handle refused, const py::handle headers,
+                   const py::handle meter) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na, written, headers);
     std::vector<std::string> names;
@@ -575,8 +687,13 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
     const std::vector<FigureSink> sinks = SinksFor(outputs, rows, figures);
     py::object besides = py::none();
     const FrameTimes frameTimes(times, rows);
-    RowsNotComputed errors =
-        FrameRun(calculation, frame, rows, sinks, options, frameTimes).run(meanwhile, besides);
+    FrameRun run(calculation, frame, rows, sinks, options, frameTimes);
+    if (!meter.is_none()) {
+        const auto around = meter.cast<py::tuple>();
+        run.meterAround(StandOf(around[0]), StandOf(around[1]));
+    }
+    RowsNotComputed errors = run.run(meanwhile, besides);
+    const py::tuple stands = py::make_tuple(TupleOf(run.firstStand()), TupleOf(run.lastStand()));
     if (!refused.is_none()) {
         const auto given = refused.cast<py::tuple>();
         const auto where = given[0].cast<std::vector<std::size_t>>();
@@ -605,7 +722,18 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         notes.append(std::string(table::kNoTimesRead) +
                      " (time= names the rows' times, or a DatetimeIndex gives them)");
     }
-    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides, notes);
+    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides, notes,
+                          stands);
+}
+
+// Whether a part's last stand and the next part's first are one frozen
+// stand that the parts, each on its own, did not find: by the limits'
+// frozen time and change.
+bool MeterJoinFreezes(const py::handle earlier, const py::handle later, const std::string& limits,
+                      double tolerance) {
+    const cycle::Limits chosen = LimitsNamed(limits, tolerance);
+    const table::FrozenMeterWatch watch(chosen.phFrozenMinutes, chosen.phFrozenChange);
+    return watch.joinFreezes(StandOf(earlier), StandOf(later));
 }
 
 }  // namespace
@@ -619,7 +747,10 @@ void AddFrames(py::module_& m) {
           py::arg("temperature"), py::arg("alpha"), py::arg("limits"), py::arg("ph_at"),
           py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
           py::arg("times") = py::none(), py::arg("agent") = "", py::arg("written") = py::none(),
-          py::arg("refused") = py::none(), py::arg("headers") = py::none());
+          py::arg("refused") = py::none(), py::arg("headers") = py::none(),
+          py::arg("meter") = py::none());
+    m.def("meter_join_freezes", &MeterJoinFreezes, py::arg("earlier"), py::arg("later"),
+          py::arg("limits"), py::arg("tolerance"));
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));
     m.def("read_times", &ReadTimes, py::arg("header"), py::arg("first_row"), py::arg("dates"),
           py::arg("times_of_day") = py::none(), py::arg("na") = py::none());

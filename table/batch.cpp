@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -97,6 +98,7 @@ public:
                 tbb::make_filter<Chunk*, void>(
                     tbb::filter_mode::serial_in_order,
                     [this, &out, &diagnostics](Chunk* c) { write(*c, out, diagnostics); }));
+        release(out, diagnostics, true);
         if (m_options.writeTable) {
             errno = 0;
             out.flush();
@@ -119,6 +121,11 @@ private:
         std::string out;
         std::string diagnostics;
         Tally tally;
+    };
+    // A row found frozen, and how long its stand had stood.
+    struct FrozenRow {
+        std::size_t line = 0;
+        double stoodMinutes = 0;
     };
 
     // The last stage keeps the input order, so chunks leave in the order they
@@ -150,48 +157,70 @@ private:
         return &chunk;
     }
 
-    // The rows on which the meter has stood at one value for the frozen
-    // time, with how long; the watch goes on from chunk to chunk in order.
-    struct FrozenRow {
-        std::size_t line = 0;
-        double stoodMinutes = 0;
-    };
-    std::vector<FrozenRow> frozenRows(const Tally& tally) {
-        std::vector<FrozenRow> frozen;
-        for (const MeterReading& reading : tally.meter) {
-            const double stood = m_watch.stood(reading.ph, reading.seconds);
-            if (m_options.limits.frozen(stood)) {
-                frozen.push_back({reading.line, stood});
-            }
-        }
-        return frozen;
-    }
-
-    // Rows were computed in parallel, before the rows ahead of them told
+    // Rows were computed in parallel, before the rows after them told
     // whether the meter was frozen. Frozen meters are rare, so a chunk
     // holding one is computed again here, in order, knowing.
-    void recompute(Chunk& chunk, const std::vector<FrozenRow>& frozen) const {
+    void recompute(Chunk& chunk, std::span<const FrozenRow> frozen) const {
         chunk.out.clear();
         chunk.diagnostics.clear();
         chunk.tally.clear();
         csv::Reader rows(chunk.text, m_reader.dialect(), chunk.firstLine);
-        auto next = frozen.begin();
+        std::size_t next = 0;
         while (rows.next(chunk.record)) {
             double stood = kAbsent;
-            if (next != frozen.end() && next->line == chunk.record.line) {
-                stood = (next++)->stoodMinutes;
+            if (next < frozen.size() && frozen[next].line == chunk.record.line) {
+                stood = frozen[next++].stoodMinutes;
             }
             m_writer.write(chunk.record, chunk.out, chunk.diagnostics, chunk.tally,
                            static_cast<bool>(m_options.hooks.onRow), stood);
         }
     }
 
+    // A stand of one pH is frozen from its first row, which may be chunks
+    // back: chunks wait here, in order, until every stand in them is
+    // decided, so they wait no longer than the stand still open.
     void write(Chunk& chunk, std::ostream& out, std::ostream& diagnostics) {
-        if (!chunk.tally.meter.empty()) {
-            if (const auto frozen = frozenRows(chunk.tally); !frozen.empty()) {
-                recompute(chunk, frozen);
-            }
+        for (const MeterReading& reading : chunk.tally.meter) {
+            m_watch.add(reading, [this](std::size_t line, double stood) {
+                m_frozen.push_back({line, stood});
+            });
         }
+        const bool decided =
+            chunk.tally.meter.empty() || chunk.tally.meter.back().row < m_watch.undecidedFrom();
+        if (m_held.empty() && decided && m_frozen.empty()) {
+            writeOut(chunk, out, diagnostics);
+            return;
+        }
+        m_held.push_back(std::move(chunk));
+        release(out, diagnostics, false);
+    }
+
+    // The chunks waiting whose stands are decided (all of them at the end),
+    // in order, each computed again where a frozen row is in it.
+    void release(std::ostream& out, std::ostream& diagnostics, bool end) {
+        while (!m_held.empty()) {
+            Chunk& held = m_held.front();
+            const std::vector<MeterReading>& meter = held.tally.meter;
+            if (!end && !meter.empty() && meter.back().row >= m_watch.undecidedFrom()) {
+                return;
+            }
+            const std::size_t last = meter.empty() ? 0 : meter.back().row;
+            const auto* const from = m_frozen.data();
+            std::size_t count = 0;
+            while (count < m_frozen.size() && m_frozen[count].line <= last) {
+                ++count;
+            }
+            if (count > 0) {
+                recompute(held, {from, count});
+                m_frozen.erase(m_frozen.begin(),
+                               m_frozen.begin() + static_cast<std::ptrdiff_t>(count));
+            }
+            writeOut(held, out, diagnostics);
+            m_held.pop_front();
+        }
+    }
+
+    void writeOut(Chunk& chunk, std::ostream& out, std::ostream& diagnostics) {
         const Tally& t = chunk.tally;
         m_summary.rows += t.rows;
         m_summary.failed += t.refused;
@@ -239,7 +268,9 @@ private:
     std::atomic<bool> m_writeFailed{false};
     RunSummary m_summary;
     Deviations m_deviations;
-    FrozenMeterWatch m_watch{m_options.limits.phFrozenMinutes};
+    FrozenMeterWatch m_watch{m_options.limits.phFrozenMinutes, m_options.limits.phFrozenChange};
+    std::vector<FrozenRow> m_frozen;  // by line, of chunks written or waiting
+    std::deque<Chunk> m_held;
 };
 
 }  // namespace

@@ -117,19 +117,18 @@ std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellCo
     return errors;
 }
 
-void WatchMeter(FrozenMeterWatch& watch, std::span<const CellColumn> inputs,
-                std::span<const double> times, const RunSettings& options,
-                std::span<double> stood) {
+void MeasuredPhs(std::span<const CellColumn> inputs, std::size_t rows, const RunSettings& options,
+                 std::span<double> ph) {
     const Columns columns = ColumnsFor(Calculation::Check, false);
-    CheckSizes(columns, inputs, times.size());
+    CheckSizes(columns, inputs, rows);
     const csv::NumberStyle style = csv::StyleOf(options.decimal);
     const std::vector<CellReading> empty = EmptyReadings(columns, style, options.hints.decimal);
     Values values{};
-    for (std::size_t i = 0; i < times.size() && i < stood.size(); ++i) {
+    for (std::size_t i = 0; i < rows && i < ph.size(); ++i) {
         // The pH as the row's reading takes it: a row refused before its pH
         // cell is read has none, as in a file.
         ReadRow(columns, inputs, i, style, options.hints.decimal, empty, values);
-        stood[i] = watch.stood(values[PlaceOf(CheckIn::MeasuredPh)], times[i]);
+        ph[i] = values[PlaceOf(CheckIn::MeasuredPh)];
     }
 }
 

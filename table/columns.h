@@ -39,19 +39,17 @@ struct RowError {
 // NaN where the row has none. Returns the rows with an error cell, in row
 // order.
 // `phStoodMinutes`, where given, holds for each row how long its meter has
-// shown its value (WatchMeter's). Throws std::invalid_argument where the
+// shown its value, where it is frozen (FrozenMeterWatch's). Throws std::invalid_argument where the
 // columns do not fit.
 std::vector<RowError> RunColumns(Calculation calculation, std::span<const CellColumn> inputs,
                                  std::size_t rows, std::span<double* const> figures,
                                  const RunSettings& options,
                                  std::span<const double> phStoodMinutes = {});
 
-// For the check's rows in order: how long the meter has shown each row's
-// measured pH by the row's time (`times`, seconds; NaN: none), minutes, into
-// `stood`; `watch` carries the count on from the rows before, as the file
-// runner watches a file's rows.
-void WatchMeter(FrozenMeterWatch& watch, std::span<const CellColumn> inputs,
-                std::span<const double> times, const RunSettings& options, std::span<double> stood);
+// Each of the check's rows' measured pH as the check reads it (NaN: none),
+// into `ph`, for the watch on a frozen meter.
+void MeasuredPhs(std::span<const CellColumn> inputs, std::size_t rows, const RunSettings& options,
+                 std::span<double> ph);
 
 // Adds the text cells of rows numbered from `firstRow` to `vote`, which then
 // tells the decimal sign they decide, as a file's cells decide it; `names`

@@ -197,7 +197,10 @@ void RowWriter::write(const csv::Record& record, std::string& out, std::string& 
     if (m_clock && (keepRows || !std::isnan(ph))) {
         time = m_clock(record);
         if (!std::isnan(ph)) {
-            tally.meter.push_back({record.line, ph, time.seconds});
+            tally.meter.push_back({record.line, ph, time.seconds,
+                                   answer.outcome == RowOutcome::Computed
+                                       ? answer.results[PlaceOf(CheckOut::PhCalc)]
+                                       : kAbsent});
         }
     }
     // A check judges a reading beyond its range; nothing else is computed.

@@ -8,6 +8,7 @@
 
 #include "csv/csv.h"
 #include "csv/numbers.h"
+#include "table/frozenmeter.h"
 #include "table/rows.h"
 #include "table/run.h"
 
@@ -26,13 +27,6 @@ struct KeptRow {
     RowTime time;
 };
 
-// A row's measured pH and its time, for the watch on a frozen meter.
-struct MeterReading {
-    std::size_t line = 0;
-    double ph = 0;
-    double seconds = 0;
-};
-
 // What one chunk of rows came to, to be added up in input order.
 struct Tally {
     std::uint64_t rows = 0;
@@ -45,7 +39,7 @@ struct Tally {
     std::uint64_t faults = 0;
     FindingCounts findings;
     std::vector<double> deviations;
-    std::vector<MeterReading> meter;  // only when the run watches for a frozen meter
+    std::vector<MeterReading> meter;  // by line; only when the run watches for a frozen meter
     std::vector<KeptRow> kept;        // only when a caller asked for the rows
     std::size_t keptCount = 0;        // of `kept`, reused from chunk to chunk
 

@@ -23,7 +23,9 @@ def main():
     out.write("Zeit;sc_us_cm;cc_us_cm;dcc_us_cm;ph\r\n")
     for i, time in enumerate(times):
         sc = f"{6.0 + i / len(times):.4f}".replace(".", ",")
-        out.write(f"{day} {time};{sc};0,5584;0,1377;9,35\r\n")
+        # A working meter's last digit moves.
+        ph = "9,35" if i % 2 == 0 else "9,36"
+        out.write(f"{day} {time};{sc};0,5584;0,1377;{ph}\r\n")
 
 
 if __name__ == "__main__":

@@ -401,7 +401,10 @@ TEST(Limits, BadFilesAreRefusedWithTheirLine) {
         {"cc_us_cm 0.2\nsilica_ppb 10\n",
          "line 2: \"silica_ppb\" is not a quantity; accepted: cc_us_cm, dcc_us_cm, na_ppb, "
          "cl_ppb, so4_ppb, co2_ppb, ph_deviation, organic_acids_ppb, accuracy_percent, "
-         "ph_frozen_minutes, merge_minutes, organic_background_ppb"},
+         "ph_frozen_minutes, ph_frozen_change, merge_minutes, organic_background_ppb"},
+        {"ph_frozen_change 14\n",
+         "line 1: ph_frozen_change takes one change of pH below 14, which the calculated pH "
+         "moves over a frozen meter's stand"},
         {"dcc_us_cm 0.2\ncl_ppb 3\n",
          "line 2: dcc_us_cm and cl_ppb (line 1) both set the strong acids' levels, which are one "
          "scale: give one, and the other is worked out from it"},

@@ -619,29 +619,35 @@ TEST(CheckSeries, ARowsStateKeepsEachPart) {
     EXPECT_EQ(RowState().mark(), RowMark::None);
 }
 
-// A meter that stands at one value is frozen once it has stood for the
-// limits' time, however the rows are ordered, cut into blocks or gapped; the
-// command and the trend window count the same rows.
-TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
+// A meter that stands at one value while the water's pH moves is frozen
+// from the first row of its stand, once it has stood for the limits' time,
+// however the rows are ordered, cut into blocks or gapped; a stand while the
+// water hardly moved is a historian's deadband, no fault. The command and the
+// trend window count the same rows.
+TEST(CheckSeries, AFrozenMeterIsAFaultFromItsFirstRow) {
     // One-second rows: a moving meter for 1000 s, then 9.38 for 4000 s, one
-    // reading lost within it. 4000 rows run across the blocks rows are
+    // reading lost within it, while the SC rises (the calculated pH moves
+    // some 0.06 over the stand). 4000 rows run across the blocks rows are
     // computed in.
-    std::string rows;
-    for (int i = 0; i < 5000; ++i) {
-        const std::string ph = i == 3000 ? "" : i < 1000 ? (i % 2 == 0 ? "9.35" : "9.36") : "9.38";
-        const int h = i / 3600;
-        const int m = i / 60 % 60;
-        const int sec = i % 60;
-        char time[32];
-        std::snprintf(time, sizeof time, "2026-12-15 %02d:%02d:%02d", h, m, sec);
-        rows += std::string(time) + ",6.4455,0.5584,0.1377," + ph + "\n";
-    }
+    const auto rowsOf = [](double rise) {
+        std::string rows;
+        for (int i = 0; i < 5000; ++i) {
+            const std::string ph = i == 3000  ? ""
+                                   : i < 1000 ? (i % 2 == 0 ? "9.35" : "9.36")
+                                              : "9.38";
+            char line[96];
+            std::snprintf(line, sizeof line, "2026-12-15 %02d:%02d:%02d,%.5f,0.5584,0.1377,",
+                          i / 3600, i / 60 % 60, i % 60, 6.4455 * (1 + rise * i));
+            rows += line + ph + "\n";
+        }
+        return rows;
+    };
+    const std::string rows = rowsOf(5e-5);
     const std::string header = "time,sc_us_cm,cc_us_cm,dcc_us_cm,ph\n";
-    // Frozen after an hour: the rows 4600 to 4999, the lost one not among
-    // them.
+    // Frozen after an hour: the whole stand, 1000 to 4999 but the lost row.
     table::RunSettings hour;
     hour.limits.phFrozenMinutes = 60;
-    constexpr std::uint64_t kFrozen = 400;
+    constexpr std::uint64_t kFrozen = 3999;
 
     std::string checked;
     const CheckSeries s = Load(header + rows, DayOrder::Undecided, hour, &checked);
@@ -651,11 +657,17 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
                   std::count_if(s.states.begin(), s.states.end(),
                                 [](RowState r) { return r.mark() == RowMark::MeterFault; })),
               kFrozen);
-    EXPECT_EQ(s.states[4599].mark(), RowMark::None);
-    EXPECT_EQ(s.states[4600].mark(), RowMark::MeterFault);
-    EXPECT_NE(checked.find("\n2026-12-15 01:16:40,6.4455,0.5584,0.1377,9.38,1002.37,200.029,"
-                           "9.99811,9.3261,9.3604,0.0539,fault,"),
+    EXPECT_EQ(s.states[999].mark(), RowMark::None);
+    EXPECT_EQ(s.states[1000].mark(), RowMark::MeterFault);
+    EXPECT_EQ(s.states[1000].instrument(),
+              static_cast<unsigned char>(cycle::Diagnosis::PhMeterFrozen));
+    EXPECT_NE(checked.find("\n2026-12-15 00:16:40,6.76778,0.5584,0.1377,9.38,"), std::string::npos);
+    EXPECT_NE(checked.find(",fault,strong_or_organic_acids,3,ph_meter_frozen,\n"),
               std::string::npos);
+
+    // A deadband's stand: the same rows while the SC holds. Nothing moved,
+    // so nothing is frozen.
+    EXPECT_EQ(Load(header + rowsOf(0), DayOrder::Undecided, hour).summary.faults, 0u);
 
     // The command's run: the same rows.
     table::RunSettings command = hour;
@@ -668,8 +680,7 @@ TEST(CheckSeries, AFrozenMeterIsAFaultOnceItHasStood) {
         kFrozen);
     EXPECT_EQ(out.str(), checked);
 
-    // Newest first: the stand is counted back from the newest row, so the
-    // oldest 400 of it are frozen.
+    // Newest first: the same stand, frozen whole.
     std::vector<std::string> lines;
     std::istringstream split(rows);
     for (std::string line; std::getline(split, line);) {

@@ -4,8 +4,7 @@ partition as ``korvela-calc`` reads and writes a file, with every decision
 from the file's start, never by a partition on its own::
 
     export = korvela.dask.read("historian-2026.csv", tags, zone="Europe/Berlin")
-    checked = korvela.frame.map_partitions(korvela.frame.check, export, columns=tags,
-                                           keep_input=False, threads=1)
+    checked = korvela.dask.check(export, columns=tags, keep_input=False, threads=1)
     korvela.dask.to_csv(checked, "checked-*.csv", sep=";", decimal=",")
 
 Each partition holds the lines of about ``blocksize`` bytes of the file; a
@@ -21,9 +20,9 @@ from typing import Any, Mapping, Optional, Union
 import pandas as pd
 
 import korvela
-from korvela import _arguments, _files, _said
+from korvela import _arguments, _files, _said, _korvela
 
-__all__ = ["read", "to_csv", "summary"]
+__all__ = ["read", "check", "to_csv", "summary"]
 
 # Dask's own default for read_csv: partitions of a size a worker reads in
 # well under a second and holds many times over.
@@ -99,6 +98,61 @@ def _part_meta(head: pd.DataFrame) -> pd.DataFrame:
     if column not in meta.columns:
         meta[column] = _no_states(0)
     return meta
+
+
+def _part_checked(part: pd.DataFrame, options: dict[str, Any],
+                  meter: Optional[tuple[Any, Any]] = None) -> tuple[pd.DataFrame, Any, Any]:
+    """A partition checked, and the meter's first and last stands in it."""
+    import korvela.frame
+
+    stands: list[Any] = []
+    checked = korvela.frame._check(part, meter=meter, stands=stands, **options)
+    return checked, stands[0], stands[1]
+
+
+def _part_judged(part: pd.DataFrame, own: tuple[pd.DataFrame, Any, Any], before: Any,
+                 after: Any, options: dict[str, Any]) -> pd.DataFrame:
+    """A partition's check, watched again with its neighbours' stands where
+    one crosses a border and freezes only as one: rare, so the partition is
+    checked twice only then."""
+    checked, first, last = own
+    limits = _arguments.limits_path(options.get("limits"))
+    tolerance = options.get("tolerance")
+    tolerance = float("nan") if tolerance is None else float(tolerance)
+    crossed = (before is not None and
+               _korvela.meter_join_freezes(before, first, limits, tolerance)) or \
+        (after is not None and _korvela.meter_join_freezes(last, after, limits, tolerance))
+    if not crossed:
+        return checked
+    return _part_checked(part, options, (before, after))[0]
+
+
+def check(frame: Any, **options: Any) -> Any:
+    """``korvela.frame.check`` over a Dask DataFrame, partition by partition
+    on the workers, finding the rows the command finds in the whole file: a
+    frozen meter's stand across a partition's border is judged as one, from
+    the stands each partition hands to its neighbours. The options are
+    ``korvela.frame.check``'s. A stand that spans a whole partition and more
+    is judged from the partitions on either side of each border.
+    """
+    import dask
+    import dask.dataframe as dd
+    from dask.dataframe.utils import make_meta  # type: ignore[attr-defined]
+
+    import korvela.frame
+
+    meta = korvela.frame.check(make_meta(frame), **options)  # type: ignore[no-untyped-call]
+    parts = frame.to_delayed()
+    own = [dask.delayed(_part_checked, nout=3)(part, options)  # type: ignore[attr-defined]
+           for part in parts]
+    judged = []
+    for k, part in enumerate(parts):
+        before = own[k - 1][2] if k > 0 else None
+        after = own[k + 1][1] if k + 1 < len(parts) else None
+        judged.append(dask.delayed(_part_judged)(  # type: ignore[attr-defined]
+            part, own[k], before, after, options))
+    return dd.from_delayed(judged, meta=meta,  # type: ignore[attr-defined]
+                           divisions=frame.divisions, verify_meta=False)
 
 
 def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",

@@ -184,10 +184,15 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
          temperature: Optional[float] = None, alpha: Optional[float] = None,
          limits: Any = None, ph_at: str = "25",
          times: Optional[npt.NDArray[Any]] = None, agent: Optional[korvela.Agent] = None,
-         keep_input: bool = True, threads: Optional[int] = None) -> pd.DataFrame:
+         keep_input: bool = True, threads: Optional[int] = None,
+         meter: Optional[tuple[Any, Any]] = None,
+         stands: Optional[list[Any]] = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``; with
-    ``keep_input=False`` they alone, on the frame's index, and no copy of it."""
+    ``keep_input=False`` they alone, on the frame's index, and no copy of it.
+    ``meter``: the meter's stands before and after the frame's rows (a Dask
+    partition's neighbours'), for the check; ``stands``, where given, gets
+    the frame's own first and last."""
     mapping = _arguments.columns_of(columns)
     common = math.nan if temperature is None else _number("temperature", temperature)
     at25, headers, notes = _korvela.fit_header(
@@ -210,14 +215,16 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
     with korvela.threads(threads):
-        computed, (where, why), (out, error), said = _korvela.run_frame(
+        computed, (where, why), (out, error), said, edges = _korvela.run_frame(
             command, at25, len(frame), cells, decimal or "", tolerance,
             _arguments.compensation_text(compensation), common,
             korvela.DEFAULT_ALPHA if alpha is None else alpha,
             _arguments.limits_path(limits), str(ph_at), pd.NA,
             lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
                      np.full(len(frame), "", dtype=object)), times,
-            _arguments.agent_text(agent), written, unread, headers)
+            _arguments.agent_text(agent), written, unread, headers, meter)
+    if stands is not None:
+        stands.extend(edges)
     for note in said:
         _said.warn(note)
     if where:
@@ -387,6 +394,19 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     >>> out.ph_check.tolist(), out.error[1]
     (['high', nan], 'missing: sc_us_cm (Bad Input)')
     """
+    return _check(frame, columns, tolerance, decimal, compensation, temperature, ph_at=ph_at,
+                  limits=limits, time=time, agent=agent, keep_input=keep_input, threads=threads)
+
+
+def _check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
+           decimal: Optional[str] = None, compensation: Optional[korvela.Compensation] = None,
+           temperature: Optional[float] = None, *, ph_at: str = "25",
+           limits: Any = None, time: Optional[str] = None,
+           agent: Optional[korvela.Agent] = None, keep_input: bool = True,
+           threads: Optional[int] = None, meter: Optional[tuple[Any, Any]] = None,
+           stands: Optional[list[Any]] = None) -> pd.DataFrame:
+    """``check``, with the meter's stands around the frame's rows and its
+    own first and last, for a Dask frame's partitions."""
     frame = _frame(frame, "check")
     if tolerance is not None:
         tolerance = _number("tolerance", tolerance)
@@ -395,7 +415,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
                 tolerance=math.nan if tolerance is None else tolerance,
                 compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
                 times=_times(frame, time), agent=agent, keep_input=keep_input,
-                threads=threads)
+                threads=threads, meter=meter, stands=stands)
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
@@ -448,6 +468,11 @@ def map_partitions(function: Callable[..., pd.DataFrame], ddf: Any, **options: A
     """
     from dask.dataframe.utils import make_meta  # type: ignore[attr-defined]
 
+    # A frozen meter's stand may cross a partition's border: the check is
+    # watched across them, as the command watches a file.
+    if function is check:
+        import korvela.dask
+        return korvela.dask.check(ddf, **options)
     meta = function(make_meta(ddf), **options)  # type: ignore[no-untyped-call]
     return ddf.map_partitions(function, meta=meta, **options)
 

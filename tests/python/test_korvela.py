@@ -801,14 +801,16 @@ class Judgement(unittest.TestCase):
 
     def test_a_frozen_meter_wherever_the_times_are(self):
         # Minute rows: a moving meter for an hour, then 9.38 for 150 minutes
-        # (frozen from its 120th); the command reads the same file.
+        # while the SC rises (frozen from the stand's first row); the command
+        # reads the same file.
         times = pd.date_range("2026-12-15 00:00", periods=210, freq="min")
         ph = [f"{9.35 + 0.01 * (i % 2):.2f}" if i < 60 else "9.38" for i in range(210)]
         text = "time,sc_us_cm,cc_us_cm,dcc_us_cm,ph\n" + "".join(
-            f"{t.isoformat()},6.4455,0.5584,0.1377,{p}\n" for t, p in zip(times, ph))
+            f"{t.isoformat()},{6.4455 * (1 + 5e-4 * i):.5f},0.5584,0.1377,{p}\n"
+            for i, (t, p) in enumerate(zip(times, ph)))
         command = pd.read_csv(io.StringIO(calc("check", "--csv", "-", stdin=text)), dtype=str,
                               keep_default_na=False)
-        self.assertEqual((command.ph_check == "fault").sum(), 30)
+        self.assertEqual((command.ph_check == "fault").sum(), 150)
         read = pd.read_csv(io.StringIO(text), dtype=str, keep_default_na=False)
         dated = read.assign(time=pd.to_datetime(read.time))
         for what, frame, time in [("text, as the command reads it", read, None),
@@ -819,18 +821,15 @@ class Judgement(unittest.TestCase):
             verdicts = out.ph_check.astype(str).replace("nan", "").tolist()
             if what == "newest first":
                 verdicts.reverse()
-                self.assertEqual(verdicts[60:90], ["fault"] * 30, what)
-                self.assertNotIn("fault", verdicts[90:], what)
-            else:
-                self.assertEqual(verdicts, command.ph_check.tolist(), what)
-            self.assertEqual(korvela.frame.summary(out)["faults"], 30, what)
+            self.assertEqual(verdicts, command.ph_check.tolist(), what)
+            self.assertEqual(korvela.frame.summary(out)["faults"], 150, what)
         # No times, no telling, and it is said; a column that holds none is
         # refused by name.
         with self.assertWarnsRegex(korvela.KorvelaWarning,
                                    "no times read: a frozen pH meter was not looked for"):
             untimed = korvela.frame.check(read.drop(columns="time"))
         self.assertEqual((untimed.ph_check == "fault").sum(), 0)
-        with self.assertRaisesRegex(ValueError, 'time: sc_us_cm holds no times.*"6.4455"'):
+        with self.assertRaisesRegex(ValueError, 'time: sc_us_cm holds no times.*"6.44550"'):
             korvela.frame.check(read, time="sc_us_cm")
 
 
@@ -1267,6 +1266,34 @@ class DaskCluster(unittest.TestCase):
         self.assertEqual(summed, korvela.frame.summary(
             korvela.frame.check(whole, TAGS, keep_input=False)))
         self.assertGreater(summed["high"], 0)
+
+    def test_a_frozen_stand_across_a_partitions_border_is_the_commands(self):
+        import korvela.dask
+
+        # Minute rows: the meter stuck at 9.385 for 400 minutes across the
+        # border of two partitions, while the SC rises under it.
+        rows = ["time,sc_us_cm,cc_us_cm,dcc_us_cm,ph"]
+        start = pd.Timestamp("2026-12-15")
+        for i in range(4000):
+            stuck = 1800 <= i < 2200
+            sc = 6.4455 * (1 + (2e-4 * (i - 1800) if stuck else 0))
+            ph = "9.385" if stuck else f"{9.38 + 0.002 * (i % 3):.3f}"
+            rows.append(f"{start + pd.Timedelta(minutes=i):%Y-%m-%d %H:%M:%S},{sc:.5f},"
+                        f"0.5584,0.1377,{ph}")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "stuck.csv")
+            with open(path, "w", encoding="utf-8") as file:
+                file.write("\n".join(rows) + "\n")
+            theirs = pd.read_csv(io.StringIO(calc("check", "--csv", path)), dtype=str,
+                                 keep_default_na=False)["ph_check"].tolist()
+            self.assertEqual(theirs.count("fault"), 400)
+            read = korvela.dask.read(path, blocksize=os.path.getsize(path) // 2 - 1000)
+            self.assertEqual(read.npartitions, 3)
+            for got in (korvela.dask.check(read),
+                        korvela.frame.map_partitions(korvela.frame.check, read)):
+                verdicts = got["ph_check"].compute()
+                self.assertEqual(verdicts.astype(object).where(verdicts.notna(), "").tolist(),
+                                 theirs)
 
 
 if __name__ == "__main__":
