@@ -209,7 +209,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> command;
     std::vector<double> window;
     TrendWindow trend;
-    trend.setColumnQuestion([](auto&&...) { return std::optional(kTags); });
+    trend.setColumnQuestion([](auto&&...) {
+        return std::optional(TrendWindow::ColumnChoice{kTags, std::nullopt});
+    });
     trend.resize(1920, 1080);
     trend.show();
     for (int run = 0; run < runs; ++run) {

@@ -253,7 +253,7 @@ private slots:
                                            const TrendWindow::Mapping& guess) {
             ++m_columnQuestions;
             m_lastGuess = guess;
-            return std::optional(kTags);
+            return std::optional(TrendWindow::ColumnChoice{kTags, std::nullopt});
         });
         m_window->setDateQuestion([this](const QString&) {
             ++m_dateQuestions;
@@ -337,6 +337,36 @@ private slots:
             ++checked;
         }
         QCOMPARE(checked, width - 80);
+    }
+
+    // A file named as the command names its readings is still asked about
+    // a column proposed beside them, and the agent is asked with the
+    // columns: an amine plant's first load is read for its amine.
+    void theAgentAndATemperatureAskedWithTheColumns() {
+        m_window->setColumnQuestion([this](const QString&, const std::vector<std::string>&,
+                                           const TrendWindow::Mapping& guess) {
+            ++m_columnQuestions;
+            m_lastGuess = guess;
+            return std::optional(
+                TrendWindow::ColumnChoice{guess, QStringLiteral("ethanolamine=5,nh3=1")});
+        });
+        QString text = QStringLiteral("time,sc_us_cm,cc_us_cm,dcc_us_cm,Temperatur [°C]\n");
+        for (int minute = 0; minute < 10; ++minute) {
+            text += QStringLiteral("2026-12-15 08:%1,4.768,0.1696,0.0911,25\n")
+                        .arg(minute, 2, 10, QLatin1Char('0'));
+        }
+        QVERIFY(openAndWait(write(QStringLiteral("named-as-is.csv"), text.toUtf8())));
+        QCOMPARE(m_columnQuestions, 1);
+        QCOMPARE(m_lastGuess.at("temperature_c"), std::string("Temperatur [°C]"));
+        QVERIFY2(m_window->summaryText().contains(
+                     QStringLiteral("The readings give ethanolamine and NH3 5:1")),
+                 qPrintable(m_window->summaryText()));
+        // The dialog itself offers the agents, the present one first.
+        ColumnMappingDialog dialog(QStringLiteral("f.csv"), {"sc_us_cm", "cc_us_cm"}, {}, nullptr,
+                                   {}, QStringLiteral("morpholine"));
+        QCOMPARE(dialog.agent(), QStringLiteral("morpholine"));
+        QVERIFY(dialog.agentBox()->findText(QStringLiteral("ethanolamine")) >= 0);
+        QCOMPARE(dialog.agentBox()->accessibleName(), QStringLiteral("Alkalising agent"));
     }
 
     // The historian export with tags: asked once, remembered after; the
@@ -1323,7 +1353,7 @@ private slots:
                 QComboBox* box = dialog.box(korvela::table::PlaceOf(quantity));
                 box->setCurrentIndex(box->findData(QString::fromStdString(column)));
             }
-            return std::optional(dialog.mapping());
+            return std::optional(TrendWindow::ColumnChoice{dialog.mapping(), std::nullopt});
         });
         const QString path = write(QStringLiteral("tagged-warm.csv"), text.toUtf8());
         QVERIFY(openAndWait(path));

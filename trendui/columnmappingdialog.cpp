@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <span>
 
+#include "cycle/agent.h"
 #include "table/catalogue.h"
 
 namespace {
@@ -75,7 +76,8 @@ QString LabelOf(korvela::table::CheckIn quantity) {
 ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
                                          const std::vector<std::string>& header,
                                          const Mapping& guess, QWidget* parent,
-                                         const std::vector<std::string>& firstValues)
+                                         const std::vector<std::string>& firstValues,
+                                         const QString& agent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ColumnMappingDialog"));
     setWindowTitle(tr("Columns of %1").arg(fileName));
@@ -117,6 +119,24 @@ ColumnMappingDialog::ColumnMappingDialog(const QString& fileName,
         form->addRow(caption, box);
         m_boxes.push_back(box);
     }
+    // After the columns, so that the keyboard goes through the readings
+    // first, as before.
+    m_agent = new QComboBox;
+    m_agent->setObjectName(QStringLiteral("agent"));
+    m_agent->setAccessibleName(tr("Alkalising agent"));
+    m_agent->setEditable(true);  // a blend by mass: ethanolamine=5,nh3=1
+    for (const std::string& word : korvela::cycle::AgentWordList()) {
+        m_agent->addItem(QString::fromStdString(word));
+    }
+    if (!agent.isEmpty()) {
+        m_agent->setCurrentText(agent);
+    }
+    m_agent->setToolTip(
+        tr("What conditions the plant's water; a blend by mass is written "
+           "ethanolamine=5,nh3=1."));
+    auto* agentCaption = new QLabel(tr("Alkalising a&gent:"));
+    agentCaption->setBuddy(m_agent);
+    form->addRow(agentCaption, m_agent);
     layout->addLayout(form);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -133,6 +153,10 @@ ColumnMappingDialog::Mapping ColumnMappingDialog::mapping() const {
         }
     }
     return chosen;
+}
+
+QString ColumnMappingDialog::agent() const {
+    return m_agent->currentText().trimmed();
 }
 
 // A reading taken from two quantities' columns would be a silent wrong

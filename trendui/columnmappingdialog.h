@@ -20,14 +20,21 @@ public:
     // Offers `header`'s columns, each with its first value where
     // `firstValues` has one, and each quantity preset from `guess` or from a
     // column of its own name.
+    // The alkalising agent is asked with the columns, `agent` (korvela-calc's
+    // --agent word; empty: ammonia) first: the SC is read by it, and a file
+    // of an amine plant read as ammonia's is wrong in every row.
     ColumnMappingDialog(const QString& fileName, const std::vector<std::string>& header,
                         const Mapping& guess, QWidget* parent = nullptr,
-                        const std::vector<std::string>& firstValues = {});
+                        const std::vector<std::string>& firstValues = {},
+                        const QString& agent = {});
 
     // Each chosen quantity with its column; an optional one left out is not
     // measured.
     Mapping mapping() const;
+    // The agent chosen, as typed or picked: checked by the caller.
+    QString agent() const;
     QComboBox* box(std::size_t which) const { return m_boxes.at(which); }
+    QComboBox* agentBox() const { return m_agent; }
 
     // Whether the header names the required columns as korvela-calc does, so
     // there is nothing to ask.
@@ -40,5 +47,6 @@ private:
 
     // A box for each input of the check, in the catalogue's order.
     std::vector<QComboBox*> m_boxes;
+    QComboBox* m_agent = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };

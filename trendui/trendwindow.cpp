@@ -111,12 +111,12 @@ TrendWindow::TrendWindow(QWidget* parent) : QMainWindow(parent), m_range(new Tim
     connect(&m_loader, &TrendLoader::undecidedDecimal, this, &TrendWindow::askDecimal);
 
     m_askColumns = [this](const QString& fileName, const std::vector<std::string>& header,
-                          const Mapping& guess) -> std::optional<Mapping> {
-        ColumnMappingDialog dialog(fileName, header, guess, this, m_firstValues);
+                          const Mapping& guess) -> std::optional<ColumnChoice> {
+        ColumnMappingDialog dialog(fileName, header, guess, this, m_firstValues, m_request.agent);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
-        return dialog.mapping();
+        return ColumnChoice{dialog.mapping(), dialog.agent()};
     };
     m_askDates = [this](const QString& message) { return AskDayOrder(this, message); };
     m_askDecimal = [this](const QString& message) { return AskDecimalSign(this, message); };
@@ -311,12 +311,16 @@ void TrendWindow::open(const QString& path) {
         return;
     }
     Mapping mapping = RememberedColumns(header);
-    const bool asIs = ColumnMappingDialog::NamedAsIs(header);
+    // Proposed from the columns' names and units, for the chemist to
+    // confirm; a file that names its readings as the command does is asked
+    // only where another of its columns is proposed (a "Temperatur [°C]").
+    const Mapping proposed = korvela::table::ProposeCheckColumns(header);
+    const bool asIs = ColumnMappingDialog::NamedAsIs(header) &&
+                      std::all_of(proposed.begin(), proposed.end(),
+                                  [](const auto& p) { return p.first == p.second; });
     if (mapping.empty() && !asIs) {
         m_firstValues = firstValues;
-        // Proposed from the columns' names and units, for the chemist to
-        // confirm.
-        const Mapping proposed = korvela::table::ProposeCheckColumns(header);
+        m_request.agent = Remembered(header, "agent");
         const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, proposed);
         if (!chosen) {
             if (m_path.isEmpty()) {
@@ -326,8 +330,20 @@ void TrendWindow::open(const QString& path) {
             emit finished();
             return;
         }
-        mapping = *chosen;
+        mapping = chosen->columns;
         RememberColumns(header, mapping);
+        if (chosen->agent) {
+            const auto agent = korvela::cycle::ParseAgent(chosen->agent->toStdString());
+            // A word not taken is said once the file is shown; ammonia meanwhile.
+            Remember(header, "agent",
+                     agent && !agent->isAmmonia()
+                         ? QString::fromStdString(korvela::cycle::AgentText(*agent))
+                         : QString());
+            if (!agent) {
+                statusBar()->showMessage(QString::fromStdString(agent.refusal().reason) +
+                                         tr(": the file is read for ammonia."));
+            }
+        }
     }
     m_path = path;
     m_request = {};
@@ -368,8 +384,11 @@ void TrendWindow::chooseColumns() {
     if (!chosen) {
         return;
     }
-    RememberColumns(m_header, *chosen);
-    m_request.columns = *chosen;
+    RememberColumns(m_header, chosen->columns);
+    m_request.columns = chosen->columns;
+    if (chosen->agent && setAgent(*chosen->agent)) {
+        return;  // loaded with it
+    }
     load();
 }
 

@@ -41,9 +41,15 @@ class TrendWindow : public QMainWindow {
 
 public:
     using Mapping = ColumnMappingDialog::Mapping;
-    // Asked when a file's columns are not named as korvela-calc names them;
-    // nothing means the user cancelled.
-    using ColumnQuestion = std::function<std::optional<Mapping>(
+    // The columns chosen, and the alkalising agent where it was asked with
+    // them (korvela-calc's --agent word).
+    struct ColumnChoice {
+        Mapping columns;
+        std::optional<QString> agent;
+    };
+    // Asked when a file's columns are not named as korvela-calc names them,
+    // or another column is proposed; nothing means the user cancelled.
+    using ColumnQuestion = std::function<std::optional<ColumnChoice>(
         const QString& fileName, const std::vector<std::string>& header, const Mapping& guess)>;
     // Asked when slashed dates read both ways; Undecided means cancelled.
     using DateQuestion = std::function<korvela::trend::DayOrder(const QString& message)>;
