@@ -35,6 +35,23 @@ Command AddFromConductivity(CLI::App& app, Options& o);
 Command AddCheck(CLI::App& app, Options& o);
 Command AddCompensate(CLI::App& app, Options& o);
 
+// The report subcommand's options: no calculation of its own, it hands the
+// file to the trend window's program.
+struct ReportOptions {
+    std::string file;
+    std::string output;
+    std::string period;
+    std::string shift;
+    std::string zone;
+    std::string agent;
+    std::string limits;
+    std::vector<std::string> columns;
+};
+CLI::App* AddReport(CLI::App& app, ReportOptions& r);
+// Replaces this process with korvela-cycle's report; returns only where it
+// could not be started.
+int RunReport(const ReportOptions& r);
+
 // The options every subcommand's file run takes: --csv (returned),
 // --output, --summary-json, --column, --decimal.
 CLI::Option* AddCsv(CLI::App* sub, Options& o);

@@ -164,9 +164,14 @@ int Main(int argc, char** argv) {
         korvela::cli::AddFromConductivity(app, o), korvela::cli::AddCheck(app, o),
         korvela::cli::AddCompensate(app, o)};
     FileOptionsOnly(commands);
+    korvela::cli::ReportOptions report;
+    const CLI::App* reporting = korvela::cli::AddReport(app, report);
 
     try {
         app.parse(argc, argv);
+        if (reporting->parsed()) {
+            return korvela::cli::RunReport(report);
+        }
         return RunParsed(commands, o);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);

@@ -20,6 +20,8 @@
 #include "trend/checkseries.h"
 #include "trend/decimate.h"
 #include "trend/excursions.h"
+#include "trend/period.h"
+#include "trend/periodstats.h"
 #include "trend/timecolumn.h"
 #include "trend/timestamps.h"
 
@@ -450,6 +452,56 @@ TEST(CheckSeries, SaturatedAnalysersAndDeadMetersInTheLogbook) {
     EXPECT_EQ(found[1].end, 420);
     EXPECT_EQ(EventCount(found), 1u);
     EXPECT_EQ(InstrumentCount(found), 1u);
+}
+
+// A shift is read on the plant's wall clock: the night across the autumn
+// change lasts nine hours, the spring one seven; what is not a period or a
+// shift is refused with what is accepted.
+TEST(Periods, ShiftsAndPeriodsOnThePlantsClock) {
+    const Zone berlin = *Zone::Named("Europe/Berlin");
+    const struct {
+        const char* shift;
+        double hours;
+    } shifts[] = {{"2026-12-15:06-14", 8}, {"2026-12-15:22-06", 8},       {"2026-10-24:22-06", 9},
+                  {"2026-03-28:22-06", 7}, {"2026-12-15:05:30-13:30", 8}, {"2026-12-15:14-22", 8}};
+    for (const auto& c : shifts) {
+        const auto p = ReadShift(c.shift, berlin);
+        ASSERT_TRUE(p.ok()) << c.shift << ": " << p.refusal().reason;
+        EXPECT_EQ((p->to - p->from) / 3600, c.hours) << c.shift;
+    }
+    // 06:00 CET is 05:00 UTC.
+    EXPECT_EQ(berlin.minutes(ReadShift("2026-12-15:06-14", berlin)->from), "2026-12-15 06:00");
+    const auto period = ReadPeriod("2026-12-15 06:00/2026-12-15T14:00:00Z", berlin);
+    ASSERT_TRUE(period.ok());
+    EXPECT_EQ((period->to - period->from) / 3600, 9);
+    for (const char* bad : {"2026-12-15", "2026-12-15:06", "2026-12-15:25-06", "15.12.2026x:06-14",
+                            "2026-12-15:06-06", "2026-12-15 06:00:06-14"}) {
+        EXPECT_FALSE(ReadShift(bad, berlin).ok()) << bad;
+    }
+    EXPECT_NE(ReadShift("x", berlin).refusal().reason.find("\"2026-12-15:22-06\""),
+              std::string::npos);
+    EXPECT_FALSE(ReadPeriod("2026-12-15 14:00/2026-12-15 06:00", berlin).ok());
+    EXPECT_FALSE(ReadPeriod("2026-12-15 06:00", berlin).ok());
+}
+
+// A report's readings over a period: the rows from its start up to its end,
+// what was not measured left out.
+TEST(Periods, EachReadingsLeastMeanAndGreatest) {
+    CheckSeries s;
+    s.times = {0, 60, 120, 180};
+    s.sc = {6.0F, 6.2F, 6.4F, 9.0F};
+    s.na = {std::nanf(""), 1.0F, 3.0F, 5.0F};
+    const auto stats = StatsOver(s, 0, 180);
+    const auto& sc = stats[static_cast<std::size_t>(Reading::Sc)];
+    EXPECT_EQ(sc.rows, 3u);
+    EXPECT_FLOAT_EQ(sc.least, 6.0F);
+    EXPECT_NEAR(sc.mean, 6.2, 1e-6);
+    EXPECT_FLOAT_EQ(sc.greatest, 6.4F);
+    const auto& na = stats[static_cast<std::size_t>(Reading::Na)];
+    EXPECT_EQ(na.rows, 2u);
+    EXPECT_NEAR(na.mean, 2, 1e-6);
+    EXPECT_EQ(stats[static_cast<std::size_t>(Reading::Dcc)].rows, 0u);
+    EXPECT_TRUE(std::isnan(stats[static_cast<std::size_t>(Reading::Dcc)].mean));
 }
 
 // The logbook's events: findings of one family above normal, row after

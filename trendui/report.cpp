@@ -1,5 +1,7 @@
 #include "trendui/report.h"
 
+#include <QLocale>
+
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -45,6 +47,11 @@ public:
     }
     // The last page's foot.
     void finish() { foot(); }
+    // A section's heading, kept on the page of its first lines.
+    void heading(const QString& text, const QFont& font, int after, int firstLines) {
+        need(QFontMetrics(font, &m_device).height() * (firstLines + 2) + after);
+        paragraph(text, font, after);
+    }
 
     void paragraph(const QString& text, const QFont& font, int after) {
         m_painter.setFont(font);
@@ -133,23 +140,52 @@ void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int 
         page.picture(content.chartsSize, content.charts);
         page.space(gap);
     }
-    page.paragraph(QObject::tr("Excursions"), bold, gap / 3);
-    if (content.excursions.empty()) {
-        page.paragraph(QObject::tr("None: no finding stood above its normal value."), body, gap);
-    } else {
-        const std::vector<double> columns{0, 0.15, 0.36, 0.57, 0.67, 0.76, 0.82};
-        page.row(content.excursionHeaders, columns, bold);
-        for (const QStringList& cells : content.excursions) {
+    if (!content.readings.empty()) {
+        page.heading(QObject::tr("Readings over the period"), bold, gap / 3, 2);
+        const std::vector<double> columns{0, 0.25, 0.42, 0.59, 0.76, 0.88};
+        page.row(content.readingHeaders, columns, bold);
+        for (const QStringList& cells : content.readings) {
             page.row(cells, columns, body);
         }
         page.space(gap);
     }
-    page.paragraph(QObject::tr("Refused rows, by reason"), bold, gap / 3);
+    const std::vector<double> eventColumns{0, 0.17, 0.37, 0.57, 0.66, 0.75, 0.81};
+    page.heading(QObject::tr("Events"), bold, gap / 3, 2);
+    if (content.excursions.empty()) {
+        page.paragraph(QObject::tr("None: no finding stood above its normal value."), body, gap);
+    } else {
+        page.row(content.excursionHeaders, eventColumns, bold);
+        for (const QStringList& cells : content.excursions) {
+            page.row(cells, eventColumns, body);
+        }
+        page.space(gap);
+    }
+    page.heading(QObject::tr("Instruments and outages"), bold, gap / 3, 2);
+    if (content.instruments.empty()) {
+        page.paragraph(QObject::tr("None: every instrument was trusted and rows came throughout."),
+                       body, gap);
+    } else {
+        page.row(content.excursionHeaders, eventColumns, bold);
+        for (const QStringList& cells : content.instruments) {
+            page.row(cells, eventColumns, body);
+        }
+        page.space(gap);
+    }
+    page.heading(QObject::tr("Refused rows, by reason"), bold, gap / 3, 2);
     if (content.refused.empty()) {
         page.paragraph(QObject::tr("None."), body, gap);
     } else {
         for (const auto& [reason, rows] : content.refused) {
             page.row({reason, rows}, {0, 0.88}, body);
+        }
+        page.space(gap / 2);
+        for (const auto& [time, reason] : content.refusedRows) {
+            page.row({time, reason}, {0, 0.2}, body);
+        }
+        if (content.refusedNotListed > 0) {
+            page.paragraph(QObject::tr("and %1 more, counted by reason above.")
+                               .arg(QLocale().toString(content.refusedNotListed)),
+                           body, 0);
         }
         page.space(gap);
     }

@@ -27,9 +27,17 @@ struct ReportContent {
     // to the page by the caller.
     std::function<void(QPainter&)> charts;
     QSize chartsSize;
+    // Each reading's least, mean and greatest over the period, a row each.
+    QStringList readingHeaders;
+    std::vector<QStringList> readings;
     QStringList excursionHeaders;
-    std::vector<QStringList> excursions;
+    std::vector<QStringList> excursions;  // the water's events
+    // The instruments' findings and the outages, a list of their own.
+    std::vector<QStringList> instruments;
     std::vector<std::pair<QString, QString>> refused;  // reason, rows
+    // The first refused rows, by time: (time, reason); and how many more.
+    std::vector<std::pair<QString, QString>> refusedRows;
+    qulonglong refusedNotListed = 0;
 };
 
 // Paints the report onto a PDF writer or a printer; false where the device

@@ -17,7 +17,9 @@
 #include <QStatusBar>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "csv/numbers.h"
 #include "qtshared/vectorstate.h"
+#include "trend/periodstats.h"
 #include "trendui/chartstack.h"
 #include "trendui/excursionstable.h"
 #include "trendui/exports.h"
@@ -109,19 +111,67 @@ ReportContent TrendWindow::report() const {
     content.charts = [this](QPainter& painter) { m_charts->paintShown(painter); };
     content.excursionHeaders = ExcursionsTable::Headers();
     if (m_outcome) {
-        // The excursions within the period shown.
-        for (const korvela::trend::Excursion& e : m_excursions) {
-            if (e.end >= m_range->from() && e.start <= m_range->to()) {
-                content.excursions.push_back(ExcursionsTable::Cells(e, m_range->zone()));
-            }
-        }
-        const QLocale locale;
-        for (const korvela::trend::RefusedGroup& group : m_outcome->series.refused.groups) {
-            content.refused.emplace_back(QString::fromStdString(group.pattern),
-                                         locale.toString(static_cast<qulonglong>(group.count)));
-        }
+        reportPeriod(content);
     }
     return content;
+}
+
+// What the report says of the period shown: the readings in figures, the
+// events, the instruments and outages apart, and the rows refused, with
+// their times.
+void TrendWindow::reportPeriod(ReportContent& content) const {
+    using korvela::trend::Reading;
+    const double from = m_range->from();
+    const double to = m_range->to();
+    const korvela::trend::CheckSeries& s = m_outcome->series;
+    const QLocale locale;
+    content.readingHeaders =
+        QStringList{tr("Reading"), tr("Least"), tr("Mean"), tr("Greatest"), tr("Unit"), tr("Rows")};
+    const auto stats = korvela::trend::StatsOver(s, from, to);
+    for (std::size_t r = 0; r < stats.size(); ++r) {
+        const korvela::trend::ReadingStats& one = stats[r];
+        if (one.rows == 0) {
+            continue;
+        }
+        const auto shown = [](double v) {
+            return QString::fromStdString(korvela::csv::FormatSignificant(v, 4));
+        };
+        const auto reading = static_cast<Reading>(r);
+        content.readings.push_back({QString::fromUtf8(korvela::trend::ReadingName(reading).data()),
+                                    shown(one.least), shown(one.mean), shown(one.greatest),
+                                    QString::fromUtf8(korvela::trend::ReadingUnit(reading).data()),
+                                    locale.toString(static_cast<qulonglong>(one.rows))});
+    }
+    for (const korvela::trend::Excursion& e : m_excursions) {
+        if (e.end >= from && e.start <= to) {
+            (e.instrument || e.outage ? content.instruments : content.excursions)
+                .push_back(ExcursionsTable::Cells(e, m_range->zone()));
+        }
+    }
+    for (const korvela::trend::RefusedGroup& group : s.refused.groups) {
+        content.refused.emplace_back(QString::fromStdString(group.pattern),
+                                     locale.toString(static_cast<qulonglong>(group.count)));
+    }
+    // The first hundred refused rows of the period by time; the rest counted.
+    std::vector<const korvela::trend::RefusedRow*> rows;
+    std::uint64_t inPeriod = 0;
+    for (const korvela::trend::RefusedGroup& group : s.refused.groups) {
+        for (const korvela::trend::RefusedRow& row : group.rows) {
+            if (row.time >= from && row.time <= to) {
+                rows.push_back(&row);
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const auto* a, const auto* b) { return a->time < b->time; });
+    inPeriod = rows.size();
+    constexpr std::size_t kListed = 100;
+    for (std::size_t i = 0; i < rows.size() && i < kListed; ++i) {
+        content.refusedRows.emplace_back(TimeText(rows[i]->time, m_range->zone()),
+                                         QString::fromStdString(rows[i]->reason));
+    }
+    content.refusedNotListed = inPeriod > kListed ? inPeriod - kListed : 0;
+    content.refusedNotListed += s.refused.total - s.refused.listed;
 }
 
 QString TrendWindow::writeReport(const QString& path) const {

@@ -296,21 +296,12 @@ void TrendWindow::openDialog() {
     }
 }
 
-void TrendWindow::open(const QString& path) {
-    m_loader.cancel();
-    // Another file is no reload of the one shown, and is not followed.
-    m_keptView.reset();
-    if (following()) {
-        setFollowing(false);
-    }
-    QString problem;
-    std::vector<std::string> firstValues;
-    std::vector<std::string> header = TrendLoader::ReadHeader(path, &problem, &firstValues);
-    if (!problem.isEmpty()) {
-        showProblem(problem);
-        return;
-    }
-    Mapping mapping = RememberedColumns(header);
+// Which column holds each reading: fixed, remembered, named as the command
+// names them, or asked (with the agent); nothing where the chemist cancelled.
+std::optional<TrendWindow::Mapping> TrendWindow::columnsOf(
+    const QString& path, const std::vector<std::string>& header,
+    const std::vector<std::string>& firstValues) {
+    Mapping mapping = m_fixed.columns.empty() ? RememberedColumns(header) : m_fixed.columns;
     // Proposed from the columns' names and units, for the chemist to
     // confirm; a file that names its readings as the command does is asked
     // only where another of its columns is proposed (a "Temperatur [°C]").
@@ -323,12 +314,7 @@ void TrendWindow::open(const QString& path) {
         m_request.agent = Remembered(header, "agent");
         const auto chosen = m_askColumns(QFileInfo(path).fileName(), header, proposed);
         if (!chosen) {
-            if (m_path.isEmpty()) {
-                setSummary(tr("%1 was not opened: no columns were chosen.")
-                               .arg(QDir::toNativeSeparators(path)));
-            }
-            emit finished();
-            return;
+            return std::nullopt;
         }
         mapping = chosen->columns;
         RememberColumns(header, mapping);
@@ -345,6 +331,32 @@ void TrendWindow::open(const QString& path) {
             }
         }
     }
+    return mapping;
+}
+
+void TrendWindow::open(const QString& path) {
+    m_loader.cancel();
+    // Another file is no reload of the one shown, and is not followed.
+    m_keptView.reset();
+    if (following()) {
+        setFollowing(false);
+    }
+    QString problem;
+    std::vector<std::string> firstValues;
+    std::vector<std::string> header = TrendLoader::ReadHeader(path, &problem, &firstValues);
+    if (!problem.isEmpty()) {
+        showProblem(problem);
+        return;
+    }
+    const std::optional<Mapping> mapping = columnsOf(path, header, firstValues);
+    if (!mapping) {
+        if (m_path.isEmpty()) {
+            setSummary(tr("%1 was not opened: no columns were chosen.")
+                           .arg(QDir::toNativeSeparators(path)));
+        }
+        emit finished();
+        return;
+    }
     m_path = path;
     m_request = {};
     // A tolerance is a file's, as its other answers are: one widened for a
@@ -358,7 +370,7 @@ void TrendWindow::open(const QString& path) {
     m_request.tolerance = m_tolerance->value();
     m_request.limits = m_limits;
     m_request.path = path;
-    m_request.columns = mapping;
+    m_request.columns = *mapping;
     m_request.slashed = RememberedDates(header);
     m_request.decimal = RememberedDecimal(header);
     m_request.zone = Remembered(header, "zone");
@@ -366,6 +378,12 @@ void TrendWindow::open(const QString& path) {
     m_request.agent = Remembered(header, "agent");
     if (!korvela::cycle::ParseAgent(m_request.agent.toStdString())) {
         m_request.agent.clear();  // a word this version no longer takes: ammonia
+    }
+    if (!m_fixed.zone.isEmpty()) {
+        m_request.zone = m_fixed.zone;
+    }
+    if (!m_fixed.agent.isEmpty()) {
+        m_request.agent = m_fixed.agent;
     }
     if (!m_request.zone.isEmpty() && !korvela::trend::Zone::Named(m_request.zone.toStdString())) {
         m_request.zone.clear();  // a zone the database no longer holds
@@ -509,6 +527,12 @@ bool TrendWindow::setAgent(const QString& word) {
         load();
     }
     return true;
+}
+
+void TrendWindow::setLimits(const korvela::cycle::Limits& limits, const QString& path) {
+    m_limits = limits;
+    m_limitsPath = path;
+    m_request.limits = limits;
 }
 
 void TrendWindow::chooseAgent() {

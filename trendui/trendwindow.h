@@ -104,6 +104,20 @@ public:
     bool setAgent(const QString& word);
     void chooseAgent();
 
+    // Choices that stand for every file opened, over what is remembered for
+    // its header and without being remembered: a report made without a
+    // display says its columns, zone and agent on its command line. An empty
+    // one leaves the remembered choice.
+    struct Fixed {
+        Mapping columns;
+        QString zone;
+        QString agent;
+    };
+    void fix(const Fixed& fixed) { m_fixed = fixed; }
+    // The plant's limits and the file they came from (empty: the defaults),
+    // for the files opened after.
+    void setLimits(const korvela::cycle::Limits& limits, const QString& path);
+
     // The dialogs, replaced by tests.
     void setColumnQuestion(ColumnQuestion question) { m_askColumns = std::move(question); }
     void setDateQuestion(DateQuestion question) { m_askDates = std::move(question); }
@@ -176,12 +190,15 @@ private:
     int headingHeight() const;
     void paintCharts(QPainter& painter, int headingHeight) const;
     void openDialog();
+    std::optional<Mapping> columnsOf(const QString& path, const std::vector<std::string>& header,
+                                     const std::vector<std::string>& firstValues);
     void exportCheckedDialog();
     void exportChartsDialog();
     QString askBeside(const QString& title, const QString& ending, const QString& filter);
     void reportDialog();
     void printDialog();
     ReportContent report() const;
+    void reportPeriod(ReportContent& content) const;
     void load();
     void showLoaded(const std::shared_ptr<const TrendLoader::Outcome>& outcome);
     // The excursions found again, for the tolerance shown, and listed.
@@ -240,6 +257,7 @@ private:
     QString m_limitsPath = korvela::qtshared::RememberedLimits().path;  // empty: the defaults
     std::shared_ptr<const TrendLoader::Outcome> m_outcome;
     ColumnQuestion m_askColumns;
+    Fixed m_fixed;
     DateQuestion m_askDates;
     DecimalQuestion m_askDecimal;
     ZoneQuestion m_askZone;

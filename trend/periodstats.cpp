@@ -1,0 +1,76 @@
+#include "trend/periodstats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "trend/checkseries.h"
+
+namespace korvela::trend {
+namespace {
+
+const std::vector<float>& SeriesOf(const CheckSeries& s, Reading reading) {
+    switch (reading) {
+        case Reading::Sc:
+            return s.sc;
+        case Reading::Cc:
+            return s.cc;
+        case Reading::Dcc:
+            return s.dcc;
+        case Reading::Na:
+            return s.na;
+        case Reading::MeasuredPh:
+            return s.measured;
+        case Reading::CalculatedPh:
+            return s.calculated;
+        case Reading::Deviation:
+            return s.deviation;
+        case Reading::Co2:
+            return s.co2;
+        case Reading::Cl:
+            break;
+    }
+    return s.cl;
+}
+
+}  // namespace
+
+std::array<ReadingStats, kReadings> StatsOver(const CheckSeries& s, double from, double to) {
+    const auto begin = std::lower_bound(s.times.begin(), s.times.end(), from) - s.times.begin();
+    const auto end = std::lower_bound(s.times.begin(), s.times.end(), to) - s.times.begin();
+    std::array<ReadingStats, kReadings> stats{};
+    for (std::size_t r = 0; r < kReadings; ++r) {
+        const std::vector<float>& values = SeriesOf(s, static_cast<Reading>(r));
+        ReadingStats& out = stats[r];
+        double sum = 0;
+        for (auto i = static_cast<std::size_t>(begin);
+             i < static_cast<std::size_t>(end) && i < values.size(); ++i) {
+            const double v = values[i];
+            if (std::isnan(v)) {
+                continue;
+            }
+            out.least = out.rows == 0 ? v : std::min(out.least, v);
+            out.greatest = out.rows == 0 ? v : std::max(out.greatest, v);
+            sum += v;
+            ++out.rows;
+        }
+        if (out.rows > 0) {
+            out.mean = sum / static_cast<double>(out.rows);
+        }
+    }
+    return stats;
+}
+
+std::string_view ReadingName(Reading reading) {
+    constexpr std::array<std::string_view, kReadings> kNames = {
+        "SC", "CC", "DCC", "Na", "pH measured", "pH calculated", "pH deviation", "CO2", "Cl"};
+    return kNames[static_cast<std::size_t>(reading)];
+}
+
+std::string_view ReadingUnit(Reading reading) {
+    constexpr std::array<std::string_view, kReadings> kUnits = {
+        "µS/cm", "µS/cm", "µS/cm", "ppb", "", "", "", "ppb", "ppb"};
+    return kUnits[static_cast<std::size_t>(reading)];
+}
+
+}  // namespace korvela::trend
