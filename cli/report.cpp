@@ -21,8 +21,9 @@ std::string CycleProgram() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        for (const auto& candidate : {self.parent_path() / "korvela-cycle",
-                                      self.parent_path().parent_path() / "cycleui" / "korvela-cycle"}) {
+        for (const auto& candidate :
+             {self.parent_path() / "korvela-cycle",
+              self.parent_path().parent_path() / "cycleui" / "korvela-cycle"}) {
             if (std::filesystem::is_regular_file(candidate, error) &&
                 access(candidate.c_str(), X_OK) == 0) {
                 return candidate.string();

@@ -239,6 +239,11 @@ std::size_t EventCount(const std::vector<Excursion>& found) {
         found.begin(), found.end(), [](const Excursion& e) { return !e.outage && !e.instrument; }));
 }
 
+std::size_t OutageCount(const std::vector<Excursion>& found) {
+    return static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [](const Excursion& e) { return e.outage; }));
+}
+
 std::size_t InstrumentCount(const std::vector<Excursion>& found) {
     return static_cast<std::size_t>(
         std::count_if(found.begin(), found.end(), [](const Excursion& e) { return e.instrument; }));

@@ -55,8 +55,9 @@ std::vector<Excursion> FindExcursions(const CheckSeries& s, double gapStep,
 // How many of `found` are events of the water, not outages nor an
 // instrument's.
 std::size_t EventCount(const std::vector<Excursion>& found);
-// How many are an instrument's.
+// How many are an instrument's; how many outages.
 std::size_t InstrumentCount(const std::vector<Excursion>& found);
+std::size_t OutageCount(const std::vector<Excursion>& found);
 
 // The unit of an excursion's worst: "ppb", "µS/cm", "pH"; empty where none.
 std::string_view WorstUnit(cycle::Diagnosis what);

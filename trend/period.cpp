@@ -77,9 +77,9 @@ cycle::Result<Period> ReadShift(std::string_view text, const Zone& zone) {
     const std::size_t dash = text.find('-', colon == std::string_view::npos ? 0 : colon);
     const std::optional<Timestamp> day =
         colon == std::string_view::npos ? std::nullopt : ReadTimestamp(text.substr(0, colon));
-    const std::optional<double> start =
-        dash == std::string_view::npos ? std::nullopt
-                                       : HourOf(text.substr(colon + 1, dash - colon - 1));
+    const std::optional<double> start = dash == std::string_view::npos
+                                            ? std::nullopt
+                                            : HourOf(text.substr(colon + 1, dash - colon - 1));
     const std::optional<double> end =
         dash == std::string_view::npos ? std::nullopt : HourOf(text.substr(dash + 1));
     if (!day || !day->dateOnly || day->absolute || !start || !end || *start == *end) {

@@ -31,9 +31,10 @@ void Unasked(TrendWindow& window, QString& problem) {
             if (guess.count("sc_us_cm") > 0 && guess.count("cc_us_cm") > 0) {
                 return TrendWindow::ColumnChoice{guess, std::nullopt};
             }
-            problem = QStringLiteral("%1: which column holds each reading is not known: give "
-                                     "them with --column NAME=HEADER, or choose them once in "
-                                     "the trend window")
+            problem = QStringLiteral(
+                          "%1: which column holds each reading is not known: give "
+                          "them with --column NAME=HEADER, or choose them once in "
+                          "the trend window")
                           .arg(name);
             return std::nullopt;
         });
@@ -103,8 +104,9 @@ int WriteReportWithoutDisplay(const HeadlessReport& r) {
     const korvela::trend::Zone& zone = window.range()->zone();
     std::optional<korvela::trend::Period> period;
     if (!r.period.isEmpty() || !r.shift.isEmpty()) {
-        const auto read = r.shift.isEmpty() ? korvela::trend::ReadPeriod(r.period.toStdString(), zone)
-                                            : korvela::trend::ReadShift(r.shift.toStdString(), zone);
+        const auto read = r.shift.isEmpty()
+                              ? korvela::trend::ReadPeriod(r.period.toStdString(), zone)
+                              : korvela::trend::ReadShift(r.shift.toStdString(), zone);
         if (!read) {
             return Say(QString::fromStdString(read.refusal().reason), kUsage);
         }

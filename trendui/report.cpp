@@ -125,6 +125,21 @@ private:
 // Lays the report out onto `page`.
 void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int gap);
 
+// A table of events, the time spent at each level on a line of its own
+// under each, where the page has no room for it beside.
+void Events(PageWriter& page, const QStringList& headers, const std::vector<QStringList>& events,
+            const QFont& body, const QFont& bold) {
+    const std::vector<double> columns{0, 0.17, 0.42, 0.67, 0.79, 0.91};
+    page.row(headers.mid(0, 6), columns, bold);
+    for (const QStringList& cells : events) {
+        page.row(cells.mid(0, 6), columns, body);
+        if (cells.size() > 6 && !cells[6].isEmpty()) {
+            page.row({QString(), headers.value(6) + QStringLiteral(": ") + cells[6]}, {0, 0.2},
+                     body);
+        }
+    }
+}
+
 void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int gap) {
     QFont heading = body;
     heading.setBold(true);
@@ -149,15 +164,11 @@ void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int 
         }
         page.space(gap);
     }
-    const std::vector<double> eventColumns{0, 0.17, 0.37, 0.57, 0.66, 0.75, 0.81};
     page.heading(QObject::tr("Events"), bold, gap / 3, 2);
     if (content.excursions.empty()) {
         page.paragraph(QObject::tr("None: no finding stood above its normal value."), body, gap);
     } else {
-        page.row(content.excursionHeaders, eventColumns, bold);
-        for (const QStringList& cells : content.excursions) {
-            page.row(cells, eventColumns, body);
-        }
+        Events(page, content.excursionHeaders, content.excursions, body, bold);
         page.space(gap);
     }
     page.heading(QObject::tr("Instruments and outages"), bold, gap / 3, 2);
@@ -165,10 +176,7 @@ void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int 
         page.paragraph(QObject::tr("None: every instrument was trusted and rows came throughout."),
                        body, gap);
     } else {
-        page.row(content.excursionHeaders, eventColumns, bold);
-        for (const QStringList& cells : content.instruments) {
-            page.row(cells, eventColumns, body);
-        }
+        Events(page, content.excursionHeaders, content.instruments, body, bold);
         page.space(gap);
     }
     page.heading(QObject::tr("Refused rows, by reason"), bold, gap / 3, 2);
@@ -180,7 +188,7 @@ void Lay(PageWriter& page, const ReportContent& content, const QFont& body, int 
         }
         page.space(gap / 2);
         for (const auto& [time, reason] : content.refusedRows) {
-            page.row({time, reason}, {0, 0.2}, body);
+            page.row({time, reason}, {0, 0.27}, body);
         }
         if (content.refusedNotListed > 0) {
             page.paragraph(QObject::tr("and %1 more, counted by reason above.")

@@ -105,7 +105,8 @@ ReportContent TrendWindow::report() const {
     content.summary =
         m_outcome ? korvela::trendui::SummaryText(*m_outcome, m_tolerance->value(), m_header,
                                                   korvela::trend::EventCount(m_excursions),
-                                                  korvela::trendui::Medium::Paper)
+                                                  korvela::trendui::Medium::Paper,
+                                                  korvela::trend::OutageCount(m_excursions))
                   : summaryText();
     content.chartsSize = m_charts->size();
     content.charts = [this](QPainter& painter) { m_charts->paintShown(painter); };

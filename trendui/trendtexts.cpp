@@ -238,7 +238,8 @@ QStringList ExcursionsText(Medium medium, std::size_t excursions) {
 }  // namespace
 
 QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
-                    const std::vector<std::string>& header, std::size_t excursions, Medium medium) {
+                    const std::vector<std::string>& header, std::size_t excursions, Medium medium,
+                    std::size_t outages) {
     const CheckSeries& s = outcome.series;
     const auto& sum = s.summary;
     const korvela::trend::Zone zone =
@@ -268,6 +269,13 @@ QString SummaryText(const TrendLoader::Outcome& outcome, double tolerance,
                      .arg(QString::fromStdString(instruments));
     }
     parts << ExcursionsText(medium, excursions);
+    if (outages > 0) {
+        parts << (outages == 1 ? QObject::tr("1 outage: no rows for more than ten sampling "
+                                             "intervals.")
+                               : QObject::tr("%1 outages: no rows for more than ten sampling "
+                                             "intervals.")
+                                     .arg(Count(outages)));
+    }
     if (s.withoutDcc > 0) {
         parts << (s.withoutDcc == 1
                       ? QObject::tr("1 row has no DCC: its CC was taken as CO2 alone, and "

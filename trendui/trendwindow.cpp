@@ -690,7 +690,8 @@ void TrendWindow::focusFirstChart() {
 
 void TrendWindow::showSummary() {
     setSummary(SummaryText(*m_outcome, m_tolerance->value(), m_header,
-                           korvela::trend::EventCount(m_excursions)));
+                           korvela::trend::EventCount(m_excursions), Medium::Window,
+                           OutageCount(m_excursions)));
 }
 
 void TrendWindow::updateReadOut() {
