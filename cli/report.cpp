@@ -74,6 +74,7 @@ int RunReport(const ReportOptions& r) {
         given("--column", column);
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
