@@ -69,6 +69,12 @@ grep -q "2026-10-24 22:00 to 2026-10-25 06:00 Europe/Berlin" "$work/night.txt" |
     fail "the shift's title: $(head -3 "$work/night.txt")"
 grep -qE '^SC +[0-9.]+ +[0-9.]+ +[0-9.]+ +µS/cm +540$' "$work/night.txt" ||
     fail "the night shift's rows are not nine hours': $(grep '^SC' "$work/night.txt")"
+# The shift is summed up on its own, before the file's whole summary: the
+# leak of the 20th is no finding of that night.
+tr -s ' \n' ' ' <"$work/night.txt" >"$work/night.flat"
+# (pdftotext writes the "fi" of "findings" as its ligature.)
+grep -qE "In the period, 2026-10-24 22:00 to 2026-10-25 06:00: 540 rows; worst (fi|ﬁ)ndings: none above" \
+    "$work/night.flat" || fail "the shift's own summary: $(head -c 2000 "$work/night.flat")"
 pdftoppm -r 60 -png "$work/night.pdf" "$artifacts/report-night"
 
 # A shift the file does not hold, one given wrong: said, nothing written.

@@ -61,6 +61,22 @@ std::array<ReadingStats, kReadings> StatsOver(const CheckSeries& s, double from,
     return stats;
 }
 
+PeriodFindings FindingsOver(const CheckSeries& s, double from, double to) {
+    const auto begin = std::lower_bound(s.times.begin(), s.times.end(), from) - s.times.begin();
+    const auto end = std::lower_bound(s.times.begin(), s.times.end(), to) - s.times.begin();
+    PeriodFindings out;
+    for (auto i = static_cast<std::size_t>(begin);
+         i < static_cast<std::size_t>(end) && i < s.states.size(); ++i) {
+        const RowState state = s.states[i];
+        const auto code = [](unsigned char d) {
+            return d == kNoDiagnosis ? -1.0 : static_cast<double>(d);
+        };
+        out.findings.add(code(state.finding()), state.level(), code(state.instrument()));
+        ++out.rows;
+    }
+    return out;
+}
+
 std::string_view ReadingName(Reading reading) {
     constexpr std::array<std::string_view, kReadings> kNames = {
         "SC", "CC", "DCC", "Na", "pH measured", "pH calculated", "pH deviation", "CO2", "Cl"};

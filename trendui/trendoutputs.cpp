@@ -19,6 +19,7 @@
 
 #include "csv/numbers.h"
 #include "qtshared/vectorstate.h"
+#include "table/findingtext.h"
 #include "trend/periodstats.h"
 #include "trendui/chartstack.h"
 #include "trendui/excursionstable.h"
@@ -128,6 +129,23 @@ void TrendWindow::reportPeriod(ReportContent& content) const {
     const QLocale locale;
     content.readingHeaders =
         QStringList{tr("Reading"), tr("Least"), tr("Mean"), tr("Greatest"), tr("Unit"), tr("Rows")};
+    // The summary is the file's; a period narrower than the file is said
+    // on its own, so a shift's report never carries another shift's leak.
+    if (s.times.empty() || from > s.times.front() || to <= s.times.back()) {
+        const korvela::trend::PeriodFindings period = korvela::trend::FindingsOver(s, from, to);
+        const std::string worst = korvela::table::FindingCountsText(period.findings);
+        const std::string instruments = korvela::table::InstrumentCountsText(period.findings);
+        content.summary =
+            tr("In the period, %1 to %2: %3 rows; worst findings: %4%5.")
+                .arg(MinuteText(from, m_range->zone()), MinuteText(to, m_range->zone()),
+                     locale.toString(static_cast<qulonglong>(period.rows)),
+                     worst.empty() ? tr("none above its normal value")
+                                   : QString::fromStdString(worst),
+                     instruments.empty() ? QString()
+                                         : tr("; instruments, apart from the water: %1")
+                                               .arg(QString::fromStdString(instruments))) +
+            QStringLiteral("\n\n") + tr("The whole file: %1").arg(content.summary);
+    }
     const auto stats = korvela::trend::StatsOver(s, from, to);
     for (std::size_t r = 0; r < stats.size(); ++r) {
         const korvela::trend::ReadingStats& one = stats[r];
