@@ -501,6 +501,24 @@ private slots:
                  qPrintable(note->text()));
     }
 
+    // An amine plant's DCC beyond the strong acids is its acetate until the
+    // lab's organic acids say otherwise: the check takes them.
+    void checkTakesTheOrganicAcids() {
+        set(In::Agent, QStringLiteral("ethanolamine"));
+        set(In::MeasuredSc, QStringLiteral("4.783"));
+        set(In::MeasuredCc, QStringLiteral("0.1658"));
+        set(In::MeasuredDcc, QStringLiteral("0.1450"));
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
+        QVERIFY2(
+            note->text().contains(QStringLiteral("strong or organic acids, 10.7 ppb as "
+                                                 "chloride")) &&
+                note->text().contains(QStringLiteral("measure acetate, formate and glycolate")),
+            qPrintable(note->text()));
+        set(In::MeasuredOrganic, QStringLiteral("20"));
+        QVERIFY2(note->text().contains(QStringLiteral("Everything is within its normal value.")),
+                 qPrintable(note->text()));
+    }
+
     // The amines and an organic acid as the sample's amounts, each on its
     // page; the species name their ions; a page counts what it holds.
     void aminesAndAcids_data() {

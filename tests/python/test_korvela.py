@@ -769,6 +769,25 @@ class Judgement(unittest.TestCase):
         self.assertEqual((there.ph_check, there.finding), ("ok", "none"))
         self.assertEqual((here.ph_check, here.finding), ("low", "ph_meter_low"))
 
+    def test_an_amine_plants_acids_and_a_dead_meter_as_the_command_judges_them(self):
+        # Ethanolamine 2000 ppb, CO2 5 and acetate 20: its acetate not
+        # measured, measured, and a dead meter beside the unmeasured acids.
+        acetate = np.array([np.nan, 20, np.nan])
+        ph = np.array([9.25, 9.25, 0.0])
+        r = korvela.check([4.783] * 3, [0.1658] * 3, dcc=[0.1450] * 3, ph=ph, acetate=acetate,
+                          agent="ethanolamine")
+        self.assertEqual(words(r.finding, "finding").tolist(),
+                         ["strong_or_organic_acids", "none", "strong_or_organic_acids"])
+        self.assertEqual(words(r.instrument, "instrument").tolist(),
+                         ["none", "none", "ph_meter_fault"])
+        self.assertEqual(r.action_level.tolist(), [3, 0, 3])
+        inputs = {"sc_us_cm": np.array([4.783] * 3), "cc_us_cm": np.array([0.1658] * 3),
+                  "dcc_us_cm": np.array([0.1450] * 3), "acetate_ppb": acetate, "ph": ph}
+        SameAsTheCommand.compare(self, "check", inputs, r,
+                                 [("finding", "finding"), ("action_level", "action_level"),
+                                  ("instrument", "instrument"), ("ph_check", "ph_check")],
+                                 "--agent", "ethanolamine")
+
     def test_the_plants_limits_and_a_bad_file(self):
         with tempfile.TemporaryDirectory() as folder:
             limits = os.path.join(folder, "limits.conf")
