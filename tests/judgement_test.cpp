@@ -1,7 +1,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include "cycle/chemistry.h"
 #include "cycle/judgement.h"
 #include "cycle/limits.h"
+#include "table/batch.h"
 #include "table/catalogue.h"
 #include "table/findingtext.h"
 #include "table/rows.h"
@@ -53,6 +56,58 @@ table::Values InputsOf(const Panel& p) {
     in[PlaceOf(CheckIn::Temperature)] = p.temperatureC;
     in[PlaceOf(CheckIn::Acetate)] = p.acetateMeasured;
     return in;
+}
+
+// A row's finding, level and instrument as korvela-calc check --csv writes
+// them for the panel's readings: the command's own path.
+std::vector<std::string> CommandSays(const table::Values& in, const table::RunSettings& settings) {
+    const std::pair<CheckIn, const char*> columns[] = {{CheckIn::Sc, "sc_us_cm"},
+                                                       {CheckIn::Cc, "cc_us_cm"},
+                                                       {CheckIn::Dcc, "dcc_us_cm"},
+                                                       {CheckIn::N2h4, "n2h4_ppb"},
+                                                       {CheckIn::Na, "na_ppb"},
+                                                       {CheckIn::MeasuredPh, "ph"},
+                                                       {CheckIn::Temperature, "temperature_c"},
+                                                       {CheckIn::Acetate, "acetate_ppb"}};
+    std::string text;
+    std::ostringstream row;
+    row.precision(17);
+    for (const auto& [place, name] : columns) {
+        const bool first = text.empty();
+        text += std::string(first ? "" : ",") + name;
+        row << (first ? "" : ",");
+        if (const double v = in[PlaceOf(place)]; !std::isnan(v)) {
+            row << v;
+        }
+    }
+    std::istringstream input(text + "\n" + row.str() + "\n");
+    std::ostringstream out;
+    std::ostringstream diagnostics;
+    table::RunCsv(table::Calculation::Check, input, out, diagnostics, "case.csv", settings);
+    std::istringstream lines(out.str());
+    std::string header;
+    std::string cells;
+    std::getline(lines, header);
+    std::getline(lines, cells);
+    const auto split = [](const std::string& line) {
+        std::vector<std::string> parts;
+        std::istringstream in(line);
+        for (std::string part; std::getline(in, part, ',');) {
+            parts.push_back(part);
+        }
+        return parts;
+    };
+    const std::vector<std::string> names = split(header);
+    const std::vector<std::string> values = split(cells);
+    std::vector<std::string> said;
+    for (const char* wanted : {"finding", "action_level", "instrument"}) {
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            if (names[i] == wanted) {
+                said.push_back(values[i]);
+            }
+        }
+    }
+    return said;
 }
 
 struct Case {
@@ -217,6 +272,15 @@ TEST(Judgement, WhatAChemistWouldSay) {
         const cycle::Finding* worst = answer->findings.worst();
         const std::string said = table::FindingsText(answer->findings);
         const cycle::Finding* instrument = answer->findings.instrument();
+        // The command, reading the same readings from a file, says the same.
+        const std::vector<std::string> command = CommandSays(InputsOf(c.panel), context);
+        const std::vector<std::string> expected = {
+            std::string(
+                table::FindingName(worst ? static_cast<int>(worst->what) : table::kNoFinding)),
+            std::to_string(worst ? worst->level : 0),
+            std::string(table::FindingName(instrument ? static_cast<int>(instrument->what)
+                                                      : table::kNoFinding))};
+        EXPECT_EQ(command, expected) << c.what;
         if (c.instrument) {
             ASSERT_NE(instrument, nullptr) << c.what << ": " << said;
             EXPECT_EQ(instrument->what, *c.instrument) << c.what << ": " << said;

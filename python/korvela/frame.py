@@ -379,7 +379,9 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     of the plant's limits file (None: the user's own, else the defaults);
     ``compensation`` and ``temperature`` as for ``from_conductivity``.
     A meter that shows one pH to the last digit for the limits'
-    ``ph_frozen_minutes`` is frozen: ``ph_check`` "fault". The rows' times
+    ``ph_frozen_minutes`` while the calculated pH moved by more than
+    ``ph_frozen_change`` is frozen from the stand's first row: ``ph_check``
+    "fault", ``instrument`` "ph_meter_frozen". The rows' times
     are read from the column ``time`` names, else the frame's DatetimeIndex,
     else the column korvela-calc reads them from; without times no frozen
     meter is looked for. ``agent`` is the command's --agent, as for ``dose``.
