@@ -24,7 +24,11 @@
 #include "table/header.h"
 #include "table/rows.h"
 #include "table/summaryjson.h"
+#include "trend/checkseries.h"
+#include "trend/decimate.h"
+#include "trend/excursions.h"
 #include "trend/timecolumn.h"
+#include "trend/zone.h"
 
 namespace korvela::cli {
 namespace {
@@ -119,6 +123,101 @@ void SayUnusedTemperature(Calculation calculation, table::RunSettings& settings)
     };
 }
 
+// The zone the logbook reads the file's wall clock in: --zone, else the
+// system's.
+trend::Zone ZoneOf(const Options& o) {
+    if (o.zone.empty()) {
+        return trend::Zone::System();
+    }
+    if (auto named = trend::Zone::Named(o.zone)) {
+        return *named;
+    }
+    throw table::UsageError("--zone: \"" + csv::Printable(o.zone.substr(0, 60)) +
+                            "\" is no time zone the tz database holds (Europe/Berlin, UTC+01:00)");
+}
+
+// The logbook as the trend window keeps it: the water's events, then the
+// outages and the instruments' entries, each on a line, in words.
+void PrintLogbook(const trend::CheckSeries& s, const cycle::Limits& limits,
+                  const trend::Zone& zone) {
+    const std::vector<trend::Excursion> found =
+        trend::FindExcursions(s, trend::GapStep(s.times), limits);
+    const std::size_t events = trend::EventCount(found);
+    const std::size_t outages = trend::OutageCount(found);
+    const std::size_t instruments = trend::InstrumentCount(found);
+    std::cerr << "korvela-calc: logbook: " << events << (events == 1 ? " event, " : " events, ")
+              << outages << (outages == 1 ? " outage, " : " outages, ") << instruments
+              << (instruments == 1 ? " instrument entry" : " instrument entries") << " ("
+              << zone.name() << ")\n";
+    for (const bool water : {true, false}) {
+        for (const trend::Excursion& e : found) {
+            if ((!e.outage && !e.instrument) != water) {
+                continue;
+            }
+            std::cerr << "korvela-calc:   "
+                      << (e.outage ? std::string("outage: no rows")
+                                   : std::string(table::DiagnosisTitle(e.what)))
+                      << ", " << zone.minutes(e.start) << " to " << zone.minutes(e.end) << " ("
+                      << trend::DurationWords(e.end - e.start) << ")";
+            if (!e.outage && !e.instrument) {
+                std::cerr << ", action level " << e.level;
+            }
+            if (!std::isnan(e.worst)) {
+                std::cerr << ", worst " << csv::FormatSignificant(e.worst, 3) << ' '
+                          << trend::WorstUnit(e.what);
+            }
+            std::string levels;
+            for (int level = 3; level >= 1; --level) {
+                if (const double at = e.atLevel[static_cast<std::size_t>(level - 1)]; at > 0) {
+                    levels += (levels.empty() ? "" : ", ") + std::to_string(level) + ": " +
+                              trend::DurationWords(at);
+                }
+            }
+            if (!levels.empty()) {
+                std::cerr << "; at each level " << levels;
+            }
+            std::cerr << '\n';
+        }
+    }
+}
+
+// The file to read, or standard input for "-"; none, said, where it cannot
+// be opened.
+std::istream* OpenInput(const std::string& path, std::ifstream& file) {
+    if (path == "-") {
+        return &std::cin;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        std::cerr << "korvela-calc: " << path << " is a folder: --csv takes a file\n";
+        return nullptr;
+    }
+    file.open(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "korvela-calc: cannot open " << path << ": " << std::strerror(errno) << '\n';
+        return nullptr;
+    }
+    return &file;
+}
+
+// The rows computed and written; with a zone for the logbook, also kept as
+// the trend window keeps them, in `series`.
+table::RunSummary RunRows(Calculation calculation, std::istream& in, std::ostream& out,
+                          const std::string& path, const table::RunSettings& settings,
+                          const trend::Zone* logbook, std::optional<trend::CheckSeries>& series) {
+    if (logbook == nullptr) {
+        return table::RunCsv(calculation, in, out, std::cerr, path, settings);
+    }
+    try {
+        series = trend::LoadCheck(in, out, path, settings, trend::DayOrder::Undecided, *logbook, 0,
+                                  &std::cerr);
+    } catch (const trend::AmbiguousDates& e) {
+        throw table::UsageError(std::string(e.what()) +
+                                ": the logbook needs dates that read one way (ISO or dotted)");
+    }
+    return series->summary;
+}
+
 // Whether two paths name one file, as the file system resolves them.
 bool SamePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) {
@@ -173,20 +272,9 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     settings.clockFor = trend::RowClockFor(trend::DayOrder::Undecided);
     SayUnusedTemperature(calculation, settings);
     std::ifstream file;
-    std::istream* in = &std::cin;
-    if (path != "-") {
-        std::error_code ignored;
-        if (std::filesystem::is_directory(path, ignored)) {
-            std::cerr << "korvela-calc: " << path << " is a folder: --csv takes a file\n";
-            return kUsage;
-        }
-        file.open(path, std::ios::binary);
-        if (!file) {
-            std::cerr << "korvela-calc: cannot open " << path << ": " << std::strerror(errno)
-                      << '\n';
-            return kUsage;
-        }
-        in = &file;
+    std::istream* in = OpenInput(path, file);
+    if (in == nullptr) {
+        return kUsage;
     }
     // Two outputs into one file would leave only the one written last.
     if (!o.output.empty() && o.output != "-" && SamePath(o.output, o.summaryJson)) {
@@ -207,9 +295,11 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     settings.cancel = interrupts.stop();
     const csv::ReadWatch watch(path == "-" ? std::string() : path);
     table::RunSummary summary;
+    std::optional<trend::CheckSeries> series;
+    const trend::Zone zone = ZoneOf(o);
     try {
-        summary = table::RunCsv(calculation, *in, output ? output->stream() : std::cout, std::cerr,
-                                path, settings);
+        summary = RunRows(calculation, *in, output ? output->stream() : std::cout, path, settings,
+                          o.events ? &zone : nullptr, series);
     } catch (const table::UsageError&) {
         // A header cut short by Ctrl+C is no fault of the file's.
         if (interrupts.signal() != 0) {
@@ -241,6 +331,9 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
         }
     }
     PrintSummary(calculation, summary, settings.limits, settings.agent);
+    if (series) {
+        PrintLogbook(*series, settings.limits, zone);
+    }
     return summary.unsolved > 0 ? kInternal : summary.failed > 0 ? kRefused : 0;
 }
 

@@ -224,7 +224,18 @@ Command AddCheck(CLI::App& app, Options& o) {
             ->add_option("--tolerance", o.tolerance,
                          "pH difference still ok (default: the limits' ph_deviation, 0.1)")
             ->option_text("PH");
-    check.alsoForFiles = {tolerance, phAt};
+    auto* events = check.app->add_flag(
+        "--events", o.events,
+        "with --csv, the logbook on standard error too: each event with its start, end, highest "
+        "level, worst and time at each level, the outages and the instruments' entries, as the "
+        "trend window keeps them (the rows' times are held meanwhile)");
+    auto* zone = check.app
+                     ->add_option("--zone", o.zone,
+                                  "the zone the file's wall-clock times are read and the logbook "
+                                  "is written in (default: the system's)")
+                     ->option_text("NAME")
+                     ->needs(events);
+    check.alsoForFiles = {tolerance, phAt, events, zone};
     return check;
 }
 

@@ -37,6 +37,19 @@ grep -q 'rows salt-water leak at action level 3' "$work/err" ||
 grep -q 'rows pH meter high at action level 2' "$work/err" ||
     fail "the drift not found: $(cat "$work/err")"
 
+# The command's logbook, the window's: the leak and the drift, the outage.
+"$calc" check --csv "$work/month.csv" --events --zone Europe/Berlin "${columns[@]}" \
+    >"$work/checked.csv" 2>"$work/err"
+grep -q 'logbook: 2 events, 1 outage, 0 instrument entries (Europe/Berlin)' "$work/err" ||
+    fail "the command's logbook: $(cat "$work/err")"
+grep -qE '^korvela-calc:   salt-water leak, 2026-10-20 10:.. to 2026-10-20 15:.. .*action level 3, worst 12\.. ppb' \
+    "$work/err" || fail "the leak in the command's logbook: $(cat "$work/err")"
+grep -q '^korvela-calc:   outage: no rows, 2026-10-16 03:00 to 2026-10-16 06:00 (3 h 00 min)' \
+    "$work/err" || fail "the outage in the command's logbook: $(cat "$work/err")"
+"$calc" check --csv "$work/month.csv" "${columns[@]}" >"$work/plain.csv" 2>/dev/null
+cmp -s "$work/plain.csv" "$work/checked.csv" ||
+    fail "the table checked with --events differs from the one without"
+
 # The month's report.
 "$calc" report "$work/month.csv" --output "$work/month.pdf" --zone Europe/Berlin \
     "${columns[@]}" 2>"$work/err" || fail "report: $(cat "$work/err")"

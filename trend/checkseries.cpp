@@ -470,7 +470,7 @@ CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
 
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
                       const table::RunSettings& options, DayOrder slashed, const Zone& wallZone,
-                      std::uint64_t inputBytes) {
+                      std::uint64_t inputBytes, std::ostream* diagnostics) {
     CheckSeries s;
     s.zone = wallZone.name();
     s.shortcut = options.agent.isAmmonia();
@@ -494,7 +494,8 @@ CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view 
     // The refused rows are named in the checked table's error column; a list
     // of them on the side would grow with the file.
     std::ostream nowhere(nullptr);
-    s.summary = table::RunCsv(table::Calculation::Check, in, checked, nowhere, sourceName, run);
+    s.summary = table::RunCsv(table::Calculation::Check, in, checked,
+                              diagnostics != nullptr ? *diagnostics : nowhere, sourceName, run);
     if (s.summary.rows == 0) {
         if (s.summary.cancelled) {
             return s;

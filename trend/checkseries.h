@@ -131,10 +131,12 @@ Outside CountOutside(std::span<const float> deviation, double tolerance);
 // does not fit the check or has no dates, table::UndecidedDecimal where the
 // decimal sign is not known, and AmbiguousDates when slashed dates could be
 // read two ways and `slashed` does not say which.
+// `diagnostics`, where given, is told each refused row with its line, as
+// korvela-calc names them.
 CheckSeries LoadCheck(std::istream& in, std::ostream& checked, std::string_view sourceName,
                       const table::RunSettings& options = {},
                       DayOrder slashed = DayOrder::Undecided, const Zone& zone = Zone::Utc(),
-                      std::uint64_t inputBytes = 0);
+                      std::uint64_t inputBytes = 0, std::ostream* diagnostics = nullptr);
 // The same for the series alone: no checked table is made.
 CheckSeries LoadSeries(std::istream& in, std::string_view sourceName,
                        const table::RunSettings& options = {},

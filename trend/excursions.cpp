@@ -234,6 +234,22 @@ bool MeterDeviation(Diagnosis what) {
 
 }  // namespace
 
+std::string DurationWords(double seconds) {
+    const auto s = static_cast<long long>(std::llround(std::max(0.0, seconds)));
+    if (s < 60) {
+        return std::to_string(s) + " s";
+    }
+    if (s < 3600) {
+        return std::to_string(s / 60) + " min";
+    }
+    if (s < 86400) {
+        const long long minutes = s % 3600 / 60;
+        return std::to_string(s / 3600) + " h " + (minutes < 10 ? "0" : "") +
+               std::to_string(minutes) + " min";
+    }
+    return std::to_string(s / 86400) + " d " + std::to_string(s % 86400 / 3600) + " h";
+}
+
 std::size_t EventCount(const std::vector<Excursion>& found) {
     return static_cast<std::size_t>(std::count_if(
         found.begin(), found.end(), [](const Excursion& e) { return !e.outage && !e.instrument; }));

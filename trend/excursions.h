@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,5 +62,8 @@ std::size_t OutageCount(const std::vector<Excursion>& found);
 
 // The unit of an excursion's worst: "ppb", "µS/cm", "pH"; empty where none.
 std::string_view WorstUnit(cycle::Diagnosis what);
+
+// How long, as a logbook says it: "45 s", "12 min", "5 h 51 min", "9 d 0 h".
+std::string DurationWords(double seconds);
 
 }  // namespace korvela::trend

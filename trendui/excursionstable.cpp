@@ -9,17 +9,7 @@
 #include "trendui/timeticks.h"
 
 QString DurationText(double seconds) {
-    const auto s = static_cast<long long>(std::llround(std::max(0.0, seconds)));
-    if (s < 60) {
-        return QObject::tr("%1 s").arg(s);
-    }
-    if (s < 3600) {
-        return QObject::tr("%1 min").arg(s / 60);
-    }
-    if (s < 86400) {
-        return QObject::tr("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60, 2, 10, QLatin1Char('0'));
-    }
-    return QObject::tr("%1 d %2 h").arg(s / 86400).arg(s % 86400 / 3600);
+    return QString::fromStdString(korvela::trend::DurationWords(seconds));
 }
 
 QStringList ExcursionsTable::Headers() {
