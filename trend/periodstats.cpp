@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "trend/checkseries.h"
@@ -33,18 +34,25 @@ const std::vector<float>& SeriesOf(const CheckSeries& s, Reading reading) {
     return s.cl;
 }
 
+// The rows of [from, to): their first and one past their last.
+std::pair<std::size_t, std::size_t> RowsOver(const CheckSeries& s, double from, double to) {
+    const auto at = [&s](double t) {
+        return static_cast<std::size_t>(std::lower_bound(s.times.begin(), s.times.end(), t) -
+                                        s.times.begin());
+    };
+    return {at(from), at(to)};
+}
+
 }  // namespace
 
 std::array<ReadingStats, kReadings> StatsOver(const CheckSeries& s, double from, double to) {
-    const auto begin = std::lower_bound(s.times.begin(), s.times.end(), from) - s.times.begin();
-    const auto end = std::lower_bound(s.times.begin(), s.times.end(), to) - s.times.begin();
+    const auto [begin, end] = RowsOver(s, from, to);
     std::array<ReadingStats, kReadings> stats{};
     for (std::size_t r = 0; r < kReadings; ++r) {
         const std::vector<float>& values = SeriesOf(s, static_cast<Reading>(r));
         ReadingStats& out = stats[r];
         double sum = 0;
-        for (auto i = static_cast<std::size_t>(begin);
-             i < static_cast<std::size_t>(end) && i < values.size(); ++i) {
+        for (std::size_t i = begin; i < end && i < values.size(); ++i) {
             const double v = values[i];
             if (std::isnan(v)) {
                 continue;
@@ -62,11 +70,9 @@ std::array<ReadingStats, kReadings> StatsOver(const CheckSeries& s, double from,
 }
 
 PeriodFindings FindingsOver(const CheckSeries& s, double from, double to) {
-    const auto begin = std::lower_bound(s.times.begin(), s.times.end(), from) - s.times.begin();
-    const auto end = std::lower_bound(s.times.begin(), s.times.end(), to) - s.times.begin();
+    const auto [begin, end] = RowsOver(s, from, to);
     PeriodFindings out;
-    for (auto i = static_cast<std::size_t>(begin);
-         i < static_cast<std::size_t>(end) && i < s.states.size(); ++i) {
+    for (std::size_t i = begin; i < end && i < s.states.size(); ++i) {
         const RowState state = s.states[i];
         const auto code = [](unsigned char d) {
             return d == kNoDiagnosis ? -1.0 : static_cast<double>(d);
