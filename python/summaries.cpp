@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -58,6 +59,85 @@ py::dict CountVerdicts(const py::array& verdicts) {
     said["low"] = of(table::Verdict::Low);
     said["faults"] = of(table::Verdict::Fault);
     return said;
+}
+
+// A check's code of a finding given as its word (None, NA or "none": no
+// finding).
+int FindingCodeOf(PyObject* cell, const std::vector<std::string_view>& names) {
+    if (!PyUnicode_Check(cell)) {
+        return table::kNoFinding;
+    }
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(cell, &size);
+    if (utf8 == nullptr) {
+        throw py::error_already_set();
+    }
+    const std::string_view word(utf8, static_cast<std::size_t>(size));
+    const auto at = std::find(names.begin(), names.end(), word);
+    return at == names.end() ? table::kNoFinding : static_cast<int>(at - names.begin());
+}
+
+// The rows of each finding at each level and of each instrument's, as the
+// command counts them, from a check's columns (words, and levels as
+// numbers): arrays that parts of a run (a Dask partition each) are summed by.
+py::tuple CountFindings(const py::array& findings, const Array& levels,
+                        const py::array& instruments) {
+    const py::array words = py::array::ensure(findings, py::array::c_style);
+    const py::array apart = py::array::ensure(instruments, py::array::c_style);
+    if (words.dtype().kind() != 'O' || apart.dtype().kind() != 'O' || words.ndim() != 1 ||
+        words.size() != levels.size() || apart.size() != levels.size()) {
+        throw py::type_error("the findings, levels and instruments as 1-d arrays of one length");
+    }
+    const std::vector<std::string_view> names = table::FindingNames();
+    table::FindingCounts counts;
+    auto* const* finding = static_cast<PyObject* const*>(words.data());
+    auto* const* instrument = static_cast<PyObject* const*>(apart.data());
+    for (py::ssize_t i = 0; i < levels.size(); ++i) {
+        counts.add(FindingCodeOf(finding[i], names), levels.data()[i],
+                   FindingCodeOf(instrument[i], names));
+    }
+    py::array_t<std::uint64_t> rows(static_cast<py::ssize_t>(cycle::kDiagnoses * 3));
+    py::array_t<std::uint64_t> instrumentRows(static_cast<py::ssize_t>(cycle::kDiagnoses));
+    for (std::size_t d = 0; d < cycle::kDiagnoses; ++d) {
+        for (std::size_t l = 0; l < 3; ++l) {
+            rows.mutable_data()[d * 3 + l] = counts.rows[d][l];
+        }
+        instrumentRows.mutable_data()[d] = counts.instruments[d];
+    }
+    return py::make_tuple(rows, instrumentRows);
+}
+
+// The counts above as the summary lists them, the command's findings and
+// instruments.
+py::tuple ListedFindingsOf(const py::array_t<std::uint64_t>& rows,
+                           const py::array_t<std::uint64_t>& instruments) {
+    if (rows.size() != static_cast<py::ssize_t>(cycle::kDiagnoses * 3) ||
+        instruments.size() != static_cast<py::ssize_t>(cycle::kDiagnoses)) {
+        throw py::value_error("the counts of count_findings");
+    }
+    table::FindingCounts counts;
+    for (std::size_t d = 0; d < cycle::kDiagnoses; ++d) {
+        for (std::size_t l = 0; l < 3; ++l) {
+            counts.rows[d][l] = rows.data()[d * 3 + l];
+        }
+        counts.instruments[d] = instruments.data()[d];
+    }
+    py::list findings;
+    for (const table::FindingRows& f : table::ListedFindings(counts)) {
+        py::dict one;
+        one["finding"] = std::string(table::FindingName(f.diagnosis));
+        one["level"] = f.level;
+        one["rows"] = f.rows;
+        findings.append(one);
+    }
+    py::list apart;
+    for (const table::FindingRows& f : table::ListedInstruments(counts)) {
+        py::dict one;
+        one["finding"] = std::string(table::FindingName(f.diagnosis));
+        one["rows"] = f.rows;
+        apart.append(one);
+    }
+    return py::make_tuple(findings, apart);
 }
 
 // The summary's fields in the command's order.
@@ -150,6 +230,9 @@ void AddSummaries(py::module_& m) {
     m.def("count_outcomes", &CountOutcomes, py::arg("errors"));
     m.def("count_verdicts", &CountVerdicts, py::arg("verdicts"));
     m.def("summary_fields", &SummaryFields);
+    m.def("count_findings", &CountFindings, py::arg("findings"), py::arg("levels"),
+          py::arg("instruments"));
+    m.def("listed_findings", &ListedFindingsOf, py::arg("rows"), py::arg("instruments"));
     m.def("deviation_quantiles", &DeviationQuantiles, py::arg("deviations"));
     m.def("deviation_histogram", &DeviationHistogram, py::arg("deviations"));
     m.def("histogram_quantiles", &HistogramQuantiles, py::arg("bins"), py::arg("counts"));

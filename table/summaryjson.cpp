@@ -122,6 +122,29 @@ private:
 
 }  // namespace
 
+std::vector<FindingRows> ListedFindings(const FindingCounts& counts) {
+    std::vector<FindingRows> listed;
+    for (std::size_t d = 0; d < counts.rows.size(); ++d) {
+        for (int level = 3; level >= 1; --level) {
+            if (const std::uint64_t rows = counts.rows[d][static_cast<std::size_t>(level - 1)];
+                rows > 0) {
+                listed.push_back({static_cast<int>(d), level, rows});
+            }
+        }
+    }
+    return listed;
+}
+
+std::vector<FindingRows> ListedInstruments(const FindingCounts& counts) {
+    std::vector<FindingRows> listed;
+    for (std::size_t d = 0; d < counts.instruments.size(); ++d) {
+        if (const std::uint64_t rows = counts.instruments[d]; rows > 0) {
+            listed.push_back({static_cast<int>(d), 0, rows});
+        }
+    }
+    return listed;
+}
+
 std::string SummaryJson(Calculation calculation, const RunSummary& s, const cycle::Limits& limits,
                         const cycle::Agent& agent) {
     std::string out;
@@ -148,31 +171,21 @@ std::string SummaryJson(Calculation calculation, const RunSummary& s, const cycl
             o.key("timed") += s.timed ? "true" : "false";
             std::string& findings = o.key("findings");
             findings += '[';
-            bool first = true;
-            for (std::size_t d = 0; d < s.findings.rows.size(); ++d) {
-                for (std::size_t level = 3; level >= 1; --level) {
-                    if (const std::uint64_t rows = s.findings.rows[d][level - 1]; rows > 0) {
-                        findings += first ? "" : ", ";
-                        first = false;
-                        Object finding(findings);
-                        finding.text("finding", FindingName(static_cast<int>(d)));
-                        finding.count("level", level);
-                        finding.count("rows", rows);
-                    }
-                }
+            for (const FindingRows& f : ListedFindings(s.findings)) {
+                findings += findings.back() == '[' ? "" : ", ";
+                Object finding(findings);
+                finding.text("finding", FindingName(f.diagnosis));
+                finding.count("level", static_cast<std::uint64_t>(f.level));
+                finding.count("rows", f.rows);
             }
             findings += ']';
             std::string& instruments = o.key("instruments");
             instruments += '[';
-            first = true;
-            for (std::size_t d = 0; d < s.findings.instruments.size(); ++d) {
-                if (const std::uint64_t rows = s.findings.instruments[d]; rows > 0) {
-                    instruments += first ? "" : ", ";
-                    first = false;
-                    Object finding(instruments);
-                    finding.text("finding", FindingName(static_cast<int>(d)));
-                    finding.count("rows", rows);
-                }
+            for (const FindingRows& f : ListedInstruments(s.findings)) {
+                instruments += instruments.back() == '[' ? "" : ", ";
+                Object finding(instruments);
+                finding.text("finding", FindingName(f.diagnosis));
+                finding.count("rows", f.rows);
             }
             instruments += ']';
         }

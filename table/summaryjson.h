@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cycle/agent.h"
 #include "cycle/limits.h"
@@ -26,5 +28,16 @@ inline constexpr std::string_view kSummaryFields[] = {
 
 std::string SummaryJson(Calculation calculation, const RunSummary& summary,
                         const cycle::Limits& limits, const cycle::Agent& agent);
+
+// The summary's findings as it lists them: each diagnosis in order, its
+// highest level first, with its rows (level 0 for an instrument's); those
+// with rows alone.
+struct FindingRows {
+    int diagnosis = 0;
+    int level = 0;
+    std::uint64_t rows = 0;
+};
+std::vector<FindingRows> ListedFindings(const FindingCounts& counts);
+std::vector<FindingRows> ListedInstruments(const FindingCounts& counts);
 
 }  // namespace korvela::table

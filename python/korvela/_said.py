@@ -38,6 +38,15 @@ def summary_parts(result: pd.DataFrame) -> tuple[dict[str, int], Optional[tuple[
     if "ph_deviation" not in result.columns or "ph_check" not in result.columns:
         return counts, None
     counts.update(_korvela.count_verdicts(result["ph_check"].to_numpy(dtype=object)))
+    if {"finding", "action_level", "instrument"} <= set(result.columns):
+        # Counts by finding and level, summed over the parts as arrays.
+        rows, instruments = _korvela.count_findings(
+            result["finding"].to_numpy(dtype=object),
+            np.ascontiguousarray(result["action_level"].to_numpy(dtype=np.float64,
+                                                                 na_value=np.nan)),
+            result["instrument"].to_numpy(dtype=object))
+        counts["finding_rows"] = rows  # type: ignore[assignment]
+        counts["instrument_rows"] = instruments  # type: ignore[assignment]
     deviation = result["ph_deviation"].to_numpy(dtype=np.float64, na_value=np.nan)
     faults = (result["ph_check"] == "fault").to_numpy()
     deviation = np.where(faults, np.nan, deviation)
@@ -53,6 +62,9 @@ def merged_summary(counts: list[dict[str, int]],
     for part in counts:
         for key, value in part.items():
             said[key] = said.get(key, 0) + value
+    if "finding_rows" in said:
+        said["findings"], said["instruments"] = _korvela.listed_findings(
+            said["finding_rows"], said["instrument_rows"])
     kept = [h for h in histograms if h is not None]
     if kept:
         said["median"], said["percentile_95"] = _korvela.histogram_quantiles(

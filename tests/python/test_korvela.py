@@ -736,6 +736,17 @@ class Summary(unittest.TestCase):
                       done.stderr)
         self.assertGreater(said["high"], 0)
         self.assertGreaterEqual(said["missing"], 5)
+        # The findings by level and the instruments' as --summary-json lists them.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "summary.json")
+            subprocess.run([CALC, "check", "--csv", "-", *MAPPED, "--output", os.devnull,
+                            "--summary-json", path], input=export, capture_output=True,
+                           text=True, check=False)
+            with open(path, encoding="utf-8") as file:
+                theirs = json.load(file)
+        self.assertTrue(theirs["findings"])
+        for field in ("findings", "instruments"):
+            self.assertEqual(said[field], theirs[field], field)
         nothing = korvela.frame.summary(korvela.frame.check(frame.iloc[:0], TAGS))
         self.assertEqual((nothing["rows"], nothing["checked"]), (0, 0))
         self.assertTrue(math.isnan(nothing["median"]))
