@@ -44,9 +44,15 @@ private:
 
     std::unique_ptr<CycleWindow> m_window;
 
+    QTemporaryDir m_settingsFolder;
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this run's own, so that two runs at once (a build and
+        // its sanitized twin) never clear each other's.
+        QVERIFY(m_settingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsFolder.path());
         QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle"));
     }

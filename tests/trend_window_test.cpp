@@ -174,6 +174,8 @@ private:
     TrendWindow::Mapping m_lastGuess;
     DayOrder m_dateAnswer = DayOrder::DayFirst;
 
+    QTemporaryDir m_settingsFolder;
+
 private slots:
     // Each tick's label carries the digits its step needs, and a sum of
     // steps never shows its rounding.
@@ -233,6 +235,10 @@ private slots:
 
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this run's own, so that two runs at once (a build and
+        // its sanitized twin) never clear each other's.
+        QVERIFY(m_settingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsFolder.path());
         QCoreApplication::setOrganizationName(QStringLiteral("korvela-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("korvela-cycle-trend-test"));
     }
