@@ -634,6 +634,22 @@ py::object ReadTimes(const std::vector<std::string>& header,
     return seconds;
 }
 
+// What a run's summary says of the run beside its counts, as
+// --summary-json says it: the calculation, its agent, the check's
+// tolerance and whether the rows had times.
+py::dict RunFacts(table::Calculation calculation, const table::RunSettings& options, bool timed) {
+    py::dict facts;
+    facts["calculation"] = std::string(table::CommandName(calculation));
+    if (table::TakesAgent(calculation)) {
+        facts["agent"] = cycle::AgentText(options.agent);
+    }
+    if (calculation == table::Calculation::Check) {
+        facts["tolerance"] = options.limits.tolerance();
+        facts["timed"] = timed;
+    }
+    return facts;
+}
+
 // A calculation over a frame's columns, korvela-calc's row by row: each input
 // in the catalogue's order is None (the frame lacks it), a float64 array (NaN
 // an empty cell) or an object array of cells, where `na` (pandas' NA) is empty. Gives the output
@@ -722,8 +738,8 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         notes.append(std::string(table::kNoTimesRead) +
                      " (time= names the rows' times, or a DatetimeIndex gives them)");
     }
-    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides, notes,
-                          stands);
+    return py::make_tuple(figures, py::make_tuple(errors.where, errors.why), besides, notes, stands,
+                          RunFacts(calculation, options, frameTimes.given()));
 }
 
 // Whether a part's last stand and the next part's first are one frozen

@@ -215,7 +215,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
     # The copy the result is made of, and its error column, are made while the
     # rows are computed: the copy takes a reference to every cell.
     with korvela.threads(threads):
-        computed, (where, why), (out, error), said, edges = _korvela.run_frame(
+        computed, (where, why), (out, error), said, edges, facts = _korvela.run_frame(
             command, at25, len(frame), cells, decimal or "", tolerance,
             _arguments.compensation_text(compensation), common,
             korvela.DEFAULT_ALPHA if alpha is None else alpha,
@@ -238,7 +238,12 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
             named[name] = pd.Categorical.from_codes(values, categories=list(_WORDS[name])) \
                 if name in _WORDS else values
     named["error"] = error
-    return _appended(out, named)
+    result = _appended(out, named)
+    # What the summary says of the run beside its counts, kept with the
+    # result: the header lines under an export's header are the file's.
+    facts["header_lines"] = list(frame.attrs.get("korvela", {}).get("header_lines", []))
+    result.attrs[_said.RUN] = facts
+    return result
 
 
 def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
@@ -455,8 +460,7 @@ def summary(result: pd.DataFrame) -> dict[str, Any]:
     """
     if type(result).__module__.startswith("dask."):
         return _said.dask_summary(result)
-    counts, histogram = _said.summary_parts(_frame(result, "summary"))
-    return _said.merged_summary([counts], [histogram])
+    return _said.merged_summary([_said.summary_parts(_frame(result, "summary"))])
 
 
 def map_partitions(function: Callable[..., pd.DataFrame], ddf: Any, **options: Any) -> Any:

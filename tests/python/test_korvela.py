@@ -745,8 +745,8 @@ class Summary(unittest.TestCase):
             with open(path, encoding="utf-8") as file:
                 theirs = json.load(file)
         self.assertTrue(theirs["findings"])
-        for field in ("findings", "instruments"):
-            self.assertEqual(said[field], theirs[field], field)
+        # Field for field, the run's facts too: a pipeline gates on them.
+        self.assertEqual(said, theirs)
         nothing = korvela.frame.summary(korvela.frame.check(frame.iloc[:0], TAGS))
         self.assertEqual((nothing["rows"], nothing["checked"]), (0, 0))
         self.assertTrue(math.isnan(nothing["median"]))
