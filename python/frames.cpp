@@ -381,8 +381,11 @@ public:
         }
     }
 
-    // Runs `meanwhile` (if not None) once the first block is computing.
-    RowsNotComputed run(const py::handle meanwhile, py::object& besides) {
+    // Runs `meanwhile` (if not None) once the first block is computing;
+    // tells `progress` (if not None) the rows done and the rows after each
+    // block.
+    RowsNotComputed run(const py::handle meanwhile, py::object& besides,
+                        const py::handle progress) {
         const std::size_t blocks = (m_rows + kBlock - 1) / kBlock;
         for (std::size_t k = 0; k < blocks; ++k) {
             start(k);
@@ -391,6 +394,9 @@ public:
             }
             if (k > 0) {
                 finish(k - 1);
+                if (!progress.is_none()) {
+                    progress(k * kBlock, m_rows);
+                }
             }
             // Ctrl+C between blocks; the blocks in flight are waited for as
             // the run is unwound.
@@ -400,6 +406,9 @@ public:
         }
         if (blocks > 0) {
             finish(blocks - 1);
+        }
+        if (!progress.is_none()) {
+            progress(m_rows, m_rows);
         }
         if (m_watching) {
             m_watch.joinNext(m_after, [this](std::size_t row, double stood) {
@@ -666,7 +675,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
                    const std::string& limits, const std::string& phAt, const py::handle na,
                    const py::handle meanwhile, const py::handle times, const std::string& agentText,
                    const py::handle written, const py::handle refused, const py::handle headers,
-                   const py::handle meter) {
+                   const py::handle meter, const py::handle progress) {
     const table::Calculation calculation = CalculationOf(command);
     FrameInputs frame(inputs, na, written, headers);
     std::vector<std::string> names;
@@ -708,7 +717,7 @@ py::tuple RunFrame(const std::string& command, bool doseAt25, std::size_t rows,
         const auto around = meter.cast<py::tuple>();
         run.meterAround(StandOf(around[0]), StandOf(around[1]));
     }
-    RowsNotComputed errors = run.run(meanwhile, besides);
+    RowsNotComputed errors = run.run(meanwhile, besides, progress);
     const py::tuple stands = py::make_tuple(TupleOf(run.firstStand()), TupleOf(run.lastStand()));
     if (!refused.is_none()) {
         const auto given = refused.cast<py::tuple>();
@@ -764,7 +773,7 @@ void AddFrames(py::module_& m) {
           py::arg("na") = py::none(), py::arg("meanwhile") = py::none(),
           py::arg("times") = py::none(), py::arg("agent") = "", py::arg("written") = py::none(),
           py::arg("refused") = py::none(), py::arg("headers") = py::none(),
-          py::arg("meter") = py::none());
+          py::arg("meter") = py::none(), py::arg("progress") = py::none());
     m.def("meter_join_freezes", &MeterJoinFreezes, py::arg("earlier"), py::arg("later"),
           py::arg("limits"), py::arg("tolerance"));
     m.def("time_column", &TimeColumnOf, py::arg("header"), py::arg("first_row"));

@@ -36,10 +36,12 @@ def _in_notebook() -> bool:
     return "ipykernel" in sys.modules
 
 
-def progress_reporter(progress: Progress, what: str) -> Optional[Callable[[int, int], None]]:
+def progress_reporter(progress: Progress, what: str,
+                      unit: str = "bytes") -> Optional[Callable[[int, int], None]]:
     """What ``progress=`` asks for: the caller's function of (done, total),
     or with True a bar on standard error where a terminal or a notebook shows
-    one; the ``korvela`` logger hears it at DEBUG either way."""
+    one; the ``korvela`` logger hears it at DEBUG either way, counted in
+    ``unit``."""
     shown: list[int] = [-1]
 
     def bar(done: int, total: int) -> None:
@@ -50,7 +52,7 @@ def progress_reporter(progress: Progress, what: str) -> Optional[Callable[[int, 
             sys.stderr.flush()
 
     def report(done: int, total: int) -> None:
-        logger.debug("%s: %d of %d bytes", what, done, total)
+        logger.debug("%s: %d of %d %s", what, done, total, unit)
         if callable(progress):
             progress(done, total)
         elif progress is True and (sys.stderr.isatty() or _in_notebook()):
@@ -382,5 +384,6 @@ def to_csv(result: pd.DataFrame, path: Any, sep: str, decimal: str, index: Optio
         header.append(str(name))
         columns.append(_column_for_writing(str(name), result.iloc[:, position]))
     _korvela.write_csv(os.fspath(path), header, columns, sep, decimal, pd.NA,
-                       progress_reporter(progress, f"writing {os.path.basename(os.fspath(path))}"),
+                       progress_reporter(progress, f"writing {os.path.basename(os.fspath(path))}",
+                                         "rows"),
                        encoding)

@@ -53,6 +53,7 @@ def run_frame(
     refused: Optional[tuple[npt.NDArray[np.int64], list[str]]] = ...,
     headers: Optional[Sequence[Optional[str]]] = ...,
     meter: Optional[tuple[Optional[_Stand], Optional[_Stand]]] = ...,
+    progress: Optional[Callable[[int, int], None]] = ...,
 ) -> tuple[list[Union[_Floats, _Codes]], tuple[list[int], list[str]], Any, list[str],
            tuple[_Stand, _Stand], dict[str, Any]]: ...
 # A meter's stand: pH, first and last seconds, least and greatest calculated pH, frozen.

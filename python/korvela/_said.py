@@ -104,13 +104,12 @@ def merged_summary(parts: list[Part]) -> dict[str, Any]:
     return {field: said[field] for field in _korvela.summary_fields() if field in said}
 
 
-def dask_summary(result: Any) -> dict[str, Any]:
-    """The summary of a Dask result: each partition's counts and histogram of
-    the deviation, worked out on the workers and summed; the same dict as for
-    the whole result in one frame."""
+def dask_summary(result: Any) -> Any:
+    """The summary of a Dask result, a Delayed: each partition's counts and
+    histogram of the deviation, worked out on the workers and summed; the
+    same dict as for the whole result in one frame."""
     import dask
 
     parts = [dask.delayed(summary_parts)(part)  # type: ignore[attr-defined]
              for part in result.to_delayed()]
-    computed = dask.compute(*parts)  # type: ignore[attr-defined]
-    return merged_summary(list(computed))
+    return dask.delayed(merged_summary)(parts)  # type: ignore[attr-defined]

@@ -51,7 +51,7 @@ import numpy.typing as npt
 import pandas as pd
 
 import korvela
-from korvela import _arguments, _files, _korvela, _said
+from korvela import _arguments, _combined, _files, _korvela, _said, _sources
 from korvela._files import STATES, Progress
 
 __all__ = ["read", "to_csv", "sample", "dose", "from_conductivity", "check", "compensate", "summary",
@@ -186,7 +186,7 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
          times: Optional[npt.NDArray[Any]] = None, agent: Optional[korvela.Agent] = None,
          keep_input: bool = True, threads: Optional[int] = None,
          meter: Optional[tuple[Any, Any]] = None,
-         stands: Optional[list[Any]] = None) -> pd.DataFrame:
+         stands: Optional[list[Any]] = None, progress: Progress = None) -> pd.DataFrame:
     """Runs ``command`` (korvela-calc's catalogue) over ``frame``'s columns and
     appends its outputs, named as the command names them, and ``error``; with
     ``keep_input=False`` they alone, on the frame's index, and no copy of it.
@@ -222,7 +222,8 @@ def _run(frame: pd.DataFrame, command: str, columns: Columns, decimal: Optional[
             _arguments.limits_path(limits), str(ph_at), pd.NA,
             lambda: (frame.copy() if keep_input else pd.DataFrame(index=frame.index),
                      np.full(len(frame), "", dtype=object)), times,
-            _arguments.agent_text(agent), written, unread, headers, meter)
+            _arguments.agent_text(agent), written, unread, headers, meter,
+            _files.progress_reporter(progress, command, "rows"))
     if stands is not None:
         stands.extend(edges)
     for note in said:
@@ -275,12 +276,33 @@ def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
     >>> frame = korvela.frame.read("analysers.csv", tags, zone="Europe/Berlin")  # doctest: +SKIP
     >>> korvela.frame.check(frame, tags, keep_input=False)                        # doctest: +SKIP
     """
-    with korvela.threads(threads):
-        frame, notes = _files.read_export(path, columns, zone, decimal, dayfirst, progress,
-                                          encoding=_files.codec_of(encoding))
-    for note in notes:
+    codec = _files.codec_of(encoding)
+    sources = _sources.sources_of(path)
+    if len(sources) == 1:
+        with korvela.threads(threads):
+            frame, notes = _files.read_export(_sources.local_path(sources[0]), columns, zone,
+                                              decimal, dayfirst, progress, encoding=codec)
+        for note in notes:
+            _said.warn(note)
+        return frame
+    sizes = [_sources.size_of(source) for source in sources]
+    report = _files.progress_reporter(progress, f"reading {len(sources)} files")
+    frames = []
+    for k, source in enumerate(sources):
+        # One bar over all the files: each file's bytes after the files before it.
+        before = sum(sizes[:k])
+        each = None if report is None else \
+            (lambda done, _, before=before: report(before + done, sum(sizes)))
+        with korvela.threads(threads):
+            frame, notes = _files.read_export(_sources.local_path(source), columns, zone,
+                                              decimal, dayfirst, each, encoding=codec)
+        for note in notes:
+            _said.warn(f"{source.name}: {note}")
+        frames.append(frame)
+    names = [source.name for source in sources]
+    for note in _combined.differences(names, frames):
         _said.warn(note)
-    return frame
+    return _combined.combined(names, frames)
 
 
 def to_csv(result: pd.DataFrame, path: Any, *, sep: str = ",", decimal: str = ".",
@@ -371,7 +393,7 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
           temperature: Optional[float] = None, *, ph_at: str = "25",
           limits: Any = None, time: Optional[str] = None,
           agent: Optional[korvela.Agent] = None, keep_input: bool = True,
-          threads: Optional[int] = None) -> pd.DataFrame:
+          threads: Optional[int] = None, progress: Progress = None) -> pd.DataFrame:
     """``korvela-calc check`` over a DataFrame, a historian export say:
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
@@ -391,7 +413,8 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     else the column korvela-calc reads them from; without times no frozen
     meter is looked for. ``agent`` is the command's --agent, as for ``dose``.
     ``keep_input=False`` returns the computed columns alone, on the frame's
-    index: no copy of an export of millions of rows.
+    index: no copy of an export of millions of rows. ``progress``: True for
+    a bar, or a function of (rows checked, rows), as for ``read``.
 
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5],
     ...                          "DCC": [0.1377, 0.1], "N2H4": [50, 50], "pH": [9.45, 9.3]})
@@ -402,7 +425,8 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     (['high', nan], 'missing: sc_us_cm (Bad Input)')
     """
     return _check(frame, columns, tolerance, decimal, compensation, temperature, ph_at=ph_at,
-                  limits=limits, time=time, agent=agent, keep_input=keep_input, threads=threads)
+                  limits=limits, time=time, agent=agent, keep_input=keep_input, threads=threads,
+                  progress=progress)
 
 
 def _check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[float] = None,
@@ -411,7 +435,7 @@ def _check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[flo
            limits: Any = None, time: Optional[str] = None,
            agent: Optional[korvela.Agent] = None, keep_input: bool = True,
            threads: Optional[int] = None, meter: Optional[tuple[Any, Any]] = None,
-           stands: Optional[list[Any]] = None) -> pd.DataFrame:
+           stands: Optional[list[Any]] = None, progress: Progress = None) -> pd.DataFrame:
     """``check``, with the meter's stands around the frame's rows and its
     own first and last, for a Dask frame's partitions."""
     frame = _frame(frame, "check")
@@ -422,7 +446,7 @@ def _check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[flo
                 tolerance=math.nan if tolerance is None else tolerance,
                 compensation=compensation, temperature=temperature, limits=limits, ph_at=ph_at,
                 times=_times(frame, time), agent=agent, keep_input=keep_input,
-                threads=threads, meter=meter, stands=stands)
+                threads=threads, meter=meter, stands=stands, progress=progress)
 
 
 def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[float] = None,
@@ -459,7 +483,8 @@ def summary(result: pd.DataFrame) -> dict[str, Any]:
     histograms of the deviation summed: the column is never collected.
     """
     if type(result).__module__.startswith("dask."):
-        return _said.dask_summary(result)
+        said: dict[str, Any] = _said.dask_summary(result).compute()
+        return said
     return _said.merged_summary([_said.summary_parts(_frame(result, "summary"))])
 
 
@@ -513,10 +538,10 @@ class KorvelaAccessor:
               temperature: Optional[float] = None, *, ph_at: str = "25",
               limits: Any = None, time: Optional[str] = None,
               agent: Optional[korvela.Agent] = None, keep_input: bool = True,
-              threads: Optional[int] = None) -> pd.DataFrame:
+              threads: Optional[int] = None, progress: Progress = None) -> pd.DataFrame:
         return check(self._frame, columns, tolerance, decimal, compensation, temperature,
                      ph_at=ph_at, limits=limits, time=time, agent=agent, keep_input=keep_input,
-                     threads=threads)
+                     threads=threads, progress=progress)
 
     def compensate(self, columns: Columns = None, alpha: Optional[float] = None,
                    decimal: Optional[str] = None, *,

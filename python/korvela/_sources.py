@@ -1,0 +1,106 @@
+"""Where exports are: a path, a glob or a list of them, or URLs that fsspec
+opens, each resolved to the files it names before anything is read, and a
+local path to read each by, on whichever machine reads it."""
+
+from __future__ import annotations
+
+import errno
+import glob
+import os
+from typing import Any, NamedTuple, Optional
+
+_MAGIC = set("*?[")
+
+
+class Source(NamedTuple):
+    """One export: ``name`` as the caller named it (or as its glob found
+    it), and ``url`` where fsspec reads it, None for a local path."""
+    name: str
+    url: Optional[str]
+
+
+def _is_url(text: str) -> bool:
+    scheme, found, _ = text.partition("://")
+    return bool(found) and scheme.replace("+", "").replace("-", "").isalnum()
+
+
+def _fsspec() -> Any:
+    try:
+        import fsspec
+    except ImportError:
+        raise ImportError("reading a URL needs fsspec, which Dask reads URLs with (Debian's "
+                          "python3-fsspec, or pip install fsspec)") from None
+    return fsspec
+
+
+def _url_sources(url: str) -> list[Source]:
+    fsspec = _fsspec()
+    fs, path = fsspec.core.url_to_fs(url)
+    local = type(fs).__name__ == "LocalFileSystem"
+    protocol = fs.protocol if isinstance(fs.protocol, str) else fs.protocol[0]
+    found = sorted(fs.glob(path)) if _MAGIC & set(path) else [path]
+    if not found:
+        raise FileNotFoundError(errno.ENOENT, f"no file matches {url}", url)
+    if local:
+        # A file:// URL is a local path: read in place, as a path is.
+        return [Source(p, None) for p in found]
+    urls = [f"{protocol}://{p.split('://')[-1]}" for p in found]
+    return [Source(u, u) for u in urls]
+
+
+def _one(path: Any) -> list[Source]:
+    if isinstance(path, (bytes, bytearray)):
+        raise TypeError("path: a str or os.PathLike, not bytes")
+    try:
+        text = os.fspath(path)
+    except TypeError:
+        raise TypeError(f"path: a path, a glob, a URL or a list of them, not "
+                        f"{type(path).__name__}") from None
+    if isinstance(text, bytes):
+        raise TypeError("path: a str or os.PathLike, not bytes")
+    if _is_url(text):
+        return _url_sources(text)
+    if _MAGIC & set(text) and not os.path.exists(text):
+        found = sorted(glob.glob(os.path.expanduser(text)))
+        files = [f for f in found if not os.path.isdir(f)]
+        if not files:
+            raise FileNotFoundError(errno.ENOENT, f"no file matches {text}", text)
+        return [Source(f, None) for f in files]
+    return [Source(text, None)]
+
+
+def sources_of(path: Any) -> list[Source]:
+    """The exports ``path`` names, in order: a glob's files sorted by name,
+    a list's in its order (each item a path, a glob or a URL), each once."""
+    items = list(path) if isinstance(path, (list, tuple)) else [path]
+    if not items:
+        raise ValueError("path: an empty list names no export")
+    sources: list[Source] = []
+    for item in items:
+        for source in _one(item):
+            if source not in sources:
+                sources.append(source)
+    return sources
+
+
+def local_path(source: Source) -> str:
+    """A local path holding the export: its own, or for a URL fsspec's copy
+    of it in this machine's temporary folder, made the first time it is
+    asked for and kept while the process runs."""
+    if source.url is None:
+        return source.name
+    return str(_fsspec().open_local("simplecache::" + source.url))
+
+
+def size_of(source: Source) -> int:
+    """The export's size in bytes; FileNotFoundError where there is none."""
+    if source.url is None:
+        if os.path.isdir(source.name):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), source.name)
+        if not os.path.isfile(source.name):
+            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), source.name)
+        return os.path.getsize(source.name)
+    fs, path = _fsspec().core.url_to_fs(source.url)
+    if not fs.isfile(path):
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), source.url)
+    return int(fs.size(path))
