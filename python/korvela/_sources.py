@@ -4,9 +4,14 @@ local path to read each by, on whichever machine reads it."""
 
 from __future__ import annotations
 
+import atexit
 import errno
 import glob
+import hashlib
 import os
+import shutil
+import tempfile
+import threading
 from typing import Any, NamedTuple, Optional
 
 _MAGIC = set("*?[")
@@ -83,13 +88,34 @@ def sources_of(path: Any) -> list[Source]:
     return sources
 
 
+_copies: dict[str, str] = {}
+_copying = threading.Lock()
+
+
+def _copies_folder() -> str:
+    folder = tempfile.mkdtemp(prefix="korvela-copies-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    return folder
+
+
 def local_path(source: Source) -> str:
-    """A local path holding the export: its own, or for a URL fsspec's copy
-    of it in this machine's temporary folder, made the first time it is
-    asked for and kept while the process runs."""
+    """A local path holding the export: its own, or for a URL a copy of it
+    in this machine's temporary folder, made the first time it is asked for
+    (whole, or not at all) and kept while the process runs: the reader
+    reads files, and each partition of a remote file reads the same copy."""
     if source.url is None:
         return source.name
-    return str(_fsspec().open_local("simplecache::" + source.url))
+    with _copying:
+        if source.url not in _copies:
+            if not _copies:
+                _copies[""] = _copies_folder()
+            fs, path = _fsspec().core.url_to_fs(source.url)
+            target = os.path.join(_copies[""],
+                                  hashlib.sha256(source.url.encode()).hexdigest() + ".csv")
+            fs.get_file(path, target + ".part")
+            os.replace(target + ".part", target)
+            _copies[source.url] = target
+        return _copies[source.url]
 
 
 def size_of(source: Source) -> int:
