@@ -31,6 +31,11 @@ CLI::Option* AddCsv(CLI::App* sub, Options& o) {
                     "numbers decide)")
         ->option_text("SIGN")
         ->check(CLI::IsMember({",", ".", "comma", "point"}));
+    sub->add_option("--encoding", o.encoding,
+                    "the file's text, cp1252 for a Windows export, read and the results written "
+                    "in it; bytes that are no text of it are refused (default: UTF-8, as is)")
+        ->option_text("ENC")
+        ->needs(csv);
     return csv;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "cli/interrupt.h"
 #include "cli/printing.h"
 #include "csv/csv.h"
+#include "csv/encoding.h"
 #include "csv/numbers.h"
 #include "csv/readwatch.h"
 #include "csv/wholefile.h"
@@ -218,6 +220,21 @@ table::RunSummary RunRows(Calculation calculation, std::istream& in, std::ostrea
     return series->summary;
 }
 
+// Whether a file's first line is UTF-8 text; standard input is taken to be.
+bool HeaderIsUtf8(const std::string& path) {
+    std::ifstream file;
+    if (path == "-" || (file.open(path, std::ios::binary), !file)) {
+        return true;
+    }
+    std::string header;
+    std::getline(file, header);
+    std::istringstream bytes(header);
+    csv::DecodedInput decoded(bytes, "utf-8", path);
+    std::string text;
+    std::getline(decoded.stream(), text);
+    return decoded.problem().empty();
+}
+
 // Whether two paths name one file, as the file system resolves them.
 bool SamePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) {
@@ -276,6 +293,17 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     if (in == nullptr) {
         return kUsage;
     }
+    // Another encoding's file is read as UTF-8 and its results written in it.
+    std::optional<csv::DecodedInput> decoded;
+    if (!o.encoding.empty()) {
+        if (const std::string problem = csv::EncodingProblem("--encoding", o.encoding);
+            !problem.empty()) {
+            std::cerr << "korvela-calc: " << problem << '\n';
+            return kUsage;
+        }
+        decoded.emplace(*in, o.encoding, path == "-" ? std::string("standard input") : path);
+        in = &decoded->stream();
+    }
     // Two outputs into one file would leave only the one written last.
     if (!o.output.empty() && o.output != "-" && SamePath(o.output, o.summaryJson)) {
         std::cerr << "korvela-calc: --output and --summary-json name the same file, " << o.output
@@ -297,16 +325,50 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     table::RunSummary summary;
     std::optional<trend::CheckSeries> series;
     const trend::Zone zone = ZoneOf(o);
+    std::ostream& sink = output ? output->stream() : std::cout;
+    std::optional<csv::EncodedOutput> encoded;
+    if (decoded) {
+        encoded.emplace(sink, o.encoding);
+    }
     try {
-        summary = RunRows(calculation, *in, output ? output->stream() : std::cout, path, settings,
+        summary = RunRows(calculation, *in, encoded ? encoded->stream() : sink, path, settings,
                           o.events ? &zone : nullptr, series);
-    } catch (const table::UsageError&) {
+    } catch (const table::UsageError& e) {
         // A header cut short by Ctrl+C is no fault of the file's.
         if (interrupts.signal() != 0) {
             std::cerr << "korvela-calc: interrupted before the first row\n";
             return 128 + interrupts.signal();
         }
+        // Nor is one the decoding stopped in.
+        if (decoded && !decoded->problem().empty()) {
+            std::cerr << "korvela-calc: " << decoded->problem() << '\n';
+            return kUsage;
+        }
+        if (!decoded && !HeaderIsUtf8(path)) {
+            throw table::UsageError(std::string(e.what()) +
+                                    "; the file's header is no UTF-8 text: --encoding names "
+                                    "its encoding (cp1252 for a Windows export)");
+        }
         throw;
+    }
+    if (decoded) {
+        // The rows end where the text stopped being the encoding's: no result.
+        if (!decoded->problem().empty()) {
+            std::cerr << "korvela-calc: " << decoded->problem() << "; "
+                      << (output ? "nothing written to " + o.output : "the output is incomplete")
+                      << '\n';
+            return kUsage;
+        }
+        summary.bytesRead = decoded->sourceBytes();
+        if (!encoded->finish()) {
+            std::cerr << "korvela-calc: "
+                      << (encoded->problem().empty() ? "could not write the results"
+                                                     : encoded->problem())
+                      << "; "
+                      << (output ? "nothing written to " + o.output : "the output is incomplete")
+                      << '\n';
+            return kRefused;
+        }
     }
     // A signal may also cut a read short, which then looks like the end of
     // the input.

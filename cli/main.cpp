@@ -88,7 +88,8 @@ void FileOptionsOnly(const std::vector<Command>& commands) {
             const bool readings = c.calculation == Calculation::FromConductivity ||
                                   c.calculation == Calculation::Check;
             const bool file = option == c.csv || name == "--column" || name == "--decimal" ||
-                              name == "--output" || name == "--summary-json" || name == "--agent" ||
+                              name == "--encoding" || name == "--output" ||
+                              name == "--summary-json" || name == "--agent" ||
                               std::find(c.alsoForFiles.begin(), c.alsoForFiles.end(), option) !=
                                   c.alsoForFiles.end() ||
                               option == c.app->get_help_ptr() ||

@@ -21,7 +21,8 @@ namespace korvela::cli {
 
 struct Options {
     std::string nh3, n2h4, co2, na, cl, so4, temperature, ph, ph25, sc, cc, dcc, tolerance, csv,
-        output, summaryJson, decimal, compensation, reading, alpha, limits, phAt, agent, zone;
+        output, summaryJson, decimal, compensation, reading, alpha, limits, phAt, agent, zone,
+        encoding;
     // The check's file run also gives the logbook: its events, outages and
     // instruments' entries, as the trend window keeps them.
     bool events = false;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "csv/encoding.h"
 #include "cycle/compensation.h"
 #include "table/arguments.h"
 
@@ -106,6 +107,10 @@ void AddArguments(py::module_& m) {
     m.def("check_dose_target", &CheckDoseTarget, py::arg("ph"), py::arg("ph25"));
     m.def("agent_given", &AgentGiven, py::arg("command"), py::arg("agent"), py::arg("given"));
     m.def("check_tolerance", &CheckTolerance, py::arg("tolerance"));
+    // The refusals of an encoding, in the command's words; Python's codecs
+    // say which it knows.
+    m.def("unknown_encoding", &csv::UnknownEncoding, py::arg("option"), py::arg("name"));
+    m.def("not_ascii_encoding", &csv::NotAsciiEncoding, py::arg("option"), py::arg("name"));
 }
 
 }  // namespace korvela::python

@@ -191,17 +191,14 @@ def codec_of(encoding: Any) -> str:
     try:
         name = codecs.lookup(encoding).name
     except LookupError:
-        raise ValueError(f'encoding: "{encoding}" is no encoding Python knows (such as '
-                         f'"utf-8" or "cp1252")') from None
+        raise ValueError(_korvela.unknown_encoding("encoding", encoding)) from None
     ascii_ = "0123456789 \t\r\n;,.:+-/\"ABCXYZabcxyz"
     try:
         same = ascii_.encode(name) == ascii_.encode("ascii")
     except (UnicodeError, LookupError):
         same = False
     if not same:
-        raise ValueError(f'encoding: "{encoding}" does not write digits and separators as '
-                         f"ASCII does, so no export in it can be read by korvela; save it as "
-                         f"UTF-8 or cp1252")
+        raise ValueError(_korvela.not_ascii_encoding("encoding", encoding))
     return name
 
 

@@ -1131,11 +1131,25 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
         self.assertEqual(frame.attrs["korvela"]["header_lines"], ["Einheit"])
         self.assertEqual(frame["states"].tolist(), [np.nan, "Leitfähigkeit: Gestört"])
         checked = korvela.frame.check(frame, tags, keep_input=False)
-        theirs = subprocess.run([CALC, "check", "--csv", path,
-                                 *[f"--column={k}={v}".encode("cp1252") for k, v in tags.items()]],
-                                capture_output=True, check=True).stdout.decode("cp1252")
-        theirs = pd.read_csv(io.StringIO(theirs), sep=";", dtype=str, keep_default_na=False)
+        mapped = [f"--column={k}={v}" for k, v in tags.items()]
+        # The command named in UTF-8 reads it in its encoding, and writes in it.
+        done = subprocess.run([CALC, "check", "--csv", path, *mapped, "--encoding", "cp1252"],
+                              capture_output=True, check=True)
+        theirs = pd.read_csv(io.StringIO(done.stdout.decode("cp1252")), sep=";", dtype=str,
+                             keep_default_na=False)
         self.assertEqual(checked["error"].tolist(), theirs["error"].tolist())
+        self.assertEqual(theirs["Leitfähigkeit"].tolist(), ["6,4455", "Gestört"])
+        unnamed = subprocess.run([CALC, "check", "--csv", path, *mapped], capture_output=True,
+                                 text=True, check=False)
+        self.assertIn("no column Leitfähigkeit to read sc_us_cm from; the file's header is no "
+                      "UTF-8 text: --encoding names its encoding", unnamed.stderr)
+        for encoding in ("utf-16", "nope"):
+            said = subprocess.run([CALC, "check", "--csv", path, "--encoding", encoding],
+                                  capture_output=True, text=True, check=False)
+            with self.assertRaises(ValueError) as theirs_too:
+                korvela.frame.read(path, encoding=encoding)
+            self.assertEqual((said.returncode, said.stderr),
+                             (2, f"korvela-calc: --{theirs_too.exception}\n"))
         # Written back in it, the command's bytes; what it cannot write is named.
         out = os.path.join(self.folder.name, "checked.csv")
         korvela.frame.to_csv(checked, out, sep=";", decimal=",", encoding="cp1252")
@@ -1155,6 +1169,13 @@ class FilesAsTheCommandReadsAndWritesThem(unittest.TestCase):
             out.write(text.replace("Leitfähigkeit", "SC").encode("cp1252"))
         with self.assertRaisesRegex(ValueError, r"the column 'SC' holds b'Gest\\xf6rt'"):
             korvela.frame.read(path, {"sc_us_cm": "SC"})
+        said = subprocess.run([CALC, "check", "--csv", path, "--column=sc_us_cm=SC",
+                               "--encoding", "utf-8", "--output", path + ".out"],
+                              capture_output=True,
+                              text=True, check=False)
+        self.assertEqual(said.returncode, 2)
+        self.assertIn(f"{path}: line 2 holds b'\\xb5', which is no utf-8 text", said.stderr)
+        self.assertFalse(os.path.exists(path + ".out"))
         with self.assertRaisesRegex(ValueError, "not write digits and separators as ASCII"):
             korvela.frame.read(path, encoding="utf-16")
 
