@@ -29,8 +29,9 @@ def _sign(decimal: Optional[str]) -> str:
 
 
 def _order(dayfirst: Optional[bool]) -> str:
-    return {True: "days before months", False: "months before days"}.get(
-        dayfirst, "no order of slashed dates")  # type: ignore[call-overload]
+    if dayfirst is None:
+        return "no order of slashed dates"
+    return "days before months" if dayfirst else "months before days"
 
 
 def _times(frame: pd.DataFrame) -> str:

@@ -19,9 +19,16 @@ _MAGIC = set("*?[")
 
 class Source(NamedTuple):
     """One export: ``name`` as the caller named it (or as its glob found
-    it), and ``url`` where fsspec reads it, None for a local path."""
+    it), and ``url`` where fsspec reads it, or for a local file its absolute
+    path: a Dask worker in a working folder of its own reads the file the
+    caller named, not one of that name in its folder."""
     name: str
     url: Optional[str]
+    path: str = ""
+
+
+def _local(name: str) -> Source:
+    return Source(name, None, os.path.abspath(os.path.expanduser(name)))
 
 
 def _is_url(text: str) -> bool:
@@ -48,7 +55,7 @@ def _url_sources(url: str) -> list[Source]:
         raise FileNotFoundError(errno.ENOENT, f"no file matches {url}", url)
     if local:
         # A file:// URL is a local path: read in place, as a path is.
-        return [Source(p, None) for p in found]
+        return [_local(p) for p in found]
     urls = [f"{protocol}://{p.split('://')[-1]}" for p in found]
     return [Source(u, u) for u in urls]
 
@@ -70,8 +77,8 @@ def _one(path: Any) -> list[Source]:
         files = [f for f in found if not os.path.isdir(f)]
         if not files:
             raise FileNotFoundError(errno.ENOENT, f"no file matches {text}", text)
-        return [Source(f, None) for f in files]
-    return [Source(text, None)]
+        return [_local(f) for f in files]
+    return [_local(text)]
 
 
 def sources_of(path: Any) -> list[Source]:
@@ -104,7 +111,7 @@ def local_path(source: Source) -> str:
     (whole, or not at all) and kept while the process runs: the reader
     reads files, and each partition of a remote file reads the same copy."""
     if source.url is None:
-        return source.name
+        return source.path
     with _copying:
         if source.url not in _copies:
             if not _copies:
@@ -121,11 +128,11 @@ def local_path(source: Source) -> str:
 def size_of(source: Source) -> int:
     """The export's size in bytes; FileNotFoundError where there is none."""
     if source.url is None:
-        if os.path.isdir(source.name):
+        if os.path.isdir(source.path):
             raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), source.name)
-        if not os.path.isfile(source.name):
+        if not os.path.isfile(source.path):
             raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), source.name)
-        return os.path.getsize(source.name)
+        return os.path.getsize(source.path)
     fs, path = _fsspec().core.url_to_fs(source.url)
     if not fs.isfile(path):
         raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), source.url)

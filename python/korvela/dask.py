@@ -14,6 +14,7 @@ when these functions are called.
 
 from __future__ import annotations
 
+import os
 from typing import Any, Mapping, NamedTuple, Optional, Union
 
 import pandas as pd
@@ -177,15 +178,15 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     codec = _files.codec_of(encoding)
     files: list[_File] = []
     heads: list[pd.DataFrame] = []
-    for source in sources:
-        size = _sources.size_of(source)
+    for each in sources:
+        size = _sources.size_of(each)
         # Each file's start decides for all its partitions, as it does for the command.
-        head, notes = _files.read_export(_sources.local_path(source), mapping, zone, decimal,
+        head, notes = _files.read_export(_sources.local_path(each), mapping, zone, decimal,
                                          dayfirst, None, 0, min(size, 1 << 20), codec)
         decided = head.attrs["korvela"]
         for note in notes:
-            _said.warn(note if len(sources) == 1 else f"{source.name}: {note}")
-        files.append(_File(source, size, decided["decimal"], decided["dayfirst"]))
+            _said.warn(note if len(sources) == 1 else f"{each.name}: {note}")
+        files.append(_File(each, size, decided["decimal"], decided["dayfirst"]))
         heads.append(head)
     names = [source.name for source in sources]
     if len(sources) > 1:
@@ -193,7 +194,7 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
             _said.warn(note)
         meta = _combined.combined(names, [h.iloc[:0] for h in heads])
         # The source column stays the last, after the states.
-        source = (str(meta.columns[-1]), names)
+        source: Optional[tuple[str, list[str]]] = (str(meta.columns[-1]), names)
         meta = _part_meta(meta, len(meta.columns) - 1)
     else:
         meta, source = _part_meta(heads[0], len(heads[0].columns)), None
@@ -303,6 +304,8 @@ def to_csv(frame: Any, pattern: str, *, sep: str = ",", decimal: str = ".",
     _files.check_not_compressed(pattern)
     if "*" not in pattern:
         raise ValueError('pattern: a path with one "*", which becomes each partition\'s number')
+    # The caller's folder, not each worker's own, holds a relative pattern's files.
+    pattern = os.path.abspath(os.path.expanduser(os.fspath(pattern)))
     width = len(str(max(frame.npartitions - 1, 0)))
     paths = [pattern.replace("*", str(i).zfill(width)) for i in range(frame.npartitions)]
 

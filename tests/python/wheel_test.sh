@@ -130,4 +130,6 @@ done
 # The package's own code, as strictly (pandas and dask ship no types).
 (cd "$work/src/python" && "$python" -m mypy --strict --ignore-missing-imports --no-incremental \
     --cache-dir=/dev/null -p korvela)
+# The same wheel on a cluster of fresh environments, this one the client's.
+bash "$(dirname "${BASH_SOURCE[0]}")/cluster_test.sh" "$source" "$calc" "${wheels[0]}" "$work/venv"
 echo "wheel: $wheel passed"
