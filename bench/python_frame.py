@@ -6,9 +6,12 @@ state words, its clock on standard time all year), each reading the file and wri
 - pandas: ``korvela.frame.read``, ``check(..., keep_input=False)``,
   ``korvela.frame.to_csv``;
 - with --dask, the Dask recipe on a LocalCluster of two worker processes of
-  one thread each: ``korvela.dask.read``, ``map_partitions(check, ...,
-  threads=1)``, ``korvela.dask.to_csv``; the cluster is started once, as a
-  data team's runs beside it.
+  one thread each: ``korvela.dask.read``, ``korvela.dask.check(...,
+  threads=1)``, ``korvela.dask.to_csv``; alone, with the summary computed
+  after the write, and with the write and the summary in one
+  ``dask.compute``, each on a cluster of its own started once (so that
+  each one's workers' peak memory is its own), as a data team's runs
+  beside it.
 
 Runs alternate, so that the machine's noise falls on all alike; medians and
 ratios to the command are printed, with the peak memory of each (for Dask,
@@ -57,6 +60,7 @@ print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024, flush=True)
 # The Dask recipe on a cluster of two worker processes started once.
 DASK = f"""
 import resource, sys, time, warnings
+import dask
 from dask.distributed import Client, LocalCluster
 import korvela.dask, korvela.frame
 
@@ -72,10 +76,17 @@ if __name__ == "__main__":
             start = time.perf_counter()
             export = korvela.dask.read(sys.argv[1], {TAGS!r}, zone="UTC+01:00",
                                        blocksize={blocksize!r})
-            checked = korvela.frame.map_partitions(korvela.frame.check, export,
-                                                   columns={TAGS!r}, keep_input=False,
-                                                   threads=1)
-            korvela.dask.to_csv(checked, sys.argv[2], sep=";", decimal=",")
+            checked = korvela.dask.check(export, columns={TAGS!r}, keep_input=False,
+                                         threads=1)
+            if sys.argv[3] == "write":
+                korvela.dask.to_csv(checked, sys.argv[2], sep=";", decimal=",")
+            elif sys.argv[3] == "after":
+                korvela.dask.to_csv(checked, sys.argv[2], sep=";", decimal=",")
+                korvela.dask.summary(checked)
+            else:
+                dask.compute(korvela.dask.to_csv(checked, sys.argv[2], sep=";", decimal=",",
+                                                 compute=False),
+                             korvela.dask.summary(checked, compute=False))
             print(time.perf_counter() - start, export.npartitions, flush=True)
         print(" ".join(str(v) for v in client.run(peak).values()), flush=True)
 """
@@ -119,16 +130,20 @@ with tempfile.TemporaryDirectory() as folder:
     print(f"{rows} rows, {os.path.getsize(path) / 1e6:.0f} MB, {cores} cores")
     pandas = subprocess.Popen([python, "-c", PANDAS, path, os.path.join(folder, "pandas.csv")],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    cluster = subprocess.Popen(
-        [python, "-c", DASK, path, os.path.join(folder, "dask-*.csv")], stdin=subprocess.PIPE,
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True) if dask else None
-    theirs, ours, distributed, partitions = [], [], [], 0
+    modes = {"write": "the write alone", "after": "the summary after the write",
+             "one-pass": "the write and the summary in one pass"} if dask else {}
+    clusters = {mode: subprocess.Popen(
+        [python, "-c", DASK, path, os.path.join(folder, f"{mode}-*.csv"), mode],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        for mode in modes}
+    theirs, ours, partitions = [], [], 0
+    distributed: dict[str, list[float]] = {mode: [] for mode in modes}
     for _ in range(runs):
         theirs.append(command_seconds(path, os.path.join(folder, "command.csv")))
         ours.append(float(go(pandas)[0]))
-        if cluster is not None:
+        for mode, cluster in clusters.items():
             seconds, partitions = go(cluster)
-            distributed.append(float(seconds))
+            distributed[mode].append(float(seconds))
     pandas_peak = finish(pandas)[0]
     command = statistics.median(theirs)
     print(f"korvela-calc check --output:             median {command:6.2f} s, peak "
@@ -136,9 +151,9 @@ with tempfile.TemporaryDirectory() as folder:
     seconds = statistics.median(ours)
     print(f"frame.read + check + frame.to_csv:       median {seconds:6.2f} s, "
           f"{seconds / command:.2f} x the command, peak {pandas_peak} MB")
-    if cluster is not None:
+    for mode, cluster in clusters.items():
         workers = finish(cluster)
-        seconds = statistics.median(distributed)
-        print(f"Dask recipe, 2 workers, {partitions} partitions of {blocksize}: median "
-              f"{seconds:6.2f} s, {seconds / command:.2f} x the command, peak a worker "
-              f"{' and '.join(workers)} MB")
+        seconds = statistics.median(distributed[mode])
+        print(f"Dask recipe, 2 workers, {partitions} partitions of {blocksize}, "
+              f"{modes[mode]}: median {seconds:6.2f} s, {seconds / command:.2f} x the command, "
+              f"peak a worker {' and '.join(workers)} MB")

@@ -220,6 +220,89 @@ table::RunSummary RunRows(Calculation calculation, std::istream& in, std::ostrea
     return series->summary;
 }
 
+bool SamePath(const std::string& a, const std::string& b);
+
+// The files of --output and --summary-json, where given, opened; false,
+// said, where one cannot be.
+bool OpenOutputs(const Options& o, std::optional<csv::WholeFile>& output,
+                 std::optional<csv::WholeFile>& summaryJson) {
+    // Two outputs into one file would leave only the one written last.
+    if (!o.output.empty() && o.output != "-" && SamePath(o.output, o.summaryJson)) {
+        std::cerr << "korvela-calc: --output and --summary-json name the same file, " << o.output
+                  << ": each needs its own\n";
+        return false;
+    }
+    // "-" is standard output, as for --csv standard input.
+    const std::string& outputPath = o.output == "-" ? std::string() : o.output;
+    for (auto [wanted, name] : {std::pair{&output, &outputPath}, {&summaryJson, &o.summaryJson}}) {
+        if (!name->empty() && !wanted->emplace(*name).opened()) {
+            std::cerr << "korvela-calc: " << (*wanted)->problem() << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+// With --encoding, the input read through its decoder; false, said, where
+// the encoding is refused.
+bool Decoded(const Options& o, std::istream*& in, std::optional<csv::DecodedInput>& decoded) {
+    if (o.encoding.empty()) {
+        return true;
+    }
+    if (const std::string problem = csv::EncodingProblem("--encoding", o.encoding);
+        !problem.empty()) {
+        std::cerr << "korvela-calc: " << problem << '\n';
+        return false;
+    }
+    decoded.emplace(*in, o.encoding, o.csv == "-" ? std::string("standard input") : o.csv);
+    in = &decoded->stream();
+    return true;
+}
+
+// After the rows of a file read through a decoder: 0, or the status of
+// what went wrong, said with what became of the output (`lost`).
+int FinishTranscoding(std::optional<csv::DecodedInput>& decoded,
+                      std::optional<csv::EncodedOutput>& encoded, table::RunSummary& summary,
+                      const std::string& lost) {
+    if (!decoded) {
+        return 0;
+    }
+    // The rows end where the text stopped being the encoding's: no result.
+    if (!decoded->problem().empty()) {
+        std::cerr << "korvela-calc: " << decoded->problem() << "; " << lost << '\n';
+        return kUsage;
+    }
+    // The file's own bytes, which the watch for a file cut under the reading counts.
+    summary.bytesRead = decoded->sourceBytes();
+    if (!encoded->finish()) {
+        std::cerr << "korvela-calc: "
+                  << (encoded->problem().empty() ? "could not write the results"
+                                                 : encoded->problem())
+                  << "; " << lost << '\n';
+        return kRefused;
+    }
+    return 0;
+}
+
+bool HeaderIsUtf8(const std::string& path);
+
+// A header refused: where the decoding stopped in it, that is said (the
+// status returned); where it is no UTF-8 and was read as it is, the refusal
+// says so; rethrown otherwise.
+int RefusedHeader(const table::UsageError& e, const std::optional<csv::DecodedInput>& decoded,
+                  const std::string& path) {
+    if (decoded && !decoded->problem().empty()) {
+        std::cerr << "korvela-calc: " << decoded->problem() << '\n';
+        return kUsage;
+    }
+    if (!decoded && !HeaderIsUtf8(path)) {
+        throw table::UsageError(std::string(e.what()) +
+                                "; the file's header is no UTF-8 text: --encoding names its "
+                                "encoding (cp1252 for a Windows export)");
+    }
+    throw;  // the exception being handled, as it is
+}
+
 // Whether a file's first line is UTF-8 text; standard input is taken to be.
 bool HeaderIsUtf8(const std::string& path) {
     std::ifstream file;
@@ -293,32 +376,14 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
     if (in == nullptr) {
         return kUsage;
     }
-    // Another encoding's file is read as UTF-8 and its results written in it.
     std::optional<csv::DecodedInput> decoded;
-    if (!o.encoding.empty()) {
-        if (const std::string problem = csv::EncodingProblem("--encoding", o.encoding);
-            !problem.empty()) {
-            std::cerr << "korvela-calc: " << problem << '\n';
-            return kUsage;
-        }
-        decoded.emplace(*in, o.encoding, path == "-" ? std::string("standard input") : path);
-        in = &decoded->stream();
-    }
-    // Two outputs into one file would leave only the one written last.
-    if (!o.output.empty() && o.output != "-" && SamePath(o.output, o.summaryJson)) {
-        std::cerr << "korvela-calc: --output and --summary-json name the same file, " << o.output
-                  << ": each needs its own\n";
+    if (!Decoded(o, in, decoded)) {
         return kUsage;
     }
     std::optional<csv::WholeFile> output;
     std::optional<csv::WholeFile> summaryJson;
-    // "-" is standard output, as for --csv standard input.
-    const std::string& outputPath = o.output == "-" ? std::string() : o.output;
-    for (auto [wanted, name] : {std::pair{&output, &outputPath}, {&summaryJson, &o.summaryJson}}) {
-        if (!name->empty() && !wanted->emplace(*name).opened()) {
-            std::cerr << "korvela-calc: " << (*wanted)->problem() << '\n';
-            return kUsage;
-        }
+    if (!OpenOutputs(o, output, summaryJson)) {
+        return kUsage;
     }
     settings.cancel = interrupts.stop();
     const csv::ReadWatch watch(path == "-" ? std::string() : path);
@@ -339,47 +404,21 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
             std::cerr << "korvela-calc: interrupted before the first row\n";
             return 128 + interrupts.signal();
         }
-        // Nor is one the decoding stopped in.
-        if (decoded && !decoded->problem().empty()) {
-            std::cerr << "korvela-calc: " << decoded->problem() << '\n';
-            return kUsage;
-        }
-        if (!decoded && !HeaderIsUtf8(path)) {
-            throw table::UsageError(std::string(e.what()) +
-                                    "; the file's header is no UTF-8 text: --encoding names "
-                                    "its encoding (cp1252 for a Windows export)");
-        }
-        throw;
+        return RefusedHeader(e, decoded, path);
     }
-    if (decoded) {
-        // The rows end where the text stopped being the encoding's: no result.
-        if (!decoded->problem().empty()) {
-            std::cerr << "korvela-calc: " << decoded->problem() << "; "
-                      << (output ? "nothing written to " + o.output : "the output is incomplete")
-                      << '\n';
-            return kUsage;
-        }
-        summary.bytesRead = decoded->sourceBytes();
-        if (!encoded->finish()) {
-            std::cerr << "korvela-calc: "
-                      << (encoded->problem().empty() ? "could not write the results"
-                                                     : encoded->problem())
-                      << "; "
-                      << (output ? "nothing written to " + o.output : "the output is incomplete")
-                      << '\n';
-            return kRefused;
-        }
-    }
+    const std::string lost =
+        output ? "nothing written to " + o.output : std::string("the output is incomplete");
     // A signal may also cut a read short, which then looks like the end of
     // the input.
     if (summary.cancelled || interrupts.signal() != 0) {
         // What was written stops at a row boundary and looks finished: say
         // that it is not, or, writing a file, leave none.
         std::cerr << "korvela-calc: interrupted after " << Grouped(summary.rows)
-                  << (summary.rows == 1 ? " row; " : " rows; ")
-                  << (output ? "nothing written to " + o.output : "the output is incomplete")
-                  << '\n';
+                  << (summary.rows == 1 ? " row; " : " rows; ") << lost << '\n';
         return 128 + interrupts.signal();
+    }
+    if (const int status = FinishTranscoding(decoded, encoded, summary, lost); status != 0) {
+        return status;
     }
     if (const int status = Deliver(output, o.output, summary, watch, path); status != 0) {
         return status;
