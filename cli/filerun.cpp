@@ -286,21 +286,21 @@ int FinishTranscoding(std::optional<csv::DecodedInput>& decoded,
 
 bool HeaderIsUtf8(const std::string& path);
 
-// A header refused: where the decoding stopped in it, that is said (the
-// status returned); where it is no UTF-8 and was read as it is, the refusal
-// says so; rethrown otherwise.
-int RefusedHeader(const table::UsageError& e, const std::optional<csv::DecodedInput>& decoded,
-                  const std::string& path) {
+// What a refusal of the header adds: where the decoding stopped in it,
+// that alone is said (a status, 0 otherwise); where the header is no UTF-8
+// and was read as it is, `more` says so.
+int RefusedHeader(const std::optional<csv::DecodedInput>& decoded, const std::string& path,
+                  std::string& more) {
     if (decoded && !decoded->problem().empty()) {
         std::cerr << "korvela-calc: " << decoded->problem() << '\n';
         return kUsage;
     }
     if (!decoded && !HeaderIsUtf8(path)) {
-        throw table::UsageError(std::string(e.what()) +
-                                "; the file's header is no UTF-8 text: --encoding names its "
-                                "encoding (cp1252 for a Windows export)");
+        more =
+            "; the file's header is no UTF-8 text: --encoding names its encoding (cp1252 "
+            "for a Windows export)";
     }
-    throw;  // the exception being handled, as it is
+    return 0;
 }
 
 // Whether a file's first line is UTF-8 text; standard input is taken to be.
@@ -404,7 +404,14 @@ int RunCsvFile(Calculation calculation, const Options& o, const std::string& com
             std::cerr << "korvela-calc: interrupted before the first row\n";
             return 128 + interrupts.signal();
         }
-        return RefusedHeader(e, decoded, path);
+        std::string more;
+        if (const int status = RefusedHeader(decoded, path, more); status != 0) {
+            return status;
+        }
+        if (!more.empty()) {
+            throw table::UsageError(std::string(e.what()) + more);
+        }
+        throw;
     }
     const std::string lost =
         output ? "nothing written to " + o.output : std::string("the output is incomplete");
