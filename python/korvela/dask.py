@@ -101,6 +101,10 @@ def _no_states(rows: int) -> pd.Categorical:
     return pd.Categorical([None] * rows, categories=pd.Index([], dtype=object))
 
 
+def _wall_clock(head: pd.DataFrame) -> bool:
+    return isinstance(head.index, pd.DatetimeIndex) and head.index.tz is None
+
+
 def _edge_time(frame: pd.DataFrame, first: bool) -> Any:
     """The first (or last) time of a frame's rows; None where it has none."""
     times = frame.index
@@ -163,7 +167,8 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     ``loc`` by time and joins know where to look; where those times do not
     increase, a KorvelaWarning says so and the divisions stay unknown, and a
     partition whose rows go back before its first time, found as it is
-    read, raises ValueError. ``encoding`` as for ``korvela.frame.read``.
+    read, raises ValueError. Wall-clock times (no ``zone``) go back in
+    autumn, so their divisions stay unknown. ``encoding`` as for ``korvela.frame.read``.
     ``threads``: cores a partition is read with (one a Dask worker thread;
     None for all).
     """
@@ -202,7 +207,13 @@ def read(path: Any, columns: Optional[Mapping[str, str]] = None, *, zone: Option
     parts = [(k, start, min(file.size, start + block)) for k, file in enumerate(files)
              for start in range(0, max(file.size, 1), block)]
     divisions: Optional[list[Any]] = None
-    if calculate_divisions:
+    if calculate_divisions and _wall_clock(heads[0]):
+        # A wall clock goes back an hour each autumn: no partition's first
+        # time bounds the rows after it.
+        _said.warn("the divisions are left unknown: the rows' times are wall-clock times, which "
+                   'go back when a clock is set back; zone= ("Europe/Berlin", or "UTC" for a '
+                   "file in UTC) gives instants, and known divisions")
+    elif calculate_divisions:
         divisions, parts, why = _divisions(files, parts, plan)
         if divisions is None:
             _said.warn(f"the divisions are left unknown: {why}")

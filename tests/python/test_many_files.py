@@ -180,6 +180,21 @@ class AYearOfMonthlyExports(unittest.TestCase):
                                     calculate_divisions=False)
         self.assertFalse(unknown.known_divisions)
         self.assertEqual(len(unknown.compute(scheduler="sync")), len(lines) - 3)
+        # A local wall clock across both changes: read as instants in its
+        # zone, the divisions are known; as written, they go back in autumn.
+        local = pd.date_range("2026-03-28", "2026-03-30", freq="min", tz="Europe/Berlin").append(
+            pd.date_range("2026-10-24", "2026-10-26", freq="min", tz="Europe/Berlin"))
+        path = os.path.join(self.folder.name, "local.csv")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write("time;sc_us_cm;cc_us_cm;ph\n" + "".join(
+                f"{t:%Y-%m-%d %H:%M};6,4455;0,5584;9,45\n" for t in local))
+        zoned = korvela.dask.read(path, zone="Europe/Berlin", blocksize=7000)
+        self.assertTrue(zoned.known_divisions)
+        self.assertEqual(len(zoned.compute(scheduler="sync")), len(local))
+        with self.assertWarnsRegex(korvela.KorvelaWarning, "wall-clock times, which go back"):
+            wall = korvela.dask.read(path, blocksize=7000)
+        self.assertFalse(wall.known_divisions)
+        self.assertEqual(len(wall.compute(scheduler="sync")), len(local))
 
 
 class WhatIsReadIsSaid(unittest.TestCase):
