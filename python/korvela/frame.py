@@ -286,13 +286,14 @@ def read(path: Any, columns: Columns = None, *, zone: Optional[str] = None,
             _said.warn(note)
         return frame
     sizes = [_sources.size_of(source) for source in sources]
+    total = sum(sizes)
     report = _files.progress_reporter(progress, f"reading {len(sources)} files")
     frames = []
     for k, source in enumerate(sources):
         # One bar over all the files: each file's bytes after the files before it.
         before = sum(sizes[:k])
         each = None if report is None else \
-            (lambda done, _, before=before: report(before + done, sum(sizes)))
+            (lambda done, _, before=before: report(before + done, total))
         with korvela.threads(threads):
             frame, notes = _files.read_export(_sources.local_path(source), columns, zone,
                                               decimal, dayfirst, each, encoding=codec)
