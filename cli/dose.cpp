@@ -29,9 +29,12 @@ int RunDose(const Options& o) {
     std::cout << '\n';
     AgentLines(agent, r.agent, " dose");
     if (at25 && t != cycle::kReferenceTemperatureC) {
-        Line("pH " + At(t), csv::FormatPh(r.ph));
+        PhLine(t, r.ph, r.phNeutral);
+    } else if (t > cycle::kMaxCellTemperatureC) {
+        Line("neutral " + At(t), csv::FormatPh(r.phNeutral));
     }
     ConductivityLines(r.at25, r.atT, t);
+    ExtrapolatedLine(r.extrapolatedAboveC);
     return 0;
 }
 

@@ -29,8 +29,9 @@ using korvela::cli::Options;
 using korvela::table::Calculation;
 
 constexpr const char* kFooter =
-    R"(Amounts are in ppb (µg/L), conductivities in µS/cm at 25 °C and the
-temperature in °C (0 to 100, default 25). A number may carry a decimal
+    R"(Amounts are in ppb (µg/kg), conductivities in µS/cm at 25 °C and the
+temperature in °C (0 to 350, default 25; conductivities at the temperature
+to 100, where analyser cells measure). A number may carry a decimal
 point or a decimal comma.
 
 Sodium, chloride and sulfate (--na, --cl, --so4) are ppb of the ions, the

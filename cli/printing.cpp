@@ -67,10 +67,26 @@ void ConductivityLines(const cycle::Conductivities& at25, const cycle::Conductiv
     Line("SC at 25 °C", FormatSignificant(at25.sc, 4), "µS/cm");
     Line("CC at 25 °C", FormatSignificant(at25.cc, 4), "µS/cm");
     Line("DCC at 25 °C", FormatSignificant(at25.dcc, 4), "µS/cm");
-    if (t != cycle::kReferenceTemperatureC) {
+    // Above 100 °C no analyser cell measures: no conductivity there.
+    if (t != cycle::kReferenceTemperatureC && t <= cycle::kMaxCellTemperatureC) {
         Line("SC " + At(t), FormatSignificant(atT.sc, 4), "µS/cm");
         Line("CC " + At(t), FormatSignificant(atT.cc, 4), "µS/cm");
         Line("DCC " + At(t), FormatSignificant(atT.dcc, 4), "µS/cm");
+    }
+}
+
+void PhLine(double t, double ph, double phNeutral) {
+    // Above 100 °C, where neutral water's pH is far from 7, it stands beside.
+    if (t > cycle::kMaxCellTemperatureC) {
+        Line("pH " + At(t), csv::FormatPh(ph) + ", neutral " + csv::FormatPh(phNeutral));
+    } else {
+        Line("pH " + At(t), csv::FormatPh(ph));
+    }
+}
+
+void ExtrapolatedLine(double aboveC) {
+    if (const std::string text = cycle::ExtrapolatedText(aboveC); !text.empty()) {
+        std::cout << "  " << text << '\n';
     }
 }
 

@@ -25,6 +25,12 @@ std::string Grouped(std::uint64_t n);
 std::string Besides(const cycle::Amounts& a);
 
 // SC, CC and DCC at 25 °C, and where the sample is when that is elsewhere.
+// The pH at the sample's temperature, above 100 °C with neutral water's
+// beside it.
+void PhLine(double t, double ph, double phNeutral);
+// What the figures say where a fit is used beyond its range; nothing where
+// every fit holds.
+void ExtrapolatedLine(double aboveC);
 void ConductivityLines(const cycle::Conductivities& at25, const cycle::Conductivities& atT,
                        double t);
 

@@ -32,11 +32,12 @@ int RunSample(const Options& o) {
     std::cout << "NH3 " << FormatGeneral(amounts.nh3Ppb) << " ppb, N2H4 "
               << FormatGeneral(amounts.n2h4Ppb) << " ppb, CO2 " << FormatGeneral(amounts.co2Ppb)
               << " ppb" << Besides(amounts) << ' ' << At(t) << '\n';
-    Line("pH " + At(t), csv::FormatPh(r.ph));
+    PhLine(t, r.ph, r.phNeutral);
     if (t != cycle::kReferenceTemperatureC) {
         Line("pH at 25 °C", csv::FormatPh(r.ph25));
     }
     ConductivityLines(r.at25, r.atT, t);
+    ExtrapolatedLine(r.extrapolatedAboveC);
     return 0;
 }
 

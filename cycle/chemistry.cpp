@@ -2,6 +2,7 @@
 #include "cycle/chemistry.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "cycle/figures.h"
@@ -46,6 +47,8 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     r.totals = totals;
     r.species = Speciate(totals, k);
     r.ph = PhOf(r.species);
+    r.phNeutral = NeutralPh(k);
+    r.extrapolatedAboveC = ExtrapolatedAbove(totals, temperatureC);
     const Ions at25 = temperatureC == kReferenceTemperatureC
                           ? r.species
                           : Speciate(totals, ConstantsAt25(), GuessAt25(r.species.h, k));
@@ -61,6 +64,11 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
         r.atT = r.at25;
         return r;
     }
+    if (temperatureC > kMaxCellTemperatureC) {
+        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        r.atT = {kNone, kNone, kNone};
+        return r;
+    }
     const Conductances l = ConductancesAt(temperatureC);
     r.atT.sc = ConductivityOf(r.species, l);
     r.atT.cc = cations ? ConductivityOf(Speciate(detail::CationExchanged(totals), k), l) : r.atT.sc;
@@ -68,7 +76,56 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     return r;
 }
 
+// The agent (ppb) that brings the water to a pH: at a fixed [H+] the
+// balance is linear in the agent, and the [H+] follows from the pH with the
+// activity coefficient of the dosed water's ionic strength, which the passes
+// settle.
+double DoseFor(double targetPh, const Totals& water, const Constants& k, const Agent& agent) {
+    constexpr int kMaxPasses = 30;
+    constexpr double kTolerance = 1e-6;
+    const double activity = std::pow(10.0, -targetPh);
+    double strength = 0;
+    double ppb = 0;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        const Constants c = detail::AtIonicStrength(k, strength);
+        ppb = detail::AgentAt(activity / c.gammaH, water, c, agent);
+        if (!(ppb <= kMaxNh3Ppb)) {
+            return ppb;
+        }
+        const double next =
+            detail::IonicStrength(Speciate(detail::WithAgent(water, agent, ppb), k));
+        const bool settled = std::fabs(next - strength) <= kTolerance * next;
+        strength = next;
+        if (settled) {
+            break;
+        }
+    }
+    return ppb;
+}
+
 }  // namespace
+
+double ExtrapolatedAbove(const Totals& totals, double temperatureC) {
+    double above = temperatureC > kFitsToC ? kFitsToC : std::numeric_limits<double>::quiet_NaN();
+    for (const Solute& solute : Solutes()) {
+        if (totals.*solute.molar > 0 && temperatureC > solute.measuredToC &&
+            !(above <= solute.measuredToC)) {
+            above = solute.measuredToC;
+        }
+    }
+    return above;
+}
+
+std::string ExtrapolatedText(double aboveC) {
+    if (std::isnan(aboveC)) {
+        return {};
+    }
+    std::string text = "extrapolated above " + FigureText(aboveC) + " °C";
+    if (aboveC >= kFitsToC) {
+        text += ", where pKw is uncertain by 0.1 to 0.4";
+    }
+    return text;
+}
 
 SampleResult Sample(const Amounts& amounts, double temperatureC) {
     return TrySample(amounts, temperatureC).value();
@@ -105,9 +162,7 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
         return k.refusal();
     }
     const bool at25 = targetAt == TargetAt::Reference;
-    // The dose follows from the target directly, no root finding needed.
-    const double ppb =
-        detail::AgentAt(std::pow(10.0, -targetPh), *water0, at25 ? ConstantsAt25() : *k, agent);
+    const double ppb = DoseFor(targetPh, *water0, at25 ? ConstantsAt25() : *k, agent);
     if (!(ppb <= kMaxNh3Ppb)) {
         return Refused("pH " + FigureText(targetPh) + (at25 ? " at 25 °C" : "") +
                        " is not reached with up to " + LimitText(kMaxNh3Ppb) + " ppb " +
@@ -120,7 +175,9 @@ Result<DoseResult> TryDose(double targetPh, const Amounts& water, double tempera
         return DoseResult{.nh3Ppb = dose.nh3Ppb,
                           .agent = dose,
                           .ph = dosed.ph,
+                          .phNeutral = dosed.phNeutral,
                           .ph25 = dosed.ph25,
+                          .extrapolatedAboveC = dosed.extrapolatedAboveC,
                           .at25 = dosed.at25,
                           .atT = dosed.atT};
     });

@@ -19,7 +19,12 @@ namespace korvela::cycle {
 
 inline constexpr double kReferenceTemperatureC = 25.0;
 inline constexpr double kMinTemperatureC = 0.0;
-inline constexpr double kMaxTemperatureC = 100.0;
+inline constexpr double kMaxTemperatureC = 350.0;
+// Conductivities at a temperature are worked out where analyser cells
+// measure; the LLNL database's fits end at 300 °C, and IAPWS R11-07 is
+// uncertain by 0.1 to 0.4 in pKw above it.
+inline constexpr double kMaxCellTemperatureC = 100.0;
+inline constexpr double kFitsToC = 300.0;
 
 // The largest amounts taken. 2.5E8 ppb ammonia is the window's limit and the
 // end of the dose search; 1E9 ppb (1 µg/kg is 1 ppb) is the whole sample.
@@ -55,8 +60,10 @@ Result<Totals> TryTotalsOf(const Amounts& amounts);
 // keeps a bracket of the root. Totals must be finite and not negative.
 Ions Speciate(const Totals& totals, const Constants& k, double guess = 0);
 
-// -log10 [H+].
+// -log10 a(H+).
 double PhOf(const Ions& s);
+// The pH of neutral water at the constants' temperature, pKw / 2.
+double NeutralPh(const Constants& k);
 
 // Conductivity in µS/cm from the limiting molar ionic conductivities at 25 °C.
 double ConductivityOf(const Ions& s);
@@ -68,7 +75,13 @@ double ConductivityOf(const Ions& s);
 // water and conductivity per volume. At 25 °C they are the 25 °C values and 1,
 // so every 25 °C figure stays what it was.
 struct Conductances : Ions {
-    double density = 1;  // ρ(T) / ρ(25 °C)
+    double density = 1;  // of water, kg/L
+    // Onsager's relaxation coefficient (L/mol)^½ and the electrophoretic one
+    // of a singly charged ion, S·cm²/mol·(L/mol)^½, and the Debye–Hückel B:
+    // where set, a conductivity is lowered at the solution's ionic strength.
+    double relaxation = 0;
+    double electrophoresis = 0;
+    double dhB = 0;
 };
 // Throws InputError outside 0 to 100 °C.
 Conductances ConductancesAt(double temperatureC);
@@ -122,12 +135,23 @@ double PureWaterConductivity(double temperatureC);
 // or an input is not a number.
 double ShortcutPh(double scUsCm, double ccUsCm);
 
+// Where a figure rests on a fit used beyond the range it holds over: the
+// lowest end of range the temperature passes among the solutes present, or
+// the fits' end above 300 °C; NaN where every fit holds.
+double ExtrapolatedAbove(const Totals& totals, double temperatureC);
+// What the figures say of it: "extrapolated above 50 °C"; above 300 °C that
+// pKw is uncertain too. Empty for NaN.
+std::string ExtrapolatedText(double aboveC);
+
 struct SampleResult {
-    double ph = 0;    // at the sample's temperature
-    double ph25 = 0;  // at 25 °C
+    double ph = 0;                  // at the sample's temperature
+    double phNeutral = 0;           // of neutral water there
+    double ph25 = 0;                // at 25 °C
+    double extrapolatedAboveC = 0;  // ExtrapolatedAbove
     // SC, CC and DCC in µS/cm at 25 °C, and at the sample's temperature (CC
     // and DCC of the exchanger's effluent at that temperature): the 25 °C
-    // figures where that is the sample's.
+    // figures where that is the sample's, NaN above 100 °C, where no cell
+    // measures.
     Conductivities at25;
     Conductivities atT;
     Ions species;  // at the sample's temperature
@@ -147,7 +171,9 @@ struct DoseResult {
     double nh3Ppb = 0;  // the agent's ammonia
     Amounts agent;      // each solute of the agent, ppb
     double ph = 0;      // of the dosed water at the sample's temperature
-    double ph25 = 0;    // and at 25 °C
+    double phNeutral = 0;
+    double ph25 = 0;  // and at 25 °C
+    double extrapolatedAboveC = 0;
     // Of the dosed water, µS/cm: at 25 °C and at the sample's temperature.
     Conductivities at25;
     Conductivities atT;
@@ -218,6 +244,8 @@ struct ConductivityResult {
     // reading given as a 25 °C value (NaN when that temperature is beyond 0
     // to 100 °C); the 25 °C pH when that is where the SC was taken.
     double phT = 0;
+    double phNeutral = 0;  // at that temperature, NaN where phT is
+    double extrapolatedAboveC = 0;
     // The sample the readings describe, for its pH at another temperature.
     Totals totals;
     // A CC or DCC read below pure water within the accuracy, taken as pure

@@ -16,12 +16,12 @@ namespace {
 double SaltFactor(double temperatureC) {
     const Conductances at = ConductancesAt(temperatureC);
     const Conductances at25 = ConductancesAt(kReferenceTemperatureC);
-    return (at.na + at.cl) * at.density / (at25.na + at25.cl);
+    return (at.na + at.cl) * at.density / ((at25.na + at25.cl) * at25.density);
 }
 
 Result<double> Checked(double value, double temperatureC, const char* what) {
-    if (const auto k = TryConstantsAt(temperatureC); !k) {
-        return k.refusal();
+    if (const auto l = TryConductancesAt(temperatureC); !l) {
+        return l.refusal();
     }
     if (!(value >= 0 && std::isfinite(value))) {
         return Refused(std::string(what) + " " + FigureText(value) +

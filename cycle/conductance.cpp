@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include <string>
 #include "cycle/chemistry.h"
 #include "cycle/figures.h"
 #include "cycle/solving.h"
@@ -34,29 +35,37 @@ const std::vector<IonConductance>& AllIons() {
                 }
             }
         }
+        all.push_back(kBisulfateIon);
         return all;
     }();
     return ions;
 }
 
-// λ(T) = λ(25 °C) · η(25 °C)/η(T) · exp(d·(1/T − 1/298.15)) for each ion.
+// λ(T) = λ(25 °C) · η(25 °C)/η(T) · exp(d·(1/T − 1/298.15)) for each ion but
+// H+ and OH-, which keep their 25 °C values in the ratio IAPWS gives their sum
+// there and at T; with Onsager's coefficients from the dielectric constant and
+// the viscosity.
 Conductances MakeConductancesAt(double temperatureC) {
-    Conductances l;
-    if (temperatureC == kReferenceTemperatureC) {
-        for (const IonConductance& ion : AllIons()) {
-            l.*ion.ion = ion.lambda25;
-        }
-        return l;
-    }
-    static const double viscosity25 = WaterViscosity(kReferenceTemperatureC);
-    static const double density25 = WaterDensity(kReferenceTemperatureC);
+    static const Water water25 = WaterAt(kReferenceTemperatureC);
+    const Water water = WaterAt(temperatureC);
     const double t = temperatureC + kKelvin;
-    const double fluidity = viscosity25 / WaterViscosity(temperatureC);
+    const double fluidity = water25.viscosity / water.viscosity;
+    Conductances l;
     for (const IonConductance& ion : AllIons()) {
-        l.*ion.ion = ion.lambda25 * fluidity *
-                     std::exp(ion.d * (1 / t - 1 / (kReferenceTemperatureC + kKelvin)));
+        l.*ion.ion = temperatureC == kReferenceTemperatureC
+                         ? ion.lambda25
+                         : ion.lambda25 * fluidity *
+                               std::exp(ion.d * (1 / t - 1 / (kReferenceTemperatureC + kKelvin)));
     }
-    l.density = WaterDensity(temperatureC) / density25;
+    const double ions = water.ionsConductance / water25.ionsConductance;
+    l.h = kHydrogenIon.lambda25 * ions;
+    l.oh = kHydroxideIon.lambda25 * ions;
+    l.density = water.density / 1000;
+    const double epsilonT = water.dielectric * t;
+    const double poise = water.viscosity * 1e-5;
+    l.relaxation = 8.204e5 / std::pow(epsilonT, 1.5);
+    l.electrophoresis = 82.50 / (poise * std::sqrt(epsilonT)) / 2;
+    l.dhB = water.debyeHuckel.b;
     return l;
 }
 
@@ -105,8 +114,9 @@ bool HasOrganicAcids(const Totals& t) {
 }
 
 Ions Degassed(const Totals& t, const Constants& k) {
-    // Without organic acids the strong ones alone have a closed form.
-    if (!HasOrganicAcids(t)) {
+    // Without organic acids and sulfate, whose HSO4- takes part, the strong
+    // acid alone has a closed form.
+    if (!HasOrganicAcids(t) && t.so4 == 0) {
         return StrongAcidAlone(t.cl, t.so4, k);
     }
     Totals left = CationExchanged(t);
@@ -130,32 +140,46 @@ double ConductivityOf(const Ions& s) {
     return ConductivityOf(s, ConductancesAt25());
 }
 
-// Every field of Ions, known when compiling, so that the sum below is
-// unrolled: it runs for every conductivity of every row.
-constexpr std::array<double Ions::*, 15> kIonFields{&Ions::h,
-                                                    &Ions::oh,
-                                                    &Ions::nh4,
-                                                    &Ions::n2h5,
-                                                    &Ions::hco3,
-                                                    &Ions::co3,
-                                                    &Ions::na,
-                                                    &Ions::cl,
-                                                    &Ions::so4,
-                                                    &Ions::morpholineH,
-                                                    &Ions::ethanolamineH,
-                                                    &Ions::dimethylamineH,
-                                                    &Ions::acetate,
-                                                    &Ions::formate,
-                                                    &Ions::glycolate};
-static_assert(sizeof(Ions) == kIonFields.size() * sizeof(double),
+// Every ion of Ions with its charge, known when compiling, so that the sum
+// below is unrolled: it runs for every conductivity of every row.
+struct IonField {
+    double Ions::*ion;
+    double charge;
+};
+constexpr std::array<IonField, detail::kIonCount> kIonFields{{{&Ions::h, 1},
+                                                              {&Ions::oh, 1},
+                                                              {&Ions::nh4, 1},
+                                                              {&Ions::n2h5, 1},
+                                                              {&Ions::hco3, 1},
+                                                              {&Ions::co3, 2},
+                                                              {&Ions::na, 1},
+                                                              {&Ions::cl, 1},
+                                                              {&Ions::so4, 2},
+                                                              {&Ions::morpholineH, 1},
+                                                              {&Ions::ethanolamineH, 1},
+                                                              {&Ions::dimethylamineH, 1},
+                                                              {&Ions::acetate, 1},
+                                                              {&Ions::formate, 1},
+                                                              {&Ions::glycolate, 1},
+                                                              {&Ions::hso4, 1}}};
+// The ions and the two fields after them, γ(H+) and the ionic strength.
+static_assert(sizeof(Ions) == (kIonFields.size() + 2) * sizeof(double),
               "an ion added to Ions is added to kIonFields too");
 
 double ConductivityOf(const Ions& s, const Conductances& l) {
     double perKg = 0;
-    for (double Ions::*const ion : kIonFields) {
-        perKg += l.*ion * s.*ion;
+    double charged = 0;
+    for (const IonField& field : kIonFields) {
+        const double c = s.*field.ion;
+        perKg += l.*field.ion * c;
+        charged += field.charge * c * (l.relaxation * l.*field.ion + l.electrophoresis);
     }
-    return kMicroSiemensPerCm * (l.density == 1 ? perKg : perKg * l.density);
+    // Onsager's terms at the solution's ionic strength, where the
+    // conductances are not already taken at one.
+    if (l.relaxation != 0 && s.ionicStrength > 0) {
+        perKg -= charged * detail::OnsagerFactor(l, s.ionicStrength);
+    }
+    return kMicroSiemensPerCm * perKg * l.density;
 }
 
 Conductances ConductancesAt(double temperatureC) {
@@ -165,6 +189,11 @@ Conductances ConductancesAt(double temperatureC) {
 Result<Conductances> TryConductancesAt(double temperatureC) {
     if (const Result<Constants> k = TryConstantsAt(temperatureC); !k) {
         return k.refusal();
+    }
+    if (temperatureC > kMaxCellTemperatureC) {
+        return Refused("conductivities at " + detail::FigureText(temperatureC) +
+                       " °C are not worked out: analyser cells measure from " +
+                       RangeText(kMinTemperatureC, kMaxCellTemperatureC) + " °C");
     }
     if (temperatureC == kReferenceTemperatureC) {
         return ConductancesAt25();
@@ -178,31 +207,50 @@ Conductivities ConductivitiesOf(const Totals& totals) {
             DegassedConductivity(totals)};
 }
 
+namespace {
+
+// The analysers' compensation and pure water take the dilute limit: the
+// constants without activities, the conductances without Onsager's terms.
+Constants DiluteConstantsAt(double temperatureC) {
+    Constants k = ConstantsAt(temperatureC);
+    k.dhA = 0;
+    return k;
+}
+Conductances DiluteConductancesAt(double temperatureC) {
+    Conductances l = ConductancesAt(temperatureC);
+    l.relaxation = 0;
+    l.electrophoresis = 0;
+    return l;
+}
+
+}  // namespace
+
 double PureWaterConductivity() {
-    return ConductivityOf(detail::SpeciesAt(std::sqrt(ConstantsAt25().kw), {}, ConstantsAt25()));
+    return PureWaterConductivity(kReferenceTemperatureC);
 }
 
 double PureWaterConductivity(double temperatureC) {
-    const Constants k = ConstantsAt(temperatureC);
-    return ConductivityOf(detail::SpeciesAt(std::sqrt(k.kw), {}, k), ConductancesAt(temperatureC));
+    const Constants k = DiluteConstantsAt(temperatureC);
+    return ConductivityOf(detail::SpeciesAt(std::sqrt(k.kw), {}, k),
+                          DiluteConductancesAt(temperatureC));
 }
 
 double AcidConductivity(double molar, double temperatureC) {
-    return ConductivityOf(detail::StrongAcidAlone(molar, 0, ConstantsAt(temperatureC)),
-                          ConductancesAt(temperatureC));
+    return ConductivityOf(detail::StrongAcidAlone(molar, 0, DiluteConstantsAt(temperatureC)),
+                          DiluteConductancesAt(temperatureC));
 }
 
 double AcidFromConductivity(double usCm, double temperatureC) {
     if (ClearlyBelow(usCm, PureWaterConductivity(temperatureC))) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    return detail::StrongAcidFromConductivity(usCm, ConstantsAt(temperatureC),
-                                              ConductancesAt(temperatureC));
+    return detail::StrongAcidFromConductivity(usCm, DiluteConstantsAt(temperatureC),
+                                              DiluteConductancesAt(temperatureC));
 }
 
 double AmmoniaConductivity(double molar, double temperatureC) {
-    const Constants k = ConstantsAt(temperatureC);
-    return ConductivityOf(Speciate({molar}, k), ConductancesAt(temperatureC));
+    return ConductivityOf(Speciate({molar}, DiluteConstantsAt(temperatureC)),
+                          DiluteConductancesAt(temperatureC));
 }
 
 // With a = [OH-] - [H+] the ammonium, the conductivity is
@@ -213,8 +261,8 @@ double AmmoniaFromConductivity(double usCm, double temperatureC) {
     if (ClearlyBelow(usCm, PureWaterConductivity(temperatureC))) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const Constants k = ConstantsAt(temperatureC);
-    const Conductances l = ConductancesAt(temperatureC);
+    const Constants k = DiluteConstantsAt(temperatureC);
+    const Conductances l = DiluteConductancesAt(temperatureC);
     const double c = usCm / (kMicroSiemensPerCm * l.density);
     const double a = l.h - l.nh4;
     const double b = (l.oh + l.nh4) * k.kw;

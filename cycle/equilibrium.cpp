@@ -16,6 +16,7 @@
 #include "cycle/mixture.h"
 #include "cycle/solving.h"
 #include "cycle/speciation.h"
+#include "cycle/water.h"
 
 namespace korvela::cycle {
 
@@ -33,15 +34,17 @@ constexpr int kMaxIterations = 200;
 // less, while the results are shown to 1e-4 pH.
 constexpr int kDigits = 24;
 
-// The window's ion product at 25 °C.
+// The window's ion product at 25 °C, which makes a base's Ka there from its Kb.
 constexpr double kKw25 = 1.008e-14;
 
 std::atomic<std::uintmax_t> gSolveSteps{kMaxIterations};
 
-// log10 Kw by PHREEQC's expression.
-double Log10Kw(double t, double log10T) {
-    return 293.29227 + 0.1360833 * t - 10576.913 / t - 123.73158 * log10T - 6.996455e-5 * t * t;
-}
+// The passes of the activity coefficients: each solves the balance with the
+// coefficients of the ionic strength the one before left, until it moves by
+// less than this share of itself. γ moves with √I, so the pH is then good to
+// far below its last digit.
+constexpr double kStrengthTolerance = 1e-6;
+constexpr int kMaxPasses = 30;
 
 // Calls `visit(constant, isBase)` for every weak constant of every solute.
 template <typename Visit>
@@ -55,24 +58,39 @@ void ForEachConstant(Visit visit) {
     }
 }
 
-// log10 of every constant by its expression. Only their change from 25 °C is
-// used, so the expressions' own values at 25 °C never reach a result.
-Constants LogReferenceAt(double temperatureC) {
-    const double t = temperatureC + kKelvin;
-    const double log10T = std::log10(t);
-    Constants log;
-    log.kw = Log10Kw(t, log10T);
-    ForEachConstant([&](const WeakConstant& c, bool base) {
-        const double logKa = c.log10Ka(t, log10T);
-        log.*c.constant = base ? log.kw - logKa : logKa;
-    });
-    return log;
+double Pow10(double x) {
+    return std::exp(x * std::numbers::ln10);
 }
 
-Constants MakeConstantsAt25() {
+// The thermodynamic constants at a temperature: water's by IAPWS R11-07 at
+// its density there; each weak solute's from its value at 25 °C, moved by
+// its fit's change; the salts' pairs by their fits as they stand.
+Constants MakeConstantsAt(double temperatureC) {
+    const double t = temperatureC + kKelvin;
+    const double log10T = std::log10(t);
+    const double t25 = kReferenceTemperatureC + kKelvin;
+    const double log10T25 = std::log10(t25);
+    const Water water = WaterAt(temperatureC);
     Constants k;
-    k.kw = kKw25;
-    ForEachConstant([&](const WeakConstant& c, bool /*base*/) { k.*c.constant = c.at25; });
+    k.kw = Pow10(water.log10Kw);
+    ForEachConstant([&](const WeakConstant& c, bool base) {
+        const double change = c.log10Ka(t, log10T) - c.log10Ka(t25, log10T25);
+        const double ka25 = base ? kKw25 / c.at25 : c.at25;
+        const double ka = ka25 * Pow10(change);
+        k.*c.constant = base ? k.kw / ka : ka;
+    });
+    for (const Solute& solute : Solutes()) {
+        if (const Pairing& p = solute.pairing; p.constant != nullptr) {
+            const double value = Pow10(p.log10K(t, log10T));
+            // Sodium pairs as a base would: Kb = Kw / K.
+            k.*p.constant = solute.charge > 0 ? k.kw / value : value;
+        }
+    }
+    k.kNacl = Pow10(Log10SodiumChlorideK(t, log10T));
+    k.dhA = water.debyeHuckel.a;
+    k.dhB = water.debyeHuckel.b;
+    k.bdot = water.debyeHuckel.bdot;
+    k.density = water.density / 1000;
     return k;
 }
 
@@ -102,23 +120,49 @@ struct WeakSolutes {
     std::size_t acidCount = 0;
     double baseTotal = 0;
     double acidTotal = 0;
+    // The charge of the ions in no equilibrium: the salts' ions that do not
+    // pair, and sulfate's first.
+    double strong = 0;
 
     WeakSolutes(const Totals& t, const Constants& k) {
         for (const Solute& solute : Solutes()) {
             const double total = t.*solute.molar;
-            if (total == 0 ||
-                (solute.kind != SoluteKind::Base && solute.kind != SoluteKind::Acid)) {
+            if (total == 0) {
                 continue;
             }
-            const Weak weak{total, k.*solute.constants[0].constant};
-            if (solute.kind == SoluteKind::Base) {
-                bases[baseCount++] = weak;
-                baseTotal += total;
-            } else {
-                acids[acidCount++] = weak;
-                acidTotal += total;
+            if (solute.kind == SoluteKind::Strong) {
+                addSalt(solute, total, k);
+                continue;
             }
+            if (solute.kind != SoluteKind::Base && solute.kind != SoluteKind::Acid) {
+                continue;
+            }
+            add(solute.kind == SoluteKind::Base, {total, k.*solute.constants[0].constant});
         }
+    }
+    void add(bool base, Weak weak) {
+        if (base) {
+            bases[baseCount++] = weak;
+            baseTotal += weak.total;
+        } else {
+            acids[acidCount++] = weak;
+            acidTotal += weak.total;
+        }
+    }
+    // A salt's ion that pairs takes part as a weak one: Na+ as a base
+    // (NaOH°), Cl- as an acid (HCl°), SO4 2- as an acid (HSO4-) beside a
+    // strong charge of one.
+    void addSalt(const Solute& solute, double total, const Constants& k) {
+        const double pairing =
+            solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
+        if (pairing == 0) {
+            strong += solute.charge * total;
+            return;
+        }
+        if (solute.charge < -1) {
+            strong -= (-solute.charge - 1) * total;
+        }
+        add(solute.charge > 0, {total, pairing});
     }
     // The constant of all the bases (or acids) taken as one, weighed by
     // their amounts: enough for a first [H+].
@@ -138,7 +182,7 @@ struct ChargeBalance {
     const WeakSolutes& weak;
     double co2;
     const Constants& k;
-    double strong;  // t.strongCharge()
+    double strong;  // weak.strong
 
     std::pair<double, double> operator()(double x) const {
         // One division for each solute, shared by its term and its derivative.
@@ -229,12 +273,32 @@ double RoughLog(double v) {
 
 namespace detail {
 
+namespace {
+
+// A salt's ion and its pair at [H+] = h.
+void SaltAt(Ions& s, const Solute& solute, double total, double h, const Constants& k) {
+    double Ions::*const ion = solute.ions[0].ion;
+    const double pairing = solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
+    if (pairing == 0) {
+        s.*ion = total;
+    } else if (solute.charge > 0) {
+        s.*ion = total * (pairing * h / (pairing * h + k.kw));
+    } else {
+        s.*ion = total * (pairing / (h + pairing));
+        if (solute.charge < -1) {
+            s.hso4 = total - s.*ion;
+        }
+    }
+}
+
+}  // namespace
+
 std::uintmax_t SolveSteps() {
     return gSolveSteps.load(std::memory_order_relaxed);
 }
 
 const Constants& ConstantsAt25() {
-    static const Constants k = MakeConstantsAt25();
+    static const Constants k = MakeConstantsAt(kReferenceTemperatureC);
     return k;
 }
 
@@ -247,7 +311,7 @@ Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
         double Ions::*const ion = solute.ions[0].ion;
         switch (solute.kind) {
             case SoluteKind::Strong:
-                s.*ion = total;
+                SaltAt(s, solute, total, h, k);
                 break;
             case SoluteKind::Base: {
                 const double kb = k.*solute.constants[0].constant;
@@ -271,8 +335,28 @@ Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
 }
 
 Ions StrongAcidAlone(double cl, double so4, const Constants& k) {
-    const double h = RootWithWater(-(cl + 2 * so4), k.kw);
-    return {.h = h, .oh = k.kw / h, .cl = cl, .so4 = so4};
+    const auto at = [&](const Constants& c) {
+        const double h = RootWithWater(-(cl + 2 * so4), c.kw);
+        return Ions{.h = h, .oh = c.kw / h, .cl = cl, .so4 = so4, .gammaH = c.gammaH};
+    };
+    if (k.dhA == 0) {
+        return at(k);
+    }
+    Constants ideal = k;
+    ideal.dhA = 0;
+    Ions s = at(ideal);
+    double strength = IonicStrength(s);
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        s = at(AtIonicStrength(k, strength));
+        const double next = IonicStrength(s);
+        const bool settled = std::fabs(next - strength) <= kStrengthTolerance * next;
+        strength = next;
+        if (settled) {
+            break;
+        }
+    }
+    s.ionicStrength = strength;
+    return s;
 }
 
 Totals WithoutAgent(Totals t, const Agent& agent) {
@@ -314,23 +398,11 @@ Result<Constants> TryConstantsAt(double temperatureC) {
                                  " °C is outside " + RangeText(kMinTemperatureC, kMaxTemperatureC) +
                                  " °C");
     }
-    const Constants& at25 = detail::ConstantsAt25();
     if (temperatureC == kReferenceTemperatureC) {
-        return at25;
+        return detail::ConstantsAt25();
     }
     thread_local detail::TemperatureCache<Constants> cache;
-    return cache.get(temperatureC, [&](double t) {
-        static const Constants log25 = LogReferenceAt(kReferenceTemperatureC);
-        const Constants log = LogReferenceAt(t);
-        const auto scaled = [&](double Constants::*c) {
-            return at25.*c * std::exp((log.*c - log25.*c) * std::numbers::ln10);
-        };
-        Constants k;
-        k.kw = scaled(&Constants::kw);
-        ForEachConstant(
-            [&](const WeakConstant& c, bool /*base*/) { k.*c.constant = scaled(c.constant); });
-        return k;
-    });
+    return cache.get(temperatureC, MakeConstantsAt);
 }
 
 Totals TotalsOf(const Amounts& amounts) {
@@ -351,11 +423,29 @@ Result<Totals> TryTotalsOf(const Amounts& amounts) {
     return totals;
 }
 
-Ions Speciate(const Totals& totals, const Constants& k, double guess) {
+namespace {
+
+// NaCl° from the totals: x = K' (Na − x)(Cl − x) in closed form, the smaller
+// root, without cancellation.
+Totals WithoutSodiumChloride(Totals t, const Constants& k) {
+    if (t.na == 0 || t.cl == 0 || k.kNacl == 0) {
+        return t;
+    }
+    const double b = t.na + t.cl + k.kNacl;
+    const double c = t.na * t.cl;
+    const double paired = 2 * c / (b + std::sqrt(std::max(0.0, b * b - 4 * c)));
+    t.na -= paired;
+    t.cl -= paired;
+    return t;
+}
+
+// The balance with constants of concentrations.
+Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) {
+    const Totals totals = WithoutSodiumChloride(given, k);
     const WeakSolutes weak(totals, k);
     // The balance lies between h - Kw/h + strong - 2 CO2 - acids and
     // h - Kw/h + strong + bases, whose positive roots bound the root.
-    const double strong = totals.strongCharge();
+    const double strong = weak.strong;
     const double lowest = RootWithWater(strong + weak.baseTotal, k.kw);
     const double highest = RootWithWater(strong - 2 * totals.co2 - weak.acidTotal, k.kw);
     // The natural logarithms of the bounds, rounded outwards to a power of two:
@@ -377,11 +467,323 @@ Ions Speciate(const Totals& totals, const Constants& k, double guess) {
     if (iterations >= limit) {
         throw SolveError("the pH calculation did not converge");
     }
-    return detail::SpeciesAt(std::exp(x), totals, k);
+    Ions s = detail::SpeciesAt(std::exp(x), totals, k);
+    s.gammaH = k.gammaH;
+    return s;
+}
+
+// e^y for |y| < 0.05 by its series to y^7.
+double ExpSmall(double y) {
+    constexpr double k7 = 1.0 / 5040;
+    constexpr double k6 = 1.0 / 720;
+    constexpr double k5 = 1.0 / 120;
+    constexpr double k4 = 1.0 / 24;
+    constexpr double k3 = 1.0 / 6;
+    return 1 + y * (1 + y * (0.5 + y * (k3 + y * (k4 + y * (k5 + y * (k6 + y * k7))))));
+}
+
+// The charge balance with activity coefficients, solved with them: each
+// Newton step takes the coefficients of the ionic strength the step before
+// left, so the coefficients settle as [H+] does, in about the steps an ideal
+// solution takes. The coefficients are those of each kind of ion the
+// solution holds (its charge and size), a handful.
+class ActiveBalance {
+public:
+    ActiveBalance(const Totals& totals, const Constants& k) : m_given(totals), m_k(k) {
+        m_h = kind(kHydrogenIon);
+        m_oh = kind(kHydroxideIon);
+        m_entryOf.fill(-1);
+        for (std::size_t place = 0; place < kSoluteCount; ++place) {
+            const Solute& solute = Solutes()[place];
+            const double total = totals.*solute.molar;
+            if (total == 0) {
+                continue;
+            }
+            const std::size_t before = m_count;
+            switch (solute.kind) {
+                case SoluteKind::Base:
+                case SoluteKind::Acid:
+                    add(solute.kind == SoluteKind::Base, total, k.*solute.constants[0].constant,
+                        kind(solute.ions[0]), -1, 0, 0.5);
+                    break;
+                case SoluteKind::Carbonate:
+                    m_co2 = total;
+                    m_hco3 = kind(solute.ions[0]);
+                    m_co3 = kind(solute.ions[1]);
+                    break;
+                case SoluteKind::Strong:
+                    addSalt(solute, total);
+                    break;
+            }
+            if (m_count > before) {
+                m_entryOf[place] = static_cast<int>(before);
+            }
+        }
+        m_pairs = m_naAt >= 0 && m_clAt >= 0 && k.kNacl > 0;
+    }
+
+    Ions solve(double guess) {
+        double start = guess;
+        if (!(guess > 0 && guess < std::numeric_limits<double>::infinity())) {
+            const WeakSolutes weak(m_given, m_k);
+            start = EstimateH(weak, m_given.co2, m_k, weak.strong);
+        }
+        double x = RoughLog(start);
+        settle(0);
+        const std::uintmax_t limit = detail::SolveSteps();
+        for (std::uintmax_t step = 0; step < limit; ++step) {
+            const auto [lo, hi] = bounds();
+            const double f = at(x);
+            double next = x - f / m_slope;
+            if (!(next > lo && next < hi)) {
+                next = f > 0 ? (x + lo) / 2 : (x + hi) / 2;
+                next = std::clamp(next, lo, hi);
+            }
+            const double moved = std::fabs(next - x);
+            x = next;
+            const double before = m_strength;
+            const bool steady = std::fabs(m_next - before) <= kStrengthTolerance * m_next;
+            // Far from the root the ionic strength is not yet the solution's:
+            // the coefficients follow once the steps are within 5 % of [H+].
+            constexpr double kNear = 0.05;
+            if (!steady && moved < kNear) {
+                settle(m_next);
+            }
+            if (steady && moved <= std::fabs(x) * std::ldexp(1.0, -kDigits)) {
+                return species(x);
+            }
+        }
+        throw SolveError("the pH calculation did not converge");
+    }
+
+private:
+    struct Weak {
+        double total;
+        double k;   // thermodynamic
+        double kc;  // of concentrations at the ionic strength
+        int ion;    // the ionised form's kind
+        int other;  // sulfate's HSO4-, or -1
+        bool base;
+        // Its share of ½ Σ z² m: so much of the total and of the ionised form.
+        double strengthOfTotal;
+        double strengthOfIonised;
+    };
+    struct Kind {
+        double z2;
+        double size;
+        double gamma = 1;
+        double log10Gamma = 0;
+    };
+
+    int kind(const IonConductance& ion) {
+        for (std::size_t i = 0; i < m_kindCount; ++i) {
+            if (m_kinds[i].z2 == ion.charge * ion.charge && m_kinds[i].size == ion.size) {
+                return static_cast<int>(i);
+            }
+        }
+        m_kinds[m_kindCount] = {static_cast<double>(ion.charge * ion.charge), ion.size};
+        return static_cast<int>(m_kindCount++);
+    }
+    void add(bool base, double total, double k, int ion, int other, double ofTotal,
+             double ofIonised) {
+        m_weak[m_count++] = {total, k, k, ion, other, base, ofTotal, ofIonised};
+        (base ? m_baseTotal : m_acidTotal) += total;
+    }
+    // A salt's ion as the balance takes it: Na+ as a base (NaOH°), Cl- as an
+    // acid (HCl°), SO4 2- as an acid from HSO4-; one that does not pair as a
+    // strong charge.
+    void addSalt(const Solute& solute, double total) {
+        const IonConductance& ion = solute.ions[0];
+        const double pairing =
+            solute.pairing.constant != nullptr ? m_k.*solute.pairing.constant : 0.0;
+        if (pairing == 0) {
+            m_strong += solute.charge * total;
+            m_strongStrength += solute.charge * solute.charge * total / 2.0;
+            return;
+        }
+        if (solute.charge > 0) {
+            m_naAt = static_cast<int>(m_count);
+            add(true, total, pairing, kind(ion), -1, 0, 0.5);
+        } else if (solute.charge == -1) {
+            m_clAt = static_cast<int>(m_count);
+            add(false, total, pairing, kind(ion), -1, 0, 0.5);
+        } else {
+            m_strong -= total;
+            // HSO4- counts once, SO4 2- four times.
+            add(false, total, pairing, kind(ion), kind(kBisulfateIon), 0.5, 1.5);
+        }
+    }
+
+    // The coefficients at an ionic strength, and the constants of
+    // concentrations they give.
+    void settle(double strength) {
+        m_strength = strength;
+        if (strength == 0) {
+            for (std::size_t i = 0; i < m_kindCount; ++i) {
+                m_kinds[i].gamma = 1;
+                m_kinds[i].log10Gamma = 0;
+            }
+        }
+        const double root = std::sqrt(strength);
+        for (std::size_t i = 0; i < m_kindCount; ++i) {
+            Kind& c = m_kinds[i];
+            const double log10Gamma =
+                -m_k.dhA * c.z2 * root / (1 + c.size * m_k.dhB * root) + m_k.bdot * strength;
+            // As the steps settle the coefficients move by little: their
+            // change by its series (to y^7, good to 1e-15 below 0.05) costs
+            // less than exp.
+            const double y = (log10Gamma - c.log10Gamma) * std::numbers::ln10;
+            c.gamma = std::fabs(y) < 0.05 ? c.gamma * ExpSmall(y) : Pow10(log10Gamma);
+            c.log10Gamma = log10Gamma;
+        }
+        const double gh = m_kinds[m_h].gamma;
+        m_kw = m_k.kw / (gh * m_kinds[m_oh].gamma);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            Weak& w = m_weak[i];
+            const double g = m_kinds[w.ion].gamma;
+            w.kc = w.base ? w.k / (g * m_kinds[m_oh].gamma)
+                          : w.k / (gh * g) * (w.other >= 0 ? m_kinds[w.other].gamma : 1.0);
+        }
+        if (m_co2 > 0) {
+            const double g1 = m_kinds[m_hco3].gamma;
+            m_k1 = m_k.k1Co2 / (gh * g1);
+            m_k2 = m_k.k2Co2 * g1 / (gh * m_kinds[m_co3].gamma);
+        }
+        if (m_pairs) {
+            pairSodiumChloride();
+        }
+    }
+    // NaCl° at the coefficients, from the salts' totals.
+    void pairSodiumChloride() {
+        Weak& na = m_weak[m_naAt];
+        Weak& cl = m_weak[m_clAt];
+        const double kc = m_k.kNacl / (m_kinds[na.ion].gamma * m_kinds[cl.ion].gamma);
+        const double b = m_given.na + m_given.cl + kc;
+        const double c = m_given.na * m_given.cl;
+        const double paired = 2 * c / (b + std::sqrt(std::max(0.0, b * b - 4 * c)));
+        na.total = m_given.na - paired;
+        cl.total = m_given.cl - paired;
+    }
+
+    // The bracket of ln [H+] at the present constants: the balance lies
+    // between h − Kw/h + strong − 2 CO2 − acids and h − Kw/h + strong + bases.
+    std::pair<double, double> bounds() const {
+        const double lowest = RootWithWater(m_strong + m_baseTotal, m_kw);
+        const double highest = RootWithWater(m_strong - 2 * m_co2 - m_acidTotal, m_kw);
+        return {BinaryExponent(lowest) * std::numbers::ln2,
+                (BinaryExponent(highest) + 1) * std::numbers::ln2};
+    }
+
+    // The balance at x = ln h, its slope in m_slope and the ionic strength
+    // its ions make in m_next.
+    double at(double x) {
+        const double h = std::exp(x);
+        const double oh = m_kw / h;
+        double charge = h - oh + m_strong;
+        double slope = h + oh;
+        double strength = (h + oh) / 2 + m_strongStrength;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const Weak& w = m_weak[i];
+            double ionised;
+            double dIonised;  // d(ionised)/d ln h
+            if (w.base) {
+                const double r = 1 / (w.kc * h + m_kw);
+                ionised = w.total * w.kc * h * r;
+                dIonised = ionised * m_kw * r;
+                charge += ionised;
+                slope += dIonised;
+            } else {
+                const double r = 1 / (h + w.kc);
+                ionised = w.total * w.kc * r;
+                dIonised = ionised * h * r;
+                charge -= ionised;
+                slope += dIonised;
+            }
+            strength += w.strengthOfTotal * w.total + w.strengthOfIonised * ionised;
+        }
+        if (m_co2 > 0) {
+            const double k12 = m_k1 * m_k2;
+            const double r = 1 / (h * h + m_k1 * h + k12);
+            const double hco3 = m_co2 * m_k1 * h * r;
+            const double co3 = m_co2 * k12 * r;
+            charge -= hco3 + 2 * co3;
+            slope += m_co2 * m_k1 * r * r * h * (h * h + 4 * m_k2 * h + k12);
+            strength += (hco3 + 4 * co3) / 2;
+        }
+        m_slope = slope;
+        m_next = strength;
+        return charge;
+    }
+
+    Ions species(double x) const {
+        Constants c = m_k;
+        c.dhA = 0;
+        c.kw = m_kw;
+        c.gammaH = m_kinds[m_h].gamma;
+        c.k1Co2 = m_k1;
+        c.k2Co2 = m_k2;
+        Totals t = m_given;
+        for (std::size_t place = 0; place < kSoluteCount; ++place) {
+            const Solute& solute = Solutes()[place];
+            const int entry = m_entryOf[place];
+            double Constants::*const constant = solute.kind == SoluteKind::Strong
+                                                    ? solute.pairing.constant
+                                                    : solute.constants[0].constant;
+            if (entry < 0 || constant == nullptr) {
+                continue;
+            }
+            c.*constant = m_weak[entry].kc;
+            t.*solute.molar = m_weak[entry].total;
+        }
+        Ions s = detail::SpeciesAt(std::exp(x), t, c);
+        s.gammaH = c.gammaH;
+        s.ionicStrength = m_strength;
+        return s;
+    }
+
+    Totals m_given;
+    const Constants& m_k;
+    // Each solute's place among the weak ones; -1 for none.
+    std::array<int, kSoluteCount> m_entryOf{};
+    std::array<Weak, kSoluteCount> m_weak{};
+    std::size_t m_count = 0;
+    std::array<Kind, 16> m_kinds{};
+    std::size_t m_kindCount = 0;
+    int m_h = 0;
+    int m_oh = 0;
+    int m_hco3 = 0;
+    int m_co3 = 0;
+    int m_naAt = -1;
+    int m_clAt = -1;
+    bool m_pairs = false;
+    double m_co2 = 0;
+    double m_k1 = 0;
+    double m_k2 = 0;
+    double m_kw = 0;
+    double m_strong = 0;
+    double m_strongStrength = 0;
+    double m_baseTotal = 0;
+    double m_acidTotal = 0;
+    double m_strength = 0;
+    double m_next = 0;
+    double m_slope = 0;
+};
+
+}  // namespace
+
+Ions Speciate(const Totals& totals, const Constants& k, double guess) {
+    if (k.dhA == 0) {
+        return SpeciateConditional(totals, k, guess);
+    }
+    return ActiveBalance(totals, k).solve(guess);
 }
 
 double PhOf(const Ions& s) {
-    return -std::log10(s.h);
+    return -std::log10(s.h * s.gammaH);
+}
+
+double NeutralPh(const Constants& k) {
+    return -std::log10(k.kw) / 2;
 }
 
 }  // namespace korvela::cycle

@@ -22,8 +22,7 @@ Mixture::Mixture(const Totals& t, const Constants& k, const Conductances& l)
         const double lambda = l.*solute.ions[0].ion;
         switch (solute.kind) {
             case SoluteKind::Strong:
-                m_strong += solute.charge * total;
-                m_strongLambda += lambda * total;
+                addSalt(solute, total, k, l);
                 break;
             case SoluteKind::Base:
                 m_bases[m_baseCount++] = {total, k.*solute.constants[0].constant, lambda};
@@ -34,6 +33,26 @@ Mixture::Mixture(const Totals& t, const Constants& k, const Conductances& l)
             case SoluteKind::Carbonate:
                 break;
         }
+    }
+}
+
+// As the balance takes them: Na+ as a base (NaOH°), Cl- as an acid (HCl°),
+// SO4 2- as HSO4- beside an acid whose anion conducts the difference.
+void Mixture::addSalt(const Solute& solute, double total, const Constants& k,
+                      const Conductances& l) {
+    const double lambda = l.*solute.ions[0].ion;
+    const double pairing = solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
+    if (pairing == 0) {
+        m_strong += solute.charge * total;
+        m_strongLambda += lambda * total;
+    } else if (solute.charge > 0) {
+        m_bases[m_baseCount++] = {total, pairing, lambda};
+    } else if (solute.charge == -1) {
+        m_acids[m_acidCount++] = {total, pairing, lambda};
+    } else {
+        m_strong -= total;
+        m_strongLambda += l.hso4 * total;
+        m_acids[m_acidCount++] = {total, pairing, lambda - l.hso4};
     }
 }
 
@@ -88,7 +107,7 @@ double Mixture::agentAt(double h, const At& a) const {
 double Mixture::conductivity(const At& a, double agentPpb, double co2) const {
     const double perKg =
         a.conductance + agentPpb * a.agentConductance + co2 * a.carbonateConductance;
-    return kMicroSiemensPerCm * (m_density == 1 ? perKg : perKg * m_density);
+    return kMicroSiemensPerCm * perKg * m_density;
 }
 
 }  // namespace korvela::cycle::detail

@@ -39,8 +39,9 @@ public:
     const Constants& constants() const { return m_k; }
 
 private:
+    void addSalt(const Solute& solute, double total, const Constants& k, const Conductances& l);
     struct Weak {
-        double total;  // mol/L, or mol/L per ppb of the agent
+        double total;  // mol/kg, or mol/kg per ppb of the agent
         double k;
         double lambda;
     };

@@ -1,5 +1,6 @@
 // The reverse: the sample's make-up from what its analysers read.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -285,37 +286,84 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     const double agentPpb = detail::AgentAt(*h, without, sc.k, m.agent);
     const Totals all = detail::WithAgent(without, m.agent, agentPpb);
     const Amounts agent = m.agent.amounts(agentPpb);
-    const double phCell = -std::log10(*h);
+    const double phCell = -std::log10(*h * sc.k.gammaH);
     const double ph25 = sc.temperatureC == kReferenceTemperatureC
                             ? phCell
                             : PhOf(Speciate(all, detail::ConstantsAt25(), *h));
     // Where the sample is: the cell's temperature, or that of readings given
     // as 25 °C values but taken warmer or cooler.
     double phT = phCell;
+    // A temperature the readings did not need and no water has is no reason
+    // to refuse them: the pH there is not known.
+    const Result<Constants> kT = TryConstantsAt(m.sc.temperatureC);
     if (sc.temperatureC != m.sc.temperatureC) {
-        // A temperature the readings did not need and no water has is no
-        // reason to refuse them: the pH there is not known.
-        const Result<Constants> k = TryConstantsAt(m.sc.temperatureC);
-        phT = k ? PhOf(Speciate(all, *k, *h)) : std::numeric_limits<double>::quiet_NaN();
+        phT = kT ? PhOf(Speciate(all, *kT, *h)) : std::numeric_limits<double>::quiet_NaN();
     }
-    return ConductivityResult{.nh3Ppb = agent.nh3Ppb,
-                              .agent = agent,
-                              .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
-                              // Without a DCC the strong acids are not known, which is not none.
-                              .clPpb = dccTaken ? PpbFromMolar(*acid, kMolarMassCl)
-                                                : std::numeric_limits<double>::quiet_NaN(),
-                              .ph = ph25,
-                              .phShortcut = m.agent.isAmmonia()
-                                                ? ShortcutPh(m.scUsCm, m.ccUsCm)
-                                                : std::numeric_limits<double>::quiet_NaN(),
-                              .phT = phT,
-                              .totals = all,
-                              .ccPure = *ccPure,
-                              .dccPure = taken->pure,
-                              .ccBelowPure = *ccPure && ReadsBelowPure(cc),
-                              .dccBelowPure = taken->pure && dccTaken && ReadsBelowPure(*dccTaken),
-                              .naDisregarded = naDisregarded,
-                              .dccDisregarded = taken->disregarded};
+    return ConductivityResult{
+        .nh3Ppb = agent.nh3Ppb,
+        .agent = agent,
+        .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
+        // Without a DCC the strong acids are not known, which is not none.
+        .clPpb =
+            dccTaken ? PpbFromMolar(*acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
+        .ph = ph25,
+        .phShortcut = m.agent.isAmmonia() ? ShortcutPh(m.scUsCm, m.ccUsCm)
+                                          : std::numeric_limits<double>::quiet_NaN(),
+        .phT = phT,
+        .phNeutral = kT ? NeutralPh(*kT) : std::numeric_limits<double>::quiet_NaN(),
+        .extrapolatedAboveC = ExtrapolatedAbove(all, m.sc.temperatureC),
+        .totals = all,
+        .ccPure = *ccPure,
+        .dccPure = taken->pure,
+        .ccBelowPure = *ccPure && ReadsBelowPure(cc),
+        .dccBelowPure = taken->pure && dccTaken && ReadsBelowPure(*dccTaken),
+        .naDisregarded = naDisregarded,
+        .dccDisregarded = taken->disregarded};
+}
+
+// A cell's chemistry at an ionic strength: its constants of concentrations
+// and its conductances there.
+Cell AtStrength(const Cell& cell, double strength) {
+    return {cell.usCm, cell.temperatureC, detail::AtIonicStrength(cell.k, strength),
+            detail::AtIonicStrength(cell.l, strength)};
+}
+
+// The answer with activities: each reading's solution (the sample, the
+// exchanger's effluent, the degassed effluent) has an ionic strength of its
+// own. The first pass takes each as an ideal solution, each next at the
+// strengths the answer before gives, until they settle.
+Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals& given,
+                                                const Cell& sc, const Cell& cc,
+                                                const std::optional<Cell>& dcc) {
+    constexpr int kMaxPasses = 30;
+    constexpr double kTolerance = 1e-6;
+    std::array<double, 3> strength{0, 0, 0};
+    Result<ConductivityResult> answer = Refused({});
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        std::optional<Cell> dccAt;
+        if (dcc) {
+            dccAt = AtStrength(*dcc, strength[2]);
+        }
+        answer = ConductivityAnswer(m, given, AtStrength(sc, strength[0]),
+                                    AtStrength(cc, strength[1]), dccAt);
+        if (!answer) {
+            return answer;
+        }
+        const Totals& all = answer->totals;
+        const std::array<double, 3> next{
+            detail::IonicStrength(Speciate(all, sc.k)),
+            detail::IonicStrength(Speciate(detail::CationExchanged(all), cc.k)),
+            dcc ? detail::IonicStrength(detail::Degassed(all, dcc->k)) : 0.0};
+        bool settled = true;
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            settled = settled && std::fabs(next[i] - strength[i]) <= kTolerance * next[i];
+        }
+        strength = next;
+        if (settled) {
+            break;
+        }
+    }
+    return answer;
 }
 
 }  // namespace
@@ -368,7 +416,7 @@ Result<ConductivityResult> TryFromConductivity(const Measured& m) {
         }
         dcc = *taken;
     }
-    return Solving([&] { return ConductivityAnswer(m, *given, *sc, *cc, dcc); });
+    return Solving([&] { return AnswerWithActivities(m, *given, *sc, *cc, dcc); });
 }
 
 Result<double> TryPhAt(const Totals& totals, double temperatureC) {

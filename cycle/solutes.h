@@ -19,9 +19,9 @@ inline constexpr double kMolarMassNa = 22.98977;
 inline constexpr double kMolarMassCl = 35.453;
 inline constexpr double kMolarMassSo4 = 96.06;
 
-// Amounts in ppb (µg/L): amines as the neutral amine; sodium, chloride,
-// sulfate and the organic acids as the ions, as ion chromatography reports
-// them.
+// Amounts in ppb, mass fractions (µg/kg): amines as the neutral amine;
+// sodium, chloride, sulfate and the organic acids as the ions, as ion
+// chromatography reports them.
 struct Amounts {
     double nh3Ppb = 0;
     double n2h4Ppb = 0;
@@ -37,7 +37,7 @@ struct Amounts {
     double glycolatePpb = 0;
 };
 
-// Total concentrations in mol/L, in the order of Amounts.
+// Total concentrations in mol/kg of water, in the order of Amounts.
 struct Totals {
     double nh3 = 0;
     double n2h4 = 0;
@@ -52,12 +52,14 @@ struct Totals {
     double formate = 0;
     double glycolate = 0;
 
-    // The charge the fully dissociated ions bring, mol/L: they take part in the
-    // balance but in no equilibrium.
+    // The charge the salts' ions bring as free ions, mol/kg: NaOH°, HCl°
+    // and HSO4- aside.
     double strongCharge() const;
 };
 
-// The ions of a solution, in mol/L; as conductances, S·cm²/mol.
+// The ions of a solution, in mol/kg; as conductances, S·cm²/mol. The last
+// two fields are no ions: the activity coefficient of H+, which makes the
+// pH, and the ionic strength (mol/kg), which corrects the conductances.
 struct Ions {
     double h = 0;
     double oh = 0;
@@ -74,9 +76,15 @@ struct Ions {
     double acetate = 0;
     double formate = 0;
     double glycolate = 0;
+    double hso4 = 0;
+    double gammaH = 1;
+    double ionicStrength = 0;
 };
 
-// Equilibrium constants on the molar scale.
+// Equilibrium constants on the molal scale, thermodynamic (of activities)
+// where `dhA` is set: the balance then solves with activity coefficients at
+// the solution's ionic strength. With `dhA` 0 they are conditional constants,
+// of concentrations at one ionic strength, whose H+ has `gammaH`.
 struct Constants {
     double kw = 0;      // ion product of water
     double kbNh3 = 0;   // NH3 + H2O = NH4+ + OH-
@@ -91,6 +99,19 @@ struct Constants {
     double kaAcetate = 0;
     double kaFormate = 0;
     double kaGlycolate = 0;
+    // The salts' ions pair at temperature: Na+ + H2O = NaOH° + H+ as a base's
+    // Kb (Kw / K), HCl° = H+ + Cl-, HSO4- = H+ + SO4 2-, NaCl° = Na+ + Cl-.
+    double kbNa = 0;
+    double kaHcl = 0;
+    double kaHso4 = 0;
+    double kNacl = 0;
+    // The Debye–Hückel parameters at the temperature (molal, log10).
+    double dhA = 0;
+    double dhB = 0;
+    double bdot = 0;
+    double gammaH = 1;
+    // Water's density there, kg/L: conductivity is per volume.
+    double density = 1;
 };
 
 // How a solute takes part in the charge balance.
@@ -104,16 +125,21 @@ enum class SoluteKind {
 // An ion's limiting molar conductivity at 25 °C, S·cm²/mol per mole of the
 // ion, and PHREEQC's temperature parameter d (K) of its diffusion
 // coefficient; d = 0 follows water's viscosity alone.
+// Its charge and its size å (Å) give its activity coefficient.
 struct IonConductance {
     double Ions::*ion = nullptr;
     double lambda25 = 0;
     double d = 0;
     std::string_view formula;  // as a species table names it: "NH4+", "MorH+"
+    int charge = 0;
+    double size = 4;
 };
 
 // Water's own ions.
-inline constexpr IonConductance kHydrogenIon{&Ions::h, 349.65, 838, "H+"};
-inline constexpr IonConductance kHydroxideIon{&Ions::oh, 198.0, 478, "OH-"};
+inline constexpr IonConductance kHydrogenIon{&Ions::h, 349.65, 838, "H+", 1, 9};
+inline constexpr IonConductance kHydroxideIon{&Ions::oh, 198.0, 478, "OH-", -1, 3.5};
+// Sulfate's first step, which holds part of it at temperature.
+inline constexpr IonConductance kBisulfateIon{&Ions::hso4, 52.0, 0, "HSO4-", -1, 4};
 
 // log10 of a weak solute's acid constant (of BH+ for a base, of HA for an
 // acid) at T kelvin, with log10 T given.
@@ -121,11 +147,19 @@ using Log10Ka = double (*)(double kelvin, double log10T);
 
 // A weak solute's constant: its value at 25 °C (the window's for NH3, N2H4
 // and CO2) and how it moves with temperature. The change of log10 Ka from
-// 25 °C moves it, and for a base Kw's change too, as Kb = Kw / Ka.
+// 25 °C moves it; a base's Ka at 25 °C is the window's Kw over its Kb, and
+// its Kb at a temperature Kw there over Ka.
 struct WeakConstant {
     double Constants::*constant = nullptr;
     double at25 = 0;
     Log10Ka log10Ka = nullptr;
+};
+
+// A salt's ion pairing with water's ions or another's: its constant, log10
+// of it at T kelvin.
+struct Pairing {
+    double Constants::*constant = nullptr;
+    Log10Ka log10K = nullptr;
 };
 
 struct Solute {
@@ -136,8 +170,8 @@ struct Solute {
     int charge;        // of a strong ion
     // Empty for a strong ion; the second is carbonate's K2.
     std::array<WeakConstant, 2> constants;
-    // Where the constant was measured, °C; the chemistry takes every solute
-    // over 0 to 100 °C.
+    // Where the constant's fit holds, °C; above it the figures say they are
+    // extrapolated.
     double measuredFromC;
     double measuredToC;
     std::array<IonConductance, 2> ions;  // the second for carbonate's CO3 2-
@@ -145,7 +179,12 @@ struct Solute {
     double Totals::*molar;
     // A base a plant may condition its water with, alone or blended.
     bool alkalising = false;
+    // A salt's ion: how it pairs.
+    Pairing pairing{};
 };
+
+// log10 K of NaCl° = Na+ + Cl-, which pairs two of the solutes.
+double Log10SodiumChlorideK(double kelvin, double log10T);
 
 inline constexpr std::size_t kSoluteCount = 12;
 using SoluteList = std::array<Solute, kSoluteCount>;

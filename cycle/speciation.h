@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "cycle/agent.h"
 #include "cycle/chemistry.h"
@@ -24,8 +25,23 @@ inline double MolarFromPpb(double ppb, double molarMass) {
     return ppb * 1e-6 / molarMass;
 }
 
-// The ions of a solution at [H+] = h.
+// The ions of a solution at [H+] = h, with conditional constants.
 Ions SpeciesAt(double h, const Totals& t, const Constants& k);
+
+// The number of ions Ions holds.
+inline constexpr std::size_t kIonCount = 16;
+// ½ Σ z² m over a solution's ions, mol/kg.
+double IonicStrength(const Ions& s);
+// The charge of an ion, by its field, as a number not signed.
+double ChargeOf(double Ions::*ion);
+// The constants of concentrations at an ionic strength, with the activity
+// coefficient of H+, from thermodynamic ones.
+Constants AtIonicStrength(const Constants& k, double ionicStrength);
+// The conductances at an ionic strength: each lowered by the relaxation and
+// electrophoretic terms of Onsager's limiting law.
+Conductances AtIonicStrength(const Conductances& l, double ionicStrength);
+// √I / (1 + B å √I), on the volume scale, which those terms take.
+double OnsagerFactor(const Conductances& l, double ionicStrength);
 
 // The positive root of h - Kw/h + c = 0, without cancellation for either
 // sign. Inline: the balance's bounds take it at every solve.

@@ -266,6 +266,11 @@ void CycleModel::recompute() {
     emit changed();
 }
 
+QString CycleModel::extrapolatedNote() const {
+    return m_sample ? QString::fromStdString(cycle::ExtrapolatedText(m_sample->extrapolatedAboveC))
+                    : QString();
+}
+
 void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature) {
     const cycle::SampleResult r = cycle::Sample(amounts, temperature);
     m_sample = r;
@@ -273,6 +278,7 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
     m_temperature = temperature;
     setFigure(Ph, r.ph);
     setFigure(Ph25, r.ph25);
+    setFigure(PhNeutral, r.phNeutral);
     setFigure(Sc, r.at25.sc);
     setFigure(Cc, r.at25.cc);
     setFigure(Dcc, r.at25.dcc);

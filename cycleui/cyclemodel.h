@@ -86,9 +86,10 @@ public:
         DimethylamineFromConductivity,
         MorpholineDose,
         EthanolamineDose,
-        DimethylamineDose
+        DimethylamineDose,
+        PhNeutral  // of neutral water at the sample's temperature
     };
-    static constexpr int kResultCount = 23;
+    static constexpr int kResultCount = 24;
 
     // The input of each solute's amount in the sample, by its record's key.
     struct AmountInput {
@@ -183,6 +184,9 @@ public:
     // The ions in µmol/L, then the percentages ionised; NaN before a sample.
     const std::vector<SpeciesRow>& species() const { return m_species; }
     const QString& staleNote() const { return m_staleNote; }
+    // Where a fit is used beyond its range: "extrapolated above 50 °C";
+    // empty where every fit holds.
+    QString extrapolatedNote() const;
     // What the analyser check found; the check panel words it.
     const CheckFindings& checkFindings() const { return m_check; }
     const QString& doseNote() const { return m_doseNote; }

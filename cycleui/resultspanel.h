@@ -22,4 +22,6 @@ private:
     QLabel* m_phCaption;             // "pH at 60 °C", following the temperature
     std::array<QLabel*, 3> m_atT{};  // "SC at 60 °C, µS/cm" and so on
     QLabel* m_staleNote;
+    QLabel* m_neutralCaption = nullptr;  // "Neutral pH at 250 °C"
+    QLabel* m_extrapolatedNote;          // where a fit is used beyond its range
 };

@@ -95,6 +95,8 @@ constexpr Output kDccTOut{"dcc_t_us_cm", kUsCm, Format::General};
 constexpr Output kPhOut{"ph", {}, Format::Ph};
 constexpr Output kPh25Out{"ph25", {}, Format::Ph};
 constexpr Output kPhShortcutOut{"ph_shortcut", {}, Format::Ph};
+constexpr Output kPhNeutralOut{"ph_neutral", {}, Format::Ph};
+constexpr Output kExtrapolatedOut{"extrapolated_above_c", kDegrees, Format::General};
 
 constexpr auto kSampleIn = WithFurtherAmounts<SampleIn>({
     {SampleIn::Nh3, {"nh3_ppb", 0, Kind::Fallback, kPpb}},
@@ -107,6 +109,7 @@ constexpr auto kSampleIn = WithFurtherAmounts<SampleIn>({
 });
 constexpr auto kSampleOut = Placed<SampleOut, Output>({
     {SampleOut::Ph, kPhOut},
+    {SampleOut::PhNeutral, kPhNeutralOut},
     {SampleOut::Sc, kScOut},
     {SampleOut::Cc, kCcOut},
     {SampleOut::Dcc, kDccOut},
@@ -114,6 +117,7 @@ constexpr auto kSampleOut = Placed<SampleOut, Output>({
     {SampleOut::CcT, kCcTOut},
     {SampleOut::DccT, kDccTOut},
     {SampleOut::Ph25, kPh25Out},
+    {SampleOut::ExtrapolatedAbove, kExtrapolatedOut},
 });
 
 // The water a dose goes into, after the target's column.
@@ -131,7 +135,7 @@ constexpr auto DoseInputs(std::string_view target) {
 constexpr auto kDoseIn = DoseInputs("ph");
 constexpr auto kDoseAt25In = DoseInputs("ph25");
 template <typename Out>
-constexpr std::array<Output, 9> DoseOutputs() {
+constexpr std::array<Output, 11> DoseOutputs() {
     return Placed<Out, Output>({
         {Out::Nh3, kNh3Out},
         {Out::Sc, kScOut},
@@ -142,6 +146,8 @@ constexpr std::array<Output, 9> DoseOutputs() {
         {Out::DccT, kDccTOut},
         {Out::Ph, kPhOut},
         {Out::Ph25, kPh25Out},
+        {Out::PhNeutral, kPhNeutralOut},
+        {Out::ExtrapolatedAbove, kExtrapolatedOut},
     });
 }
 constexpr auto kDoseOut = DoseOutputs<DoseOut>();
@@ -244,6 +250,8 @@ struct Layout {
 // is the dose's target is its input column.
 constexpr Layout kSample{kSampleIn, kSampleOut, kSampleOut.size()};
 constexpr Layout kDose{kDoseIn, kDoseOut, PlaceOf(DoseOut::Ph)};
+static_assert(PlaceOf(DoseOut::Ph) + 1 == kDoseOut.size() &&
+              PlaceOf(DoseAt25Out::Ph25) + 1 == kDoseAt25Out.size());
 constexpr Layout kDoseAt25{kDoseAt25In, kDoseAt25Out, PlaceOf(DoseAt25Out::Ph25)};
 constexpr Layout kFromConductivity{kConductivityIn, kConductivityOut,
                                    PlaceOf(ConductivityOut::PhT)};

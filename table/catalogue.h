@@ -125,7 +125,10 @@ enum class SampleIn {
     Formate,
     Glycolate
 };
-enum class SampleOut { Ph, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25 };
+// PhNeutral: neutral water's pH at the sample's temperature, where pH 5.9
+// is alkaline at 300 °C; ExtrapolatedAbove: where a fit is used beyond its
+// range, the end of its range in °C (NaN where every fit holds).
+enum class SampleOut { Ph, PhNeutral, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25, ExtrapolatedAbove };
 enum class DoseIn {
     Target,
     N2h4,
@@ -143,8 +146,8 @@ enum class DoseIn {
 };
 // A target at the sample's temperature: the pH at 25 °C is written, the pH
 // (the target) is not; a target at 25 °C the other way round.
-enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25, Ph };
-enum class DoseAt25Out { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph, Ph25 };
+enum class DoseOut { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph25, PhNeutral, ExtrapolatedAbove, Ph };
+enum class DoseAt25Out { Nh3, Sc, Cc, Dcc, ScT, CcT, DccT, Ph, PhNeutral, ExtrapolatedAbove, Ph25 };
 enum class ConductivityIn {
     Sc,
     Cc,

@@ -107,7 +107,9 @@ Row SampleRow(const Values& in, const RunSettings& /*settings*/, double /*phStoo
         [](const cycle::SampleResult& r) {
             return Figures<O>()
                 .set(O::Ph, r.ph)
+                .set(O::PhNeutral, r.phNeutral)
                 .set(O::Ph25, r.ph25)
+                .set(O::ExtrapolatedAbove, r.extrapolatedAboveC)
                 .conductivities(r.at25, r.atT)
                 .values;
         });
@@ -126,6 +128,8 @@ Row DoseRow(const Values& in, const RunSettings& settings, double /*phStoodMinut
             Values out = Figures<O>()
                              .set(O::Ph, r.ph)
                              .set(O::Ph25, r.ph25)
+                             .set(O::PhNeutral, r.phNeutral)
+                             .set(O::ExtrapolatedAbove, r.extrapolatedAboveC)
                              .conductivities(r.at25, r.atT)
                              .values;
             SetAgent(out, PlaceOf(O::Nh3), r.agent, settings.agent,
