@@ -74,41 +74,80 @@ double ChargeOf(double Ions::*ion) {
 }
 
 Constants AtIonicStrength(const Constants& k, double ionicStrength) {
-    const Gammas g{k, std::sqrt(ionicStrength), ionicStrength};
-    const double h = g.log10(kHydrogenIon);
-    const double oh = g.log10(kHydroxideIon);
+    // γ of each kind of ion (its charge and size) once: a handful of kinds
+    // for the dozen and more ions.
+    struct Kinds {
+        std::array<std::pair<int, double>, kIonCount> kind{};
+        std::size_t count = 0;
+        std::size_t of(const IonConductance& ion) {
+            const std::pair<int, double> key{ion.charge * ion.charge, ion.size};
+            for (std::size_t i = 0; i < count; ++i) {
+                if (kind[i] == key) {
+                    return i;
+                }
+            }
+            kind[count] = key;
+            return count++;
+        }
+    };
+    struct Places {
+        Kinds kinds;
+        std::size_t h, oh, bisulfate;
+        std::array<std::array<std::size_t, 2>, kSoluteCount> solute{};
+    };
+    static const Places places = [] {
+        Places p;
+        p.h = p.kinds.of(kHydrogenIon);
+        p.oh = p.kinds.of(kHydroxideIon);
+        p.bisulfate = p.kinds.of(kBisulfateIon);
+        for (std::size_t i = 0; i < kSoluteCount; ++i) {
+            for (std::size_t j = 0; j < 2; ++j) {
+                if (Solutes()[i].ions[j].ion != nullptr) {
+                    p.solute[i][j] = p.kinds.of(Solutes()[i].ions[j]);
+                }
+            }
+        }
+        return p;
+    }();
+    const double root = std::sqrt(ionicStrength);
+    std::array<double, kIonCount> gamma{};
+    for (std::size_t i = 0; i < places.kinds.count; ++i) {
+        const auto [z2, size] = places.kinds.kind[i];
+        gamma[i] = Pow10(-k.dhA * z2 * root / (1 + size * k.dhB * root) + k.bdot * ionicStrength);
+    }
+    const double h = gamma[places.h];
+    const double oh = gamma[places.oh];
     Constants c = k;
     c.dhA = 0;
-    c.gammaH = Pow10(h);
-    c.kw = k.kw * Pow10(-h - oh);
-    for (const Solute& solute : Solutes()) {
-        const IonConductance& ion = solute.ions[0];
+    c.gammaH = h;
+    c.kw = k.kw / (h * oh);
+    for (std::size_t i = 0; i < kSoluteCount; ++i) {
+        const Solute& solute = Solutes()[i];
+        const double ion = gamma[places.solute[i][0]];
         switch (solute.kind) {
             case SoluteKind::Base:
-                c.*solute.constants[0].constant =
-                    k.*solute.constants[0].constant * Pow10(-g.log10(ion) - oh);
+                c.*solute.constants[0].constant = k.*solute.constants[0].constant / (ion * oh);
                 break;
             case SoluteKind::Acid:
-                c.*solute.constants[0].constant =
-                    k.*solute.constants[0].constant * Pow10(-h - g.log10(ion));
+                c.*solute.constants[0].constant = k.*solute.constants[0].constant / (h * ion);
                 break;
-            case SoluteKind::Carbonate: {
-                const double hco3 = g.log10(ion);
-                c.k1Co2 = k.k1Co2 * Pow10(-h - hco3);
-                c.k2Co2 = k.k2Co2 * Pow10(hco3 - h - g.log10(solute.ions[1]));
+            case SoluteKind::Carbonate:
+                c.k1Co2 = k.k1Co2 / (h * ion);
+                c.k2Co2 = k.k2Co2 * ion / (h * gamma[places.solute[i][1]]);
                 break;
-            }
             case SoluteKind::Strong:
                 break;
         }
     }
-    const double na = g.log10(SoluteOf(SoluteAt::Na).ions[0]);
-    const double cl = g.log10(SoluteOf(SoluteAt::Cl).ions[0]);
-    const double so4 = g.log10(SoluteOf(SoluteAt::So4).ions[0]);
-    c.kbNa = k.kbNa * Pow10(-na - oh);
-    c.kaHcl = k.kaHcl * Pow10(-h - cl);
-    c.kaHso4 = k.kaHso4 * Pow10(g.log10(kBisulfateIon) - h - so4);
-    c.kNacl = k.kNacl * Pow10(-na - cl);
+    const auto of = [&](SoluteAt at) {
+        return gamma[places.solute[static_cast<std::size_t>(at)][0]];
+    };
+    const double na = of(SoluteAt::Na);
+    const double cl = of(SoluteAt::Cl);
+    c.kbNa = k.kbNa / (na * oh);
+    c.kaHcl = k.kaHcl / (h * cl);
+    c.kaHso4 = k.kaHso4 * gamma[places.bisulfate] / (h * of(SoluteAt::So4));
+    c.kNacl = k.kNacl / (na * cl);
     return c;
 }
 

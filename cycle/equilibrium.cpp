@@ -492,31 +492,29 @@ public:
     ActiveBalance(const Totals& totals, const Constants& k) : m_given(totals), m_k(k) {
         m_h = kind(kHydrogenIon);
         m_oh = kind(kHydroxideIon);
-        m_entryOf.fill(-1);
-        for (std::size_t place = 0; place < kSoluteCount; ++place) {
-            const Solute& solute = Solutes()[place];
+        for (const Solute& solute : Solutes()) {
             const double total = totals.*solute.molar;
             if (total == 0) {
                 continue;
             }
-            const std::size_t before = m_count;
+            const IonConductance& ion = solute.ions[0];
             switch (solute.kind) {
                 case SoluteKind::Base:
                 case SoluteKind::Acid:
-                    add(solute.kind == SoluteKind::Base, total, k.*solute.constants[0].constant,
-                        kind(solute.ions[0]), -1, 0, 0.5);
+                    add({.total = total,
+                         .k = k.*solute.constants[0].constant,
+                         .field = ion.ion,
+                         .ion = kind(ion),
+                         .base = solute.kind == SoluteKind::Base});
                     break;
                 case SoluteKind::Carbonate:
                     m_co2 = total;
-                    m_hco3 = kind(solute.ions[0]);
+                    m_hco3 = kind(ion);
                     m_co3 = kind(solute.ions[1]);
                     break;
                 case SoluteKind::Strong:
                     addSalt(solute, total);
                     break;
-            }
-            if (m_count > before) {
-                m_entryOf[place] = static_cast<int>(before);
             }
         }
         m_pairs = m_naAt >= 0 && m_clAt >= 0 && k.kNacl > 0;
@@ -533,16 +531,14 @@ public:
         const std::uintmax_t limit = detail::SolveSteps();
         for (std::uintmax_t step = 0; step < limit; ++step) {
             const auto [lo, hi] = bounds();
-            const double f = at(x);
+            const double f = at(x, nullptr);
             double next = x - f / m_slope;
             if (!(next > lo && next < hi)) {
-                next = f > 0 ? (x + lo) / 2 : (x + hi) / 2;
-                next = std::clamp(next, lo, hi);
+                next = std::clamp(f > 0 ? (x + lo) / 2 : (x + hi) / 2, lo, hi);
             }
             const double moved = std::fabs(next - x);
             x = next;
-            const double before = m_strength;
-            const bool steady = std::fabs(m_next - before) <= kStrengthTolerance * m_next;
+            const bool steady = std::fabs(m_next - m_strength) <= kStrengthTolerance * m_next;
             // Far from the root the ionic strength is not yet the solution's:
             // the coefficients follow once the steps are within 5 % of [H+].
             constexpr double kNear = 0.05;
@@ -550,7 +546,11 @@ public:
                 settle(m_next);
             }
             if (steady && moved <= std::fabs(x) * std::ldexp(1.0, -kDigits)) {
-                return species(x);
+                Ions s;
+                at(x, &s);
+                s.gammaH = m_kinds[m_h].gamma;
+                s.ionicStrength = m_strength;
+                return s;
             }
         }
         throw SolveError("the pH calculation did not converge");
@@ -558,36 +558,44 @@ public:
 
 private:
     struct Weak {
-        double total;
-        double k;   // thermodynamic
-        double kc;  // of concentrations at the ionic strength
-        int ion;    // the ionised form's kind
-        int other;  // sulfate's HSO4-, or -1
-        bool base;
+        double total = 0;
+        double k = 0;                   // thermodynamic
+        double kc = 0;                  // of concentrations at the ionic strength
+        double Ions::*field = nullptr;  // the ionised form
+        int ion = 0;                    // and its kind
+        bool base = false;
+        bool sulfate = false;  // the rest is HSO4-
         // Its share of ½ Σ z² m: so much of the total and of the ionised form.
-        double strengthOfTotal;
-        double strengthOfIonised;
+        double strengthOfTotal = 0;
+        double strengthOfIonised = 0.5;
     };
     struct Kind {
         double z2;
         double size;
         double gamma = 1;
+        double inverse = 1;
         double log10Gamma = 0;
+    };
+    // A salt's ion that does not pair.
+    struct Strong {
+        double Ions::*field;
+        double total;
     };
 
     int kind(const IonConductance& ion) {
+        const auto z2 = static_cast<double>(ion.charge * ion.charge);
         for (std::size_t i = 0; i < m_kindCount; ++i) {
-            if (m_kinds[i].z2 == ion.charge * ion.charge && m_kinds[i].size == ion.size) {
+            if (m_kinds[i].z2 == z2 && m_kinds[i].size == ion.size) {
                 return static_cast<int>(i);
             }
         }
-        m_kinds[m_kindCount] = {static_cast<double>(ion.charge * ion.charge), ion.size};
+        m_kinds[m_kindCount] = {z2, ion.size};
         return static_cast<int>(m_kindCount++);
     }
-    void add(bool base, double total, double k, int ion, int other, double ofTotal,
-             double ofIonised) {
-        m_weak[m_count++] = {total, k, k, ion, other, base, ofTotal, ofIonised};
-        (base ? m_baseTotal : m_acidTotal) += total;
+    void add(Weak weak) {
+        weak.kc = weak.k;
+        (weak.base ? m_baseTotal : m_acidTotal) += weak.total;
+        m_weak[m_count++] = weak;
     }
     // A salt's ion as the balance takes it: Na+ as a base (NaOH°), Cl- as an
     // acid (HCl°), SO4 2- as an acid from HSO4-; one that does not pair as a
@@ -599,55 +607,61 @@ private:
         if (pairing == 0) {
             m_strong += solute.charge * total;
             m_strongStrength += solute.charge * solute.charge * total / 2.0;
+            m_strongIons[m_strongCount++] = {ion.ion, total};
             return;
         }
+        Weak weak{.total = total, .k = pairing, .field = ion.ion, .ion = kind(ion)};
         if (solute.charge > 0) {
             m_naAt = static_cast<int>(m_count);
-            add(true, total, pairing, kind(ion), -1, 0, 0.5);
+            weak.base = true;
         } else if (solute.charge == -1) {
             m_clAt = static_cast<int>(m_count);
-            add(false, total, pairing, kind(ion), -1, 0, 0.5);
         } else {
+            // HSO4- counts once, SO4 2- four times; sulfate's first charge
+            // is strong.
             m_strong -= total;
-            // HSO4- counts once, SO4 2- four times.
-            add(false, total, pairing, kind(ion), kind(kBisulfateIon), 0.5, 1.5);
+            m_bisulfate = kind(kBisulfateIon);
+            weak.sulfate = true;
+            weak.strengthOfTotal = 0.5;
+            weak.strengthOfIonised = 1.5;
         }
+        add(weak);
     }
 
     // The coefficients at an ionic strength, and the constants of
     // concentrations they give.
     void settle(double strength) {
         m_strength = strength;
-        if (strength == 0) {
-            for (std::size_t i = 0; i < m_kindCount; ++i) {
-                m_kinds[i].gamma = 1;
-                m_kinds[i].log10Gamma = 0;
-            }
-        }
         const double root = std::sqrt(strength);
         for (std::size_t i = 0; i < m_kindCount; ++i) {
             Kind& c = m_kinds[i];
             const double log10Gamma =
                 -m_k.dhA * c.z2 * root / (1 + c.size * m_k.dhB * root) + m_k.bdot * strength;
             // As the steps settle the coefficients move by little: their
-            // change by its series (to y^7, good to 1e-15 below 0.05) costs
-            // less than exp.
+            // change by its series costs less than exp.
             const double y = (log10Gamma - c.log10Gamma) * std::numbers::ln10;
-            c.gamma = std::fabs(y) < 0.05 ? c.gamma * ExpSmall(y) : Pow10(log10Gamma);
+            if (std::fabs(y) < 0.05) {
+                c.gamma *= ExpSmall(y);
+                c.inverse *= ExpSmall(-y);
+            } else {
+                c.gamma = Pow10(log10Gamma);
+                c.inverse = 1 / c.gamma;
+            }
             c.log10Gamma = log10Gamma;
         }
-        const double gh = m_kinds[m_h].gamma;
-        m_kw = m_k.kw / (gh * m_kinds[m_oh].gamma);
+        const double invH = m_kinds[m_h].inverse;
+        const double invOh = m_kinds[m_oh].inverse;
+        m_kw = m_k.kw * invH * invOh;
+        const double sulfate = m_bisulfate >= 0 ? m_kinds[m_bisulfate].gamma : 1.0;
         for (std::size_t i = 0; i < m_count; ++i) {
             Weak& w = m_weak[i];
-            const double g = m_kinds[w.ion].gamma;
-            w.kc = w.base ? w.k / (g * m_kinds[m_oh].gamma)
-                          : w.k / (gh * g) * (w.other >= 0 ? m_kinds[w.other].gamma : 1.0);
+            const double inv = m_kinds[w.ion].inverse;
+            w.kc = w.base ? w.k * inv * invOh : w.k * invH * inv * (w.sulfate ? sulfate : 1.0);
         }
         if (m_co2 > 0) {
-            const double g1 = m_kinds[m_hco3].gamma;
-            m_k1 = m_k.k1Co2 / (gh * g1);
-            m_k2 = m_k.k2Co2 * g1 / (gh * m_kinds[m_co3].gamma);
+            const Kind& hco3 = m_kinds[m_hco3];
+            m_k1 = m_k.k1Co2 * invH * hco3.inverse;
+            m_k2 = m_k.k2Co2 * hco3.gamma * invH * m_kinds[m_co3].inverse;
         }
         if (m_pairs) {
             pairSodiumChloride();
@@ -657,7 +671,7 @@ private:
     void pairSodiumChloride() {
         Weak& na = m_weak[m_naAt];
         Weak& cl = m_weak[m_clAt];
-        const double kc = m_k.kNacl / (m_kinds[na.ion].gamma * m_kinds[cl.ion].gamma);
+        const double kc = m_k.kNacl * m_kinds[na.ion].inverse * m_kinds[cl.ion].inverse;
         const double b = m_given.na + m_given.cl + kc;
         const double c = m_given.na * m_given.cl;
         const double paired = 2 * c / (b + std::sqrt(std::max(0.0, b * b - 4 * c)));
@@ -675,8 +689,8 @@ private:
     }
 
     // The balance at x = ln h, its slope in m_slope and the ionic strength
-    // its ions make in m_next.
-    double at(double x) {
+    // its ions make in m_next; the ions in `s` where given.
+    double at(double x, Ions* s) {
         const double h = std::exp(x);
         const double oh = m_kw / h;
         double charge = h - oh + m_strong;
@@ -685,21 +699,24 @@ private:
         for (std::size_t i = 0; i < m_count; ++i) {
             const Weak& w = m_weak[i];
             double ionised;
-            double dIonised;  // d(ionised)/d ln h
             if (w.base) {
                 const double r = 1 / (w.kc * h + m_kw);
                 ionised = w.total * w.kc * h * r;
-                dIonised = ionised * m_kw * r;
                 charge += ionised;
-                slope += dIonised;
+                slope += ionised * m_kw * r;
             } else {
                 const double r = 1 / (h + w.kc);
                 ionised = w.total * w.kc * r;
-                dIonised = ionised * h * r;
                 charge -= ionised;
-                slope += dIonised;
+                slope += ionised * h * r;
             }
             strength += w.strengthOfTotal * w.total + w.strengthOfIonised * ionised;
+            if (s != nullptr) {
+                s->*w.field = ionised;
+                if (w.sulfate) {
+                    s->hso4 = w.total - ionised;
+                }
+            }
         }
         if (m_co2 > 0) {
             const double k12 = m_k1 * m_k2;
@@ -709,50 +726,36 @@ private:
             charge -= hco3 + 2 * co3;
             slope += m_co2 * m_k1 * r * r * h * (h * h + 4 * m_k2 * h + k12);
             strength += (hco3 + 4 * co3) / 2;
+            if (s != nullptr) {
+                s->hco3 = hco3;
+                s->co3 = co3;
+            }
+        }
+        if (s != nullptr) {
+            s->h = h;
+            s->oh = oh;
+            for (std::size_t i = 0; i < m_strongCount; ++i) {
+                s->*m_strongIons[i].field = m_strongIons[i].total;
+            }
         }
         m_slope = slope;
         m_next = strength;
         return charge;
     }
 
-    Ions species(double x) const {
-        Constants c = m_k;
-        c.dhA = 0;
-        c.kw = m_kw;
-        c.gammaH = m_kinds[m_h].gamma;
-        c.k1Co2 = m_k1;
-        c.k2Co2 = m_k2;
-        Totals t = m_given;
-        for (std::size_t place = 0; place < kSoluteCount; ++place) {
-            const Solute& solute = Solutes()[place];
-            const int entry = m_entryOf[place];
-            double Constants::*const constant = solute.kind == SoluteKind::Strong
-                                                    ? solute.pairing.constant
-                                                    : solute.constants[0].constant;
-            if (entry < 0 || constant == nullptr) {
-                continue;
-            }
-            c.*constant = m_weak[entry].kc;
-            t.*solute.molar = m_weak[entry].total;
-        }
-        Ions s = detail::SpeciesAt(std::exp(x), t, c);
-        s.gammaH = c.gammaH;
-        s.ionicStrength = m_strength;
-        return s;
-    }
-
     Totals m_given;
     const Constants& m_k;
-    // Each solute's place among the weak ones; -1 for none.
-    std::array<int, kSoluteCount> m_entryOf{};
     std::array<Weak, kSoluteCount> m_weak{};
     std::size_t m_count = 0;
+    std::array<Strong, kSoluteCount> m_strongIons{};
+    std::size_t m_strongCount = 0;
     std::array<Kind, 16> m_kinds{};
     std::size_t m_kindCount = 0;
     int m_h = 0;
     int m_oh = 0;
     int m_hco3 = 0;
     int m_co3 = 0;
+    int m_bisulfate = -1;
     int m_naAt = -1;
     int m_clAt = -1;
     bool m_pairs = false;

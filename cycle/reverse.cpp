@@ -122,6 +122,26 @@ Totals OrganicAcids(const Totals& given) {
     return acids;
 }
 
+// Where each solve of the pass before found its root (its ln): the next
+// pass, at ionic strengths moved by little, looks there first and checks
+// nothing the first pass checked. NaN where that solve did not run.
+struct Hints {
+    struct Root {
+        double x = std::numeric_limits<double>::quiet_NaN();
+        double moved = 0;  // from the pass before
+        bool known() const { return !std::isnan(x); }
+        void found(double next) {
+            moved = known() ? next - x : 0;
+            x = next;
+        }
+    };
+    Root acid;  // ln of the strong acid
+    Root cc;    // ln [H+] of the CC's solve
+    Root sc;    // ln [H+] of the SC's solve
+    bool first = true;
+    bool naDisregarded = false;
+};
+
 // The cation-exchanged water of strong acid `acid` (mol/kg of charge, as
 // chloride) beside the organic acids, at the cell's temperature.
 Ions AcidsAlone(double acid, const Totals& organic, const Cell& cell) {
@@ -137,9 +157,19 @@ Ions AcidsAlone(double acid, const Totals& organic, const Cell& cell) {
 // conductivity beyond what the organic acids measured give; none without
 // one, with pure water's, or with no more than the organic acids'.
 Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool pure,
-                           const Totals& organic) {
+                           const Totals& organic, Hints& hints) {
     if (!dcc || pure) {
         return 0.0;
+    }
+    const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
+    const auto excess = [&](double x) {
+        return ConductivityOf(AcidsAlone(std::exp(x), organic, *dcc), dcc->l) - dcc->usCm;
+    };
+    const double lowest = std::log(std::numeric_limits<double>::min());
+    const auto bounds = [&] { return std::pair{lowest, std::log(clMost)}; };
+    if (!hints.first && hints.acid.known()) {
+        hints.acid.found(detail::SolveNear(excess, hints.acid.x, hints.acid.moved, bounds));
+        return std::exp(hints.acid.x);
     }
     // Only readings at one temperature compare as they stand.
     if (cc.temperatureC == dcc->temperatureC && ClearlyBelow(cc.usCm, dcc->usCm)) {
@@ -147,7 +177,6 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool 
                        FigureText(cc.usCm) +
                        " µS/cm: stripping the carbon dioxide cannot raise it");
     }
-    const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
     if (dcc->usCm > ConductivityOf(AcidsAlone(clMost, organic, *dcc), dcc->l)) {
         return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is beyond what " +
                        LimitText(kMaxAmountPpb) + " ppb Cl gives" + At(*dcc));
@@ -160,20 +189,18 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool 
     }
     // The conductivity rises with the acid; ln of it keeps the solve's steps
     // even over the decades.
-    const auto excess = [&](double x) {
-        return ConductivityOf(AcidsAlone(std::exp(x), organic, *dcc), dcc->l) - dcc->usCm;
-    };
-    const double lowest = std::log(std::numeric_limits<double>::min());
-    return std::exp(detail::SolveBracketed(excess, lowest, std::log(clMost)));
+    hints.acid.found(detail::SolveBracketed(excess, lowest, std::log(clMost)));
+    return std::exp(hints.acid.x);
 }
 
 // Carbon dioxide (mol/kg) in the cation-exchanged water beside the acids: at
 // [H+] = h the balance gives the amount, and the conductivity rises with h
 // from that of the acids alone.
-Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic) {
+Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic, Hints& hints) {
     const Constants& k = cc.k;
-    const Ions acidAlone = AcidsAlone(acid, organic, cc);
-    if (!ClearlyBelow(ConductivityOf(acidAlone, cc.l), cc.usCm)) {
+    const bool near = !hints.first && hints.cc.known();
+    const Ions acidAlone = near ? Ions{} : AcidsAlone(acid, organic, cc);
+    if (!near && !ClearlyBelow(ConductivityOf(acidAlone, cc.l), cc.usCm)) {
         return 0.0;
     }
     Totals acids = organic;
@@ -190,13 +217,21 @@ Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic) {
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
     Totals richest = acids;
     richest.co2 = co2Most;
-    const Ions most = Speciate(richest, k);
-    if (cc.usCm > ConductivityOf(most, cc.l)) {
-        return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " +
-                       LimitText(kMaxAmountPpb) + " ppb CO2 gives" + At(cc));
+    const auto bounds = [&] {
+        return std::pair{std::log(AcidsAlone(acid, organic, cc).h),
+                         std::log(Speciate(richest, k).h)};
+    };
+    if (near) {
+        hints.cc.found(detail::SolveNear(excess, hints.cc.x, hints.cc.moved, bounds));
+    } else {
+        const Ions most = Speciate(richest, k);
+        if (cc.usCm > ConductivityOf(most, cc.l)) {
+            return Refused("CC " + FigureText(cc.usCm) + " µS/cm is beyond what " +
+                           LimitText(kMaxAmountPpb) + " ppb CO2 gives" + At(cc));
+        }
+        hints.cc.found(detail::SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)));
     }
-    const double h =
-        std::exp(detail::SolveBracketed(excess, std::log(acidAlone.h), std::log(most.h)));
+    const double h = std::exp(hints.cc.x);
     return std::min(co2At(h, mix.at(h)), co2Most);
 }
 
@@ -211,8 +246,23 @@ std::string NotConditioned(const Agent& agent) {
 // BH+ replaces the faster H+, then rises, so above SC(h0) there is one
 // amount of the agent that gives it. The [H+] that does, at the SC's
 // temperature.
-Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, const Agent& agent) {
+Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, const Agent& agent,
+                       Hints& hints) {
     const Constants& k = sc.k;
+    detail::Mixture mix(without, k, sc.l);
+    mix.setAgent(agent);
+    const auto excess = [&](double x) {
+        const double h = std::exp(x);
+        const detail::Mixture::At a = mix.at(h);
+        return mix.conductivity(a, mix.agentAt(h, a)) - sc.usCm;
+    };
+    if (!hints.first && hints.sc.known()) {
+        hints.sc.found(detail::SolveNear(excess, hints.sc.x, hints.sc.moved, [&] {
+            return std::pair{std::log(Speciate(detail::WithAgent(without, agent, kMaxNh3Ppb), k).h),
+                             std::log(Speciate(without, k).h)};
+        }));
+        return std::exp(hints.sc.x);
+    }
     const double naAlone = ConductivityOf(Ions{.na = without.na}, sc.l);
     if (sc.usCm < naAlone) {
         return Refused("Na " + FigureText(naPpb) + " ppb alone gives " + FigureText(naAlone) +
@@ -231,21 +281,15 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, cons
         return Refused("SC " + FigureText(sc.usCm) + " µS/cm is beyond what " +
                        LimitText(kMaxNh3Ppb) + " ppb " + AgentName(agent) + " gives" + At(sc));
     }
-    detail::Mixture mix(without, k, sc.l);
-    mix.setAgent(agent);
-    const auto excess = [&](double x) {
-        const double h = std::exp(x);
-        const detail::Mixture::At a = mix.at(h);
-        return mix.conductivity(a, mix.agentAt(h, a)) - sc.usCm;
-    };
-    return std::exp(detail::SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
+    hints.sc.found(detail::SolveBracketed(excess, std::log(richest.h), std::log(base.h)));
+    return std::exp(hints.sc.x);
 }
 
 // The readings' answer, their values checked one by one; what contradicts
 // what is refused.
 Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given,
                                               const Cell& sc, const Cell& cc,
-                                              const std::optional<Cell>& dcc) {
+                                              const std::optional<Cell>& dcc, Hints& hints) {
     const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
     if (!ccPure) {
         return ccPure.refusal();
@@ -256,28 +300,31 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     }
     const std::optional<Cell>& dccTaken = taken->cell;
     const Totals organic = OrganicAcids(given);
-    const Result<double> acid = AcidFromDcc(dccTaken, cc, taken->pure, organic);
+    const Result<double> acid = AcidFromDcc(dccTaken, cc, taken->pure, organic, hints);
     if (!acid) {
         return acid.refusal();
     }
-    const Result<double> co2 = *ccPure ? Result<double>(0.0) : Co2FromCc(cc, *acid, organic);
+    const Result<double> co2 = *ccPure ? Result<double>(0.0) : Co2FromCc(cc, *acid, organic, hints);
     if (!co2) {
         return co2.refusal();
     }
     Totals without = detail::WithoutAgent(given, m.agent);
     without.co2 = *co2;
     without.cl = *acid;
-    Result<double> h = HFromSc(sc, without, m.naPpb, m.agent);
     // A sodium the SC cannot hold is the sodium analyser's doubt, not the
-    // SC's: the figures follow without it.
-    bool naDisregarded = false;
-    if (!h && given.na > 0) {
+    // SC's: the figures follow without it, in every pass once the first
+    // found so.
+    if (hints.naDisregarded) {
+        without.na = 0;
+    }
+    Result<double> h = HFromSc(sc, without, m.naPpb, m.agent, hints);
+    if (!h && given.na > 0 && hints.first) {
         Totals noNa = without;
         noNa.na = 0;
-        if (Result<double> withoutNa = HFromSc(sc, noNa, 0, m.agent)) {
+        if (Result<double> withoutNa = HFromSc(sc, noNa, 0, m.agent, hints)) {
             h = std::move(withoutNa);
             without = noNa;
-            naDisregarded = true;
+            hints.naDisregarded = true;
         }
     }
     if (!h) {
@@ -286,39 +333,28 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     const double agentPpb = detail::AgentAt(*h, without, sc.k, m.agent);
     const Totals all = detail::WithAgent(without, m.agent, agentPpb);
     const Amounts agent = m.agent.amounts(agentPpb);
+    // The pH at 25 °C and where the sample is, once the passes settle.
     const double phCell = -std::log10(*h * sc.k.gammaH);
-    const double ph25 = sc.temperatureC == kReferenceTemperatureC
-                            ? phCell
-                            : PhOf(Speciate(all, detail::ConstantsAt25(), *h));
-    // Where the sample is: the cell's temperature, or that of readings given
-    // as 25 °C values but taken warmer or cooler.
-    double phT = phCell;
-    // A temperature the readings did not need and no water has is no reason
-    // to refuse them: the pH there is not known.
-    const Result<Constants> kT = TryConstantsAt(m.sc.temperatureC);
-    if (sc.temperatureC != m.sc.temperatureC) {
-        phT = kT ? PhOf(Speciate(all, *kT, *h)) : std::numeric_limits<double>::quiet_NaN();
-    }
-    return ConductivityResult{
-        .nh3Ppb = agent.nh3Ppb,
-        .agent = agent,
-        .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
-        // Without a DCC the strong acids are not known, which is not none.
-        .clPpb =
-            dccTaken ? PpbFromMolar(*acid, kMolarMassCl) : std::numeric_limits<double>::quiet_NaN(),
-        .ph = ph25,
-        .phShortcut = m.agent.isAmmonia() ? ShortcutPh(m.scUsCm, m.ccUsCm)
-                                          : std::numeric_limits<double>::quiet_NaN(),
-        .phT = phT,
-        .phNeutral = kT ? NeutralPh(*kT) : std::numeric_limits<double>::quiet_NaN(),
-        .extrapolatedAboveC = ExtrapolatedAbove(all, m.sc.temperatureC),
-        .totals = all,
-        .ccPure = *ccPure,
-        .dccPure = taken->pure,
-        .ccBelowPure = *ccPure && ReadsBelowPure(cc),
-        .dccBelowPure = taken->pure && dccTaken && ReadsBelowPure(*dccTaken),
-        .naDisregarded = naDisregarded,
-        .dccDisregarded = taken->disregarded};
+    return ConductivityResult{.nh3Ppb = agent.nh3Ppb,
+                              .agent = agent,
+                              .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
+                              // Without a DCC the strong acids are not known, which is not none.
+                              .clPpb = dccTaken ? PpbFromMolar(*acid, kMolarMassCl)
+                                                : std::numeric_limits<double>::quiet_NaN(),
+                              .ph = phCell,
+                              .phShortcut = m.agent.isAmmonia()
+                                                ? ShortcutPh(m.scUsCm, m.ccUsCm)
+                                                : std::numeric_limits<double>::quiet_NaN(),
+                              .phT = phCell,
+                              .phNeutral = std::numeric_limits<double>::quiet_NaN(),
+                              .extrapolatedAboveC = ExtrapolatedAbove(all, m.sc.temperatureC),
+                              .totals = all,
+                              .ccPure = *ccPure,
+                              .dccPure = taken->pure,
+                              .ccBelowPure = *ccPure && ReadsBelowPure(cc),
+                              .dccBelowPure = taken->pure && dccTaken && ReadsBelowPure(*dccTaken),
+                              .naDisregarded = hints.naDisregarded,
+                              .dccDisregarded = taken->disregarded};
 }
 
 // A cell's chemistry at an ionic strength: its constants of concentrations
@@ -338,22 +374,33 @@ Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals&
     constexpr int kMaxPasses = 30;
     constexpr double kTolerance = 1e-6;
     std::array<double, 3> strength{0, 0, 0};
+    Hints hints;
     Result<ConductivityResult> answer = Refused({});
+    Cell scAt = sc;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
+        scAt = AtStrength(sc, strength[0]);
+        const Cell ccAt = AtStrength(cc, strength[1]);
         std::optional<Cell> dccAt;
         if (dcc) {
             dccAt = AtStrength(*dcc, strength[2]);
         }
-        answer = ConductivityAnswer(m, given, AtStrength(sc, strength[0]),
-                                    AtStrength(cc, strength[1]), dccAt);
+        answer = ConductivityAnswer(m, given, scAt, ccAt, dccAt, hints);
         if (!answer) {
             return answer;
         }
+        hints.first = false;
+        // The ionic strength each solution has with these coefficients,
+        // solved from the roots just found.
+        // The solves' roots are the balances' own, so their ions follow at
+        // those [H+] with no further solve.
         const Totals& all = answer->totals;
+        const Totals exchanged = detail::CationExchanged(all);
         const std::array<double, 3> next{
-            detail::IonicStrength(Speciate(all, sc.k)),
-            detail::IonicStrength(Speciate(detail::CationExchanged(all), cc.k)),
-            dcc ? detail::IonicStrength(detail::Degassed(all, dcc->k)) : 0.0};
+            detail::IonicStrength(detail::SpeciesAt(std::exp(hints.sc.x), all, scAt.k)),
+            detail::IonicStrength(hints.cc.known() && exchanged.co2 > 0
+                                      ? detail::SpeciesAt(std::exp(hints.cc.x), exchanged, ccAt.k)
+                                      : Speciate(exchanged, ccAt.k)),
+            dccAt ? detail::IonicStrength(detail::Degassed(all, dccAt->k)) : 0.0};
         bool settled = true;
         for (std::size_t i = 0; i < next.size(); ++i) {
             settled = settled && std::fabs(next[i] - strength[i]) <= kTolerance * next[i];
@@ -363,7 +410,21 @@ Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals&
             break;
         }
     }
-    return answer;
+    // The pH at 25 °C and where the sample is: the cell's temperature, or
+    // that of readings given as 25 °C values but taken warmer or cooler. A
+    // temperature the readings did not need and no water has is no reason to
+    // refuse them: the pH there is not known.
+    ConductivityResult r = *answer;
+    const double h = std::exp(hints.sc.x);
+    if (sc.temperatureC != kReferenceTemperatureC) {
+        r.ph = PhOf(Speciate(r.totals, detail::ConstantsAt25(), h));
+    }
+    const Result<Constants> kT = TryConstantsAt(m.sc.temperatureC);
+    if (sc.temperatureC != m.sc.temperatureC) {
+        r.phT = kT ? PhOf(Speciate(r.totals, *kT, h)) : std::numeric_limits<double>::quiet_NaN();
+    }
+    r.phNeutral = kT ? NeutralPh(*kT) : std::numeric_limits<double>::quiet_NaN();
+    return r;
 }
 
 }  // namespace

@@ -38,11 +38,10 @@ auto Solving(F calculate) -> typename ResultOf<decltype(calculate())>::type {
     }
 }
 
-// Solves g(x) = 0 on [lo, hi] where g changes sign, by TOMS 748.
+// Solves g(x) = 0 on [lo, hi] where g changes sign, by TOMS 748, with g's
+// values at the ends.
 template <typename F>
-double SolveBracketed(F g, double lo, double hi) {
-    const double glo = g(lo);
-    const double ghi = g(hi);
+double SolveBracketed(F g, double lo, double hi, double glo, double ghi) {
     // Rounding can leave an end that is the root itself on the wrong side.
     if ((glo < 0) == (ghi < 0) || glo == 0 || ghi == 0) {
         return std::fabs(glo) < std::fabs(ghi) ? lo : hi;
@@ -55,6 +54,46 @@ double SolveBracketed(F g, double lo, double hi) {
         throw SolveError("the conductivity calculation did not converge");
     }
     return (a + b) / 2;
+}
+template <typename F>
+double SolveBracketed(F g, double lo, double hi) {
+    return SolveBracketed(g, lo, hi, g(lo), g(hi));
+}
+
+// Solves g(x) = 0 where the pass before found it near `hint`, having moved
+// by `moved` from the pass before that: by the secant from there, which
+// takes three or four values of g for a root moved by little, while it stays
+// within 2 % of the hint; else by TOMS 748 on a bracket of 2 % about the hint
+// where g changes sign there, else over the whole bracket `bounds()` gives.
+template <typename F, typename Bounds>
+double SolveNear(F g, double hint, double moved, Bounds bounds) {
+    constexpr double kWidth = 0.02;  // in ln of the unknown
+    constexpr int kSecantSteps = 8;
+    const double tolerance = std::ldexp(std::fabs(hint), -46);
+    double x0 = hint;
+    double g0 = g(x0);
+    double x1 = hint + std::max(std::fabs(moved) / 8, 1e-9 * std::fabs(hint)) * (g0 > 0 ? -1 : 1);
+    double g1 = g(x1);
+    for (int step = 0; step < kSecantSteps && g1 != g0; ++step) {
+        const double x2 = x1 - g1 * (x1 - x0) / (g1 - g0);
+        if (!(std::fabs(x2 - hint) < kWidth)) {
+            break;
+        }
+        if (std::fabs(x2 - x1) <= tolerance || g1 == 0) {
+            return x2;
+        }
+        x0 = x1;
+        g0 = g1;
+        x1 = x2;
+        g1 = g(x1);
+    }
+    const double glo = g(hint - kWidth);
+    const double ghi = g(hint + kWidth);
+    if ((glo < 0) != (ghi < 0)) {
+        return SolveBracketed(g, hint - kWidth, hint + kWidth, glo, ghi);
+    }
+    const auto [lo, hi] = bounds();
+    return SolveBracketed(g, lo, hi);
 }
 
 // What depends on the temperature alone, kept for the temperatures met last:
