@@ -1,6 +1,7 @@
 // Activities: the ionic strength of a solution, its ions' activity
 // coefficients by the extended Debye–Hückel (B-dot) form, the constants of
 // concentrations they give, and the conductances at that ionic strength.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +110,7 @@ Constants AtIonicStrength(const Constants& k, double ionicStrength) {
         }
         return p;
     }();
+    ionicStrength = std::min(ionicStrength, kMaxActivityStrength);
     const double root = std::sqrt(ionicStrength);
     std::array<double, kIonCount> gamma{};
     for (std::size_t i = 0; i < places.kinds.count; ++i) {
@@ -170,7 +172,7 @@ double OnsagerFactor(const Conductances& l, double ionicStrength) {
     // The limiting law's √I, on the volume scale, and Falkenhagen's
     // extension for ions of 4 Å.
     constexpr double kSize = 4;
-    const double root = std::sqrt(ionicStrength * l.density);
+    const double root = std::sqrt(std::min(ionicStrength, kMaxActivityStrength) * l.density);
     return root / (1 + kSize * l.dhB * root);
 }
 

@@ -83,13 +83,16 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
 double DoseFor(double targetPh, const Totals& water, const Constants& k, const Agent& agent) {
     constexpr int kMaxPasses = 30;
     constexpr double kTolerance = 1e-6;
+    // Beyond this no pass goes: a target no allowed amount reaches is told
+    // from the passes' end.
+    constexpr double kFurthest = 10 * kMaxNh3Ppb;
     const double activity = std::pow(10.0, -targetPh);
     double strength = 0;
     double ppb = 0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const Constants c = detail::AtIonicStrength(k, strength);
         ppb = detail::AgentAt(activity / c.gammaH, water, c, agent);
-        if (!(ppb <= kMaxNh3Ppb)) {
+        if (!(ppb <= kFurthest)) {
             return ppb;
         }
         const double next =
@@ -100,7 +103,9 @@ double DoseFor(double targetPh, const Totals& water, const Constants& k, const A
             break;
         }
     }
-    return ppb;
+    // The largest amount's own pH, solved the other way round, may come back
+    // a rounding beyond it.
+    return ppb <= kMaxNh3Ppb * (1 + kTolerance) ? std::min(ppb, kMaxNh3Ppb) : ppb;
 }
 
 }  // namespace

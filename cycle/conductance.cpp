@@ -41,10 +41,10 @@ const std::vector<IonConductance>& AllIons() {
     return ions;
 }
 
-// λ(T) = λ(25 °C) · η(25 °C)/η(T) · exp(d·(1/T − 1/298.15)) for each ion but
-// H+ and OH-, which keep their 25 °C values in the ratio IAPWS gives their sum
-// there and at T; with Onsager's coefficients from the dielectric constant and
-// the viscosity.
+// λ(T) = λ(25 °C) · η(25 °C)/η(T) · exp(d·(1/T − 1/298.15)) for each ion, H+
+// and OH- then scaled together to what IAPWS gives their sum in proportion to
+// 25 °C; with Onsager's coefficients from the dielectric constant and the
+// viscosity.
 Conductances MakeConductancesAt(double temperatureC) {
     static const Water water25 = WaterAt(kReferenceTemperatureC);
     const Water water = WaterAt(temperatureC);
@@ -57,9 +57,12 @@ Conductances MakeConductancesAt(double temperatureC) {
                          : ion.lambda25 * fluidity *
                                std::exp(ion.d * (1 / t - 1 / (kReferenceTemperatureC + kKelvin)));
     }
-    const double ions = water.ionsConductance / water25.ionsConductance;
-    l.h = kHydrogenIon.lambda25 * ions;
-    l.oh = kHydroxideIon.lambda25 * ions;
+    // Water's own ions together as IAPWS gives them, in proportion to their
+    // sum at 25 °C, each in the share its own parameter gives it.
+    const double ions = water.ionsConductance / water25.ionsConductance *
+                        (kHydrogenIon.lambda25 + kHydroxideIon.lambda25) / (l.h + l.oh);
+    l.h *= ions;
+    l.oh *= ions;
     l.density = water.density / 1000;
     const double epsilonT = water.dielectric * t;
     const double poise = water.viscosity * 1e-5;
@@ -114,11 +117,8 @@ bool HasOrganicAcids(const Totals& t) {
 }
 
 Ions Degassed(const Totals& t, const Constants& k) {
-    // Without organic acids and sulfate, whose HSO4- takes part, the strong
-    // acid alone has a closed form.
-    if (!HasOrganicAcids(t) && t.so4 == 0) {
-        return StrongAcidAlone(t.cl, t.so4, k);
-    }
+    // As the exchanger's effluent is solved, so that a water without carbon
+    // dioxide reads the same CC and DCC to the last bit.
     Totals left = CationExchanged(t);
     left.co2 = 0;
     return Speciate(left, k);

@@ -334,6 +334,20 @@ Ions SpeciesAt(double h, const Totals& t, const Constants& k) {
     return s;
 }
 
+// NaCl° from the totals: x = K' (Na − x)(Cl − x) in closed form, the smaller
+// root, without cancellation.
+Totals WithoutSodiumChloride(Totals t, const Constants& k) {
+    if (t.na == 0 || t.cl == 0 || k.kNacl == 0) {
+        return t;
+    }
+    const double b = t.na + t.cl + k.kNacl;
+    const double c = t.na * t.cl;
+    const double paired = 2 * c / (b + std::sqrt(std::max(0.0, b * b - 4 * c)));
+    t.na -= paired;
+    t.cl -= paired;
+    return t;
+}
+
 Ions StrongAcidAlone(double cl, double so4, const Constants& k) {
     const auto at = [&](const Constants& c) {
         const double h = RootWithWater(-(cl + 2 * so4), c.kw);
@@ -425,23 +439,9 @@ Result<Totals> TryTotalsOf(const Amounts& amounts) {
 
 namespace {
 
-// NaCl° from the totals: x = K' (Na − x)(Cl − x) in closed form, the smaller
-// root, without cancellation.
-Totals WithoutSodiumChloride(Totals t, const Constants& k) {
-    if (t.na == 0 || t.cl == 0 || k.kNacl == 0) {
-        return t;
-    }
-    const double b = t.na + t.cl + k.kNacl;
-    const double c = t.na * t.cl;
-    const double paired = 2 * c / (b + std::sqrt(std::max(0.0, b * b - 4 * c)));
-    t.na -= paired;
-    t.cl -= paired;
-    return t;
-}
-
 // The balance with constants of concentrations.
 Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) {
-    const Totals totals = WithoutSodiumChloride(given, k);
+    const Totals totals = detail::WithoutSodiumChloride(given, k);
     const WeakSolutes weak(totals, k);
     // The balance lies between h - Kw/h + strong - 2 CO2 - acids and
     // h - Kw/h + strong + bases, whose positive roots bound the root.
@@ -632,6 +632,7 @@ private:
     // concentrations they give.
     void settle(double strength) {
         m_strength = strength;
+        strength = std::min(strength, detail::kMaxActivityStrength);
         const double root = std::sqrt(strength);
         for (std::size_t i = 0; i < m_kindCount; ++i) {
             Kind& c = m_kinds[i];

@@ -4,16 +4,17 @@
 
 namespace korvela::cycle::detail {
 
-Mixture::Mixture(const Totals& t, const Constants& k, const Conductances& l)
+Mixture::Mixture(const Totals& given, const Constants& k, const Conductances& l)
     : m_k(k),
       m_kw(k.kw),
-      m_co2(t.co2),
+      m_co2(given.co2),
       m_lambdaH(l.h),
       m_lambdaOh(l.oh),
       m_lambdaHco3(l.hco3),
       m_lambdaCo3(l.co3),
       m_density(l.density),
       m_l(&l) {
+    const Totals t = WithoutSodiumChloride(given, k);
     for (const Solute& solute : Solutes()) {
         const double total = t.*solute.molar;
         if (total == 0) {

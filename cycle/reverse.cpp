@@ -44,6 +44,10 @@ struct Cell {
     double temperatureC = kReferenceTemperatureC;
     Constants k = detail::ConstantsAt25();
     Conductances l = detail::ConductancesAt25();
+    // The constants and conductances as they stand, for a water of its own
+    // ionic strength: k and l are those at the reading's solution's.
+    Constants water = k;
+    Conductances waterL = l;
 };
 
 // Undoes the compensation a reading was shown with; `name` says which
@@ -60,7 +64,8 @@ Result<Cell> CellOf(double value, const Taken& taken, const char* name) {
     if (!raw) {
         return Refused(std::string(name) + ": " + raw.refusal().reason);
     }
-    return Cell{*raw, taken.temperatureC, *k, ConductancesAt(taken.temperatureC)};
+    const Conductances l = ConductancesAt(taken.temperatureC);
+    return Cell{*raw, taken.temperatureC, *k, l, *k, l};
 }
 
 std::string At(const Cell& cell) {
@@ -122,6 +127,10 @@ Totals OrganicAcids(const Totals& given) {
     return acids;
 }
 
+// Two conductivities a millionth apart are one reading: the passes of the
+// activity coefficients leave the model's own figures apart by less.
+constexpr double kSameReading = 1e-6;
+
 // Where each solve of the pass before found its root (its ln): the next
 // pass, at ionic strengths moved by little, looks there first and checks
 // nothing the first pass checked. NaN where that solve did not run.
@@ -138,16 +147,16 @@ struct Hints {
     Root acid;  // ln of the strong acid
     Root cc;    // ln [H+] of the CC's solve
     Root sc;    // ln [H+] of the SC's solve
+    // Whether the exchanger's effluent, and the sample, are in their first
+    // pass.
     bool first = true;
+    bool scFirst = true;
     bool naDisregarded = false;
 };
 
 // The cation-exchanged water of strong acid `acid` (mol/kg of charge, as
 // chloride) beside the organic acids, at the cell's temperature.
 Ions AcidsAlone(double acid, const Totals& organic, const Cell& cell) {
-    if (!detail::HasOrganicAcids(organic)) {
-        return StrongAcidAlone(acid, 0, cell.k);
-    }
     Totals t = organic;
     t.cl = acid;
     return Speciate(t, cell.k);
@@ -167,6 +176,11 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool 
     };
     const double lowest = std::log(std::numeric_limits<double>::min());
     const auto bounds = [&] { return std::pair{lowest, std::log(clMost)}; };
+    // No more than pure water's, or the organic acids' alone: no strong acid.
+    if (!(dcc->usCm > ConductivityOf(AcidsAlone(0, organic, *dcc), dcc->l) * (1 + kSameReading))) {
+        hints.acid = {};
+        return 0.0;
+    }
     if (!hints.first && hints.acid.known()) {
         hints.acid.found(detail::SolveNear(excess, hints.acid.x, hints.acid.moved, bounds));
         return std::exp(hints.acid.x);
@@ -182,11 +196,18 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool 
                        LimitText(kMaxAmountPpb) + " ppb Cl gives" + At(*dcc));
     }
     if (!detail::HasOrganicAcids(organic)) {
-        return std::min(detail::StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
+        // Hydrochloric acid alone has a closed form but for its HCl°, which
+        // the solve from it adds.
+        const double estimate =
+            std::min(detail::StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
+        if (!(estimate > 0)) {
+            return 0.0;
+        }
+        const double x = std::log(estimate);
+        hints.acid.found(detail::SolveNear(excess, x, 1e-6 * std::fabs(x), bounds));
+        return std::min(std::exp(hints.acid.x), clMost);
     }
-    if (!ClearlyBelow(ConductivityOf(AcidsAlone(0, organic, *dcc), dcc->l), dcc->usCm)) {
-        return 0.0;
-    }
+
     // The conductivity rises with the acid; ln of it keeps the solve's steps
     // even over the decades.
     hints.acid.found(detail::SolveBracketed(excess, lowest, std::log(clMost)));
@@ -256,7 +277,7 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, cons
         const detail::Mixture::At a = mix.at(h);
         return mix.conductivity(a, mix.agentAt(h, a)) - sc.usCm;
     };
-    if (!hints.first && hints.sc.known()) {
+    if (!hints.scFirst && hints.sc.known()) {
         hints.sc.found(detail::SolveNear(excess, hints.sc.x, hints.sc.moved, [&] {
             return std::pair{std::log(Speciate(detail::WithAgent(without, agent, kMaxNh3Ppb), k).h),
                              std::log(Speciate(without, k).h)};
@@ -268,13 +289,21 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, cons
         return Refused("Na " + FigureText(naPpb) + " ppb alone gives " + FigureText(naAlone) +
                        " µS/cm, more than the SC " + FigureText(sc.usCm) + " µS/cm" + At(sc));
     }
+    // The water without the agent conducts at its own ionic strength.
     const Ions base = Speciate(without, k);
-    const double scWithout = ConductivityOf(base, sc.l);
+    const double scWithout = ConductivityOf(Speciate(without, sc.water), sc.waterL);
     if (ClearlyBelow(sc.usCm, scWithout)) {
         return Refused("SC " + FigureText(sc.usCm) + " µS/cm is below the " +
                        FigureText(scWithout) + " µS/cm of the sample without " +
                        (agent.isAmmonia() ? std::string("ammonia") : AgentName(agent)) + At(sc) +
                        ": " + NotConditioned(agent));
+    }
+    // The SC of the water without the agent, to an analyser's last digit and
+    // far below: no agent. (Just above, SC dips as BH+ replaces H+ and comes
+    // back, so a second amount gives it too.)
+    if (!(sc.usCm > scWithout * (1 + kSameReading))) {
+        hints.sc.found(std::log(base.h));
+        return base.h;
     }
     const Ions richest = Speciate(detail::WithAgent(without, agent, kMaxNh3Ppb), k);
     if (sc.usCm > ConductivityOf(richest, sc.l)) {
@@ -287,9 +316,17 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, cons
 
 // The readings' answer, their values checked one by one; what contradicts
 // what is refused.
-Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given,
-                                              const Cell& sc, const Cell& cc,
-                                              const std::optional<Cell>& dcc, Hints& hints) {
+// What the CC and DCC give: the strong acid (mol/kg of charge, as chloride)
+// and the carbon dioxide (mol/kg), neither of which the sample's agent
+// changes.
+struct Exchanged {
+    double acid = 0;
+    double co2 = 0;
+    bool ccPure = false;
+    DccTaken taken;
+};
+Result<Exchanged> ExchangedFromReadings(const Measured& m, const Totals& organic, const Cell& cc,
+                                        const std::optional<Cell>& dcc, Hints& hints) {
     const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
     if (!ccPure) {
         return ccPure.refusal();
@@ -298,9 +335,7 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     if (!taken) {
         return taken.refusal();
     }
-    const std::optional<Cell>& dccTaken = taken->cell;
-    const Totals organic = OrganicAcids(given);
-    const Result<double> acid = AcidFromDcc(dccTaken, cc, taken->pure, organic, hints);
+    const Result<double> acid = AcidFromDcc(taken->cell, cc, taken->pure, organic, hints);
     if (!acid) {
         return acid.refusal();
     }
@@ -308,9 +343,16 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     if (!co2) {
         return co2.refusal();
     }
+    return Exchanged{*acid, *co2, *ccPure, *taken};
+}
+
+// The readings' answer from the SC, with what the CC and DCC gave.
+Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& given,
+                                              const Cell& sc, const Cell& cc,
+                                              const Exchanged& exchanged, Hints& hints) {
     Totals without = detail::WithoutAgent(given, m.agent);
-    without.co2 = *co2;
-    without.cl = *acid;
+    without.co2 = exchanged.co2;
+    without.cl = exchanged.acid;
     // A sodium the SC cannot hold is the sodium analyser's doubt, not the
     // SC's: the figures follow without it, in every pass once the first
     // found so.
@@ -318,7 +360,7 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
         without.na = 0;
     }
     Result<double> h = HFromSc(sc, without, m.naPpb, m.agent, hints);
-    if (!h && given.na > 0 && hints.first) {
+    if (!h && given.na > 0 && hints.scFirst) {
         Totals noNa = without;
         noNa.na = 0;
         if (Result<double> withoutNa = HFromSc(sc, noNa, 0, m.agent, hints)) {
@@ -333,79 +375,109 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
     const double agentPpb = detail::AgentAt(*h, without, sc.k, m.agent);
     const Totals all = detail::WithAgent(without, m.agent, agentPpb);
     const Amounts agent = m.agent.amounts(agentPpb);
-    // The pH at 25 °C and where the sample is, once the passes settle.
+    const std::optional<Cell>& dccTaken = exchanged.taken.cell;
+    // The pH at 25 °C and where the sample is follow once the passes settle.
     const double phCell = -std::log10(*h * sc.k.gammaH);
-    return ConductivityResult{.nh3Ppb = agent.nh3Ppb,
-                              .agent = agent,
-                              .co2Ppb = PpbFromMolar(*co2, kMolarMassCo2),
-                              // Without a DCC the strong acids are not known, which is not none.
-                              .clPpb = dccTaken ? PpbFromMolar(*acid, kMolarMassCl)
-                                                : std::numeric_limits<double>::quiet_NaN(),
-                              .ph = phCell,
-                              .phShortcut = m.agent.isAmmonia()
-                                                ? ShortcutPh(m.scUsCm, m.ccUsCm)
-                                                : std::numeric_limits<double>::quiet_NaN(),
-                              .phT = phCell,
-                              .phNeutral = std::numeric_limits<double>::quiet_NaN(),
-                              .extrapolatedAboveC = ExtrapolatedAbove(all, m.sc.temperatureC),
-                              .totals = all,
-                              .ccPure = *ccPure,
-                              .dccPure = taken->pure,
-                              .ccBelowPure = *ccPure && ReadsBelowPure(cc),
-                              .dccBelowPure = taken->pure && dccTaken && ReadsBelowPure(*dccTaken),
-                              .naDisregarded = hints.naDisregarded,
-                              .dccDisregarded = taken->disregarded};
+    return ConductivityResult{
+        .nh3Ppb = agent.nh3Ppb,
+        .agent = agent,
+        .co2Ppb = PpbFromMolar(exchanged.co2, kMolarMassCo2),
+        // Without a DCC the strong acids are not known, which is not none.
+        .clPpb = dccTaken ? PpbFromMolar(exchanged.acid, kMolarMassCl)
+                          : std::numeric_limits<double>::quiet_NaN(),
+        .ph = phCell,
+        .phShortcut = m.agent.isAmmonia() ? ShortcutPh(m.scUsCm, m.ccUsCm)
+                                          : std::numeric_limits<double>::quiet_NaN(),
+        .phT = phCell,
+        .phNeutral = std::numeric_limits<double>::quiet_NaN(),
+        .extrapolatedAboveC = ExtrapolatedAbove(all, m.sc.temperatureC),
+        .totals = all,
+        .ccPure = exchanged.ccPure,
+        .dccPure = exchanged.taken.pure,
+        .ccBelowPure = exchanged.ccPure && ReadsBelowPure(cc),
+        .dccBelowPure = exchanged.taken.pure && dccTaken && ReadsBelowPure(*dccTaken),
+        .naDisregarded = hints.naDisregarded,
+        .dccDisregarded = exchanged.taken.disregarded};
 }
 
 // A cell's chemistry at an ionic strength: its constants of concentrations
 // and its conductances there.
 Cell AtStrength(const Cell& cell, double strength) {
-    return {cell.usCm, cell.temperatureC, detail::AtIonicStrength(cell.k, strength),
-            detail::AtIonicStrength(cell.l, strength)};
+    return {cell.usCm,
+            cell.temperatureC,
+            detail::AtIonicStrength(cell.water, strength),
+            detail::AtIonicStrength(cell.waterL, strength),
+            cell.water,
+            cell.waterL};
 }
 
 // The answer with activities: each reading's solution (the sample, the
 // exchanger's effluent, the degassed effluent) has an ionic strength of its
 // own. The first pass takes each as an ideal solution, each next at the
 // strengths the answer before gives, until they settle.
+// Passes until each reading's solution's ionic strength settles: each
+// takes the coefficients of the strengths the pass before left.
+constexpr int kMaxPasses = 30;
+constexpr double kStrengthTolerance = 1e-6;
+bool Settled(double next, double strength) {
+    return std::fabs(next - strength) <= kStrengthTolerance * next;
+}
+
+// The answer with activities. The exchanger's effluent (CC) and the
+// degassed effluent (DCC) come first, as the agent changes neither; then the
+// sample (SC) with what they gave. The first pass of each takes its solution
+// as ideal, each next the strength the pass before gives.
 Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals& given,
                                                 const Cell& sc, const Cell& cc,
                                                 const std::optional<Cell>& dcc) {
-    constexpr int kMaxPasses = 30;
-    constexpr double kTolerance = 1e-6;
-    std::array<double, 3> strength{0, 0, 0};
     Hints hints;
-    Result<ConductivityResult> answer = Refused({});
-    Cell scAt = sc;
+    const Totals organic = OrganicAcids(given);
+    double ccStrength = 0;
+    double dccStrength = 0;
+    Result<Exchanged> exchanged = Refused({});
+    Cell ccAt = cc;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        scAt = AtStrength(sc, strength[0]);
-        const Cell ccAt = AtStrength(cc, strength[1]);
+        ccAt = AtStrength(cc, ccStrength);
         std::optional<Cell> dccAt;
         if (dcc) {
-            dccAt = AtStrength(*dcc, strength[2]);
+            dccAt = AtStrength(*dcc, dccStrength);
         }
-        answer = ConductivityAnswer(m, given, scAt, ccAt, dccAt, hints);
+        exchanged = ExchangedFromReadings(m, organic, ccAt, dccAt, hints);
+        if (!exchanged) {
+            return exchanged.refusal();
+        }
+        hints.first = false;
+        // The solves' roots are the balances' own, so their ions follow at
+        // those [H+] with no further solve.
+        Totals acids = organic;
+        acids.cl = exchanged->acid;
+        Totals withCo2 = acids;
+        withCo2.co2 = exchanged->co2;
+        const double nextCc =
+            detail::IonicStrength(hints.cc.known() && withCo2.co2 > 0
+                                      ? detail::SpeciesAt(std::exp(hints.cc.x), withCo2, ccAt.k)
+                                      : Speciate(withCo2, ccAt.k));
+        const double nextDcc = dccAt ? detail::IonicStrength(Speciate(acids, dccAt->k)) : 0.0;
+        const bool settled = Settled(nextCc, ccStrength) && Settled(nextDcc, dccStrength);
+        ccStrength = nextCc;
+        dccStrength = nextDcc;
+        if (settled) {
+            break;
+        }
+    }
+    double scStrength = 0;
+    Result<ConductivityResult> answer = Refused({});
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        const Cell scAt = AtStrength(sc, scStrength);
+        answer = ConductivityAnswer(m, given, scAt, ccAt, *exchanged, hints);
         if (!answer) {
             return answer;
         }
-        hints.first = false;
-        // The ionic strength each solution has with these coefficients,
-        // solved from the roots just found.
-        // The solves' roots are the balances' own, so their ions follow at
-        // those [H+] with no further solve.
-        const Totals& all = answer->totals;
-        const Totals exchanged = detail::CationExchanged(all);
-        const std::array<double, 3> next{
-            detail::IonicStrength(detail::SpeciesAt(std::exp(hints.sc.x), all, scAt.k)),
-            detail::IonicStrength(hints.cc.known() && exchanged.co2 > 0
-                                      ? detail::SpeciesAt(std::exp(hints.cc.x), exchanged, ccAt.k)
-                                      : Speciate(exchanged, ccAt.k)),
-            dccAt ? detail::IonicStrength(detail::Degassed(all, dccAt->k)) : 0.0};
-        bool settled = true;
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            settled = settled && std::fabs(next[i] - strength[i]) <= kTolerance * next[i];
-        }
-        strength = next;
+        hints.scFirst = false;
+        const double next =
+            detail::IonicStrength(detail::SpeciesAt(std::exp(hints.sc.x), answer->totals, scAt.k));
+        const bool settled = Settled(next, scStrength);
+        scStrength = next;
         if (settled) {
             break;
         }

@@ -28,6 +28,11 @@ inline double MolarFromPpb(double ppb, double molarMass) {
 // The ions of a solution at [H+] = h, with conditional constants.
 Ions SpeciesAt(double h, const Totals& t, const Constants& k);
 
+// The extended Debye–Hückel form, its B-dot fitted to sodium chloride, holds
+// to about 1 mol/kg; a stronger solution, which no cycle water is, takes the
+// coefficients there.
+inline constexpr double kMaxActivityStrength = 1.0;
+
 // The number of ions Ions holds.
 inline constexpr std::size_t kIonCount = 16;
 // ½ Σ z² m over a solution's ions, mol/kg.
@@ -49,6 +54,9 @@ inline double RootWithWater(double c, double kw) {
     const double root = std::sqrt(c * c + 4 * kw);
     return c >= 0 ? 2 * kw / (c + root) : (root - c) / 2;
 }
+
+// The totals less the NaCl° the constants of concentrations give.
+Totals WithoutSodiumChloride(Totals t, const Constants& k);
 
 // The strong acids alone in pure water, as the degassed cation conductivity
 // sees them: [H+] = [OH-] + [Cl-] + 2 [SO4 2-] in closed form.

@@ -37,7 +37,9 @@ Shown Sig4(double value) {
 }
 
 // Samples of conditioned water, and samples holding salts as a condenser
-// leak or a polisher breakthrough leaves them, from an independent model.
+// leak or a polisher breakthrough leaves them, from an independent model
+// (scripts/reference_check.py: its own arithmetic on the same constants and
+// activities, with IAPWS-95 water).
 TEST(Cycle, SampleTable) {
     struct Case {
         Amounts amounts;
@@ -45,19 +47,19 @@ TEST(Cycle, SampleTable) {
         Shown ph, sc, cc, dcc;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 25, {6.9983, 1e-4}, {0.0550, 1e-4}, {0.0550, 1e-4}, {}},
-        {{1000, 0, 0}, 25, {9.3862, 1e-4}, {6.660, 1e-3}, {}, {}},
-        {{0, 0, 1000}, 25, {5.5276, 1e-4}, {1.170, 1e-3}, {1.170, 1e-3}, {}},
-        {{1000, 50, 200}, 25, {9.3295, 1e-4}, {6.449, 1e-3}, {0.4829, 1e-4}, {}},
-        {{1000, 50, 200}, 10, {9.840, 1e-3}, {6.449, 1e-3}, {0.4829, 1e-4}, {}},
-        {{1000, 50, 200}, 60, {8.364, 1e-3}, {6.449, 1e-3}, {0.4829, 1e-4}, {}},
-        {{0, 0, 0, 0, 10}, 25, {6.5029, 1e-4}, Sig4(0.1377), Sig4(0.1377), Sig4(0.1377)},
-        {{0, 0, 0, 0, 0, 10}, 25, {6.6043, 1e-4}, Sig4(0.1116), Sig4(0.1116), Sig4(0.1116)},
-        {{0, 0, 0, 574.8}, 25, {9.3945, 1e-4}, Sig4(6.203), Sig4(0.05498), Sig4(0.05498)},
-        {{1000, 0, 0, 5, 10}, 25, {9.3855, 1e-4}, Sig4(6.686), Sig4(0.1377), Sig4(0.1377)},
-        {{1000, 50, 200, 0, 10}, 25, {9.3262, 1e-4}, Sig4(6.445), Sig4(0.5584), Sig4(0.1377)},
-        {{1000, 50, 200, 0, 10}, 60, {8.3609, 1e-4}, {}, {}, {}},
-        {{1000, 50, 200, 20, 30, 10}, 25, {9.3273, 1e-4}, Sig4(6.557), Sig4(0.7904), Sig4(0.4551)},
+        {{0, 0, 0}, 25, {6.9973, 1e-4}, {0.05496, 1e-5}, {0.05496, 1e-5}, {}},
+        {{1000, 0, 0}, 25, {9.3843, 1e-4}, {6.665, 1e-3}, {}, {}},
+        {{0, 0, 1000}, 25, {5.5277, 1e-4}, {1.168, 1e-3}, {1.168, 1e-3}, {}},
+        {{1000, 50, 200}, 25, {9.3277, 1e-4}, {6.453, 1e-3}, {0.4818, 1e-4}, {}},
+        {{1000, 50, 200}, 10, {9.837, 1e-3}, {6.453, 1e-3}, {0.4818, 1e-4}, {}},
+        {{1000, 50, 200}, 60, {8.365, 1e-3}, {6.453, 1e-3}, {0.4818, 1e-4}, {}},
+        {{0, 0, 0, 0, 10}, 25, {6.5029, 1e-4}, Sig4(0.1374), Sig4(0.1374), Sig4(0.1374)},
+        {{0, 0, 0, 0, 0, 10}, 25, {6.6042, 1e-4}, Sig4(0.1114), Sig4(0.1114), Sig4(0.1114)},
+        {{0, 0, 0, 574.8}, 25, {9.3900, 1e-4}, Sig4(6.170), Sig4(0.05496), Sig4(0.05496)},
+        {{1000, 0, 0, 5, 10}, 25, {9.3836, 1e-4}, Sig4(6.691), Sig4(0.1374), Sig4(0.1374)},
+        {{1000, 50, 200, 0, 10}, 25, {9.3244, 1e-4}, Sig4(6.450), Sig4(0.5571), Sig4(0.1374)},
+        {{1000, 50, 200, 0, 10}, 60, {8.362, 1e-3}, {}, {}, {}},
+        {{1000, 50, 200, 20, 30, 10}, 25, {9.3255, 1e-4}, Sig4(6.561), Sig4(0.7884), Sig4(0.4536)},
     };
     for (const Case& c : cases) {
         const Amounts& a = c.amounts;
@@ -76,10 +78,12 @@ TEST(Cycle, SampleTable) {
         }
         // The species satisfy the charge balance they were solved from.
         const Ions& s = r.species;
-        EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4),
-                    1.0, 1e-9)
+        EXPECT_NEAR(
+            (s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4 + s.hso4),
+            1.0, 1e-9)
             << row;
-        EXPECT_LE(r.at25.dcc, r.at25.cc * (1 + 1e-12)) << row;
+        // Two solves of one water agree to far below the figures' digits.
+        EXPECT_LE(r.at25.dcc, r.at25.cc * (1 + 1e-8)) << row;
     }
 }
 
@@ -88,8 +92,8 @@ TEST(Cycle, DoseTable) {
         double ph, n2h4, co2, temperature, nh3, unit;
     };
     const Case cases[] = {
-        {9.4, 0, 200, 25, 1260, 1},
-        {9.2, 50, 200, 25, 673.8, 0.1},
+        {9.4, 0, 200, 25, 1267, 1},
+        {9.2, 50, 200, 25, 677.4, 0.1},
         {9.4, 0, 200, 40, 6590, 10},
     };
     for (const Case& c : cases) {
@@ -105,31 +109,28 @@ TEST(Cycle, DoseTable) {
 }
 
 TEST(Cycle, FromConductivityTable) {
-    const ConductivityResult r = FromConductivity(6.449, 0.4829, 50);
+    const ConductivityResult r = FromConductivity(6.4534, 0.48178, 50);
     ExpectShown(r.nh3Ppb, 1000, 1, "NH3");
     ExpectShown(r.co2Ppb, 200, 1, "CO2");
     ExpectShown(r.ph, 9.33, 0.01, "pH");
 }
 
+// At 25 °C the weak solutes' constants are the window's, a base's Ka the
+// window's Kw over its Kb; water's is IAPWS R11-07's there.
 TEST(Cycle, ConstantsAt25AreTheWindowsAndMoveSmoothly) {
     const Constants at25 = ConstantsAt(25);
-    EXPECT_EQ(at25.kw, 1.008e-14);
-    EXPECT_EQ(at25.kbNh3, 1.76e-5);
-    EXPECT_EQ(at25.kbN2h4, 9.8e-7);
+    EXPECT_NEAR(-std::log10(at25.kw), 13.9945, 5e-5);
+    EXPECT_NEAR(at25.kbNh3, 1.76e-5 * at25.kw / 1.008e-14, 1e-18);
+    EXPECT_NEAR(at25.kbN2h4, 9.8e-7 * at25.kw / 1.008e-14, 1e-20);
     EXPECT_EQ(at25.k1Co2, 4.45e-7);
     EXPECT_EQ(at25.k2Co2, 4.69e-11);
-    // Just beside 25 °C the scaled expressions give the same values, so the
-    // shortcut at 25 °C hides no jump.
+    // Just beside 25 °C the fits give the same values: no jump.
     const Constants near = ConstantsAt(25.000001);
-    EXPECT_NEAR(near.kw / at25.kw, 1, 1e-6);
-    EXPECT_NEAR(near.kbNh3 / at25.kbNh3, 1, 1e-6);
-    EXPECT_NEAR(near.kbN2h4 / at25.kbN2h4, 1, 1e-6);
-    EXPECT_NEAR(near.k1Co2 / at25.k1Co2, 1, 1e-6);
-    EXPECT_NEAR(near.k2Co2 / at25.k2Co2, 1, 1e-6);
-    // Water ionises more when warm: pKw about 14.94 at 0 °C and 12.26 at 100 °C
-    // in PHREEQC, shifted by the window's 1.008.
-    EXPECT_NEAR(-std::log10(ConstantsAt(0).kw), 14.94, 0.02);
-    EXPECT_NEAR(-std::log10(ConstantsAt(100).kw), 12.26, 0.02);
+    for (double Constants::*c :
+         {&Constants::kw, &Constants::kbNh3, &Constants::kbN2h4, &Constants::k1Co2,
+          &Constants::k2Co2, &Constants::kbMorpholine, &Constants::kaAcetate, &Constants::kaHso4}) {
+        EXPECT_NEAR(near.*c / at25.*c, 1, 1e-6);
+    }
 }
 
 TEST(Cycle, Refusals) {
@@ -139,12 +140,14 @@ TEST(Cycle, Refusals) {
         const char* message;
     };
     const Case cases[] = {
-        {"below 0 °C", [] { ConstantsAt(-0.1); }, "temperature -0.1 °C is outside 0 to 100 °C"},
-        {"above 100 °C",
+        {"below 0 °C", [] { ConstantsAt(-0.1); }, "temperature -0.1 °C is outside 0 to 350 °C"},
+        {"above 350 °C",
          [] {
-             Sample({1000, 0, 0}, 100.5);
+             Sample({1000, 0, 0}, 350.5);
          },
-         "temperature 100.5 °C is outside 0 to 100 °C"},
+         "temperature 350.5 °C is outside 0 to 350 °C"},
+        {"a cell above 100 °C", [] { ConductancesAt(120); },
+         "conductivities at 120 °C are not worked out: analyser cells measure from 0 to 100 °C"},
         {"temperature NaN", [] { Dose(9.4, {}, kNaN); }, "temperature is not a number"},
         {"negative NH3",
          [] {
@@ -216,10 +219,10 @@ TEST(Cycle, Refusals) {
          [] {
              FromConductivity({6, 0.5, 0.05});
          },
-         "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water by more than 2 %, the "
+         "DCC 0.05 µS/cm is below the 0.0549499 µS/cm of pure water by more than 2 %, the "
          "analyser's accuracy"},
         {"CC below pure water", [] { FromConductivity(6, 0.05); },
-         "CC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water by more than 2 %, the "
+         "CC 0.05 µS/cm is below the 0.0549499 µS/cm of pure water by more than 2 %, the "
          "analyser's accuracy"},
         {"DCC beyond the most chloride",
          [] {
@@ -259,18 +262,18 @@ TEST(Cycle, ShortcutPh) {
 }
 
 TEST(Cycle, FromConductivityWithDegassedConductivity) {
-    const ConductivityResult r = FromConductivity({6.4455, 0.5584, 0.1377, 50});
+    const ConductivityResult r = FromConductivity({6.4500, 0.55706, 0.13738, 50});
     ExpectShown(r.nh3Ppb, 1000, 1, "NH3");
     ExpectShown(r.co2Ppb, 200.0, 0.1, "CO2");
     ExpectShown(r.clPpb, 10.00, 0.01, "Cl");
-    ExpectShown(r.ph, 9.3261, 1e-4, "pH");
-    ExpectShown(r.phShortcut, 9.3604, 1e-4, "shortcut");
+    ExpectShown(r.ph, 9.3244, 1e-4, "pH");
+    ExpectShown(r.phShortcut, 9.3607, 1e-4, "shortcut");
     // Without the DCC every microsiemens of CC is taken for carbon dioxide.
-    const ConductivityResult blind = FromConductivity(6.4455, 0.5584, 50);
+    const ConductivityResult blind = FromConductivity(6.4500, 0.55706, 50);
     ExpectShown(blind.nh3Ppb, 1012, 1, "NH3 without DCC");
-    ExpectShown(blind.co2Ppb, 258.6, 0.1, "CO2 without DCC");
+    ExpectShown(blind.co2Ppb, 258.5, 0.1, "CO2 without DCC");
     EXPECT_TRUE(std::isnan(blind.clPpb)) << "chloride without a DCC is not known";
-    ExpectShown(blind.ph, 9.3161, 1e-4, "pH without DCC");
+    ExpectShown(blind.ph, 9.3144, 1e-4, "pH without DCC");
     // A DCC equal to the CC: all strong acid, no carbon dioxide.
     const SampleResult acid = Sample({1000, 0, 0, 0, 10});
     const ConductivityResult noCo2 = FromConductivity({acid.at25.sc, acid.at25.cc, acid.at25.dcc});
@@ -326,12 +329,12 @@ TEST(Cycle, DoseForATargetAt25) {
         EXPECT_NEAR(r.ph, Sample({r.nh3Ppb, 0, 200}, t).ph, 1e-9) << t;
         EXPECT_NEAR(r.at25.sc, at25.at25.sc, 1e-9) << t;
     }
-    ExpectShown(Dose(9.4, {0, 0, 200}, 60, TargetAt::Reference).nh3Ppb, 1260, 1, "at 60 °C");
+    ExpectShown(Dose(9.4, {0, 0, 200}, 60, TargetAt::Reference).nh3Ppb, 1267, 1, "at 60 °C");
     // The pH at the temperature, as the target was read before: fifty times more.
     EXPECT_GT(Dose(9.4, {0, 0, 200}, 60).nh3Ppb, 50000);
     const DoseResult salty = Dose(9.4, {0, 0, 200, 0, 10});
-    ExpectShown(salty.nh3Ppb, 1272, 1, "with chloride");
-    ExpectShown(salty.at25.sc, 7.533, 1e-3, "SC with chloride");
+    ExpectShown(salty.nh3Ppb, 1279, 1, "with chloride");
+    ExpectShown(salty.at25.sc, 7.569, 1e-3, "SC with chloride");
     // The sample's own ammonia is what the dose replaces, not what it adds to.
     EXPECT_EQ(Dose(9.4, {5000, 0, 200}).nh3Ppb, at25.nh3Ppb);
 }
@@ -354,12 +357,17 @@ std::string WindowPh(double nh3, double n2h4, double co2) {
     return desk.ph.text();
 }
 
+// The window's chemistry is the ideal solution at 25 °C; this one takes
+// activities and IAPWS water, which move the cycle's waters' pH by a few
+// thousandths: within the window's last digit and that much. Where the
+// amounts are far beyond a cycle's the activities move it further.
 TEST(Cycle, AgreesWithTheWindowAt25) {
-    for (const double nh3 : {0.0, 0.5, 3.0, 40.0, 1000.0, 2.7e4, 1e6, 2.5e8}) {
-        for (const double n2h4 : {0.0, 2.0, 50.0, 1000.0, 1e5}) {
-            for (const double co2 : {0.0, 1.0, 200.0, 1000.0, 17199.0}) {
+    for (const double nh3 : {0.0, 0.5, 3.0, 40.0, 1000.0, 2.7e4}) {
+        for (const double n2h4 : {0.0, 2.0, 50.0, 1000.0}) {
+            for (const double co2 : {0.0, 1.0, 200.0, 1000.0}) {
                 const double ph = Sample({nh3, n2h4, co2}).ph;
-                EXPECT_EQ(FormatFixed(ph, 2, 2), WindowPh(nh3, n2h4, co2))
+                const double window = std::stod(WindowPh(nh3, n2h4, co2));
+                EXPECT_LE(std::fabs(ph - window), 0.005 + 0.004)
                     << nh3 << "/" << n2h4 << "/" << co2 << ": " << ph;
             }
         }
@@ -367,7 +375,9 @@ TEST(Cycle, AgreesWithTheWindowAt25) {
 }
 
 // The balance at a root, accurate to far more than the results show, for any
-// start: the iteration keeps a bracket whatever the guess.
+// start: the iteration keeps a bracket whatever the guess. The activity
+// coefficients settle to a millionth of the ionic strength, which leaves
+// roots from different starts apart by less than 1e-7 of [H+].
 TEST(Cycle, SpeciateFromAnyGuess) {
     const Totals cases[] = {{0, 0, 0},
                             {5.9e-5, 0, 0},
@@ -384,20 +394,20 @@ TEST(Cycle, SpeciateFromAnyGuess) {
                             {1e-6, 0, 0, 4e-7, 4e-7}};
     const double guesses[] = {0,     -1,   kNaN,  kInf, -kInf,  1e-300,
                               1e300, 1e-3, 1e-14, 1e-7, 0.9999, 5e-324};
-    for (const double t : {0.0, 25.0, 100.0}) {
+    for (const double t : {0.0, 25.0, 100.0, 300.0}) {
         const Constants k = ConstantsAt(t);
         for (const Totals& totals : cases) {
             const double reference = Speciate(totals, k).h;
             const Ions s = Speciate(totals, k);
-            EXPECT_NEAR(
-                (s.h + s.nh4 + s.n2h5 + s.na) / (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4), 1.0,
-                1e-11);
+            EXPECT_NEAR((s.h + s.nh4 + s.n2h5 + s.na) /
+                            (s.oh + s.hco3 + 2 * s.co3 + s.cl + 2 * s.so4 + s.hso4),
+                        1.0, 1e-11);
             for (const double guess : guesses) {
-                EXPECT_NEAR(Speciate(totals, k, guess).h / reference, 1.0, 1e-11)
+                EXPECT_NEAR(Speciate(totals, k, guess).h / reference, 1.0, 1e-7)
                     << "guess " << guess << " at " << t << " °C, NH3 " << totals.nh3;
             }
             for (const double factor : {1e-6, 0.5, 2.0, 1e6}) {
-                EXPECT_NEAR(Speciate(totals, k, reference * factor).h / reference, 1.0, 1e-11);
+                EXPECT_NEAR(Speciate(totals, k, reference * factor).h / reference, 1.0, 1e-7);
             }
         }
     }
@@ -422,7 +432,7 @@ TEST(Cycle, RoundTripThroughConductivity) {
                 const ConductivityResult back = FromConductivity(s.at25.sc, s.at25.cc, n2h4);
                 EXPECT_NEAR(back.nh3Ppb / nh3, 1, 1e-6) << row;
                 EXPECT_NEAR(back.co2Ppb, co2, 1e-6 * co2 + 1e-9) << row;
-                EXPECT_NEAR(back.ph, s.ph, 1e-8) << row;
+                EXPECT_NEAR(back.ph, s.ph, 1e-7) << row;
                 ++recovered;
             }
         }

@@ -16,7 +16,8 @@ Agent AgentOf(const char* text) {
     return agent.ok() ? *agent : Agent{};
 }
 
-// Worked by hand at 25 °C from the records' constants: each amine a weak base
+// At 25 °C from the records' constants, by the independent model
+// (scripts/reference_check.py, activities included): each amine a weak base
 // in pure water, acetate a weak acid.
 TEST(Solutes, FiguresByHand) {
     struct Case {
@@ -24,16 +25,16 @@ TEST(Solutes, FiguresByHand) {
         double ph, sc;  // sc < 0: not checked
     };
     const Case cases[] = {
-        {{.morpholinePpb = 2000}, 8.845, 1.678},
-        {{.ethanolaminePpb = 2000}, 9.298, 4.823},
-        {{.dimethylaminePpb = 1000}, 9.327, 5.353},
-        {{.acetatePpb = 100}, 5.806, -1},
+        {{.morpholinePpb = 2000}, 8.8432, 1.6770},
+        {{.ethanolaminePpb = 2000}, 9.2959, 4.8190},
+        {{.dimethylaminePpb = 1000}, 9.3230, 5.3283},
+        {{.acetatePpb = 100}, 5.8069, 0.6090},
     };
     for (const Case& c : cases) {
         const SampleResult r = Sample(c.amounts);
-        EXPECT_NEAR(r.ph, c.ph, 5e-4) << c.ph;
+        EXPECT_NEAR(r.ph, c.ph, 5e-5) << c.ph;
         if (c.sc >= 0) {
-            EXPECT_NEAR(r.at25.sc, c.sc, 5e-4) << c.ph;
+            EXPECT_NEAR(r.at25.sc, c.sc, 5e-5) << c.ph;
         }
     }
 }
@@ -203,16 +204,29 @@ TEST(Solutes, ConstantsMoveWithTemperature) {
         const double value = k.*s.constants[0].constant;
         return s.kind == SoluteKind::Base ? -std::log10(k.kw / value) : -std::log10(value);
     };
-    EXPECT_NEAR(pka("morpholine", 25), 8.492, 1e-3);
-    EXPECT_NEAR(pka("ethanolamine", 25), 9.496, 1e-3);
-    EXPECT_NEAR(pka("dimethylamine", 25), 10.77, 1e-9);
-    EXPECT_NEAR(pka("acetate", 25), 4.756, 1e-9);
-    EXPECT_NEAR(pka("formate", 25), 3.745, 1e-9);
-    EXPECT_NEAR(pka("glycolate", 25), 3.83, 1e-9);
+    // The fits' own values: Ridley et al. (2000) for morpholine, 8.491 at
+    // 25 °C and 7.1485 at 95 °C; Harned and Ehlers (1933) for acetic acid,
+    // 4.756 at 25 °C rising to 4.770 at 5 °C; Harned and Embree (1934) for
+    // formic acid, 3.752 and 3.772.
+    const struct {
+        const char* key;
+        double t, pka, within;
+    } cases[] = {{"morpholine", 25, 8.491, 1e-9},   {"morpholine", 95, 7.1485, 1e-4},
+                 {"ethanolamine", 25, 9.496, 1e-3}, {"dimethylamine", 25, 10.77, 1e-9},
+                 {"acetate", 25, 4.756, 5e-4},      {"acetate", 5, 4.770, 5e-4},
+                 {"formate", 25, 3.752, 5e-4},      {"formate", 5, 3.772, 5e-4},
+                 {"glycolate", 25, 3.83, 1e-9}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(pka(c.key, c.t), c.pka, c.within) << c.key << " at " << c.t;
+    }
     // Amines' pKa falls with temperature, by some 0.03 per °C; the organic
     // acids' barely moves.
     EXPECT_NEAR(pka("ethanolamine", 50) - pka("ethanolamine", 25), -0.7, 0.1);
     EXPECT_NEAR(pka("acetate", 50) - pka("acetate", 25), 0.02, 0.02);
+    // Each fit goes on smoothly to 300 °C; acetic acid's joins the LLNL
+    // expression at 60 °C without a step.
+    EXPECT_NEAR(pka("acetate", 60.001) - pka("acetate", 60), 0, 1e-4);
+    EXPECT_NEAR(pka("formate", 60.001) - pka("formate", 60), 0, 1e-4);
 }
 
 }  // namespace

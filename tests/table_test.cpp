@@ -360,18 +360,20 @@ TEST(Table, SampleRowsKeepTheirCellsAndBadOnesSayWhy) {
                              "10:00,0,-3,y\n"
                              "11:00,0,1000\n"
                              "12:00,0,0,z,surplus\n");
-    EXPECT_EQ(
-        r.out,
-        "time,co2_ppb,nh3_ppb,\"note, free\",ph,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,"
-        "dcc_t_us_cm,ph25,error\n"
-        "08:00,200,1000,\"as \"\"usual\"\"\",9.3287,6.43875,0.482865,0.0549836,6.43875,0.482865,"
-        "0.0549836,9.3287,\n"
-        "09:00,2O0,1000,x,,,,,,,,,\"co2_ppb: \"\"2O0\"\" is not a number (write a number "
-        "such as 6.4 or 2.5E3)\"\n"
-        "10:00,0,-3,y,,,,,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
-        "11:00,0,1000,,9.3862,6.66007,0.0549836,0.0549836,6.66007,0.0549836,0.0549836,9.3862,\n"
-        "12:00,0,0,z,,,,,,,,,\"5 fields where the header has 4; the extra ones: "
-        "\"\"surplus\"\"\"\n");
+    EXPECT_EQ(r.out,
+              "time,co2_ppb,nh3_ppb,\"note, "
+              "free\",ph,ph_neutral,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,"
+              "ph25,extrapolated_above_c,error\n"
+              "08:00,200,1000,\"as "
+              "\"\"usual\"\"\",9.3269,6.9973,6.44332,0.481779,0.0549645,6.44332,0.481779,0.0549645,"
+              "9.3269,,\n"
+              "09:00,2O0,1000,x,,,,,,,,,,,\"co2_ppb: \"\"2O0\"\" is not a number (write a number "
+              "such as 6.4 or 2.5E3)\"\n"
+              "10:00,0,-3,y,,,,,,,,,,,NH3 -3 ppb is outside 0 to 2.5E8 ppb\n"
+              "11:00,0,1000,,9.3843,6.9973,6.66536,0.0549645,0.0549645,6.66536,0.0549645,0.0549645,"
+              "9.3843,,\n"
+              "12:00,0,0,z,,,,,,,,,,,\"5 fields where the header has 4; the extra ones: "
+              "\"\"surplus\"\"\"\n");
     EXPECT_EQ(
         r.diagnostics,
         "plant.csv:3: co2_ppb: \"2O0\" is not a number (write a number such as 6.4 or 2.5E3)\n"
@@ -387,11 +389,12 @@ TEST(Table, SemicolonFilesUseTheDecimalComma) {
               "ph;co2_ppb;temperature_c\r\n9,4;200;25\r\n9,2;1.000;25\r\n9,4;200;40\r\n");
     EXPECT_EQ(
         r.out,
-        "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;"
-        "dcc_t_us_cm;ph25;error\r\n"
-        "9,4;200;25;1260,05;7,49062;0,482865;0,0549836;7,49062;0,482865;0,0549836;9,4000;\r\n"
-        "9,2;1.000;25;;;;;;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
-        "9,4;200;40;6590,32;20,0307;0,482865;0,0549836;26,154;0,623169;0,113305;9,8484;"
+        "ph;co2_ppb;temperature_c;nh3_ppb;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_"
+        "us_cm;ph25;ph_neutral;extrapolated_above_c;error\r\n"
+        "9,4;200;25;1267,36;7,52714;0,481779;0,0549645;7,52714;0,481779;0,0549645;9,4000;6,9973;;"
+        "\r\n"
+        "9,2;1.000;25;;;;;;;;;;;co2_ppb: ambiguous: a thousands separator or a decimal sign?\r\n"
+        "9,4;200;40;6590,82;20,1182;0,481779;0,0549645;27,0091;0,647498;0,117543;9,8470;6,7671;;"
         "\r\n");
     EXPECT_EQ(r.summary.failed, 1u);
 }
@@ -414,18 +417,18 @@ TEST(Table, DecimalSignDecidedPerFile) {
         const char* row;      // the start of the first row written
     } cases[] = {
         {"a tab file's 0,5584 decides", "sc_us_cm\tcc_us_cm\n6,449\t0,5584\n",
-         csv::DecimalSign::Undecided, nullptr, "6,449\t0,5584\t1015,41\t"},
+         csv::DecimalSign::Undecided, nullptr, "6,449\t0,5584\t1014,59\t"},
         {"a tab file's 1.5 decides", "sc_us_cm\tcc_us_cm\n6.449\t0.5584\n",
-         csv::DecimalSign::Undecided, nullptr, "6.449\t0.5584\t1015.41\t"},
+         csv::DecimalSign::Undecided, nullptr, "6.449\t0.5584\t1014.59\t"},
         {"nothing decides a tab file", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n",
          csv::DecimalSign::Undecided, "\"6,449\" (sc_us_cm, line 2) reads with a decimal comma",
          nullptr},
         {"--decimal , says", "sc_us_cm\tcc_us_cm\n6,449\t0,558\n", csv::DecimalSign::Comma, nullptr,
-         "6,449\t0,558\t1015,34\t"},
+         "6,449\t0,558\t1014,52\t"},
         {"a ; file means commas", "sc_us_cm;cc_us_cm\n6,449;0,558\n", csv::DecimalSign::Undecided,
-         nullptr, "6,449;0,558;1015,34;"},
+         nullptr, "6,449;0,558;1014,52;"},
         {"a , file means points", "sc_us_cm,cc_us_cm\n6.449,0.558\n", csv::DecimalSign::Undecided,
-         nullptr, "6.449,0.558,1015.34,"},
+         nullptr, "6.449,0.558,1014.52,"},
         {"both signs", "sc_us_cm;cc_us_cm\n6,4455;0,5584\n6.4;0.5\n", csv::DecimalSign::Undecided,
          "both decimal signs: \"6,4455\" (sc_us_cm, line 2) and \"6.4\" (sc_us_cm, line 3)",
          nullptr},
@@ -480,7 +483,7 @@ TEST(Table, FromConductivityAndEmptyCells) {
                              "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
     EXPECT_EQ(r.out,
               "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tcl_ppb\tph\tph_shortcut\terror\n"
-              "6.449\t0.4829\t50\t1000.06\t200.026\t\t9.3295\t9.3624\t\n"
+              "6.449\t0.4829\t50\t999.155\t200.818\t\t9.3272\t9.3624\t\n"
               "6.449\t\t\t\t\t\t\t\tmissing: cc_us_cm\n");
 }
 
@@ -589,26 +592,27 @@ TEST(Table, CheckOnAHistorianExport) {
         "ph_shortcut;ph_deviation;ph_check;finding;action_level;instrument;error\r\n";
     EXPECT_EQ(
         out.str(),
-        head +
-            "15.12.2026 08:00;6,4455;0,5584;0,1377;9,45;1002,37;200,029;9,99811;9,3261;"
-            "9,3604;0,1239;high;strong_or_organic_acids;3;none;\r\n"
-            "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;;missing: sc_us_cm (Bad "
-            "Input)\r\n"
-            "15.12.2026 08:02;6,4455;0,5584;#NV;9,30;1014,59;258,556;;9,3160;9,3604;"
-            "-0,0160;ok;cation_conductivity;2;none;not measured: dcc_us_cm (#NV)\r\n"
-            "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;;missing: cc_us_cm\r\n"
-            "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;;\"10LAB01CQ001 (sc_us_cm): "
-            "\"\"6,4x55\"\" "
-            "is not a "
-            "number (write a number such as 6,4 or 2,5E3)\"\r\n"
-            "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc Failed;1002,37;200,029;9,99811;"
-            "9,3261;9,3604;;;strong_or_organic_acids;3;none;not measured: ph (Calc Failed)\r\n"
-            "15.12.2026 08:06;6,4455;0,5584;0,1377;9,0;1002,37;200,029;9,99811;9,3261;"
-            "9,3604;-0,3261;low;strong_or_organic_acids;3;none;\r\n"
-            "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;;DCC 0.6 µS/cm is above the CC "
-            "0.5584 µS/cm: stripping the carbon dioxide cannot raise it\r\n"
-            "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;;measured pH 15 is outside 0 "
-            "to 14\r\n");
+        "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph;nh3_ppb;co2_ppb;cl_ppb;ph_calc;ph_shortcut;ph_"
+        "deviation;ph_check;finding;action_level;instrument;error\r\n"
+        "15.12.2026 "
+        "08:00;6,4455;0,5584;0,1377;9,45;1001,5;200,818;10,0303;9,3238;9,3604;0,1262;high;strong_"
+        "or_organic_acids;3;none;\r\n"
+        "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;;missing: sc_us_cm (Bad Input)\r\n"
+        "15.12.2026 "
+        "08:02;6,4455;0,5584;#NV;9,30;1013,77;259,561;;9,3137;9,3604;-0,0137;ok;cation_"
+        "conductivity;2;none;not measured: dcc_us_cm (#NV)\r\n"
+        "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;;missing: cc_us_cm\r\n"
+        "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;;\"10LAB01CQ001 (sc_us_cm): "
+        "\"\"6,4x55\"\" is not a number (write a number such as 6,4 or 2,5E3)\"\r\n"
+        "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc "
+        "Failed;1001,5;200,818;10,0303;9,3238;9,3604;;;strong_or_organic_acids;3;none;not "
+        "measured: ph (Calc Failed)\r\n"
+        "15.12.2026 "
+        "08:06;6,4455;0,5584;0,1377;9,0;1001,5;200,818;10,0303;9,3238;9,3604;-0,3238;low;strong_or_"
+        "organic_acids;3;none;\r\n"
+        "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;;DCC 0.6 µS/cm is above the CC 0.5584 "
+        "µS/cm: stripping the carbon dioxide cannot raise it\r\n"
+        "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;;measured pH 15 is outside 0 to 14\r\n");
     EXPECT_EQ(s.rows, 9u);
     EXPECT_EQ(s.missing, 2u);
     EXPECT_EQ(s.failed, 3u);
@@ -616,8 +620,8 @@ TEST(Table, CheckOnAHistorianExport) {
     EXPECT_EQ(s.checked, 3u);
     EXPECT_EQ(s.high, 1u);
     EXPECT_EQ(s.low, 1u);
-    EXPECT_DOUBLE_EQ(s.medianDeviation, -0.016);
-    EXPECT_DOUBLE_EQ(s.deviation95, 0.1239);
+    EXPECT_DOUBLE_EQ(s.medianDeviation, -0.0137);
+    EXPECT_DOUBLE_EQ(s.deviation95, 0.1262);
     // Only refusals are named on standard error; gaps are no fault.
     EXPECT_EQ(diagnostics.str().find("missing"), std::string::npos);
 }
@@ -864,10 +868,10 @@ TEST(Table, AFailedSolveIsAnInternalErrorNotABadRow) {
     const std::string unsolved =
         "internal error: the pH calculation did not converge for nh3_ppb=1000, n2h4_ppb=0, "
         "co2_ppb=200, na_ppb=0, cl_ppb=0, so4_ppb=0, temperature_c=25; please report it";
-    EXPECT_NE(r.out.find("1000,200,,,,,,,,,\"" + unsolved + "\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1000,200,,,,,,,,,,,\"" + unsolved + "\"\n"), std::string::npos) << r.out;
     EXPECT_NE(r.diagnostics.find("plant.csv:2: " + unsolved), std::string::npos);
     // The bad value is still the user's.
-    EXPECT_NE(r.out.find("-3,0,,,,,,,,,NH3 -3 ppb is outside"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-3,0,,,,,,,,,,,NH3 -3 ppb is outside"), std::string::npos) << r.out;
 
     const auto solved = cycle::TrySample({1000, 0, 200});
     ASSERT_FALSE(solved);
@@ -1002,7 +1006,7 @@ TEST(Table, CarriageReturnsAloneEndTheLines) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 3);
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.rfind("6,4455;0,5584;1014,", 0), std::string::npos);  // the header first
-    EXPECT_NE(text.find("\r6,4455;0,5584;1014,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r6,4455;0,5584;1013,"), std::string::npos) << text;
 }
 
 }  // namespace

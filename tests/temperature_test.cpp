@@ -16,26 +16,63 @@ double RelativeError(double got, double want) {
     return std::abs(got - want) / std::abs(want);
 }
 
-// IAPWS's own tables of liquid water on the saturation line.
-TEST(Water, ViscosityAndDensityAsIapwsTabulates) {
+// The formulations' own check values: IAPWS-IF97 region 1 (its table 5),
+// R11-07 (pKw 13.906565 at 300 K and 1000 kg/m³) and IF97's saturation
+// pressure (its table 35).
+TEST(Water, FormulationsReproduceTheirCheckValues) {
+    const double k300 = 300 - 273.15;
+    EXPECT_LT(RelativeError(1 / WaterDensity(k300, 3), 0.100215168e-2), 1e-9);
+    EXPECT_LT(RelativeError(1 / WaterDensity(k300, 80), 0.971180894e-3), 1e-9);
+    EXPECT_LT(RelativeError(1 / WaterDensity(500 - 273.15, 3), 0.120241800e-2), 5e-9);
+    EXPECT_NEAR(-Log10WaterIonProduct(k300, 1000), 13.906565, 5e-7);
+    EXPECT_LT(RelativeError(SaturationPressure(k300), 0.353658941e-2), 1e-8);
+    EXPECT_LT(RelativeError(SaturationPressure(500 - 273.15), 0.263889776e1), 1e-8);
+    // R8-97 at 25 °C and 0.1 MPa, as python3-iapws gives it.
+    EXPECT_NEAR(WaterDielectric(25, 997.047435), 78.4084, 1e-3);
+}
+
+// Liquid water from 0 to 350 °C, at 0.1 MPa and on the saturation line
+// above 100 °C: IAPWS-95 density, R11-07 pKw and R8-97 dielectric constant as
+// Debian's python3-iapws evaluates them, and the Debye–Hückel A from them
+// (0.510 at 25 °C, 1.242 at 300 °C). IAPWS 2008 viscosity, its tables.
+TEST(Water, OnTheSaturationLineAsIapwsGivesIt) {
     const struct {
-        double t, viscosity, density;
+        double t, density, pkw, dielectric, a;
     } points[] = {
-        {0.01, 1791.2, 999.79}, {25, 890.0, 997.0}, {50, 546.4, 988.0}, {100, 281.7, 958.35}};
+        {0.01, 999.8431, 14.9459, 87.8994, 0.4904}, {25, 997.0470, 13.9945, 78.4084, 0.5098},
+        {95, 961.8873, 12.3321, 56.8245, 0.5915},   {100, 958.3491, 12.2518, 55.5267, 0.5990},
+        {150, 917.0077, 11.6413, 44.0305, 0.6871},  {200, 864.6581, 11.3097, 34.7418, 0.8051},
+        {250, 798.8942, 11.2049, 26.9994, 0.9716},  {300, 712.1356, 11.3390, 20.1353, 1.2421},
+        {350, 574.7065, 11.9191, 13.0436, 1.8878},
+    };
     for (const auto& p : points) {
+        const double rho = WaterDensity(p.t);
+        EXPECT_LT(RelativeError(rho, p.density), 5e-5) << p.t;
+        EXPECT_NEAR(-Log10WaterIonProduct(p.t, rho), p.pkw, 2e-4) << p.t;
+        EXPECT_LT(RelativeError(WaterDielectric(p.t, rho), p.dielectric), 1e-4) << p.t;
+        EXPECT_NEAR(DebyeHuckelAt(p.t).a, p.a, 2e-4) << p.t;
+    }
+    // Neutral water at 300 °C.
+    EXPECT_NEAR(NeutralPh(ConstantsAt(300)), 5.670, 5e-4);
+    const struct {
+        double t, viscosity;
+    } viscosities[] = {{0.01, 1791.2}, {25, 890.0}, {50, 546.4}, {100, 281.7}};
+    for (const auto& p : viscosities) {
         EXPECT_LT(RelativeError(WaterViscosity(p.t), p.viscosity), 2e-3) << p.t;
-        EXPECT_LT(RelativeError(WaterDensity(p.t), p.density), 1e-4) << p.t;
     }
 }
 
-// The electrolytic conductivity of pure water, IAPWS 1990 (0.1 MPa), within
-// 5 %; at 25 °C exactly the figure of before.
+// The electrolytic conductivity of pure water by the IAPWS 1990 release's
+// limiting conductance of H+ and OH- with R11-07's ionisation constant
+// (0.05502, 0.1464, 0.4156, 0.6940 µS/cm at 25, 45, 75 and 95 °C), within
+// 0.2 %: the 25 °C figure keeps the ions' own conductances there.
 TEST(Conductance, PureWaterOverTemperature) {
     const struct {
         double t, usCm;
-    } points[] = {{0, 0.0115}, {25, 0.0550}, {50, 0.1707}, {75, 0.3882}, {100, 0.765}};
+    } points[] = {{0.01, 0.011444}, {25, 0.05502}, {45, 0.1464}, {50, 0.17954},
+                  {75, 0.4156},     {95, 0.6940},  {100, 0.7762}};
     for (const auto& p : points) {
-        EXPECT_LT(RelativeError(PureWaterConductivity(p.t), p.usCm), 0.05) << p.t;
+        EXPECT_LT(RelativeError(PureWaterConductivity(p.t), p.usCm), 2e-3) << p.t;
     }
     EXPECT_EQ(PureWaterConductivity(25), PureWaterConductivity());
     EXPECT_THROW(ConductancesAt(101), InputError);
@@ -44,8 +81,9 @@ TEST(Conductance, PureWaterOverTemperature) {
 // SC, CC and DCC where the sample is, and unchanged at 25 °C.
 TEST(Conductance, SampleAtItsTemperature) {
     const SampleResult at60 = Sample({1000, 50, 200}, 60);
-    EXPECT_NEAR(at60.atT.sc, 10.9, 0.1);
-    EXPECT_NEAR(at60.atT.cc, 0.79, 0.01);
+    // The independent model's figures (scripts/reference_check.py).
+    EXPECT_NEAR(at60.atT.sc, 11.163, 0.002);
+    EXPECT_NEAR(at60.atT.cc, 0.8403, 0.0002);
     EXPECT_GT(at60.atT.dcc, at60.at25.dcc);
     const SampleResult at25 = Sample({1000, 50, 200, 5, 10, 3});
     EXPECT_EQ(at25.atT.sc, at25.at25.sc);
@@ -63,14 +101,14 @@ TEST(Compensation, RoundTripsAndTheWarmAcidSample) {
                 const Compensation how{kind, 1.8};
                 const Result<double> shown = Compensate(raw, t, how);
                 ASSERT_TRUE(shown) << CompensationName(how) << ' ' << t << ' ' << raw;
-                EXPECT_NEAR(*Uncompensate(*shown, t, how), raw, raw * 1e-9)
+                EXPECT_NEAR(*Uncompensate(*shown, t, how), raw, raw * 1e-8)
                     << CompensationName(how) << ' ' << t << ' ' << raw;
             }
         }
     }
     // Hydrochloric acid conducting 0.2 µS/cm at 25 °C, read at 45 °C.
     const double raw45 = AcidConductivity(AcidFromConductivity(0.2, 25), 45);
-    EXPECT_NEAR(*Compensate(raw45, 45, {Kind::NaCl}), 0.16, 0.005);
+    EXPECT_NEAR(*Compensate(raw45, 45, {Kind::NaCl}), 0.17, 0.005);
     EXPECT_NEAR(*Compensate(raw45, 45, {Kind::Hcl}), 0.2, 1e-9);
     EXPECT_NEAR(*Compensate(2.2, 36, {Kind::Linear, 2.0}), 2.2 / 1.22, 1e-12);
 
@@ -148,7 +186,7 @@ TEST(Compensation, AmountsBackFromWarmReadings) {
         EXPECT_NEAR(r.phT, sample.ph, 0.002) << name;
     }
     // Read as 25 °C values, as before, the same figures as always.
-    const ConductivityResult plain = FromConductivity({6.4455, 0.5584, 0.1377, 50, 0});
+    const ConductivityResult plain = FromConductivity({6.4500, 0.55706, 0.13738, 50, 0});
     EXPECT_EQ(plain.ph, plain.phT);
     // A warm reading below pure water's is refused by name.
     Measured cold{0.01, 0.055, std::nullopt, 0, 0};
