@@ -282,13 +282,13 @@ TEST(CheckSeries, AHistorianExportOverTime) {
     EXPECT_EQ(s.undated, 1u);
     EXPECT_FALSE(s.reordered);
     EXPECT_DOUBLE_EQ(s.times[1] - s.times[0], 60);
-    EXPECT_NEAR(s.calculated[0], 9.3261, 5e-5);
-    EXPECT_NEAR(s.deviation[0], 0.1239, 5e-5);
-    EXPECT_NEAR(s.cl[0], 10, 0.01);
+    EXPECT_NEAR(s.calculated[0], 9.3238, 5e-5);
+    EXPECT_NEAR(s.deviation[0], 0.1262, 5e-5);
+    EXPECT_NEAR(s.cl[0], 10.03, 0.005);
     EXPECT_TRUE(std::isnan(s.calculated[1]));  // missing
     // Its own pH is still read beside the missing SC, never another row's.
     EXPECT_NEAR(s.measured[1], 9.45, 1e-6);
-    EXPECT_NEAR(s.co2[2], 258.6, 0.05);  // no DCC: all of the CC is CO2
+    EXPECT_NEAR(s.co2[2], 259.6, 0.05);  // no DCC: all of the CC is CO2
     EXPECT_TRUE(std::isnan(s.measured[2]));
     EXPECT_TRUE(std::isnan(s.calculated[3]));  // refused
     EXPECT_EQ(s.summary.rows, 5u);

@@ -2,9 +2,9 @@
 
 The same chemistry as ``korvela-calc``: water holding ammonia (NH3),
 hydrazine (N2H4) and carbon dioxide (CO2), with the sodium (Na), chloride (Cl)
-and sulfate (SO4) that a leak brings, as an ideal dilute solution. Amounts are
-in ppb (µg/L; salts as the ions), conductivities in µS/cm at 25 °C and
-temperatures in °C from 0 to 100.
+and sulfate (SO4) that a leak brings, with activities at every temperature. Amounts are
+in ppb (µg/kg; salts as the ions), conductivities in µS/cm at 25 °C and
+temperatures in °C from 0 to 350 (conductivities at the temperature to 100).
 
 Every function takes scalars, lists or arrays of any shape and broadcasts them
 as a numpy ufunc does; each result is a float64 array of the broadcast shape
@@ -152,29 +152,38 @@ _E = TypeVar("_E")  # a reason: str, Reasons or a Series
 
 class SampleResult(NamedTuple, Generic[_F, _E]):
     """What ``sample`` gives: the pH at the sample's temperature (``ph``)
-    and at 25 °C (``ph25``); specific, cation and degassed cation conductivity
-    at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``) and at the sample's temperature
-    (``sc_t``, ``cc_t``, ``dcc_t``); the reason for each refused element
+    and at 25 °C (``ph25``); neutral water's pH at the sample's temperature
+    (``ph_neutral``: pH 5.9 is alkaline at 300 °C); specific, cation and
+    degassed cation conductivity at 25 °C in µS/cm (``sc``, ``cc``, ``dcc``)
+    and at the sample's temperature (``sc_t``, ``cc_t``, ``dcc_t``, NaN above
+    100 °C, where no analyser cell measures); where a constant's fit is used
+    beyond its range, the end of that range in °C (``extrapolated_above``,
+    NaN where every fit holds); the reason for each refused element
     (``error``, empty where computed)."""
 
     ph: _F
     ph25: _F
+    ph_neutral: _F
     sc: _F
     cc: _F
     dcc: _F
     sc_t: _F
     cc_t: _F
     dcc_t: _F
+    extrapolated_above: _F
     error: _E
 
 
 class DoseResult(NamedTuple, Generic[_F, _E]):
     """What ``dose`` gives: the ammonia dose in ppb (``nh3``); SC, CC and
     DCC of the dosed water at 25 °C and at the sample's temperature in µS/cm;
-    its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``); the
+    its pH at the sample's temperature (``ph``) and at 25 °C (``ph25``),
+    neutral water's at the sample's temperature (``ph_neutral``); the
     amines dosed with ``agent=`` (``morpholine``, ``ethanolamine``,
-    ``dimethylamine``, ppb: 0 where the agent holds none, as ``nh3``); the
-    reason for each refused element (``error``, empty where computed)."""
+    ``dimethylamine``, ppb: 0 where the agent holds none, as ``nh3``); where
+    a fit is used beyond its range, the end of that range in °C
+    (``extrapolated_above``, NaN where every fit holds); the reason for each
+    refused element (``error``, empty where computed)."""
 
     nh3: _F
     sc: _F
@@ -185,9 +194,11 @@ class DoseResult(NamedTuple, Generic[_F, _E]):
     dcc_t: _F
     ph: _F
     ph25: _F
+    ph_neutral: _F
     morpholine: _F
     ethanolamine: _F
     dimethylamine: _F
+    extrapolated_above: _F
     error: _E
 
 
@@ -368,7 +379,7 @@ def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, c
     nh3, n2h4, co2: ammonia (0 to 2.5E8), hydrazine and carbon dioxide
         (0 to 1E9), ppb.
     na, cl, so4: sodium, chloride and sulfate, ppb of the ions (0 to 1E9).
-    temperature: of the sample, °C (0 to 100).
+    temperature: of the sample, °C (0 to 350).
     morpholine, ethanolamine, dimethylamine: ppb of the amine; acetate,
         formate, glycolate: ppb of the anion.
 
@@ -378,7 +389,7 @@ def sample(nh3: Numbers, n2h4: Numbers = 0, co2: Numbers = 0, na: Numbers = 0, c
 
     >>> r = korvela.sample([1000, 2000], n2h4=50, co2=200, cl=10, temperature=60)
     >>> r.ph.round(4), r.dcc.round(4)
-    (array([8.3609, 8.5671]), array([0.1377, 0.1377]))
+    (array([8.362 , 8.5682]), array([0.1374, 0.1374]))
     """
     given = dict(nh3=nh3, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4, temperature=temperature,
                  **_further(morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate))
@@ -414,7 +425,7 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
     ph25: the target pH at 25 °C, as plant guidelines state it.
     n2h4, co2: hydrazine and carbon dioxide in the water, ppb.
     na, cl, so4: sodium, chloride and sulfate, ppb of the ions.
-    temperature: of the sample, °C (0 to 100).
+    temperature: of the sample, °C (0 to 350).
     morpholine, ethanolamine, dimethylamine, acetate, formate, glycolate: as
         for ``sample``, in the water.
     agent: what is dosed: None or "nh3" (ammonia), "morpholine",
@@ -429,7 +440,7 @@ def dose(ph: Optional[Numbers] = None, n2h4: Numbers = 0, co2: Numbers = 0, na: 
 
     >>> r = korvela.dose(ph25=9.4, co2=200, temperature=60)
     >>> round(r.nh3), round(r.ph, 4)
-    (1260, 8.4342)
+    (1267, 8.4371)
     """
     _korvela.check_dose_target(ph is not None, ph25 is not None)
     given = dict(ph=ph, ph25=ph25, n2h4=n2h4, co2=co2, na=na, cl=cl, so4=so4,
@@ -525,7 +536,7 @@ def from_conductivity(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n
 
     >>> r = korvela.from_conductivity(6.4455, 0.5584, dcc=0.1377, n2h4=50)
     >>> round(r.nh3), round(r.co2, 1), round(r.cl, 2), round(r.ph, 4)
-    (1000, 200.0, 10.0, 9.3261)
+    (999, 200.8, 10.03, 9.3239)
     """
     given = _readings(sc, cc, dcc, n2h4, na, temperature, sc_temperature, cc_temperature,
                       dcc_temperature)
@@ -564,7 +575,7 @@ def compensate(reading: Numbers, temperature: Numbers,
 
     >>> r = korvela.compensate(3.0, 45)
     >>> round(r.nacl, 3), round(r.hcl, 3), round(r.linear, 3)
-    (2.048, 2.351, 2.143)
+    (2.044, 2.269, 2.143)
     """
     return cast("CompensateResult[Any, Any]",
                 _run("compensate", CompensateResult,
@@ -632,7 +643,7 @@ def check(sc: Numbers, cc: Numbers, dcc: Optional[Numbers] = None, n2h4: Numbers
 
     >>> r = korvela.check(6.4455, 0.5584, dcc=0.1377, n2h4=50, ph=9.45)
     >>> round(r.ph_calc, 4), round(r.ph_deviation, 3), r.ph_check
-    (9.3261, 0.124, 'high')
+    (9.3239, 0.126, 'high')
     """
     limit = math.nan
     if tolerance is not None:

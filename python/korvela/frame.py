@@ -338,10 +338,10 @@ def sample(frame: pd.DataFrame, columns: Columns = None,
 
     >>> out = korvela.frame.sample(pd.DataFrame({"nh3_ppb": [1000], "cl_ppb": [10]}))
     >>> list(out.columns)  # doctest: +NORMALIZE_WHITESPACE
-    ['nh3_ppb', 'cl_ppb', 'ph', 'sc_us_cm', 'cc_us_cm', 'dcc_us_cm', 'sc_t_us_cm', 'cc_t_us_cm',
-     'dcc_t_us_cm', 'ph25', 'error']
+    ['nh3_ppb', 'cl_ppb', 'ph', 'ph_neutral', 'sc_us_cm', 'cc_us_cm', 'dcc_us_cm', 'sc_t_us_cm',
+     'cc_t_us_cm', 'dcc_t_us_cm', 'ph25', 'extrapolated_above_c', 'error']
     >>> round(out.ph[0], 4), round(out.dcc_us_cm[0], 4)
-    (9.3831, 0.1377)
+    (9.3811, 0.1374)
     """
     return _run(_frame(frame, "sample"), "sample", columns, decimal, threads=threads)
 
@@ -360,7 +360,7 @@ def dose(frame: pd.DataFrame, columns: Columns = None,
     >>> out = korvela.frame.dose(pd.DataFrame({"ph25": [9.4], "co2_ppb": [200],
     ...                                        "temperature_c": [60]}))
     >>> round(out.nh3_ppb[0]), round(out.ph[0], 4)
-    (1260, 8.4342)
+    (1267, 8.4371)
     """
     frame = _frame(frame, "dose")
     return _run(frame, "dose", columns, decimal, agent=agent, threads=threads)
@@ -382,7 +382,7 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
     >>> readings = pd.DataFrame({"SC": [6.4455, "Bad Input"], "CC": [0.5584, 0.5]})
     >>> out = korvela.frame.from_conductivity(readings, {"sc_us_cm": "SC", "cc_us_cm": "CC"})
     >>> round(out.nh3_ppb[0]), out.cl_ppb[0], out.error[1]
-    (1015, nan, 'missing: sc_us_cm (Bad Input)')
+    (1014, nan, 'missing: sc_us_cm (Bad Input)')
     """
     return _run(_frame(frame, "from_conductivity"), "from-conductivity", columns, decimal,
                 compensation=compensation, temperature=temperature, agent=agent,
@@ -460,7 +460,7 @@ def compensate(frame: pd.DataFrame, columns: Columns = None, alpha: Optional[flo
     >>> out = korvela.frame.compensate(pd.DataFrame({"reading_us_cm": [3.0],
     ...                                              "temperature_c": [45]}))
     >>> round(out.nacl_us_cm[0], 3)
-    2.048
+    2.044
     """
     return _run(_frame(frame, "compensate"), "compensate", columns, decimal,
                 alpha=None if alpha is None else _number("alpha", alpha), threads=threads)

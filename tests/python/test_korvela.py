@@ -60,13 +60,13 @@ class Broadcasting(unittest.TestCase):
         r = korvela.sample(1000, 50, 200)
         self.assertIsInstance(r.ph, float)
         self.assertEqual(r.error, "")
-        self.assertAlmostEqual(r.ph, 9.3295, places=4)
+        self.assertAlmostEqual(r.ph, 9.3277, places=4)
         grid = korvela.sample(np.array([[1000.0], [2000.0]]), co2=[0, 200, 1000],
                               temperature=np.float32(25))
         self.assertEqual(grid.ph.shape, (2, 3))
         self.assertEqual(grid.error.shape, (2, 3))
         self.assertEqual(grid.ph.dtype, np.float64)
-        self.assertAlmostEqual(grid.ph[0, 0], 9.3862, places=4)
+        self.assertAlmostEqual(grid.ph[0, 0], 9.3843, places=4)
         self.assertEqual(korvela.sample([], co2=[]).ph.shape, (0,))
         self.assertEqual(list(grid._asdict()),
                          ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t", "error"])
@@ -123,10 +123,10 @@ class Figures(unittest.TestCase):
     def test_the_contamination_table(self):
         r = korvela.sample(1000, 50, 200, na=20, cl=30, so4=10)
         self.assertEqual([round(v, 4) for v in (r.ph, r.sc, r.cc, r.dcc)],
-                         [9.3273, 6.5573, 0.7904, 0.4551])
+                         [9.3255, 6.5614, 0.7884, 0.4536])
         d = korvela.dose(ph25=[9.4, 9.4], co2=200, temperature=[25, 60])
-        self.assertEqual(np.round(d.nh3).tolist(), [1260, 1260])
-        self.assertAlmostEqual(d.ph[1], 8.4342, places=4)
+        self.assertEqual(np.round(d.nh3).tolist(), [1267, 1267])
+        self.assertAlmostEqual(d.ph[1], 8.4371, places=4)
         self.assertAlmostEqual(korvela.dose(9.4, co2=200, cl=10).nh3, 1271.76, places=2)
         back = korvela.from_conductivity(6.4455, 0.5584, 0.1377, n2h4=50)
         self.assertEqual([round(back.nh3), round(back.co2, 1), round(back.cl, 2),
@@ -384,7 +384,7 @@ class Frames(unittest.TestCase):
             frame, columns={"sc_us_cm": "10LAB01CQ001", "cc_us_cm": "10LAB01CQ002"})
         self.assertEqual(out["error"].tolist(),
                          ["", "missing: sc_us_cm (Bad Input)", "missing: cc_us_cm"])
-        self.assertAlmostEqual(out["cl_ppb"][0], 9.998, places=3)
+        self.assertAlmostEqual(out["cl_ppb"][0], 10.030, places=3)
         self.assertEqual(list(out.columns)[:5], list(frame.columns))
         with self.assertRaisesRegex(KeyError, "from-conductivity needs a column cc_us_cm"):
             korvela.frame.from_conductivity(frame[["10LAB01CQ001"]],
@@ -430,9 +430,10 @@ class Frames(unittest.TestCase):
         out = korvela.frame.dose(pd.DataFrame({"ph": [9.4], "nh3_ppb": [5], "co2_ppb": [200]}))
         self.assertEqual(list(out.columns), ["ph", "nh3_ppb", "co2_ppb", "nh3_ppb.1", "sc_us_cm",
                                              "cc_us_cm", "dcc_us_cm", "sc_t_us_cm", "cc_t_us_cm",
-                                             "dcc_t_us_cm", "ph25", "error"])
+                                             "dcc_t_us_cm", "ph25", "ph_neutral",
+                                             "extrapolated_above_c", "error"])
         self.assertEqual(out["nh3_ppb"][0], 5)
-        self.assertEqual(round(out["nh3_ppb.1"][0]), 1260)
+        self.assertEqual(round(out["nh3_ppb.1"][0]), 1267)
 
 
 class OneReading(unittest.TestCase):
@@ -477,11 +478,11 @@ class OneReading(unittest.TestCase):
                                                 r'decimal comma or a decimal point.*decimal=","'):
             korvela.frame.from_conductivity(undecided)
         out = korvela.frame.from_conductivity(undecided, decimal=",")
-        self.assertAlmostEqual(out["nh3_ppb"][0], 1014.4, delta=0.1)
+        self.assertAlmostEqual(out["nh3_ppb"][0], 1013.6, delta=0.1)
         decided = pd.DataFrame({"sc_us_cm": ["6,445", "6,4455"], "cc_us_cm": [0.558, 0.558]})
         out = korvela.frame.from_conductivity(decided)
         self.assertEqual(out["error"].tolist(), ["", ""])
-        self.assertAlmostEqual(out["nh3_ppb"][0], 1014.4, delta=0.1)
+        self.assertAlmostEqual(out["nh3_ppb"][0], 1013.6, delta=0.1)
         both = pd.DataFrame({"sc_us_cm": ["6,4455", "6.4"], "cc_us_cm": [0.558, 0.558]})
         with self.assertRaisesRegex(ValueError, r'"6,4455" \(sc_us_cm, row 0\) and "6.4"'):
             korvela.frame.from_conductivity(both)
