@@ -21,6 +21,7 @@ QString FigureText(CycleModel::Result which, const CycleModel::Figure& figure) {
         case CycleModel::PhFromConductivityT:
         case CycleModel::PhShortcut:
         case CycleModel::DosePh:
+        case CycleModel::PhNeutral:
             return Text(korvela::csv::FormatPh(figure.value));
         case CycleModel::Co2FromConductivity:
         case CycleModel::ClFromConductivity:

@@ -103,13 +103,13 @@ private slots:
                                << QString::fromLatin1(ph) << QString::fromLatin1(sc)
                                << QString::fromLatin1(cc);
         };
-        row("pure water", "", "", "", "", "6.9983", "0.05498", "0.05498");
-        row("ammonia", "1000", "0", "0", "25", "9.3862", "6.660", "0.05498");
-        row("carbon dioxide", "0", "0", "1000", "", "5.5276", "1.170", "1.170");
-        row("all three", "1000", "50", "200", "", "9.3295", "6.449", "0.4829");
-        row("all three at 10 °C", "1000", "50", "200", "10", "9.8397", "6.449", "0.4829");
-        row("all three at 60 °C", "1000", "50", "200", "60", "8.3642", "6.449", "0.4829");
-        row("decimal comma", "1000,0", "50", "200", "60,0", "8.3642", "6.449", "0.4829");
+        row("pure water", "", "", "", "", "6.9973", "0.05496", "0.05496");
+        row("ammonia", "1000", "0", "0", "25", "9.3843", "6.665", "0.05496");
+        row("carbon dioxide", "0", "0", "1000", "", "5.5277", "1.168", "1.168");
+        row("all three", "1000", "50", "200", "", "9.3277", "6.453", "0.4818");
+        row("all three at 10 °C", "1000", "50", "200", "10", "9.8370", "6.453", "0.4818");
+        row("all three at 60 °C", "1000", "50", "200", "60", "8.3653", "6.453", "0.4818");
+        row("decimal comma", "1000,0", "50", "200", "60,0", "8.3653", "6.453", "0.4818");
     }
 
     void figures() {
@@ -133,12 +133,12 @@ private slots:
 
     void badInputIsMarkedAndTheLastResultKept() {
         sample("1000", "50", "200");
-        QCOMPARE(shown(Out::Ph), QStringLiteral("9.3295"));
+        QCOMPARE(shown(Out::Ph), QStringLiteral("9.3277"));
 
         set(In::Co2, QStringLiteral("2OO"));
         QCOMPARE(m_window->inputProblem(In::Co2), QStringLiteral("not a number"));
         QCOMPARE(m_window->input(In::Co2)->accessibleDescription(), QStringLiteral("not a number"));
-        QCOMPARE(shown(Out::Ph), QStringLiteral("9.3295"));
+        QCOMPARE(shown(Out::Ph), QStringLiteral("9.3277"));
         QVERIFY(m_window->resultsStale());
         QVERIFY(m_window->result(Out::Ph)->font().italic());
         QVERIFY(m_window->result(Out::Ph)->accessibleDescription().startsWith("stale"));
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(m_window->inputProblem(In::Co2), QString());
         QVERIFY(!m_window->resultsStale());
         QVERIFY(!m_window->result(Out::Ph)->font().italic());
-        QCOMPARE(shown(Out::Ph), QStringLiteral("9.0621"));
+        QCOMPARE(shown(Out::Ph), QStringLiteral("9.0611"));
     }
 
     void outOfRangeAndAmbiguous_data() {
@@ -159,8 +159,8 @@ private slots:
                                   << "outside 0 to 2.5E8 ppb";
         QTest::newRow("N2H4 negative") << int(In::N2h4) << "-1"
                                        << "outside 0 to 1E9 ppb";
-        QTest::newRow("hot") << int(In::Temperature) << "120"
-                             << "outside 0 to 100 °C";
+        QTest::newRow("hot") << int(In::Temperature) << "400"
+                             << "outside 0 to 350 °C";
         QTest::newRow("thousands") << int(In::Co2) << "1,000"
                                    << "ambiguous: write 1000 for one thousand, or 1.0 for one";
         QTest::newRow("negative SC") << int(In::MeasuredSc) << "-2"
@@ -200,13 +200,13 @@ private slots:
             QTest::newRow(tag) << QString::fromLatin1(typed).split(QLatin1Char('/'))
                                << QString::fromLatin1(shown).split(QLatin1Char('/'));
         };
-        row("chloride", "////10//", "6.5029/0.1377/0.1377/0.1377");
-        row("sulfate", "/////10/", "6.6043/0.1116/0.1116/0.1116");
-        row("caustic", "///574.8///", "9.3945/6.203/0.05498/0.05498");
-        row("ammonia with salt", "1000///5/10//", "9.3855/6.686/0.1377/0.1377");
-        row("leak", "1000/50/200//10//", "9.3262/6.445/0.5584/0.1377");
-        row("leak at 60 °C", "1000/50/200//10//60", "8.3609/6.445/0.5584/0.1377");
-        row("everything", "1000/50/200/20/30/10/", "9.3273/6.557/0.7904/0.4551");
+        row("chloride", "////10//", "6.5029/0.1374/0.1374/0.1374");
+        row("sulfate", "/////10/", "6.6042/0.1114/0.1114/0.1114");
+        row("caustic", "///574.8///", "9.3900/6.170/0.05496/0.05496");
+        row("ammonia with salt", "1000///5/10//", "9.3836/6.691/0.1374/0.1374");
+        row("leak", "1000/50/200//10//", "9.3244/6.450/0.5571/0.1374");
+        row("leak at 60 °C", "1000/50/200//10//60", "8.3620/6.450/0.5571/0.1374");
+        row("everything", "1000/50/200/20/30/10/", "9.3255/6.561/0.7884/0.4536");
     }
 
     void impurities() {
@@ -230,15 +230,15 @@ private slots:
     void badSaltKeepsTheLastFigures() {
         sample("1000", "50", "200");
         set(In::Cl, QStringLiteral("10"));
-        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.1377"));
+        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.1374"));
         set(In::Cl, QStringLiteral("ten"));
         QCOMPARE(m_window->inputProblem(In::Cl), QStringLiteral("not a number"));
-        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.1377"));
+        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.1374"));
         QVERIFY(m_window->resultsStale());
         QVERIFY(m_window->result(Out::Dcc)->font().italic());
         set(In::Cl, QString());
         QVERIFY(!m_window->resultsStale());
-        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.05498"));
+        QCOMPARE(shown(Out::Dcc), QStringLiteral("0.05496"));
     }
 
     // Guidelines state the target at 25 °C; at 60 °C the window once dosed
@@ -246,8 +246,8 @@ private slots:
     void doseTargetAt25() {
         sample("0", "0", "200", "60");
         set(In::TargetPh, QStringLiteral("9.4"));
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
-        QCOMPARE(shown(Out::DosePh), QStringLiteral("8.4342"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
+        QCOMPARE(shown(Out::DosePh), QStringLiteral("8.4371"));
         QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("pH at the dose caption"))->text(),
                  QStringLiteral("pH then at 60 °C"));
         QVERIFY(m_window->ph25Curve()->isVisible());
@@ -260,22 +260,22 @@ private slots:
         set(In::Temperature, QString());
         QVERIFY(!m_window->ph25Curve()->isVisible());
         QCOMPARE(m_window->phCurve()->name(), QStringLiteral("pH at 25 °C"));
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
         QCOMPARE(shown(Out::DosePh), QStringLiteral("9.4000"));
     }
 
     void doseLine() {
         sample("1000", "0", "200");
         set(In::TargetPh, QStringLiteral("9.4"));
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
-        QCOMPARE(shown(Out::DoseSc), QStringLiteral("7.491"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
+        QCOMPARE(shown(Out::DoseSc), QStringLiteral("7.527"));
         const QList<QPointF> line = m_window->targetLine()->points();
         QCOMPARE(line.size(), 2);
         QCOMPARE(line[0], QPointF(CycleWindow::kCurveFromPpb, 9.4));
         QCOMPARE(line[1], QPointF(CycleWindow::kCurveToPpb, 9.4));
         const QList<QPointF> dose = m_window->doseMarker()->points();
         QCOMPARE(dose.size(), 1);
-        QVERIFY(qAbs(dose[0].x() - 1260.05) < 0.01);
+        QVERIFY(qAbs(dose[0].x() - 1267.36) < 0.01);
         QCOMPARE(dose[0].y(), 9.4);
         QCOMPARE(m_window->sampleMarker()->points().size(), 1);
 
@@ -298,7 +298,7 @@ private slots:
         // A bad target keeps the last dose, marked as stale.
         set(In::TargetPh, QStringLiteral("9.4"));
         set(In::TargetPh, QStringLiteral("9.4x"));
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
         QVERIFY(m_window->result(Out::Nh3Dose)->font().italic());
         set(In::TargetPh, QString());
         QVERIFY(!m_window->result(Out::Nh3Dose)->font().italic());
@@ -308,25 +308,25 @@ private slots:
 
     void analyserCheck() {
         set(In::MeasuredN2h4, QStringLiteral("50"));
-        set(In::MeasuredSc, QStringLiteral("6.449"));
-        set(In::MeasuredCc, QStringLiteral("0.4829"));
+        set(In::MeasuredSc, QStringLiteral("6.4534"));
+        set(In::MeasuredCc, QStringLiteral("0.48178"));
         QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
         QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("200.0"));
-        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3295"));
+        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3277"));
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
         set(In::MeasuredPh, QStringLiteral("9.1"));
         QVERIFY2(note->text().contains(QStringLiteral("-0.23")), qPrintable(note->text()));
         QVERIFY(!note->styleSheet().isEmpty());
         set(In::MeasuredPh, QStringLiteral("9.35"));
-        QVERIFY2(note->text().contains(QStringLiteral("Measured pH 9.35, +0.0205 from the "
-                                                      "conductivities' 9.3295 at 25 °C (ok, "
+        QVERIFY2(note->text().contains(QStringLiteral("Measured pH 9.35, +0.0223 from the "
+                                                      "conductivities' 9.3277 at 25 °C (ok, "
                                                       "tolerance ±0.1).")),
                  qPrintable(note->text()));
         QVERIFY2(!note->text().contains(QStringLiteral("pH meter")), qPrintable(note->text()));
         set(In::MeasuredCc, QStringLiteral("-1"));
-        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3295"));
+        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3277"));
         QVERIFY(m_window->result(Out::PhFromConductivity)->font().italic());
-        set(In::MeasuredCc, QStringLiteral("0.4829"));
+        set(In::MeasuredCc, QStringLiteral("0.48178"));
         QVERIFY(!m_window->result(Out::PhFromConductivity)->font().italic());
         set(In::MeasuredSc, QStringLiteral("0.1"));
         QVERIFY2(note->text().contains(QStringLiteral("not ammonia-conditioned")),
@@ -341,22 +341,22 @@ private slots:
         set(In::MeasuredCc, QStringLiteral("0.5584"));
         auto* note = m_window->findChild<QLabel*>(QStringLiteral("Check note"));
         set(In::MeasuredPh, QStringLiteral("9.45"));
-        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("258.6"));
+        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("259.6"));
         // Not measured is not none: no chloride figure, and no 0.
         QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("not measured"));
         QVERIFY2(note->text().contains(QStringLiteral("without a DCC")), qPrintable(note->text()));
 
         set(In::MeasuredDcc, QStringLiteral("0.1377"));
-        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
-        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("200.0"));
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("999.1"));
+        QCOMPARE(shown(Out::Co2FromConductivity), QStringLiteral("200.8"));
         QCOMPARE(shown(Out::ClFromConductivity), QStringLiteral("10.0"));
-        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3261"));
+        QCOMPARE(shown(Out::PhFromConductivity), QStringLiteral("9.3239"));
         QCOMPARE(shown(Out::PhShortcut), QStringLiteral("9.3604"));
         QVERIFY2(note->text().contains(QStringLiteral("+0.12")), qPrintable(note->text()));
         // Each part of the CC on its own, and the meter's direction.
-        for (const char* said : {"+0.12 above the conductivities' pH",
+        for (const char* said : {"+0.13 above the conductivities' pH",
                                  "Action level 3: strong or organic acids, 10.0 ppb as chloride",
-                                 "Action level 2: CO2, 200 ppb from CC − DCC"}) {
+                                 "Action level 2: CO2, 201 ppb from CC − DCC"}) {
             QVERIFY2(note->text().contains(QString::fromUtf8(said)), qPrintable(note->text()));
         }
 
@@ -403,12 +403,28 @@ private slots:
         QCOMPARE(shown, expected);
     }
 
+    // In the drum: the pH at 250 °C beside neutral water's there, no
+    // conductivity where no cell measures, and a fit used beyond its range
+    // said so.
+    void aHotSampleHasItsNeutralPh() {
+        sample("1000", "", "20", "250");
+        QCOMPARE(shown(Out::Ph), QStringLiteral("6.0844"));
+        QCOMPARE(shown(Out::PhNeutral), QStringLiteral("5.6025"));
+        QVERIFY(shown(Out::ScT).isEmpty() || !shown(Out::ScT).front().isDigit());
+        auto* note = m_window->findChild<QLabel*>(QStringLiteral("Extrapolated note"));
+        QVERIFY(note->isHidden());
+        set(In::Ethanolamine, QStringLiteral("2000"));
+        QVERIFY(!note->isHidden());
+        QVERIFY2(note->text().contains(QStringLiteral("extrapolated above 50 °C")),
+                 qPrintable(note->text()));
+    }
+
     // Where the sample is: its conductivities there, readings taken warm and
     // compensated by the analysers undone, and each algorithm's error.
     void readingsAtTheSampleTemperature() {
         sample("1000", "50", "200", "60");
-        QCOMPARE(shown(Out::ScT), QStringLiteral("10.89"));
-        QCOMPARE(shown(Out::CcT), QStringLiteral("0.7922"));
+        QCOMPARE(shown(Out::ScT), QStringLiteral("11.16"));
+        QCOMPARE(shown(Out::CcT), QStringLiteral("0.8403"));
         auto* caption =
             m_window->findChild<QLabel*>(QStringLiteral("SC at sample temperature, µS/cm caption"));
         QCOMPARE(caption->text(), QStringLiteral("SC at 60 °C, µS/cm"));
@@ -456,10 +472,10 @@ private slots:
         set(In::MeasuredCc, QStringLiteral("0.5584"));
         set(In::MeasuredDcc, QStringLiteral("0.1377"));
         set(In::MeasuredN2h4, QStringLiteral("50"));
-        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+        QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("999.1"));
         for (const char* n2h4 : {"20", "500", "lots"}) {
             sample("1000", n2h4, "200");
-            QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("1000"));
+            QCOMPARE(shown(Out::Nh3FromConductivity), QStringLiteral("999.1"));
             QVERIFY(!m_window->result(Out::Nh3FromConductivity)->font().italic());
         }
         set(In::MeasuredN2h4, QString());
@@ -535,23 +551,23 @@ private slots:
         QTest::addColumn<QString>("ion");
         QTest::addColumn<QString>("page");
         QTest::newRow("morpholine") << int(In::Morpholine) << "2000"
-                                    << "8.8449"
-                                    << "1.678"
+                                    << "8.8432"
+                                    << "1.677"
                                     << "MorH+, µmol/L"
                                     << "• &Amines";
         QTest::newRow("ethanolamine") << int(In::Ethanolamine) << "2000"
-                                      << "9.2984"
-                                      << "4.823"
+                                      << "9.2959"
+                                      << "4.819"
                                       << "EtaH+, µmol/L"
                                       << "• &Amines";
         QTest::newRow("dimethylamine") << int(In::Dimethylamine) << "1000"
-                                       << "9.3272"
-                                       << "5.353"
+                                       << "9.3230"
+                                       << "5.328"
                                        << "DmaH+, µmol/L"
                                        << "• &Amines";
         QTest::newRow("acetate") << int(In::Acetate) << "100"
-                                 << "5.8064"
-                                 << "0.6109"
+                                 << "5.8069"
+                                 << "0.6090"
                                  << "CH3COO-, µmol/L"
                                  << "• A&cids";
     }
@@ -680,19 +696,19 @@ private slots:
         set(In::TargetPh, QStringLiteral("9.4"));
         set(In::MeasuredSc, QStringLiteral("6.449"));
         set(In::MeasuredCc, QStringLiteral("0.4829"));
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
         set(In::Agent, QStringLiteral("amonia"));
         QVERIFY2(
             m_window->inputProblem(In::Agent).contains(QStringLiteral("'amonia' is not known")),
             qPrintable(m_window->inputProblem(In::Agent)));
         QVERIFY(m_window->inputProblem(In::Agent).contains(QStringLiteral("ethanolamine=5,nh3=1")));
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
         QVERIFY(m_window->result(Out::Nh3Dose)->font().italic());
         QVERIFY(m_window->result(Out::Nh3FromConductivity)->font().italic());
         QVERIFY(!m_window->result(Out::Ph)->font().italic());
         set(In::Agent, QStringLiteral("nh3"));
         QVERIFY(!m_window->result(Out::Nh3Dose)->font().italic());
-        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1260"));
+        QCOMPARE(shown(Out::Nh3Dose), QStringLiteral("1267"));
     }
 
     void ctrlCCopiesTheSummary() {
@@ -707,9 +723,9 @@ private slots:
             "Sample: NH3 1000 ppb, N2H4 50.00 ppb, CO2 200.0 ppb, Na 0 ppb, Cl 0 ppb, SO4 0 ppb at "
             "60 °C";
         for (const char* line :
-             {sampleLine, "pH at 60 °C: 8.3642", "pH at 25 °C: 9.3295", "SC at 25 °C: 6.449 µS/cm",
-              "CC at 25 °C: 0.4829 µS/cm", "DCC at 25 °C: 0.05498 µS/cm",
-              "Dose for pH 9.4 at 25 °C: NH3 1258 ppb, pH then at 60 °C: 8.4346"}) {
+             {sampleLine, "pH at 60 °C: 8.3653", "pH at 25 °C: 9.3277", "SC at 25 °C: 6.453 µS/cm",
+              "CC at 25 °C: 0.4818 µS/cm", "DCC at 25 °C: 0.05496 µS/cm",
+              "Dose for pH 9.4 at 25 °C: NH3 1265 ppb, pH then at 60 °C: 8.4374"}) {
             QVERIFY2(copied.contains(QString::fromUtf8(line)), qPrintable(copied));
         }
         // Typed with a decimal comma, copied with the point every figure has.
@@ -769,7 +785,7 @@ private slots:
         sample("1000", "", "");
         QAccessibleInterface* ph = QAccessible::queryAccessibleInterface(m_window->result(Out::Ph));
         QCOMPARE(ph->textInterface()->text(0, ph->textInterface()->characterCount()),
-                 QStringLiteral("9.3862"));
+                 QStringLiteral("9.3843"));
     }
 
     void exports() {
@@ -790,10 +806,11 @@ private slots:
         QVERIFY(csvFile.open(QIODevice::ReadOnly));
         QCOMPARE(
             csvFile.readAll(),
-            QByteArray("nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,sc_us_cm,"
-                       "cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,error\n"
-                       "1000,50,200,0,10,0,60,8.3609,6.44547,0.558376,0.13772,10.8883,0.900121,"
-                       "0.336559,9.3262,\n"));
+            QByteArray("nh3_ppb,n2h4_ppb,co2_ppb,na_ppb,cl_ppb,so4_ppb,temperature_c,ph,ph_neutral,"
+                       "sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,"
+                       "extrapolated_above_c,error\n"
+                       "1000,50,200,0,10,0,60,8.3620,6.5100,6.45001,0.557063,0.137381,11.1601,"
+                       "0.951911,0.348175,9.3244,,\n"));
         // An amine the sample holds is its column, as korvela-calc reads it.
         set(In::Ethanolamine, QStringLiteral("2000"));
         QVERIFY(m_window->exportResults(csv));

@@ -81,7 +81,7 @@ if [ "${KORVELA_BUILD_PYTHON:-ON}" = ON ]; then
     PYTHONPATH="$work/py/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
 import importlib.metadata, korvela
 r = korvela.sample(1000, 50, 200)
-assert round(r.ph, 4) == 9.3295, r
+assert round(r.ph, 4) == 9.3277, r
 assert importlib.metadata.version("korvela") == korvela.__version__
 '
     lintian --fail-on error --display-level '>=warning' "$pydeb"

@@ -389,7 +389,7 @@ private slots:
         QVERIFY2(summary.contains(
                      QStringLiteral("Outside ±0.1 pH: 100 of 598 checked rows (100 high, 0 low)")),
                  qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.0199 pH")),
+        QVERIFY2(summary.contains(QStringLiteral("Median deviation +0.0196 pH")),
                  qPrintable(summary));
         auto* label = m_window->findChild<QLabel*>(QStringLiteral("Trend summary"));
         QVERIFY(label != nullptr);
@@ -560,7 +560,7 @@ private slots:
                  qPrintable(m_window->agentChart()->accessibleDescription()));
         m_window->range()->setHover(m_window->series()->times[10]);
         const QString readOut = m_window->readOut();
-        for (const char* said : {"SC 6.445", "CC 0.5584", "DCC 0.1377", "NH3 1000 ppb"}) {
+        for (const char* said : {"SC 6.450", "CC 0.5571", "DCC 0.1374", "NH3 1000 ppb"}) {
             QVERIFY2(readOut.contains(QLatin1String(said)), qPrintable(readOut));
         }
 

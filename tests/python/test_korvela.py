@@ -69,7 +69,8 @@ class Broadcasting(unittest.TestCase):
         self.assertAlmostEqual(grid.ph[0, 0], 9.3843, places=4)
         self.assertEqual(korvela.sample([], co2=[]).ph.shape, (0,))
         self.assertEqual(list(grid._asdict()),
-                         ["ph", "ph25", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t", "error"])
+                         ["ph", "ph25", "ph_neutral", "sc", "cc", "dcc", "sc_t", "cc_t", "dcc_t",
+                          "extrapolated_above", "error"])
 
     def test_views_are_read_through_their_strides(self):
         amounts = np.arange(1, 13, dtype=np.float64).reshape(3, 4) * 100
@@ -127,11 +128,11 @@ class Figures(unittest.TestCase):
         d = korvela.dose(ph25=[9.4, 9.4], co2=200, temperature=[25, 60])
         self.assertEqual(np.round(d.nh3).tolist(), [1267, 1267])
         self.assertAlmostEqual(d.ph[1], 8.4371, places=4)
-        self.assertAlmostEqual(korvela.dose(9.4, co2=200, cl=10).nh3, 1271.76, places=2)
-        back = korvela.from_conductivity(6.4455, 0.5584, 0.1377, n2h4=50)
+        self.assertAlmostEqual(korvela.dose(9.4, co2=200, cl=10).nh3, 1279.04, places=2)
+        back = korvela.from_conductivity(6.4500, 0.55706, 0.13738, n2h4=50)
         self.assertEqual([round(back.nh3), round(back.co2, 1), round(back.cl, 2),
                           round(back.ph, 4), round(back.ph_shortcut, 4)],
-                         [1000, 200.0, 10.0, 9.3261, 9.3604])
+                         [1000, 200.0, 10.0, 9.3244, 9.3607])
         self.assertTrue(math.isnan(korvela.from_conductivity(1, 4).ph_shortcut))
 
     def test_docstring_examples(self):
