@@ -191,9 +191,9 @@ Result<Conductances> TryConductancesAt(double temperatureC) {
         return k.refusal();
     }
     if (temperatureC > kMaxCellTemperatureC) {
-        return Refused("conductivities at " + detail::FigureText(temperatureC) +
-                       " °C are not worked out: analyser cells measure from " +
-                       RangeText(kMinTemperatureC, kMaxCellTemperatureC) + " °C");
+        return Refused("temperature " + detail::FigureText(temperatureC) + " °C is outside " +
+                       RangeText(kMinTemperatureC, kMaxCellTemperatureC) +
+                       " °C, where analyser cells measure");
     }
     if (temperatureC == kReferenceTemperatureC) {
         return ConductancesAt25();

@@ -60,6 +60,9 @@ Result<Cell> CellOf(double value, const Taken& taken, const char* name) {
     if (!k) {
         return Refused(std::string(name) + " " + k.refusal().reason);
     }
+    if (const Result<Conductances> cell = TryConductancesAt(taken.temperatureC); !cell) {
+        return Refused(std::string(name) + " " + cell.refusal().reason);
+    }
     const Result<double> raw = Uncompensate(value, taken.temperatureC, taken.compensation);
     if (!raw) {
         return Refused(std::string(name) + ": " + raw.refusal().reason);

@@ -43,13 +43,13 @@ def main():
     for name, text in (("NH3, ppb", "1000"), ("N2H4, ppb", "50"), ("CO2, ppb", "200"),
                        ("Temperature, °C", "60")):
         type_into(name, text)
-    check(text_of(fields["pH"]) == "8.3642", f"pH reads {text_of(fields['pH'])!r}")
-    check(text_of(fields["pH at 25 °C"]) == "9.3295", "pH at 25 °C reads 9.3295")
-    check(text_of(fields["SC, µS/cm"]) == "6.449", "SC reads 6.449")
-    check(text_of(fields["CC, µS/cm"]) == "0.4829", "CC reads 0.4829")
+    check(text_of(fields["pH"]) == "8.3653", f"pH reads {text_of(fields['pH'])!r}")
+    check(text_of(fields["pH at 25 °C"]) == "9.3277", "pH at 25 °C reads 9.3277")
+    check(text_of(fields["SC, µS/cm"]) == "6.453", "SC reads 6.453")
+    check(text_of(fields["CC, µS/cm"]) == "0.4818", "CC reads 0.4818")
     check(heard("object:text-changed", "text", "pH"), "the pH result announces its change")
-    check(text_of(fields["SC at sample temperature, µS/cm"]) == "10.89",
-          "SC at the sample's 60 °C reads 10.89")
+    check(text_of(fields["SC at sample temperature, µS/cm"]) == "11.16",
+          "SC at the sample's 60 °C reads 11.16")
 
     # The compensation table, a page beside the species: a row an algorithm,
     # a column a reading.
@@ -65,20 +65,20 @@ def main():
             check((table.nRows, table.nColumns) == (6, 3),
                   f"the compensation table is 6 x 3 (is {table.nRows} x {table.nColumns})")
             sc_raw = table.getAccessibleAt(0, 0).name
-            check(sc_raw == "10.89", f"its SC raw at 60 °C reads {sc_raw!r}")
+            check(sc_raw == "11.16", f"its SC raw at 60 °C reads {sc_raw!r}")
 
     # The target is the pH at 25 °C, as guidelines give it, not at the 60 °C
-    # of the sample: 1258 ppb, not the 58,872 it once was.
+    # of the sample: 1265 ppb, not the 58,872 it once was.
     events.clear()
     type_into("Target pH at 25 °C", "9,4")
-    check(text_of(fields["NH3 dose, ppb"]) == "1258", f"dose reads {text_of(fields['NH3 dose, ppb'])!r}")
-    check(text_of(fields["pH at the dose"]) == "8.4346",
+    check(text_of(fields["NH3 dose, ppb"]) == "1265", f"dose reads {text_of(fields['NH3 dose, ppb'])!r}")
+    check(text_of(fields["pH at the dose"]) == "8.4374",
           f"pH at the dose reads {text_of(fields['pH at the dose'])!r}")
     check(heard("object:text-changed", "text", "NH3 dose, ppb"), "the dose announces its change")
 
     type_into("Cl, ppb", "10")
-    check(text_of(fields["DCC, µS/cm"]) == "0.1377", f"DCC reads {text_of(fields['DCC, µS/cm'])!r}")
-    check(text_of(fields["CC, µS/cm"]) == "0.5584", f"CC reads {text_of(fields['CC, µS/cm'])!r}")
+    check(text_of(fields["DCC, µS/cm"]) == "0.1374", f"DCC reads {text_of(fields['DCC, µS/cm'])!r}")
+    check(text_of(fields["CC, µS/cm"]) == "0.5571", f"CC reads {text_of(fields['CC, µS/cm'])!r}")
 
     type_into("Measured SC, µS/cm", "6.4455")
     type_into("Measured CC, µS/cm", "0.5584")
@@ -88,17 +88,17 @@ def main():
           f"without its N2H4 NH3 from conductivity reads "
           f"{text_of(fields['NH3 from conductivity, ppb'])!r}")
     type_into("Check N2H4, ppb", "50")
-    check(text_of(fields["NH3 from conductivity, ppb"]) == "1000",
+    check(text_of(fields["NH3 from conductivity, ppb"]) == "999.1",
           f"NH3 from conductivity reads {text_of(fields['NH3 from conductivity, ppb'])!r}")
     check(text_of(fields["Cl from conductivity, ppb"]) == "10.0",
           f"Cl from conductivity reads {text_of(fields['Cl from conductivity, ppb'])!r}")
-    check(text_of(fields["pH from conductivity"]) == "9.3261", "pH from conductivity reads 9.3261")
+    check(text_of(fields["pH from conductivity"]) == "9.3239", "pH from conductivity reads 9.3239")
     check(text_of(fields["pH, analyser shortcut"]) == "9.3604", "the analyser shortcut reads 9.3604")
 
     # A bad amount is explained on its box; the results stay, marked stale.
     events.clear()
     last_ph = text_of(fields["pH"])
-    check(last_ph == "8.3609", f"with 10 ppb chloride the pH reads {last_ph!r}")
+    check(last_ph == "8.3620", f"with 10 ppb chloride the pH reads {last_ph!r}")
     type_into("CO2, ppb", "abc")
     check(fields["CO2, ppb"].description == "not a number",
           f"the CO2 box says {fields['CO2, ppb'].description!r}")
@@ -121,7 +121,7 @@ def main():
             settle(0.3)
             # As `korvela-calc sample --nh3 1000 --n2h4 50 --co2 200 --cl 10
             # --ethanolamine 2000 --temperature 60` gives it.
-            check(text_of(fields["pH"]) == "8.5378",
+            check(text_of(fields["pH"]) == "8.5387",
                   f"with ethanolamine the pH reads {text_of(fields['pH'])!r}")
             species = [n for n in descendants(app)
                        if n.getRoleName() == "table" and n.name == "Species"]

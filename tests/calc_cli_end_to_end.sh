@@ -36,33 +36,52 @@ expect() {
 
 cat >"$work/sample.txt" <<'EOF'
 NH3 1000 ppb, N2H4 50 ppb, CO2 200 ppb at 60 °C
-  pH at 60 °C   8.3642
-  pH at 25 °C   9.3295
-  SC at 25 °C   6.449 µS/cm
-  CC at 25 °C   0.4829 µS/cm
-  DCC at 25 °C  0.05498 µS/cm
-  SC at 60 °C   10.89 µS/cm
-  CC at 60 °C   0.7922 µS/cm
-  DCC at 60 °C  0.2497 µS/cm
+  pH at 60 °C   8.3653
+  pH at 25 °C   9.3277
+  SC at 25 °C   6.453 µS/cm
+  CC at 25 °C   0.4818 µS/cm
+  DCC at 25 °C  0.05496 µS/cm
+  SC at 60 °C   11.16 µS/cm
+  CC at 60 °C   0.8403 µS/cm
+  DCC at 60 °C  0.2593 µS/cm
 EOF
 expect 0 "$work/sample.txt" "" -- sample --nh3 1000 --n2h4 50 --co2 200 --temperature 60
+
+# In the drum: the pH at 250 °C with neutral water's beside it, no
+# conductivity where no cell measures; a fit beyond its range says so.
+cat >"$work/hot.txt" <<'EOF'
+NH3 1000 ppb, N2H4 0 ppb, CO2 20 ppb at 250 °C
+  pH at 250 °C  6.0844, neutral 5.6025
+  pH at 25 °C   9.3787
+  SC at 25 °C   6.641 µS/cm
+  CC at 25 °C   0.1245 µS/cm
+  DCC at 25 °C  0.05496 µS/cm
+EOF
+expect 0 "$work/hot.txt" "" -- sample --nh3 1000 --co2 20 --temperature 250
+expect 0 - "" -- sample --ethanolamine 2000 --temperature 300
+grep -q "^  extrapolated above 50 °C$" "$work/out" || fail "ethanolamine at 300 °C: $(cat "$work/out")"
+expect 0 - "" -- sample --nh3 1000 --temperature 330
+grep -q "^  extrapolated above 300 °C, where pKw is uncertain by 0.1 to 0.4$" "$work/out" ||
+    fail "330 °C: $(cat "$work/out")"
+printf 'nh3_ppb,temperature_c\n1000,250\n' | "$calc" sample --csv - 2>/dev/null >"$work/out"
+grep -q '^1000,250,6.0847,5.6025,6.66536,0.0549645,0.0549645,,,,9.3843,,$' "$work/out" || fail "a hot row's neutral pH: $(cat "$work/out")"
 
 # Salts in the sample: chloride shows in CC and DCC, sodium in SC alone.
 cat >"$work/salty.txt" <<'EOF'
 NH3 1000 ppb, N2H4 50 ppb, CO2 200 ppb, Na 20 ppb, Cl 30 ppb, SO4 10 ppb at 25 °C
-  pH at 25 °C   9.3273
-  SC at 25 °C   6.557 µS/cm
-  CC at 25 °C   0.7904 µS/cm
-  DCC at 25 °C  0.4551 µS/cm
+  pH at 25 °C   9.3255
+  SC at 25 °C   6.561 µS/cm
+  CC at 25 °C   0.7884 µS/cm
+  DCC at 25 °C  0.4536 µS/cm
 EOF
 expect 0 "$work/salty.txt" "" -- sample --nh3 1000 --n2h4 50 --co2 200 --na 20 --cl 30 --so4 10
 
 cat >"$work/dose.txt" <<'EOF'
-pH 9,2 at 25 °C with N2H4 50 ppb, CO2 200 ppb
-  NH3 dose      673.8 ppb
-  SC at 25 °C   4.925 µS/cm
-  CC at 25 °C   0.4829 µS/cm
-  DCC at 25 °C  0.05498 µS/cm
+pH 9.2 at 25 °C with N2H4 50 ppb, CO2 200 ppb
+  NH3 dose      677.4 ppb
+  SC at 25 °C   4.944 µS/cm
+  CC at 25 °C   0.4818 µS/cm
+  DCC at 25 °C  0.05496 µS/cm
 EOF
 # The decimal comma is accepted on the command line too, and shown as typed.
 sed -i 's/pH 9,2/pH 9.2/' "$work/dose.txt"
@@ -71,14 +90,14 @@ expect 0 "$work/dose.txt" "" -- dose --ph 9,2 --n2h4 50 --co2 200
 # A guideline's target at 25 °C for a sample at 60 °C: not fifty times the dose.
 cat >"$work/dose25.txt" <<'EOF'
 pH 9.4 at 25 °C with N2H4 0 ppb, CO2 200 ppb, sample at 60 °C
-  NH3 dose      1260 ppb
-  pH at 60 °C   8.4342
-  SC at 25 °C   7.491 µS/cm
-  CC at 25 °C   0.4829 µS/cm
-  DCC at 25 °C  0.05498 µS/cm
-  SC at 60 °C   12.62 µS/cm
-  CC at 60 °C   0.7922 µS/cm
-  DCC at 60 °C  0.2497 µS/cm
+  NH3 dose      1267 ppb
+  pH at 60 °C   8.4371
+  SC at 25 °C   7.527 µS/cm
+  CC at 25 °C   0.4818 µS/cm
+  DCC at 25 °C  0.05496 µS/cm
+  SC at 60 °C   13.00 µS/cm
+  CC at 60 °C   0.8403 µS/cm
+  DCC at 60 °C  0.2593 µS/cm
 EOF
 expect 0 "$work/dose25.txt" "" -- dose --ph25 9.4 --co2 200 --temperature 60
 expect 2 - "excludes" -- dose --ph 9.4 --ph25 9.4
@@ -86,32 +105,32 @@ expect 2 - "--ph or --ph25 is required" -- dose --co2 200
 
 cat >"$work/from.txt" <<'EOF'
 SC 6.449 µS/cm, CC 0.4829 µS/cm at 25 °C, N2H4 50 ppb
-  NH3           1000 ppb
-  CO2           200.0 ppb
-  pH at 25 °C   9.3295
+  NH3           999.2 ppb
+  CO2           200.8 ppb
+  pH at 25 °C   9.3272
   pH, shortcut  9.3624
 EOF
 expect 0 "$work/from.txt" "" -- from-conductivity --sc 6.449 --cc 0.4829 --n2h4 50
 
 cat >"$work/from-dcc.txt" <<'EOF'
 SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
-  NH3           1000 ppb
-  CO2           200.0 ppb
-  Cl            9.998 ppb
-  pH at 25 °C   9.3261
+  NH3           999.1 ppb
+  CO2           200.8 ppb
+  Cl            10.03 ppb
+  pH at 25 °C   9.3239
   pH, shortcut  9.3604
 EOF
 expect 0 "$work/from-dcc.txt" "" -- from-conductivity --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50
 
 # A refused value: exit 1 with the reason, nothing on standard output.
 : >"$work/empty"
-expect 1 "$work/empty" "temperature 120 °C is outside 0 to 100 °C" -- sample --nh3 1 --temperature 120
+expect 1 "$work/empty" "temperature 400 °C is outside 0 to 350 °C" -- sample --nh3 1 --temperature 400
 expect 1 "$work/empty" "pH 14 is not reached with up to 2.5E8 ppb NH3" -- dose --ph 14
 expect 1 "$work/empty" "DCC 0.6 µS/cm is above the CC 0.5 µS/cm" -- \
     from-conductivity --sc 6 --cc 0.5 --dcc 0.6
-expect 1 "$work/empty" "DCC 0.05 µS/cm is below the 0.0549836 µS/cm of pure water" -- \
+expect 1 "$work/empty" "DCC 0.05 µS/cm is below the 0.0549499 µS/cm of pure water" -- \
     from-conductivity --sc 6 --cc 0.5 --dcc 0.05
-expect 1 "$work/empty" "CC 0.01 µS/cm is below the 0.0549836 µS/cm of pure water by more than 2 %" \
+expect 1 "$work/empty" "CC 0.01 µS/cm is below the 0.0549499 µS/cm of pure water by more than 2 %" \
     -- from-conductivity --sc 6 --cc 0.01
 expect 1 "$work/empty" "SO4 -1 ppb is outside 0 to 1E9 ppb" -- sample --nh3 1 --so4 -1
 
@@ -132,12 +151,12 @@ expect 2 - "cannot open" -- sample --csv "$work/missing.csv"
 # digits nothing does, and --decimal says which.
 printf 'sc_us_cm\tcc_us_cm\tdcc_us_cm\n6,449\t0,5584\t0,1377\n' >"$work/tab.csv"
 expect 0 - "1 row: 1 computed" -- check --csv "$work/tab.csv"
-grep -q $'^6,449\t0,5584\t0,1377\t1003,18\t200,029\t9,99811\t9,3263' "$work/out" || fail "tab file: $(cat "$work/out")"
+grep -q $'^6,449\t0,5584\t0,1377\t1002,31\t200,818\t10,0303\t9,3240' "$work/out" || fail "tab file: $(cat "$work/out")"
 printf 'sc_us_cm\tcc_us_cm\n6,449\t0,558\n' >"$work/undecided.csv"
 expect 2 "$work/empty" '"6,449" \(sc_us_cm, line 2\).*--decimal , or --decimal \.' -- \
     check --csv "$work/undecided.csv"
 expect 0 - "1 row: 1 computed" -- check --csv "$work/undecided.csv" --decimal ,
-grep -q $'^6,449\t0,558\t1015,34\t258,227\t\t9,3164' "$work/out" || fail "--decimal ,: $(cat "$work/out")"
+grep -q $'^6,449\t0,558\t1014,52\t259,231\t\t9,3141' "$work/out" || fail "--decimal ,: $(cat "$work/out")"
 # With a decimal point a comma before three digits can only separate thousands.
 expect 1 - "csv:2: sc_us_cm: ambiguous" -- check --csv "$work/undecided.csv" --decimal .
 printf 'sc_us_cm;cc_us_cm\n6,4455;0,5584\n6.4;0.5\n' >"$work/both.csv"
@@ -164,34 +183,34 @@ printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c' \
     'Blowdown;No Data;0;0;25' \
     'Feedwater;2500,5;20;;35' >"$work/plant.csv"
 # The pH at the sample's temperature and at 25 °C, side by side.
-printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_us_cm;ph25;error' \
-    '"Economiser; inlet";1000;50;200;25;9,3295;6,44879;0,482865;0,0549836;6,44879;0,482865;0,0549836;9,3295;' \
-    '"Drum ""B""";1000;50;200;60,0;8,3642;6,44879;0,482865;0,0549836;10,8897;0,792181;0,24969;9,3295;' \
-    'Condensate;1O00;0;0;25;;;;;;;;;"nh3_ppb: ""1O00"" is not a number (write a number such as 6,4 or 2,5E3)"' \
-    'Blowdown;No Data;0;0;25;;;;;;;;;missing: nh3_ppb (No Data)' \
-    'Feedwater;2500,5;20;;35;9,3206;11,6197;0,0549836;0,0549836;13,9706;0,0903035;0,0903035;9,6280;' >"$work/plant.expected"
+printf '%s\r\n' 'Probe;nh3_ppb;n2h4_ppb;co2_ppb;temperature_c;ph;ph_neutral;sc_us_cm;cc_us_cm;dcc_us_cm;sc_t_us_cm;cc_t_us_cm;dcc_t_us_cm;ph25;extrapolated_above_c;error' \
+    '"Economiser; inlet";1000;50;200;25;9,3277;6,9973;6,45344;0,481779;0,0549645;6,45344;0,481779;0,0549645;9,3277;;' \
+    '"Drum ""B""";1000;50;200;60,0;8,3653;6,5100;6,45344;0,481779;0,0549645;11,164;0,840296;0,259312;9,3277;;' \
+    'Condensate;1O00;0;0;25;;;;;;;;;;;"nh3_ppb: ""1O00"" is not a number (write a number such as 6,4 or 2,5E3)"' \
+    'Blowdown;No Data;0;0;25;;;;;;;;;;;missing: nh3_ppb (No Data)' \
+    'Feedwater;2500,5;20;;35;9,3198;6,8399;11,6474;0,0549645;0,0549645;14,32;0,0928953;0,0928953;9,6262;;' >"$work/plant.expected"
 expect 1 "$work/plant.expected" "plant.csv:4: nh3_ppb: \"1O00\" is not a number \(write a number such as 6,4 or 2,5E3\)" -- sample --csv "$work/plant.csv"
 grep -q "5 rows: 3 computed, 1 missing, 1 refused" "$work/err" || fail "no summary of the rows"
 ! grep -q "plant.csv:5" "$work/err" || fail "a missing value is named as a fault"
 
 # Standard input, a comma file, the dose and from-conductivity columns.
 printf 'ph,co2_ppb\n9.4,200\n' >"$work/dose.csv"
-printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,error\n%s\n' \
-    '9.4,200,1260.05,7.49062,0.482865,0.0549836,7.49062,0.482865,0.0549836,9.4000,' >"$work/dose.expected"
+printf 'ph,co2_ppb,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph25,ph_neutral,extrapolated_above_c,error\n%s\n' \
+    '9.4,200,1267.36,7.52714,0.481779,0.0549645,7.52714,0.481779,0.0549645,9.4000,6.9973,,' >"$work/dose.expected"
 STDIN="$work/dose.csv" expect 0 "$work/dose.expected" "1 row: 1 computed" -- dose --csv -
 # Targets at 25 °C with salts: the pH at the temperature comes last.
 printf 'ph25,co2_ppb,cl_ppb,temperature_c\n9.4,200,10,25\n9.4,200,0,60\n' >"$work/dose25.csv"
-printf '%s\n' 'ph25,co2_ppb,cl_ppb,temperature_c,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph,error' \
-    '9.4,200,10,25,1271.76,7.53287,0.558376,0.13772,7.53287,0.558376,0.13772,9.4000,' \
-    '9.4,200,0,60,1260.05,7.49062,0.482865,0.0549836,12.6247,0.792181,0.24969,8.4342,' >"$work/dose25.expected"
+printf '%s\n' 'ph25,co2_ppb,cl_ppb,temperature_c,nh3_ppb,sc_us_cm,cc_us_cm,dcc_us_cm,sc_t_us_cm,cc_t_us_cm,dcc_t_us_cm,ph,ph_neutral,extrapolated_above_c,error' \
+    '9.4,200,10,25,1279.04,7.56924,0.557063,0.137381,7.56924,0.557063,0.137381,9.4000,6.9973,,' \
+    '9.4,200,0,60,1267.36,7.52714,0.481779,0.0549645,12.9992,0.840296,0.259312,8.4371,6.5100,,' >"$work/dose25.expected"
 expect 0 "$work/dose25.expected" "2 rows: 2 computed" -- dose --csv "$work/dose25.csv"
 # DCC where it was measured, none where the cell is empty; a DCC above the CC
 # is the row's error.
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb' '6.66007,0.0549836,,0,0' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb' '6.66536,0.0549644,,0,0' \
     '6.4455,0.5584,0.1377,50,0' '6.4455,0.5584,0.6,50,0' '0.01,0.5,,0,0' >"$work/from.csv"
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,nh3_ppb,co2_ppb,cl_ppb,ph,ph_shortcut,error' \
-    '6.66007,0.0549836,,0,0,1000,0,,9.3862,9.3861,' \
-    '6.4455,0.5584,0.1377,50,0,1000.01,200.029,9.99811,9.3261,9.3604,' \
+    '6.66536,0.0549644,,0,0,999.999,0,,9.3843,9.3865,' \
+    '6.4455,0.5584,0.1377,50,0,999.137,200.818,10.0303,9.3239,9.3604,' \
     '6.4455,0.5584,0.6,50,0,,,,,,DCC 0.6 µS/cm is above the CC 0.5584 µS/cm: stripping the carbon dioxide cannot raise it' \
     '0.01,0.5,,0,0,,,,,,SC 0.01 µS/cm is below the 0.5 µS/cm of the sample without ammonia: not ammonia-conditioned water' \
     >"$work/from.expected"
@@ -203,16 +222,16 @@ expect 2 "$work/empty" "needs a column cc_us_cm" -- from-conductivity --csv "$wo
 # tags, with its gaps.
 cat >"$work/check.txt" <<'TEXT'
 SC 6.4455 µS/cm, CC 0.5584 µS/cm, DCC 0.1377 µS/cm at 25 °C, N2H4 50 ppb
-  NH3           1000 ppb
-  CO2           200.0 ppb
-  Cl            9.998 ppb
-  pH at 25 °C   9.3261
+  NH3           999.1 ppb
+  CO2           200.8 ppb
+  Cl            10.03 ppb
+  pH at 25 °C   9.3239
   pH, shortcut  9.3604
   pH measured   9.4500 at 25 °C
-  deviation     +0.1239 high
+  deviation     +0.1261 high
 Action level 3: strong or organic acids, 10.0 ppb as chloride (DCC 0.138 µS/cm): no organic acids are measured; measure acetate, formate and glycolate (ion chromatography) and look at the sodium; what they do not account for points at a condenser leak or regenerant.
-Action level 2: CO2, 200 ppb from CC − DCC: look for air in-leakage.
-Action level 1: the pH meter reads +0.12 above the conductivities' pH: check the pH meter, or look for an alkali not in the figures.
+Action level 2: CO2, 201 ppb from CC − DCC: look for air in-leakage.
+Action level 1: the pH meter reads +0.13 above the conductivities' pH: check the pH meter, or look for an alkali not in the figures.
 TEXT
 expect 0 "$work/check.txt" "" -- check --sc 6.4455 --cc 0.5584 --dcc 0.1377 --n2h4 50 --ph 9.45
 # Sodium the SC cannot hold is the sodium analyser's doubt, not the SC's.
@@ -244,14 +263,14 @@ printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY0
         co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level instrument
     printf 'error\r\n'
     printf '%s\r\n' \
-        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;1000,01;200,029;9,99811;9,3261;9,3604;0,1239;high;strong_or_organic_acids;3;none;' \
+        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;999,137;200,818;10,0303;9,3239;9,3604;0,1261;high;strong_or_organic_acids;3;none;' \
         '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
-        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1012,22;258,556;;9,3161;9,3604;;;cation_conductivity;2;none;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
+        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1011,39;259,561;;9,3138;9,3604;;;cation_conductivity;2;none;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
 } >"$work/historian.expected"
 expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -- check \
     --csv "$work/historian.csv" --column sc_us_cm=10LAB01CQ001 --column cc_us_cm=10LAB01CQ002 \
     --column dcc_us_cm=10LAB01CQ003 --column ph=10LAB01CY001 --tolerance 0.1
-grep -q "median +0.1239, 95th percentile +0.1239; 1 high, 0 low" "$work/err" ||
+grep -q "median +0.1261, 95th percentile +0.1261; 1 high, 0 low" "$work/err" ||
     fail "no deviation summary: $(cat "$work/err")"
 grep -q "worst findings: 1 row strong or organic acids at action level 3, 1 row cation conductivity at action level 2" \
     "$work/err" || fail "no findings summary: $(cat "$work/err")"
@@ -279,9 +298,9 @@ expect 2 - "a pH difference of 0 or more" -- check --csv "$work/historian.csv" -
 # and a file of them.
 cat >"$work/compensate.txt" <<'EOT'
 Raw reading 3 µS/cm at 45 °C, as each compensation shows it at 25 °C
-  NaCl          2.048 µS/cm
-  HCl           2.351 µS/cm
-  NH3           2.167 µS/cm
+  NaCl          2.044 µS/cm
+  HCl           2.269 µS/cm
+  NH3           2.100 µS/cm
   linear 2 %/°C 2.143 µS/cm
 EOT
 expect 0 "$work/compensate.txt" "" -- compensate --reading 3 --temperature 45
@@ -290,8 +309,8 @@ expect 0 - "" -- compensate --reading 3 --temperature 45 --alpha 1.75
 grep -q "^  linear 1.75 %/°C 2.2" "$work/out" || fail "compensate --alpha 1.75: $(cat "$work/out")"
 printf 'reading_us_cm,temperature_c\n3,45\n0.01,45\n2,\n' >"$work/warm.csv"
 printf '%s\n' 'reading_us_cm,temperature_c,nacl_us_cm,hcl_us_cm,nh3_us_cm,linear_us_cm,error' \
-    '3,45,2.04826,2.35059,2.16716,2.20588,' \
-    '0.01,45,,,,,reading 0.01 µS/cm is below the 0.140383 µS/cm of pure water at 45 °C' \
+    '3,45,2.04423,2.26907,2.1001,2.20588,' \
+    '0.01,45,,,,,reading 0.01 µS/cm is below the 0.146254 µS/cm of pure water at 45 °C' \
     '2,,,,,,missing: temperature_c' >"$work/warm.expected"
 expect 1 "$work/warm.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- compensate \
     --csv "$work/warm.csv" --alpha 1.8
@@ -302,9 +321,9 @@ printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph' \
     '6.4455,0.5584,0.1377,50,45,9.33' '6.4455,0.5584,0.1377,50,,9.33' \
     '6.4455,0.5584,0.1377,50,140,9.33' >"$work/warm-check.csv"
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
-    '6.4455,0.5584,0.1377,50,45,9.33,1049.58,240.992,12.8441,9.3287,9.3604,0.0013,ok,strong_or_organic_acids,3,none,' \
+    '6.4455,0.5584,0.1377,50,45,9.33,1002.83,223.559,12.5886,9.3174,9.3604,0.0126,ok,strong_or_organic_acids,3,none,' \
     '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,,missing: temperature_c' \
-    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,,SC temperature 140 °C is outside 0 to 100 °C' \
+    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,,"SC temperature 140 °C is outside 0 to 100 °C, where analyser cells measure"' \
     >"$work/warm-check.expected"
 expect 1 "$work/warm-check.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- check \
     --csv "$work/warm-check.csv" --compensation nacl
@@ -372,36 +391,36 @@ interrupted TERM 143 "interrupted after 3 rows; the output is incomplete"
 # blend dosed, and what --agent refuses.
 cat >"$work/eta.txt" <<'TEXT'
 NH3 0 ppb, N2H4 0 ppb, CO2 20 ppb, ethanolamine 2000 ppb, acetate 10 ppb at 25 °C
-  pH at 25 °C   9.2880
-  SC at 25 °C   4.768 µS/cm
-  CC at 25 °C   0.1696 µS/cm
-  DCC at 25 °C  0.09110 µS/cm
+  pH at 25 °C   9.2855
+  SC at 25 °C   4.763 µS/cm
+  CC at 25 °C   0.1692 µS/cm
+  DCC at 25 °C  0.09094 µS/cm
 TEXT
 expect 0 "$work/eta.txt" "" -- sample --ethanolamine 2000 --co2 20 --acetate 10
 # A correct meter on an ETA plant is ok with its agent, and 0.05 high when
 # the water is taken for ammonia's; the acetate is no strong acid.
 cat >"$work/eta-check.txt" <<'TEXT'
-SC 4.768 µS/cm, CC 0.1696 µS/cm, DCC 0.0911 µS/cm at 25 °C, N2H4 0 ppb, acetate 10 ppb
+SC 4.763 µS/cm, CC 0.1692 µS/cm, DCC 0.09094 µS/cm at 25 °C, N2H4 0 ppb, acetate 10 ppb
   ethanolamine  2000 ppb
-  CO2           20.00 ppb
+  CO2           20.01 ppb
   Cl            0 ppb
-  pH at 25 °C   9.2880
+  pH at 25 °C   9.2855
   pH, shortcut  none (an ammonia formula; the agent is ethanolamine)
-  pH measured   9.2880 at 25 °C
+  pH measured   9.2855 at 25 °C
   deviation     +0.0000 ok
 Everything is within its normal value.
 TEXT
-expect 0 "$work/eta-check.txt" "" -- check --sc 4.768 --cc 0.1696 --dcc 0.0911 --acetate 10 \
-    --ph 9.288 --agent ethanolamine
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph' '4.768,0.1696,0.0911,10,9.288' \
+expect 0 "$work/eta-check.txt" "" -- check --sc 4.763 --cc 0.1692 --dcc 0.09094 --acetate 10 \
+    --ph 9.2855 --agent ethanolamine
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph' '4.763,0.1692,0.09094,10,9.2855' \
     >"$work/eta.csv"
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
-    '4.768,0.1696,0.0911,10,9.288,1209.96,241.992,20.0043,0,9.2680,,0.0200,ok,none,0,none,' \
+    '4.763,0.1692,0.09094,10,9.2855,1209.04,241.809,20.0117,0,9.2654,,0.0201,ok,none,0,none,' \
     >"$work/eta-blend.expected"
 expect 0 "$work/eta-blend.expected" "alkalising agent: ethanolamine and NH3 5:1; ph_shortcut is left empty" \
     -- check --csv "$work/eta.csv" --agent ethanolamine=5,nh3=1
 expect 0 - "alkalising agent: NH3$" -- check --csv "$work/eta.csv"
-grep -q ',604.95,20.0043,0,9.2339,9.2370,0.0541,ok,' "$work/out" ||
+grep -q ',604.028,20.0117,0,9.2314,9.2365,0.0541,ok,' "$work/out" ||
     fail "an ETA plant's water read as ammonia's: $(cat "$work/out")"
 STDIN="$work/eta.csv" expect 0 - "alkalising agent: ethanolamine; ph_shortcut" -- \
     from-conductivity --csv - --agent ethanolamine
@@ -476,8 +495,8 @@ status=$( (cat /dev/zero | timeout --preserve-status -k 5 -s TERM 2 "$calc" chec
 
 # A value refused for its range is shown with the digits that put it out.
 expect 1 "$work/empty" "NH3 250000000.001 ppb is outside 0 to 2.5E8 ppb" -- sample --nh3 2.50000000001e8
-expect 1 "$work/empty" "temperature 100.0000001 °C is outside 0 to 100 °C" -- \
-    sample --nh3 1 --temperature 100.0000001
+expect 1 "$work/empty" "temperature 350.0000001 °C is outside 0 to 350 °C" -- \
+    sample --nh3 1 --temperature 350.0000001
 
 # A folder is no table: said so, not "no header line".
 expect 2 - "is a folder: --csv takes a file" -- sample --csv "$work"

@@ -147,7 +147,7 @@ TEST(Cycle, Refusals) {
          },
          "temperature 350.5 °C is outside 0 to 350 °C"},
         {"a cell above 100 °C", [] { ConductancesAt(120); },
-         "conductivities at 120 °C are not worked out: analyser cells measure from 0 to 100 °C"},
+         "temperature 120 °C is outside 0 to 100 °C, where analyser cells measure"},
         {"temperature NaN", [] { Dose(9.4, {}, kNaN); }, "temperature is not a number"},
         {"negative NH3",
          [] {
