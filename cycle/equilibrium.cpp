@@ -641,13 +641,8 @@ private:
             // As the steps settle the coefficients move by little: their
             // change by its series costs less than exp.
             const double y = (log10Gamma - c.log10Gamma) * std::numbers::ln10;
-            if (std::fabs(y) < 0.05) {
-                c.gamma *= ExpSmall(y);
-                c.inverse *= ExpSmall(-y);
-            } else {
-                c.gamma = Pow10(log10Gamma);
-                c.inverse = 1 / c.gamma;
-            }
+            c.gamma = std::fabs(y) < 0.05 ? c.gamma * ExpSmall(y) : Pow10(log10Gamma);
+            c.inverse = 1 / c.gamma;
             c.log10Gamma = log10Gamma;
         }
         const double invH = m_kinds[m_h].inverse;
@@ -746,11 +741,13 @@ private:
 
     Totals m_given;
     const Constants& m_k;
-    std::array<Weak, kSoluteCount> m_weak{};
+    // Only the first of each count are set: zeroing the rest would cost more
+    // than the steps.
+    std::array<Weak, kSoluteCount> m_weak;            // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_count = 0;
-    std::array<Strong, kSoluteCount> m_strongIons{};
+    std::array<Strong, kSoluteCount> m_strongIons;    // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_strongCount = 0;
-    std::array<Kind, 16> m_kinds{};
+    std::array<Kind, 16> m_kinds;                     // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_kindCount = 0;
     int m_h = 0;
     int m_oh = 0;

@@ -22,6 +22,7 @@ using detail::MolarFromPpb;
 using detail::PpbFromMolar;
 using detail::Solving;
 using detail::SpeciesAt;
+using detail::RootWithWater;
 using detail::StrongAcidAlone;
 
 namespace {
@@ -79,8 +80,13 @@ std::string At(const Cell& cell) {
 
 // Whether a reading below pure water's conductivity there is pure water read
 // within the analyser's accuracy; a refusal when it is clearly below.
+// Pure water's conductivity at a cell: at its own ionic strength.
+double PureWater(const Cell& cell) {
+    return ConductivityOf(Speciate({}, cell.water), cell.waterL);
+}
+
 Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
-    const double pure = ConductivityOf(SpeciesAt(std::sqrt(cell.k.kw), {}, cell.k), cell.l);
+    const double pure = PureWater(cell);
     if (!ClearlyBelow(cell.usCm, pure)) {
         return false;
     }
@@ -97,8 +103,7 @@ Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
 // as well as it can be, no note's matter.
 bool ReadsBelowPure(const Cell& cell) {
     constexpr double kLastDigit = 1e-3;
-    const double pure = ConductivityOf(SpeciesAt(std::sqrt(cell.k.kw), {}, cell.k), cell.l);
-    return cell.usCm < pure * (1 - kLastDigit);
+    return cell.usCm < PureWater(cell) * (1 - kLastDigit);
 }
 
 // The DCC as the figures take it: a reading, pure water read within the
@@ -165,6 +170,24 @@ Ions AcidsAlone(double acid, const Totals& organic, const Cell& cell) {
     return Speciate(t, cell.k);
 }
 
+// Hydrochloric acid alone from the DCC, in closed form: the conductivity and
+// the balance hold the free ions alone, so they give [H+] and free Cl- as
+// for an acid that does not pair, and the HCl° beside them follows from its
+// constant.
+double AcidAlone(const Cell& dcc, Hints& hints) {
+    const double clMost = MolarFromPpb(kMaxAmountPpb, kMolarMassCl);
+    const double free = detail::StrongAcidFromConductivity(dcc.usCm, dcc.k, dcc.l);
+    if (!(free > 0)) {
+        hints.acid = {};
+        return 0.0;
+    }
+    const double h = RootWithWater(-free, dcc.k.kw);
+    const double paired = dcc.k.kaHcl > 0 ? free * h / dcc.k.kaHcl : 0.0;
+    const double acid = std::min(free + paired, clMost);
+    hints.acid.found(std::log(acid));
+    return acid;
+}
+
 // The strong acids (mol/kg of charge), from the degassed cation
 // conductivity beyond what the organic acids measured give; none without
 // one, with pure water's, or with no more than the organic acids'.
@@ -179,10 +202,16 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool 
     };
     const double lowest = std::log(std::numeric_limits<double>::min());
     const auto bounds = [&] { return std::pair{lowest, std::log(clMost)}; };
+    const bool organics = detail::HasOrganicAcids(organic);
     // No more than pure water's, or the organic acids' alone: no strong acid.
-    if (!(dcc->usCm > ConductivityOf(AcidsAlone(0, organic, *dcc), dcc->l) * (1 + kSameReading))) {
+    const Ions alone = organics ? AcidsAlone(0, organic, *dcc)
+                                : detail::SpeciesAt(std::sqrt(dcc->k.kw), {}, dcc->k);
+    if (!(dcc->usCm > ConductivityOf(alone, dcc->l) * (1 + kSameReading))) {
         hints.acid = {};
         return 0.0;
+    }
+    if (!hints.first && !organics) {
+        return AcidAlone(*dcc, hints);
     }
     if (!hints.first && hints.acid.known()) {
         hints.acid.found(detail::SolveNear(excess, hints.acid.x, hints.acid.moved, bounds));
@@ -198,17 +227,8 @@ Result<double> AcidFromDcc(const std::optional<Cell>& dcc, const Cell& cc, bool 
         return Refused("DCC " + FigureText(dcc->usCm) + " µS/cm is beyond what " +
                        LimitText(kMaxAmountPpb) + " ppb Cl gives" + At(*dcc));
     }
-    if (!detail::HasOrganicAcids(organic)) {
-        // Hydrochloric acid alone has a closed form but for its HCl°, which
-        // the solve from it adds.
-        const double estimate =
-            std::min(detail::StrongAcidFromConductivity(dcc->usCm, dcc->k, dcc->l), clMost);
-        if (!(estimate > 0)) {
-            return 0.0;
-        }
-        const double x = std::log(estimate);
-        hints.acid.found(detail::SolveNear(excess, x, 1e-6 * std::fabs(x), bounds));
-        return std::min(std::exp(hints.acid.x), clMost);
+    if (!organics) {
+        return AcidAlone(*dcc, hints);
     }
 
     // The conductivity rises with the acid; ln of it keeps the solve's steps
@@ -328,25 +348,20 @@ struct Exchanged {
     bool ccPure = false;
     DccTaken taken;
 };
-Result<Exchanged> ExchangedFromReadings(const Measured& m, const Totals& organic, const Cell& cc,
-                                        const std::optional<Cell>& dcc, Hints& hints) {
-    const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
-    if (!ccPure) {
-        return ccPure.refusal();
-    }
-    const Result<DccTaken> taken = TakeDcc(dcc, m);
-    if (!taken) {
-        return taken.refusal();
-    }
-    const Result<double> acid = AcidFromDcc(taken->cell, cc, taken->pure, organic, hints);
+// `ccPure` and `taken` say how the CC and the DCC were taken, once; `dcc` is
+// the DCC taken, at its pass's ionic strength.
+Result<Exchanged> ExchangedFromReadings(const Totals& organic, const Cell& cc,
+                                        const std::optional<Cell>& dcc, bool ccPure,
+                                        const DccTaken& taken, Hints& hints) {
+    const Result<double> acid = AcidFromDcc(dcc, cc, taken.pure, organic, hints);
     if (!acid) {
         return acid.refusal();
     }
-    const Result<double> co2 = *ccPure ? Result<double>(0.0) : Co2FromCc(cc, *acid, organic, hints);
+    const Result<double> co2 = ccPure ? Result<double>(0.0) : Co2FromCc(cc, *acid, organic, hints);
     if (!co2) {
         return co2.refusal();
     }
-    return Exchanged{*acid, *co2, *ccPure, *taken};
+    return Exchanged{*acid, *co2, ccPure, taken};
 }
 
 // The readings' answer from the SC, with what the CC and DCC gave.
@@ -397,7 +412,7 @@ Result<ConductivityResult> ConductivityAnswer(const Measured& m, const Totals& g
         .totals = all,
         .ccPure = exchanged.ccPure,
         .dccPure = exchanged.taken.pure,
-        .ccBelowPure = exchanged.ccPure && ReadsBelowPure(cc),
+        .ccBelowPure = exchanged.ccPure && ReadsBelowPure(cc),  // cc: the cell as read
         .dccBelowPure = exchanged.taken.pure && dccTaken && ReadsBelowPure(*dccTaken),
         .naDisregarded = hints.naDisregarded,
         .dccDisregarded = exchanged.taken.disregarded};
@@ -422,30 +437,74 @@ Cell AtStrength(const Cell& cell, double strength) {
 // takes the coefficients of the strengths the pass before left.
 constexpr int kMaxPasses = 30;
 constexpr double kStrengthTolerance = 1e-6;
-bool Settled(double next, double strength) {
-    return std::fabs(next - strength) <= kStrengthTolerance * next;
+
+// An ionic strength followed over the passes. Each pass moves it by some
+// share of the move before (a few hundredths: the coefficients hang on √I);
+// it is settled when what is left to come, that share of the last move, is
+// below a millionth of it.
+class Strength {
+public:
+    explicit Strength(double start) : m_value(start) {}
+    double value() const { return m_value; }
+    // Takes the strength a pass gave; whether it has settled.
+    bool next(double value) {
+        const double moved = std::fabs(value - m_value);
+        const double share =
+            m_moved > 0 ? std::min(moved / m_moved, kLargestShare) : kLargestShare;
+        m_value = value;
+        m_moved = moved;
+        return std::max(share, kSmallestShare) * moved <= kStrengthTolerance * value;
+    }
+
+private:
+    static constexpr double kLargestShare = 0.5;
+    // The share is measured only roughly: no less than this is taken.
+    static constexpr double kSmallestShare = 0.5;
+    double m_value;
+    double m_moved = 0;
+};
+
+// A first ionic strength from a reading: its ions as a salt conducting
+// `lambda` S·cm²/mol together, which is good to some tens of per cent and
+// saves the passes from an ideal start.
+double StrengthFrom(const Cell& cell, double lambda) {
+    return cell.usCm / (detail::kMicroSiemensPerCm * lambda * cell.l.density);
 }
+// Acid waters, H+ beside an anion; and conditioned water, a base's cation
+// beside OH-.
+constexpr double kAcidLambda = 400;
+constexpr double kBaseLambda = 272;
 
 // The answer with activities. The exchanger's effluent (CC) and the
 // degassed effluent (DCC) come first, as the agent changes neither; then the
-// sample (SC) with what they gave. The first pass of each takes its solution
-// as ideal, each next the strength the pass before gives.
+// sample (SC) with what they gave. The first pass of each takes the strength
+// its reading suggests, each next the strength the pass before gives.
 Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals& given,
                                                 const Cell& sc, const Cell& cc,
                                                 const std::optional<Cell>& dcc) {
+    // How the CC and DCC are taken is decided once, against pure water's.
+    const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
+    if (!ccPure) {
+        return ccPure.refusal();
+    }
+    const Result<DccTaken> taken = TakeDcc(dcc, m);
+    if (!taken) {
+        return taken.refusal();
+    }
+    const std::optional<Cell>& dccTaken = taken->cell;
     Hints hints;
     const Totals organic = OrganicAcids(given);
-    double ccStrength = 0;
-    double dccStrength = 0;
+    Strength ccStrength(StrengthFrom(cc, kAcidLambda));
+    Strength dccStrength(dccTaken ? StrengthFrom(*dccTaken, kAcidLambda) : 0.0);
     Result<Exchanged> exchanged = Refused({});
     Cell ccAt = cc;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        ccAt = AtStrength(cc, ccStrength);
+        ccAt = AtStrength(cc, ccStrength.value());
         std::optional<Cell> dccAt;
-        if (dcc) {
-            dccAt = AtStrength(*dcc, dccStrength);
+        if (dccTaken) {
+            dccAt = AtStrength(*dccTaken, dccStrength.value());
         }
-        exchanged = ExchangedFromReadings(m, organic, ccAt, dccAt, hints);
+        exchanged = ExchangedFromReadings(organic, ccAt, dccAt, *ccPure, *taken, hints);
         if (!exchanged) {
             return exchanged.refusal();
         }
@@ -460,28 +519,32 @@ Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals&
             detail::IonicStrength(hints.cc.known() && withCo2.co2 > 0
                                       ? detail::SpeciesAt(std::exp(hints.cc.x), withCo2, ccAt.k)
                                       : Speciate(withCo2, ccAt.k));
-        const double nextDcc = dccAt ? detail::IonicStrength(Speciate(acids, dccAt->k)) : 0.0;
-        const bool settled = Settled(nextCc, ccStrength) && Settled(nextDcc, dccStrength);
-        ccStrength = nextCc;
-        dccStrength = nextDcc;
-        if (settled) {
+        // The degassed water: hydrochloric acid alone in closed form (its HCl°
+        // does not move the ionic strength), else solved.
+        double nextDcc = 0;
+        if (dccAt) {
+            nextDcc = detail::IonicStrength(
+                detail::HasOrganicAcids(acids)
+                    ? Speciate(acids, dccAt->k)
+                    : detail::SpeciesAt(RootWithWater(-acids.cl, dccAt->k.kw), acids, dccAt->k));
+        }
+        const bool ccSettled = ccStrength.next(nextCc);
+        const bool dccSettled = !dccAt || dccStrength.next(nextDcc);
+        if (ccSettled && dccSettled) {
             break;
         }
     }
-    double scStrength = 0;
+    Strength scStrength(StrengthFrom(sc, kBaseLambda));
     Result<ConductivityResult> answer = Refused({});
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        const Cell scAt = AtStrength(sc, scStrength);
+        const Cell scAt = AtStrength(sc, scStrength.value());
         answer = ConductivityAnswer(m, given, scAt, ccAt, *exchanged, hints);
         if (!answer) {
             return answer;
         }
         hints.scFirst = false;
-        const double next =
-            detail::IonicStrength(detail::SpeciesAt(std::exp(hints.sc.x), answer->totals, scAt.k));
-        const bool settled = Settled(next, scStrength);
-        scStrength = next;
-        if (settled) {
+        if (scStrength.next(detail::IonicStrength(
+                detail::SpeciesAt(std::exp(hints.sc.x), answer->totals, scAt.k)))) {
             break;
         }
     }

@@ -128,9 +128,9 @@ expect 1 "$work/empty" "temperature 400 °C is outside 0 to 350 °C" -- sample -
 expect 1 "$work/empty" "pH 14 is not reached with up to 2.5E8 ppb NH3" -- dose --ph 14
 expect 1 "$work/empty" "DCC 0.6 µS/cm is above the CC 0.5 µS/cm" -- \
     from-conductivity --sc 6 --cc 0.5 --dcc 0.6
-expect 1 "$work/empty" "DCC 0.05 µS/cm is below the 0.0549499 µS/cm of pure water" -- \
+expect 1 "$work/empty" "DCC 0.05 µS/cm is below the 0.0549645 µS/cm of pure water" -- \
     from-conductivity --sc 6 --cc 0.5 --dcc 0.05
-expect 1 "$work/empty" "CC 0.01 µS/cm is below the 0.0549499 µS/cm of pure water by more than 2 %" \
+expect 1 "$work/empty" "CC 0.01 µS/cm is below the 0.0549645 µS/cm of pure water by more than 2 %" \
     -- from-conductivity --sc 6 --cc 0.01
 expect 1 "$work/empty" "SO4 -1 ppb is outside 0 to 1E9 ppb" -- sample --nh3 1 --so4 -1
 

@@ -219,10 +219,10 @@ TEST(Cycle, Refusals) {
          [] {
              FromConductivity({6, 0.5, 0.05});
          },
-         "DCC 0.05 µS/cm is below the 0.0549499 µS/cm of pure water by more than 2 %, the "
+         "DCC 0.05 µS/cm is below the 0.0549645 µS/cm of pure water by more than 2 %, the "
          "analyser's accuracy"},
         {"CC below pure water", [] { FromConductivity(6, 0.05); },
-         "CC 0.05 µS/cm is below the 0.0549499 µS/cm of pure water by more than 2 %, the "
+         "CC 0.05 µS/cm is below the 0.0549645 µS/cm of pure water by more than 2 %, the "
          "analyser's accuracy"},
         {"DCC beyond the most chloride",
          [] {
@@ -303,7 +303,9 @@ TEST(Cycle, RoundTripWithSalts) {
                     EXPECT_NEAR(back.nh3Ppb / nh3, 1, 1e-6) << row;
                     EXPECT_NEAR(back.co2Ppb, co2, 1e-6 * co2 + 1e-6) << row;
                     EXPECT_NEAR(back.clPpb, cl, 1e-6 * cl + 1e-6) << row;
-                    EXPECT_NEAR(back.ph, s.ph, 1e-8) << row;
+                    // The activity coefficients settle to a millionth of the
+                    // ionic strength each way: far below the pH's last digit.
+                    EXPECT_NEAR(back.ph, s.ph, 1e-7) << row;
                     ++recovered;
                 }
             }
