@@ -120,6 +120,34 @@ class Broadcasting(unittest.TestCase):
         self.assertTrue(np.isnan(back.nh3[1:]).all())
 
 
+class Water(unittest.TestCase):
+    """Water from 0 to 350 °C against Debian's python3-iapws, the IAPWS
+    formulations' own implementation (IAPWS-95 density where the program
+    takes IF97's, R11-07 ionisation): neutral water's pH is pKw / 2."""
+
+    def test_neutral_water_as_iapws_gives_it(self):
+        with warnings.catch_warnings():
+            # Its SciPy calls are deprecated, which says nothing of water.
+            warnings.simplefilter("ignore", DeprecationWarning)
+            from iapws import IAPWS95
+            from iapws._iapws import _Kw
+            from iapws.iapws97 import _PSat_T
+            self.check_neutral_water(IAPWS95, _Kw, _PSat_T)
+
+    def check_neutral_water(self, IAPWS95, _Kw, _PSat_T):
+        temperatures = [0.01, 5, 25, 50, 75, 95, 100, 150, 200, 250, 300, 325, 350]
+        r = korvela.sample(100, temperature=temperatures)
+        for t, neutral in zip(temperatures, r.ph_neutral):
+            kelvin = t + 273.15
+            p = max(0.1, _PSat_T(kelvin))
+            rho = IAPWS95(T=kelvin, P=p).rho if p == 0.1 else IAPWS95(T=kelvin, x=0).rho
+            self.assertAlmostEqual(2 * neutral, _Kw(rho, kelvin), delta=2e-4, msg=t)
+        # Above 100 °C no analyser cell measures: no conductivity there.
+        self.assertTrue(math.isnan(r.sc_t[-1]) and not math.isnan(r.sc[-1]))
+        self.assertTrue(math.isnan(r.extrapolated_above[0]))
+        self.assertEqual(r.extrapolated_above[-1], 300)
+
+
 class Figures(unittest.TestCase):
     def test_the_contamination_table(self):
         r = korvela.sample(1000, 50, 200, na=20, cl=30, so4=10)
