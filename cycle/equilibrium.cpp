@@ -743,11 +743,12 @@ private:
     const Constants& m_k;
     // Only the first of each count are set: zeroing the rest would cost more
     // than the steps.
-    std::array<Weak, kSoluteCount> m_weak;            // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<Weak, kSoluteCount> m_weak;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_count = 0;
-    std::array<Strong, kSoluteCount> m_strongIons;    // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<Strong, kSoluteCount>
+        m_strongIons;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_strongCount = 0;
-    std::array<Kind, 16> m_kinds;                     // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<Kind, 16> m_kinds;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_kindCount = 0;
     int m_h = 0;
     int m_oh = 0;

@@ -15,7 +15,7 @@ namespace korvela::cycle::detail {
 
 class Mixture {
 public:
-    Mixture(const Totals& t, const Constants& k, const Conductances& l);
+    Mixture(const Totals& given, const Constants& k, const Conductances& l);
 
     // Everything the solves ask of the mixture at [H+] = h, in one pass.
     struct At {

@@ -20,9 +20,9 @@ using detail::ClearlyBelow;
 using detail::FigureText;
 using detail::MolarFromPpb;
 using detail::PpbFromMolar;
+using detail::RootWithWater;
 using detail::Solving;
 using detail::SpeciesAt;
-using detail::RootWithWater;
 using detail::StrongAcidAlone;
 
 namespace {
@@ -449,8 +449,7 @@ public:
     // Takes the strength a pass gave; whether it has settled.
     bool next(double value) {
         const double moved = std::fabs(value - m_value);
-        const double share =
-            m_moved > 0 ? std::min(moved / m_moved, kLargestShare) : kLargestShare;
+        const double share = m_moved > 0 ? std::min(moved / m_moved, kLargestShare) : kLargestShare;
         m_value = value;
         m_moved = moved;
         return std::max(share, kSmallestShare) * moved <= kStrengthTolerance * value;
@@ -475,36 +474,22 @@ double StrengthFrom(const Cell& cell, double lambda) {
 constexpr double kAcidLambda = 400;
 constexpr double kBaseLambda = 272;
 
-// The answer with activities. The exchanger's effluent (CC) and the
-// degassed effluent (DCC) come first, as the agent changes neither; then the
-// sample (SC) with what they gave. The first pass of each takes the strength
-// its reading suggests, each next the strength the pass before gives.
-Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals& given,
-                                                const Cell& sc, const Cell& cc,
-                                                const std::optional<Cell>& dcc) {
-    // How the CC and DCC are taken is decided once, against pure water's.
-    const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
-    if (!ccPure) {
-        return ccPure.refusal();
-    }
-    const Result<DccTaken> taken = TakeDcc(dcc, m);
-    if (!taken) {
-        return taken.refusal();
-    }
-    const std::optional<Cell>& dccTaken = taken->cell;
-    Hints hints;
-    const Totals organic = OrganicAcids(given);
+// The exchanger's effluent and the degassed effluent, passes until their
+// ionic strengths settle; the CC's cell at its last, in `ccAt`.
+Result<Exchanged> SettledExchanged(const Cell& cc, bool ccPure, const DccTaken& taken,
+                                   const Totals& organic, Hints& hints, Cell& ccAt) {
+    const std::optional<Cell>& dccTaken = taken.cell;
     Strength ccStrength(StrengthFrom(cc, kAcidLambda));
     Strength dccStrength(dccTaken ? StrengthFrom(*dccTaken, kAcidLambda) : 0.0);
     Result<Exchanged> exchanged = Refused({});
-    Cell ccAt = cc;
+    ccAt = cc;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         ccAt = AtStrength(cc, ccStrength.value());
         std::optional<Cell> dccAt;
         if (dccTaken) {
             dccAt = AtStrength(*dccTaken, dccStrength.value());
         }
-        exchanged = ExchangedFromReadings(organic, ccAt, dccAt, *ccPure, *taken, hints);
+        exchanged = ExchangedFromReadings(organic, ccAt, dccAt, ccPure, taken, hints);
         if (!exchanged) {
             return exchanged.refusal();
         }
@@ -533,6 +518,32 @@ Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals&
         if (ccSettled && dccSettled) {
             break;
         }
+    }
+    return exchanged;
+}
+
+// The answer with activities. The exchanger's effluent (CC) and the
+// degassed effluent (DCC) come first, as the agent changes neither; then the
+// sample (SC) with what they gave. The first pass of each takes the strength
+// its reading suggests, each next the strength the pass before gives.
+Result<ConductivityResult> AnswerWithActivities(const Measured& m, const Totals& given,
+                                                const Cell& sc, const Cell& cc,
+                                                const std::optional<Cell>& dcc) {
+    // How the CC and DCC are taken is decided once, against pure water's.
+    const Result<bool> ccPure = PureWithin(cc, m.accuracy, "CC");
+    if (!ccPure) {
+        return ccPure.refusal();
+    }
+    const Result<DccTaken> taken = TakeDcc(dcc, m);
+    if (!taken) {
+        return taken.refusal();
+    }
+    Hints hints;
+    Cell ccAt = cc;
+    const Result<Exchanged> exchanged =
+        SettledExchanged(cc, *ccPure, *taken, OrganicAcids(given), hints, ccAt);
+    if (!exchanged) {
+        return exchanged.refusal();
     }
     Strength scStrength(StrengthFrom(sc, kBaseLambda));
     Result<ConductivityResult> answer = Refused({});

@@ -75,28 +75,33 @@ double WaterDensity(double temperatureC, double pressureMPa) {
     const double tau = 1386 / t;
     // ∂γ/∂π gives the specific volume: v = π γπ R T / p. The powers by
     // multiplication: every temperature of a file's rows takes them.
-    constexpr int kMaxI = 32;
-    constexpr int kMinJ = -41;
-    constexpr int kMaxJ = 17;
-    std::array<double, kMaxI + 1> powI{};
-    std::array<double, kMaxJ - kMinJ + 1> powJ{};
+    // (7.1 − π)^i for i to 32, and (τ − 1.222)^j for j from −41 to 17, at
+    // index j + 41.
+    constexpr std::size_t kPowersI = 33;
+    constexpr std::size_t kPowersJ = 59;
+    constexpr int kOffsetJ = 41;
+    std::array<double, kPowersI> powI{};
+    std::array<double, kPowersJ> powJ{};
     const double a = 7.1 - pi;
     const double b = tau - 1.222;
     powI[0] = 1;
-    for (int i = 1; i <= kMaxI; ++i) {
+    for (std::size_t i = 1; i < kPowersI; ++i) {
         powI[i] = powI[i - 1] * a;
     }
-    powJ[-kMinJ] = 1;
-    for (int j = 1; j <= kMaxJ; ++j) {
-        powJ[j - kMinJ] = powJ[j - 1 - kMinJ] * b;
+    powJ[kOffsetJ] = 1;
+    for (std::size_t k = kOffsetJ + 1; k < kPowersJ; ++k) {
+        powJ[k] = powJ[k - 1] * b;
     }
-    for (int j = -1; j >= kMinJ; --j) {
-        powJ[j - kMinJ] = powJ[j + 1 - kMinJ] / b;
+    for (std::size_t k = kOffsetJ; k > 0; --k) {
+        powJ[k - 1] = powJ[k] / b;
     }
     double gammaPi = 0;
     for (const Term& term : kRegion1) {
         if (term.i > 0) {  // the terms without π have no part in γπ
-            gammaPi -= term.n * term.i * powI[term.i - 1] * powJ[term.j - kMinJ];
+            const int i = term.i - 1;
+            const int j = term.j + kOffsetJ;
+            gammaPi -= term.n * term.i * powI[static_cast<std::size_t>(i)] *
+                       powJ[static_cast<std::size_t>(j)];
         }
     }
     const double volume = pi * gammaPi * kGasConstant * t / pressureMPa / 1000;  // m³/kg
