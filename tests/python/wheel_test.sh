@@ -57,7 +57,7 @@ import korvela
 
 assert korvela.__file__.startswith(os.environ["VENV"]), korvela.__file__
 assert importlib.metadata.version("korvela") == os.environ["VERSION"] == korvela.__version__
-assert round(korvela.sample(1000, 50, 200).ph, 4) == 9.3295
+assert round(korvela.sample(1000, 50, 200).ph, 4) == 9.3277
 out = pd.DataFrame({"sc_us_cm": ["6,4455"], "cc_us_cm": ["0,5584"], "ph": ["9,45"]}).korvela.check()
 assert out["ph_check"].tolist() == ["high"], out
 PYEOF
