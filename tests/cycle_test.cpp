@@ -442,6 +442,24 @@ TEST(Cycle, RoundTripThroughConductivity) {
     EXPECT_GE(recovered, 50);
 }
 
+// Heavily dosed waters, as old plants ran them, read back from their own
+// conductivities: the ionic strength that lowers them is undone as well.
+TEST(Cycle, HeavilyDosedWatersReadBack) {
+    const SampleResult dosed = Sample({.nh3Ppb = 9000, .n2h4Ppb = 300, .co2Ppb = 1500});
+    const ConductivityResult back = FromConductivity(dosed.at25.sc, dosed.at25.cc, 300);
+    EXPECT_NEAR(back.nh3Ppb / 9000, 1, 1e-5);
+    EXPECT_NEAR(back.co2Ppb / 1500, 1, 1e-5);
+    EXPECT_NEAR(back.ph, dosed.ph, 1e-6);
+    // Morpholine at 20 ppm beside ethanolamine, read as their blend.
+    const Amounts amines{.morpholinePpb = 20000, .ethanolaminePpb = 5000};
+    const SampleResult plant = Sample(amines);
+    Measured m{.scUsCm = plant.at25.sc, .ccUsCm = plant.at25.cc};
+    m.agent = *ParseAgent("morpholine=4,ethanolamine=1");
+    const ConductivityResult blend = FromConductivity(m);
+    EXPECT_NEAR(blend.agent.morpholinePpb / 20000, 1, 1e-5);
+    EXPECT_NEAR(blend.agent.ethanolaminePpb / 5000, 1, 1e-5);
+}
+
 // Pure water read within the analyser's accuracy is pure water, CC and DCC
 // alike; clearly below it is refused.
 TEST(Cycle, PureWaterWithinTheAnalysersAccuracy) {
