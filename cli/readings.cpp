@@ -68,7 +68,7 @@ void PrintImplied(const cycle::ConductivityResult& r, const cycle::Agent& agent,
     }
     Line("pH at 25 °C", FormatPh(r.ph));
     if (t != cycle::kReferenceTemperatureC) {
-        Line("pH " + At(t), FormatPh(r.phT));
+        PhLine(t, r.phT, r.phNeutral);
     }
     // The analysers' formula takes the agent for ammonia.
     Line("pH, shortcut",
@@ -117,6 +117,7 @@ int RunReadings(Calculation calculation, const Options& o) {
         const auto r = cycle::FromConductivity(m);
         PrintReadings(m, how, t);
         PrintImplied(r, m.agent, m.dccUsCm.has_value(), t);
+        ExtrapolatedLine(r.extrapolatedAboveC);
         return 0;
     }
     const cycle::Result<table::CheckAnswer> answer =
@@ -134,6 +135,7 @@ int RunReadings(Calculation calculation, const Options& o) {
                  table::VerdictOf(measured, a.calculatedPh, settings.limits.tolerance())));
     }
     std::cout << table::FindingsText(a.findings, "\n") << '\n';
+    ExtrapolatedLine(a.implied.extrapolatedAboveC);
     return 0;
 }
 
