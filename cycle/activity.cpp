@@ -65,15 +65,6 @@ double IonicStrength(const Ions& s) {
     return sum / 2;
 }
 
-double ChargeOf(double Ions::*ion) {
-    for (const IonOf& i : IonTable()) {
-        if (i.ion == ion) {
-            return std::abs(i.charge);
-        }
-    }
-    return 0;
-}
-
 Constants AtIonicStrength(const Constants& k, double ionicStrength) {
     // γ of each kind of ion (its charge and size) once: a handful of kinds
     // for the dozen and more ions.

@@ -12,9 +12,10 @@
 // The chemistry of ammonia, hydrazine and carbon dioxide in water as a plant
 // chemist uses it, with the amines plants condition their water with, the
 // organic acids their breakdown leaves, and the sodium, chloride and sulfate
-// a leak or a polisher breakthrough brings: an ideal dilute solution (concentrations stand in for
-// activities), amounts in ppb taken as µg/L, the equilibrium constants at a
-// temperature from 0 to 100 °C and the conductivities referred to 25 °C.
+// a leak or a polisher breakthrough brings: amounts in ppb taken as µg/kg of
+// water, activities by the extended Debye–Hückel law at the solution's ionic
+// strength, the equilibrium constants at a temperature from 0 to 350 °C and
+// the conductivities referred to 25 °C or at a cell's temperature to 100 °C.
 namespace korvela::cycle {
 
 inline constexpr double kReferenceTemperatureC = 25.0;
@@ -41,9 +42,9 @@ std::string RangeText(double low, double high);
 // A limit in that form: "2.5E8" for 2.5e8, "1E9" for 1e9.
 std::string LimitText(double limit);
 
-// The constants at a temperature in °C: the window's values at 25 °C, scaled
-// by the temperature dependence of the PHREEQC expressions elsewhere. Throws
-// InputError outside 0 to 100 °C or for a value that is not a number.
+// The constants at a temperature in °C: water's by IAPWS R11-07, each weak
+// solute's from its 25 °C value moved by its fit. Throws InputError outside
+// 0 to 350 °C or for a value that is not a number.
 Constants ConstantsAt(double temperatureC);
 Result<Constants> TryConstantsAt(double temperatureC);
 
@@ -71,9 +72,8 @@ double ConductivityOf(const Ions& s);
 // The ions' limiting molar conductivities at a temperature, S·cm²/mol, each
 // from its 25 °C value as PHREEQC scales diffusion coefficients:
 //   λ(T) = λ(25 °C) · η(25 °C)/η(T) · exp(d·(1/T − 1/298.15)),
-// and water's density there against 25 °C, as concentrations are per kg of
-// water and conductivity per volume. At 25 °C they are the 25 °C values and 1,
-// so every 25 °C figure stays what it was.
+// and water's absolute density there, as concentrations are per kg of water
+// and conductivity per volume.
 struct Conductances : Ions {
     double density = 1;  // of water, kg/L
     // Onsager's relaxation coefficient (L/mol)^½ and the electrophoretic one
@@ -83,7 +83,7 @@ struct Conductances : Ions {
     double electrophoresis = 0;
     double dhB = 0;
 };
-// Throws InputError outside 0 to 100 °C.
+// Throws InputError outside 0 to 100 °C, where analyser cells measure.
 Conductances ConductancesAt(double temperatureC);
 Result<Conductances> TryConductancesAt(double temperatureC);
 // Conductivity in µS/cm at the temperature the conductances are for.

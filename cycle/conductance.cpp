@@ -236,7 +236,7 @@ double PureWaterConductivity(double temperatureC) {
 }
 
 double AcidConductivity(double molar, double temperatureC) {
-    return ConductivityOf(detail::StrongAcidAlone(molar, 0, DiluteConstantsAt(temperatureC)),
+    return ConductivityOf(detail::StrongAcidAlone(molar, DiluteConstantsAt(temperatureC)),
                           DiluteConductancesAt(temperatureC));
 }
 

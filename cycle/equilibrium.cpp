@@ -39,12 +39,10 @@ constexpr double kKw25 = 1.008e-14;
 
 std::atomic<std::uintmax_t> gSolveSteps{kMaxIterations};
 
-// The passes of the activity coefficients: each solves the balance with the
-// coefficients of the ionic strength the one before left, until it moves by
-// less than this share of itself. γ moves with √I, so the pH is then good to
-// far below its last digit.
+// The activity coefficients have settled when the ionic strength a step
+// leaves moves by less than this share of itself. γ moves with √I, so the pH
+// is then good to far below its last digit.
 constexpr double kStrengthTolerance = 1e-6;
-constexpr int kMaxPasses = 30;
 
 // Calls `visit(constant, isBase)` for every weak constant of every solute.
 template <typename Visit>
@@ -149,20 +147,21 @@ struct WeakSolutes {
             acidTotal += weak.total;
         }
     }
-    // A salt's ion that pairs takes part as a weak one: Na+ as a base
-    // (NaOH°), Cl- as an acid (HCl°), SO4 2- as an acid (HSO4-) beside a
-    // strong charge of one.
+    // A salt's ion as its pairing has it take part.
     void addSalt(const Solute& solute, double total, const Constants& k) {
-        const double pairing =
-            solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
-        if (pairing == 0) {
-            strong += solute.charge * total;
-            return;
+        const detail::SaltPairing pairing = detail::PairingOf(solute, k);
+        switch (pairing.role) {
+            case detail::SaltRole::Free:
+                strong += solute.charge * total;
+                return;
+            case detail::SaltRole::SecondStep:
+                strong -= total;
+                break;
+            case detail::SaltRole::Base:
+            case detail::SaltRole::Acid:
+                break;
         }
-        if (solute.charge < -1) {
-            strong -= (-solute.charge - 1) * total;
-        }
-        add(solute.charge > 0, {total, pairing});
+        add(pairing.role == detail::SaltRole::Base, {total, pairing.k});
     }
     // The constant of all the bases (or acids) taken as one, weighed by
     // their amounts: enough for a first [H+].
@@ -278,16 +277,21 @@ namespace {
 // A salt's ion and its pair at [H+] = h.
 void SaltAt(Ions& s, const Solute& solute, double total, double h, const Constants& k) {
     double Ions::*const ion = solute.ions[0].ion;
-    const double pairing = solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
-    if (pairing == 0) {
-        s.*ion = total;
-    } else if (solute.charge > 0) {
-        s.*ion = total * (pairing * h / (pairing * h + k.kw));
-    } else {
-        s.*ion = total * (pairing / (h + pairing));
-        if (solute.charge < -1) {
+    const SaltPairing pairing = PairingOf(solute, k);
+    switch (pairing.role) {
+        case SaltRole::Free:
+            s.*ion = total;
+            break;
+        case SaltRole::Base:
+            s.*ion = total * (pairing.k * h / (pairing.k * h + k.kw));
+            break;
+        case SaltRole::Acid:
+            s.*ion = total * (pairing.k / (h + pairing.k));
+            break;
+        case SaltRole::SecondStep:
+            s.*ion = total * (pairing.k / (h + pairing.k));
             s.hso4 = total - s.*ion;
-        }
+            break;
     }
 }
 
@@ -348,29 +352,9 @@ Totals WithoutSodiumChloride(Totals t, const Constants& k) {
     return t;
 }
 
-Ions StrongAcidAlone(double cl, double so4, const Constants& k) {
-    const auto at = [&](const Constants& c) {
-        const double h = RootWithWater(-(cl + 2 * so4), c.kw);
-        return Ions{.h = h, .oh = c.kw / h, .cl = cl, .so4 = so4, .gammaH = c.gammaH};
-    };
-    if (k.dhA == 0) {
-        return at(k);
-    }
-    Constants ideal = k;
-    ideal.dhA = 0;
-    Ions s = at(ideal);
-    double strength = IonicStrength(s);
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
-        s = at(AtIonicStrength(k, strength));
-        const double next = IonicStrength(s);
-        const bool settled = std::fabs(next - strength) <= kStrengthTolerance * next;
-        strength = next;
-        if (settled) {
-            break;
-        }
-    }
-    s.ionicStrength = strength;
-    return s;
+Ions StrongAcidAlone(double cl, const Constants& k) {
+    const double h = RootWithWater(-cl, k.kw);
+    return {.h = h, .oh = k.kw / h, .cl = cl, .gammaH = k.gammaH};
 }
 
 Totals WithoutAgent(Totals t, const Agent& agent) {
@@ -602,28 +586,33 @@ private:
     // strong charge.
     void addSalt(const Solute& solute, double total) {
         const IonConductance& ion = solute.ions[0];
-        const double pairing =
-            solute.pairing.constant != nullptr ? m_k.*solute.pairing.constant : 0.0;
-        if (pairing == 0) {
+        const detail::SaltPairing pairing = detail::PairingOf(solute, m_k);
+        if (pairing.role == detail::SaltRole::Free) {
             m_strong += solute.charge * total;
             m_strongStrength += solute.charge * solute.charge * total / 2.0;
             m_strongIons[m_strongCount++] = {ion.ion, total};
             return;
         }
-        Weak weak{.total = total, .k = pairing, .field = ion.ion, .ion = kind(ion)};
-        if (solute.charge > 0) {
-            m_naAt = static_cast<int>(m_count);
-            weak.base = true;
-        } else if (solute.charge == -1) {
-            m_clAt = static_cast<int>(m_count);
-        } else {
-            // HSO4- counts once, SO4 2- four times; sulfate's first charge
-            // is strong.
-            m_strong -= total;
-            m_bisulfate = kind(kBisulfateIon);
-            weak.sulfate = true;
-            weak.strengthOfTotal = 0.5;
-            weak.strengthOfIonised = 1.5;
+        Weak weak{.total = total, .k = pairing.k, .field = ion.ion, .ion = kind(ion)};
+        switch (pairing.role) {
+            case detail::SaltRole::Base:
+                m_naAt = static_cast<int>(m_count);
+                weak.base = true;
+                break;
+            case detail::SaltRole::Acid:
+                m_clAt = static_cast<int>(m_count);
+                break;
+            case detail::SaltRole::SecondStep:
+                // HSO4- counts once, SO4 2- four times; sulfate's first
+                // charge is strong.
+                m_strong -= total;
+                m_bisulfate = kind(kBisulfateIon);
+                weak.sulfate = true;
+                weak.strengthOfTotal = 0.5;
+                weak.strengthOfIonised = 1.5;
+                break;
+            case detail::SaltRole::Free:
+                break;
         }
         add(weak);
     }

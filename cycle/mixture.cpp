@@ -37,23 +37,28 @@ Mixture::Mixture(const Totals& given, const Constants& k, const Conductances& l)
     }
 }
 
-// As the balance takes them: Na+ as a base (NaOH°), Cl- as an acid (HCl°),
-// SO4 2- as HSO4- beside an acid whose anion conducts the difference.
+// As the balance takes them (PairingOf); sulfate's second step conducts the
+// difference between SO4 2- and HSO4-.
 void Mixture::addSalt(const Solute& solute, double total, const Constants& k,
                       const Conductances& l) {
     const double lambda = l.*solute.ions[0].ion;
-    const double pairing = solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
-    if (pairing == 0) {
-        m_strong += solute.charge * total;
-        m_strongLambda += lambda * total;
-    } else if (solute.charge > 0) {
-        m_bases[m_baseCount++] = {total, pairing, lambda};
-    } else if (solute.charge == -1) {
-        m_acids[m_acidCount++] = {total, pairing, lambda};
-    } else {
-        m_strong -= total;
-        m_strongLambda += l.hso4 * total;
-        m_acids[m_acidCount++] = {total, pairing, lambda - l.hso4};
+    const SaltPairing pairing = PairingOf(solute, k);
+    switch (pairing.role) {
+        case SaltRole::Free:
+            m_strong += solute.charge * total;
+            m_strongLambda += lambda * total;
+            break;
+        case SaltRole::Base:
+            m_bases[m_baseCount++] = {total, pairing.k, lambda};
+            break;
+        case SaltRole::Acid:
+            m_acids[m_acidCount++] = {total, pairing.k, lambda};
+            break;
+        case SaltRole::SecondStep:
+            m_strong -= total;
+            m_strongLambda += l.hso4 * total;
+            m_acids[m_acidCount++] = {total, pairing.k, lambda - l.hso4};
+            break;
     }
 }
 

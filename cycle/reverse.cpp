@@ -23,7 +23,6 @@ using detail::PpbFromMolar;
 using detail::RootWithWater;
 using detail::Solving;
 using detail::SpeciesAt;
-using detail::StrongAcidAlone;
 
 namespace {
 

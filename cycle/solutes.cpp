@@ -214,16 +214,6 @@ SoluteList MakeSolutes() {
     }};
 }
 
-double Totals::strongCharge() const {
-    double charge = 0;
-    for (const Solute& solute : Solutes()) {
-        if (solute.kind == SoluteKind::Strong) {
-            charge += solute.charge * this->*solute.molar;
-        }
-    }
-    return charge;
-}
-
 std::optional<std::size_t> SoluteNamed(std::string_view key) {
     const SoluteList& all = Solutes();
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -51,10 +51,6 @@ struct Totals {
     double acetate = 0;
     double formate = 0;
     double glycolate = 0;
-
-    // The charge the salts' ions bring as free ions, mol/kg: NaOH°, HCl°
-    // and HSO4- aside.
-    double strongCharge() const;
 };
 
 // The ions of a solution, in mol/kg; as conductances, S·cm²/mol. The last

@@ -37,8 +37,6 @@ inline constexpr double kMaxActivityStrength = 1.0;
 inline constexpr std::size_t kIonCount = 16;
 // ½ Σ z² m over a solution's ions, mol/kg.
 double IonicStrength(const Ions& s);
-// The charge of an ion, by its field, as a number not signed.
-double ChargeOf(double Ions::*ion);
 // The constants of concentrations at an ionic strength, with the activity
 // coefficient of H+, from thermodynamic ones.
 Constants AtIonicStrength(const Constants& k, double ionicStrength);
@@ -55,12 +53,33 @@ inline double RootWithWater(double c, double kw) {
     return c >= 0 ? 2 * kw / (c + root) : (root - c) / 2;
 }
 
+// How a salt's ion takes part in the balance, one rule for every solve: free
+// where it does not pair; Na+ as a base (its NaOH°), Cl- as an acid (its
+// HCl°), SO4 2- as an acid's second step (its HSO4-) beside a strong charge of
+// one. `k` is the pairing's constant as the balance takes it.
+enum class SaltRole { Free, Base, Acid, SecondStep };
+struct SaltPairing {
+    SaltRole role = SaltRole::Free;
+    double k = 0;
+};
+inline SaltPairing PairingOf(const Solute& solute, const Constants& k) {
+    const double pairing = solute.pairing.constant != nullptr ? k.*solute.pairing.constant : 0.0;
+    if (pairing == 0) {
+        return {};
+    }
+    if (solute.charge > 0) {
+        return {SaltRole::Base, pairing};
+    }
+    return {solute.charge == -1 ? SaltRole::Acid : SaltRole::SecondStep, pairing};
+}
+
 // The totals less the NaCl° the constants of concentrations give.
 Totals WithoutSodiumChloride(Totals t, const Constants& k);
 
-// The strong acids alone in pure water, as the degassed cation conductivity
-// sees them: [H+] = [OH-] + [Cl-] + 2 [SO4 2-] in closed form.
-Ions StrongAcidAlone(double cl, double so4, const Constants& k);
+// Hydrochloric acid alone in pure water, [H+] = [OH-] + [Cl-] in closed form,
+// with constants of concentrations: the dilute limit the analysers'
+// compensation takes.
+Ions StrongAcidAlone(double cl, const Constants& k);
 
 // What leaves the hydrogen-form cation exchanger: the acids alone.
 Totals CationExchanged(const Totals& t);
