@@ -33,13 +33,16 @@ std::string RangeText(double low, double high) {
 
 namespace {
 
-// A start for 25 °C from the root at the sample's temperature: alkaline
-// water goes as Kw / sqrt(Kb·base), acid water as sqrt(K1·CO2); the bases'
-// constants move alike, so ammonia's stands for them.
-double GuessAt25(double h, const Constants& k) {
-    const Constants& k25 = ConstantsAt25();
-    return h * h < k.kw ? h * (k25.kw / k.kw) * std::sqrt(k.kbNh3 / k25.kbNh3)
-                        : h * std::sqrt(k25.k1Co2 / k.k1Co2);
+// The same water at the constants `to`, from its ions at `from`: alkaline
+// water's [H+] goes as Kw / sqrt(Kb·base), the bases' constants moving
+// alike, so that ammonia's stands for them; acid water keeps its excess of
+// H+ over OH-, as a strong acid does. The ionic strength moves by little.
+double MovedH(const Ions& s, const Constants& from, const Constants& to) {
+    return s.h * s.h < from.kw ? s.h * (to.kw / from.kw) * std::sqrt(from.kbNh3 / to.kbNh3)
+                               : detail::RootWithWater(s.oh - s.h, to.kw);
+}
+Ions Moved(const Totals& t, const Ions& s, const Constants& from, const Constants& to) {
+    return detail::SpeciateNear(t, to, MovedH(s, from, to), s.ionicStrength);
 }
 
 SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants& k) {
@@ -49,18 +52,25 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     r.ph = PhOf(r.species);
     r.phNeutral = NeutralPh(k);
     r.extrapolatedAboveC = ExtrapolatedAbove(totals, temperatureC);
-    const Ions at25 = temperatureC == kReferenceTemperatureC
-                          ? r.species
-                          : Speciate(totals, ConstantsAt25(), GuessAt25(r.species.h, k));
-    r.ph25 = PhOf(at25);
     const Constants& k25 = ConstantsAt25();
-    r.at25.sc = ConductivityOf(at25);
+    const bool at25 = temperatureC == kReferenceTemperatureC;
+    // The sample at 25 °C as the dose solves it, from [H+] alone, so that a
+    // dose and its sample agree to the last bits.
+    const Ions sample25 = at25 ? r.species : Speciate(totals, k25, MovedH(r.species, k, k25));
+    r.ph25 = PhOf(sample25);
+    r.at25.sc = ConductivityOf(sample25);
     // Without cations to exchange, the exchanger gives back the sample.
     const bool cations = detail::HasCations(totals);
-    r.at25.cc =
-        cations ? ConductivityOf(Speciate(detail::CationExchanged(totals), k25)) : r.at25.sc;
-    r.at25.dcc = ConductivityOf(detail::Degassed(totals, k25));
-    if (temperatureC == kReferenceTemperatureC) {
+    const Totals exchanged = detail::CationExchanged(totals);
+    Totals degassed = exchanged;
+    degassed.co2 = 0;
+    const Ions exchanged25 = cations ? Speciate(exchanged, k25) : sample25;
+    // As detail::Degassed solves it, so that a water without carbon dioxide
+    // reads the same CC and DCC to the last bit.
+    const Ions degassed25 = Speciate(degassed, k25);
+    r.at25.cc = ConductivityOf(exchanged25);
+    r.at25.dcc = ConductivityOf(degassed25);
+    if (at25) {
         r.atT = r.at25;
         return r;
     }
@@ -71,8 +81,8 @@ SampleResult SampleOf(const Totals& totals, double temperatureC, const Constants
     }
     const Conductances l = ConductancesAt(temperatureC);
     r.atT.sc = ConductivityOf(r.species, l);
-    r.atT.cc = cations ? ConductivityOf(Speciate(detail::CationExchanged(totals), k), l) : r.atT.sc;
-    r.atT.dcc = ConductivityOf(detail::Degassed(totals, k), l);
+    r.atT.cc = cations ? ConductivityOf(Moved(exchanged, exchanged25, k25, k), l) : r.atT.sc;
+    r.atT.dcc = ConductivityOf(Moved(degassed, degassed25, k25, k), l);
     return r;
 }
 

@@ -163,16 +163,6 @@ struct WeakSolutes {
         }
         add(pairing.role == detail::SaltRole::Base, {total, pairing.k});
     }
-    // The constant of all the bases (or acids) taken as one, weighed by
-    // their amounts: enough for a first [H+].
-    static double Mean(const std::array<Weak, kSoluteCount>& weak, std::size_t count,
-                       double total) {
-        double sum = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            sum += weak[i].total * weak[i].k;
-        }
-        return total > 0 ? sum / total : 0;
-    }
 };
 
 // The charge balance and its derivative with respect to x = ln h. Every term of
@@ -228,21 +218,36 @@ double WithWeak(double kWeak, double s, double w) {
 // acid the bases leave, beside the carbon dioxide and organic acids as one
 // weak monoprotic acid. Either with the water's own ions added. Good to some
 // ten per cent for the usual waters, which saves Newton steps; the bracket
-// makes any start safe.
-double EstimateH(const WeakSolutes& weak, double co2, const Constants& k, double strong) {
-    const double acids = co2 + weak.acidTotal;
-    if (weak.baseTotal + strong - acids > 0) {
-        const double kb = WeakSolutes::Mean(weak.bases, weak.baseCount, weak.baseTotal);
-        const double oh = WithWeak(kb, strong - acids, weak.baseTotal);
+// makes any start safe. The bases (acids) come as their total and the sum of
+// each one's total times its constant.
+struct WeakSums {
+    double total = 0;
+    double weighted = 0;
+    double mean() const { return total > 0 ? weighted / total : 0; }
+};
+double EstimateH(WeakSums bases, WeakSums weakAcids, double co2, const Constants& k,
+                 double strong) {
+    const double acids = co2 + weakAcids.total;
+    if (bases.total + strong - acids > 0) {
+        const double oh = WithWeak(bases.mean(), strong - acids, bases.total);
         return RootWithWater(oh, k.kw);
     }
-    const double ka =
-        acids > 0 ? (co2 * k.k1Co2 + WeakSolutes::Mean(weak.acids, weak.acidCount, weak.acidTotal) *
-                                         weak.acidTotal) /
-                        acids
-                  : k.k1Co2;
-    const double acid = WithWeak(ka, -(strong + weak.baseTotal), acids);
+    const double ka = acids > 0 ? (co2 * k.k1Co2 + weakAcids.weighted) / acids : k.k1Co2;
+    const double acid = WithWeak(ka, -(strong + bases.total), acids);
     return RootWithWater(-acid, k.kw);
+}
+template <typename Weak>
+WeakSums SumsOf(const std::array<Weak, kSoluteCount>& weak, std::size_t count) {
+    WeakSums sums;
+    for (std::size_t i = 0; i < count; ++i) {
+        sums.total += weak[i].total;
+        sums.weighted += weak[i].total * weak[i].k;
+    }
+    return sums;
+}
+double EstimateH(const WeakSolutes& weak, double co2, const Constants& k) {
+    return EstimateH(SumsOf(weak.bases, weak.baseCount), SumsOf(weak.acids, weak.acidCount), co2, k,
+                     weak.strong);
 }
 
 // floor(log2 v) for a positive normal v, from its bits; frexp's for others.
@@ -438,7 +443,7 @@ Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) 
     const double lo = BinaryExponent(lowest) * std::numbers::ln2;
     const double hi = (BinaryExponent(highest) + 1) * std::numbers::ln2;
     if (!(guess > 0 && guess < std::numeric_limits<double>::infinity())) {
-        guess = EstimateH(weak, totals.co2, k, strong);
+        guess = EstimateH(weak, totals.co2, k);
     }
     double start = RoughLog(guess);
     if (!(start > lo && start < hi)) {
@@ -456,7 +461,16 @@ Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) 
     return s;
 }
 
+// e^y for |y| < 1e-3 by its series to y^4: the next term is below 1e-17.
+constexpr double kSmallChange = 1e-3;
+double ExpTiny(double y) {
+    constexpr double k4 = 1.0 / 24;
+    constexpr double k3 = 1.0 / 6;
+    return 1 + y * (1 + y * (0.5 + y * (k3 + y * k4)));
+}
+
 // e^y for |y| < 0.05 by its series to y^7.
+constexpr double kSeriesChange = 0.05;
 double ExpSmall(double y) {
     constexpr double k7 = 1.0 / 5040;
     constexpr double k6 = 1.0 / 720;
@@ -464,6 +478,10 @@ double ExpSmall(double y) {
     constexpr double k4 = 1.0 / 24;
     constexpr double k3 = 1.0 / 6;
     return 1 + y * (1 + y * (0.5 + y * (k3 + y * (k4 + y * (k5 + y * (k6 + y * k7))))));
+}
+
+bool Known(double v) {
+    return v > 0 && v < std::numeric_limits<double>::infinity();
 }
 
 // The charge balance with activity coefficients, solved with them: each
@@ -504,14 +522,21 @@ public:
         m_pairs = m_naAt >= 0 && m_clAt >= 0 && k.kNacl > 0;
     }
 
-    Ions solve(double guess) {
+    // From [H+] `guess` and ionic strength `strength` where they are known
+    // (positive and finite), as a solution close to this one gives them.
+    Ions solve(double guess, double strength) {
         double start = guess;
-        if (!(guess > 0 && guess < std::numeric_limits<double>::infinity())) {
-            const WeakSolutes weak(m_given, m_k);
-            start = EstimateH(weak, m_given.co2, m_k, weak.strong);
+        if (!Known(guess)) {
+            start = estimate();
         }
         double x = RoughLog(start);
-        settle(0);
+        // The coefficients start from the strength of a solution close to
+        // this one, else from that of the start's own ions.
+        if (Known(strength)) {
+            settle(strength);
+        } else {
+            settle(0);
+        }
         const std::uintmax_t limit = detail::SolveSteps();
         for (std::uintmax_t step = 0; step < limit; ++step) {
             const auto [lo, hi] = bounds();
@@ -541,6 +566,19 @@ public:
     }
 
 private:
+    // EstimateH on the balance's own solutes, before the coefficients.
+    double estimate() const {
+        WeakSums bases;
+        WeakSums acids;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const Weak& w = m_weak[i];
+            WeakSums& sums = w.base ? bases : acids;
+            sums.total += w.total;
+            sums.weighted += w.total * w.k;
+        }
+        return EstimateH(bases, acids, m_co2, m_k, m_strong);
+    }
+
     struct Weak {
         double total = 0;
         double k = 0;                   // thermodynamic
@@ -556,6 +594,8 @@ private:
     struct Kind {
         double z2;
         double size;
+        double z2A;  // z² A and å B of the Debye–Hückel form
+        double sizeB;
         double gamma = 1;
         double inverse = 1;
         double log10Gamma = 0;
@@ -573,7 +613,7 @@ private:
                 return static_cast<int>(i);
             }
         }
-        m_kinds[m_kindCount] = {z2, ion.size};
+        m_kinds[m_kindCount] = {z2, ion.size, z2 * m_k.dhA, ion.size * m_k.dhB};
         return static_cast<int>(m_kindCount++);
     }
     void add(Weak weak) {
@@ -623,15 +663,24 @@ private:
         m_strength = strength;
         strength = std::min(strength, detail::kMaxActivityStrength);
         const double root = std::sqrt(strength);
+        const double bdot = m_k.bdot * strength;
         for (std::size_t i = 0; i < m_kindCount; ++i) {
             Kind& c = m_kinds[i];
-            const double log10Gamma =
-                -m_k.dhA * c.z2 * root / (1 + c.size * m_k.dhB * root) + m_k.bdot * strength;
+            const double log10Gamma = -c.z2A * root / (1 + c.sizeB * root) + bdot;
             // As the steps settle the coefficients move by little: their
-            // change by its series costs less than exp.
+            // change by its series costs less than exp, and the inverse by
+            // the series of the opposite change less than a division.
             const double y = (log10Gamma - c.log10Gamma) * std::numbers::ln10;
-            c.gamma = std::fabs(y) < 0.05 ? c.gamma * ExpSmall(y) : Pow10(log10Gamma);
-            c.inverse = 1 / c.gamma;
+            if (std::fabs(y) < kSmallChange) {
+                c.gamma *= ExpTiny(y);
+                c.inverse *= ExpTiny(-y);
+            } else if (std::fabs(y) < kSeriesChange) {
+                c.gamma *= ExpSmall(y);
+                c.inverse *= ExpSmall(-y);
+            } else {
+                c.gamma = Pow10(log10Gamma);
+                c.inverse = 1 / c.gamma;
+            }
             c.log10Gamma = log10Gamma;
         }
         const double invH = m_kinds[m_h].inverse;
@@ -766,8 +815,19 @@ Ions Speciate(const Totals& totals, const Constants& k, double guess) {
     if (k.dhA == 0) {
         return SpeciateConditional(totals, k, guess);
     }
-    return ActiveBalance(totals, k).solve(guess);
+    return ActiveBalance(totals, k).solve(guess, 0);
 }
+
+namespace detail {
+
+Ions SpeciateNear(const Totals& totals, const Constants& k, double h, double ionicStrength) {
+    if (k.dhA == 0) {
+        return SpeciateConditional(totals, k, h);
+    }
+    return ActiveBalance(totals, k).solve(h, ionicStrength);
+}
+
+}  // namespace detail
 
 double PhOf(const Ions& s) {
     return -std::log10(s.h * s.gammaH);

@@ -79,9 +79,12 @@ std::string At(const Cell& cell) {
 
 // Whether a reading below pure water's conductivity there is pure water read
 // within the analyser's accuracy; a refusal when it is clearly below.
-// Pure water's conductivity at a cell: at its own ionic strength.
+// Pure water's conductivity at a cell, at its own ionic strength: it hangs on
+// the temperature alone, and every reading asks for it.
 double PureWater(const Cell& cell) {
-    return ConductivityOf(Speciate({}, cell.water), cell.waterL);
+    thread_local detail::TemperatureCache<double> cache;
+    return cache.get(cell.temperatureC,
+                     [&](double) { return ConductivityOf(Speciate({}, cell.water), cell.waterL); });
 }
 
 Result<bool> PureWithin(const Cell& cell, double accuracy, const char* name) {
@@ -252,10 +255,12 @@ Result<double> Co2FromCc(const Cell& cc, double acid, const Totals& organic, Hin
     const auto co2At = [&](double h, const detail::Mixture::At& a) {
         return std::max(0.0, h - k.kw / h + a.charge) / a.carbonateCharge;
     };
+    // As the ln of the ratio: the conductivity goes nearly as h, so the
+    // solves see almost a straight line in ln h.
     const auto excess = [&](double x) {
         const double h = std::exp(x);
         const detail::Mixture::At a = mix.at(h);
-        return mix.conductivity(a, 0, co2At(h, a)) - cc.usCm;
+        return std::log(mix.conductivity(a, 0, co2At(h, a)) / cc.usCm);
     };
     const double co2Most = MolarFromPpb(kMaxAmountPpb, kMolarMassCo2);
     Totals richest = acids;
@@ -294,10 +299,12 @@ Result<double> HFromSc(const Cell& sc, const Totals& without, double naPpb, cons
     const Constants& k = sc.k;
     detail::Mixture mix(without, k, sc.l);
     mix.setAgent(agent);
+    // As the ln of the ratio, which is nearly straight in ln h: the
+    // conductivity goes as [OH-] once the agent dominates.
     const auto excess = [&](double x) {
         const double h = std::exp(x);
         const detail::Mixture::At a = mix.at(h);
-        return mix.conductivity(a, mix.agentAt(h, a)) - sc.usCm;
+        return std::log(mix.conductivity(a, mix.agentAt(h, a)) / sc.usCm);
     };
     if (!hints.scFirst && hints.sc.known()) {
         hints.sc.found(detail::SolveNear(excess, hints.sc.x, hints.sc.moved, [&] {

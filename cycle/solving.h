@@ -115,11 +115,13 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSlots = 512;
+    // A power of two, indexed by the top bits of a Fibonacci hash.
+    static constexpr std::size_t kSlots = 2048;
+    static constexpr int kSlotBits = std::countr_zero(kSlots);
+    static_assert(std::has_single_bit(kSlots));
     static std::size_t Slot(double t) {
         return static_cast<std::size_t>((std::bit_cast<std::uint64_t>(t) * 0x9E3779B97F4A7C15ULL) >>
-                                        55) %
-               kSlots;
+                                        (64 - kSlotBits));
     }
     std::array<double, kSlots> m_keys{};
     std::array<T, kSlots> m_values{};

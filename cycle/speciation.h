@@ -25,6 +25,10 @@ inline double MolarFromPpb(double ppb, double molarMass) {
     return ppb * 1e-6 / molarMass;
 }
 
+// Speciate, from [H+] = h and an ionic strength that a solution close to
+// this one has: fewer steps than from an estimate.
+Ions SpeciateNear(const Totals& totals, const Constants& k, double h, double ionicStrength);
+
 // The ions of a solution at [H+] = h, with conditional constants.
 Ions SpeciesAt(double h, const Totals& t, const Constants& k);
 
