@@ -172,6 +172,7 @@ constexpr auto kConductivityOut = Placed<ConductivityOut, Output>({
     {ConductivityOut::Cl, kClOut},
     {ConductivityOut::Ph, kPhOut},
     {ConductivityOut::PhShortcut, kPhShortcutOut},
+    {ConductivityOut::ExtrapolatedAbove, kExtrapolatedOut},
     {ConductivityOut::PhT, {"ph_t", {}, Format::Ph}},
 });
 
@@ -201,6 +202,7 @@ constexpr auto kCheckOut = Placed<CheckOut, Output>({
     {CheckOut::Finding, {"finding", {}, Format::Finding}},
     {CheckOut::ActionLevel, {"action_level", {}, Format::General}},
     {CheckOut::Instrument, {"instrument", {}, Format::Finding}},
+    {CheckOut::ExtrapolatedAbove, kExtrapolatedOut},
 });
 
 constexpr auto kCompensateIn = Placed<CompensateIn, Input>({

@@ -165,7 +165,15 @@ enum class ConductivityIn {
     Formate,
     Glycolate
 };
-enum class ConductivityOut { Nh3, Co2, Cl, Ph, PhShortcut, PhT };  // PhT not written
+enum class ConductivityOut {
+    Nh3,
+    Co2,
+    Cl,
+    Ph,
+    PhShortcut,
+    ExtrapolatedAbove,
+    PhT  // not written
+};
 enum class CheckIn {
     Sc,
     Cc,
@@ -200,7 +208,8 @@ enum class CheckOut {
     PhCheck,
     Finding,
     ActionLevel,
-    Instrument
+    Instrument,
+    ExtrapolatedAbove
 };
 
 template <typename Column>

@@ -195,6 +195,7 @@ Row FromConductivityRow(const Values& in, const RunSettings& settings, double /*
     return RowFrom(Conductivities<ConductivityIn>(in, settings),
                    [&](const cycle::ConductivityResult& r) {
                        return ConductivityFigures<ConductivityOut>(r, settings.agent)
+                           .set(ConductivityOut::ExtrapolatedAbove, r.extrapolatedAboveC)
                            .set(ConductivityOut::PhT, r.phT)
                            .values;
                    });
@@ -323,6 +324,7 @@ Row CheckRow(const Values& in, const RunSettings& settings, double phStoodMinute
             .set(CheckOut::Instrument, a.findings.instrument() != nullptr
                                            ? static_cast<double>(a.findings.instrument()->what)
                                            : kNoFinding)
+            .set(CheckOut::ExtrapolatedAbove, a.implied.extrapolatedAboveC)
             .values;
     });
 }

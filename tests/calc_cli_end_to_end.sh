@@ -208,11 +208,11 @@ expect 0 "$work/dose25.expected" "2 rows: 2 computed" -- dose --csv "$work/dose2
 # is the row's error.
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb' '6.66536,0.0549644,,0,0' \
     '6.4455,0.5584,0.1377,50,0' '6.4455,0.5584,0.6,50,0' '0.01,0.5,,0,0' >"$work/from.csv"
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,nh3_ppb,co2_ppb,cl_ppb,ph,ph_shortcut,error' \
-    '6.66536,0.0549644,,0,0,999.999,0,,9.3843,9.3865,' \
-    '6.4455,0.5584,0.1377,50,0,999.137,200.818,10.0303,9.3239,9.3604,' \
-    '6.4455,0.5584,0.6,50,0,,,,,,DCC 0.6 µS/cm is above the CC 0.5584 µS/cm: stripping the carbon dioxide cannot raise it' \
-    '0.01,0.5,,0,0,,,,,,SC 0.01 µS/cm is below the 0.5 µS/cm of the sample without ammonia: not ammonia-conditioned water' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,na_ppb,nh3_ppb,co2_ppb,cl_ppb,ph,ph_shortcut,extrapolated_above_c,error' \
+    '6.66536,0.0549644,,0,0,999.999,0,,9.3843,9.3865,,' \
+    '6.4455,0.5584,0.1377,50,0,999.137,200.818,10.0303,9.3239,9.3604,,' \
+    '6.4455,0.5584,0.6,50,0,,,,,,,DCC 0.6 µS/cm is above the CC 0.5584 µS/cm: stripping the carbon dioxide cannot raise it' \
+    '0.01,0.5,,0,0,,,,,,,SC 0.01 µS/cm is below the 0.5 µS/cm of the sample without ammonia: not ammonia-conditioned water' \
     >"$work/from.expected"
 expect 1 "$work/from.expected" "from.csv:4: DCC 0.6" -- from-conductivity --csv "$work/from.csv"
 printf 'sc_us_cm\n1\n' >"$work/nocc.csv"
@@ -260,12 +260,13 @@ printf '%s\r\n' 'Zeit;10LAB01CQ001;10LAB01CQ002;10LAB01CQ003;n2h4_ppb;10LAB01CY0
     '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout' >"$work/historian.csv"
 {
     printf '%s;' Zeit 10LAB01CQ001 10LAB01CQ002 10LAB01CQ003 n2h4_ppb 10LAB01CY001 nh3_ppb \
-        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level instrument
+        co2_ppb cl_ppb ph_calc ph_shortcut ph_deviation ph_check finding action_level instrument \
+        extrapolated_above_c
     printf 'error\r\n'
     printf '%s\r\n' \
-        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;999,137;200,818;10,0303;9,3239;9,3604;0,1261;high;strong_or_organic_acids;3;none;' \
-        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
-        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1011,39;259,561;;9,3138;9,3604;;;cation_conductivity;2;none;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
+        '15.12.2026 08:00;6,4455;0,5584;0,1377;50;9,45;999,137;200,818;10,0303;9,3239;9,3604;0,1261;high;strong_or_organic_acids;3;none;;' \
+        '15.12.2026 08:01;Bad Input;0,5584;0,1377;50;9,45;;;;;;;;;;;;missing: sc_us_cm (Bad Input)' \
+        '15.12.2026 08:02;6,4455;0,5584;#NV;50;I/O Timeout;1011,39;259,561;;9,3138;9,3604;;;cation_conductivity;2;none;;"not measured: dcc_us_cm (#NV), ph (I/O Timeout)"'
 } >"$work/historian.expected"
 expect 0 "$work/historian.expected" "3 rows: 2 computed, 1 missing, 0 refused" -- check \
     --csv "$work/historian.csv" --column sc_us_cm=10LAB01CQ001 --column cc_us_cm=10LAB01CQ002 \
@@ -280,7 +281,7 @@ printf '%s\n' sc_us_cm,cc_us_cm,dcc_us_cm 6.4455,"Over Range",0.0549 6.4455,0.05
 "$calc" check --csv "$work/over.csv" >"$work/out" 2>"$work/err"
 grep -q "worst findings: 1 row CC beyond the range at action level 3" \
     "$work/err" || fail "an analyser beyond its range passed over: $(cat "$work/err")"
-grep -q '0.0549,,,,,,,,cc_beyond_range,3,none,out of range: cc_us_cm (Over Range)' "$work/out" ||
+grep -q '0.0549,,,,,,,,cc_beyond_range,3,none,,out of range: cc_us_cm (Over Range)' "$work/out" ||
     fail "the row beyond its range not judged: $(cat "$work/out")"
 # Under its range an analyser says nothing of the water: its row is an
 # instrument's finding.
@@ -320,13 +321,23 @@ expect 1 "$work/warm.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- com
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph' \
     '6.4455,0.5584,0.1377,50,45,9.33' '6.4455,0.5584,0.1377,50,,9.33' \
     '6.4455,0.5584,0.1377,50,140,9.33' >"$work/warm-check.csv"
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
-    '6.4455,0.5584,0.1377,50,45,9.33,1002.83,223.559,12.5886,9.3174,9.3604,0.0126,ok,strong_or_organic_acids,3,none,' \
-    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,,missing: temperature_c' \
-    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,,"SC temperature 140 °C is outside 0 to 100 °C, where analyser cells measure"' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,n2h4_ppb,temperature_c,ph,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,extrapolated_above_c,error' \
+    '6.4455,0.5584,0.1377,50,45,9.33,1002.83,223.559,12.5886,9.3174,9.3604,0.0126,ok,strong_or_organic_acids,3,none,,' \
+    '6.4455,0.5584,0.1377,50,,9.33,,,,,,,,,,,,missing: temperature_c' \
+    '6.4455,0.5584,0.1377,50,140,9.33,,,,,,,,,,,,"SC temperature 140 °C is outside 0 to 100 °C, where analyser cells measure"' \
     >"$work/warm-check.expected"
 expect 1 "$work/warm-check.expected" "3 rows: 1 computed, 1 missing, 1 refused" -- check \
     --csv "$work/warm-check.csv" --compensation nacl
+# A fit used beyond its range is said in the readings' files too: formic
+# acid's holds to 60 °C.
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,temperature_c,formate_ppb,ph' '15.1,1.5,0.9,70,20,9.3' \
+    >"$work/warm-acid.csv"
+for sub in from-conductivity check; do
+    "$calc" "$sub" --compensation none --csv "$work/warm-acid.csv" >"$work/out" 2>"$work/err" || true
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "extrapolated_above_c") c = i }
+             NR == 2 { bad = !c || $c != 60 } END { exit bad }' "$work/out" ||
+        fail "$sub, formate read at 70 °C: $(cat "$work/out")"
+done
 expect 0 - "temperature_c is not used: the readings are taken as 25 °C values" -- check \
     --csv "$work/warm-check.csv"
 expect 2 - "needs a column temperature_c" -- check --csv "$work/from.csv" --compensation hcl
@@ -414,8 +425,8 @@ expect 0 "$work/eta-check.txt" "" -- check --sc 4.763 --cc 0.1692 --dcc 0.09094 
     --ph 9.2855 --agent ethanolamine
 printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph' '4.763,0.1692,0.09094,10,9.2855' \
     >"$work/eta.csv"
-printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,error' \
-    '4.763,0.1692,0.09094,10,9.2855,1209.04,241.809,20.0117,0,9.2654,,0.0201,ok,none,0,none,' \
+printf '%s\n' 'sc_us_cm,cc_us_cm,dcc_us_cm,acetate_ppb,ph,ethanolamine_ppb,nh3_ppb,co2_ppb,cl_ppb,ph_calc,ph_shortcut,ph_deviation,ph_check,finding,action_level,instrument,extrapolated_above_c,error' \
+    '4.763,0.1692,0.09094,10,9.2855,1209.04,241.809,20.0117,0,9.2654,,0.0201,ok,none,0,none,,' \
     >"$work/eta-blend.expected"
 expect 0 "$work/eta-blend.expected" "alkalising agent: ethanolamine and NH3 5:1; ph_shortcut is left empty" \
     -- check --csv "$work/eta.csv" --agent ethanolamine=5,nh3=1

@@ -482,9 +482,10 @@ TEST(Table, FromConductivityAndEmptyCells) {
     const BatchRun r = RunOn(Calculation::FromConductivity,
                              "sc_us_cm\tcc_us_cm\tn2h4_ppb\n6.449\t0.4829\t50\n6.449\t\t\n");
     EXPECT_EQ(r.out,
-              "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tcl_ppb\tph\tph_shortcut\terror\n"
-              "6.449\t0.4829\t50\t999.155\t200.818\t\t9.3272\t9.3624\t\n"
-              "6.449\t\t\t\t\t\t\t\tmissing: cc_us_cm\n");
+              "sc_us_cm\tcc_us_cm\tn2h4_ppb\tnh3_ppb\tco2_ppb\tcl_ppb\tph\tph_shortcut\t"
+              "extrapolated_above_c\terror\n"
+              "6.449\t0.4829\t50\t999.155\t200.818\t\t9.3272\t9.3624\t\t\n"
+              "6.449\t\t\t\t\t\t\t\t\tmissing: cc_us_cm\n");
 }
 
 TEST(Table, WhatHoldsNoValue) {
@@ -593,26 +594,27 @@ TEST(Table, CheckOnAHistorianExport) {
     EXPECT_EQ(
         out.str(),
         "Zeit;10LAB01CQ001;10LAB01CQ002;DCC;ph;nh3_ppb;co2_ppb;cl_ppb;ph_calc;ph_shortcut;ph_"
-        "deviation;ph_check;finding;action_level;instrument;error\r\n"
+        "deviation;ph_check;finding;action_level;instrument;extrapolated_above_c;error\r\n"
         "15.12.2026 "
         "08:00;6,4455;0,5584;0,1377;9,45;1001,5;200,818;10,0303;9,3238;9,3604;0,1262;high;strong_"
-        "or_organic_acids;3;none;\r\n"
-        "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;;missing: sc_us_cm (Bad Input)\r\n"
+        "or_organic_acids;3;none;;\r\n"
+        "15.12.2026 08:01;Bad Input;0,5584;0,1377;9,45;;;;;;;;;;;;missing: sc_us_cm (Bad Input)\r\n"
         "15.12.2026 "
         "08:02;6,4455;0,5584;#NV;9,30;1013,77;259,561;;9,3137;9,3604;-0,0137;ok;cation_"
-        "conductivity;2;none;not measured: dcc_us_cm (#NV)\r\n"
-        "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;;missing: cc_us_cm\r\n"
-        "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;;\"10LAB01CQ001 (sc_us_cm): "
+        "conductivity;2;none;;not measured: dcc_us_cm (#NV)\r\n"
+        "15.12.2026 08:03;6,4455;;0,1377;;;;;;;;;;;;;missing: cc_us_cm\r\n"
+        "15.12.2026 08:04;6,4x55;0,5584;0,1377;9,3;;;;;;;;;;;;\"10LAB01CQ001 (sc_us_cm): "
         "\"\"6,4x55\"\" is not a number (write a number such as 6,4 or 2,5E3)\"\r\n"
         "15.12.2026 08:05;6,4455;0,5584;0,1377;Calc "
-        "Failed;1001,5;200,818;10,0303;9,3238;9,3604;;;strong_or_organic_acids;3;none;not "
+        "Failed;1001,5;200,818;10,0303;9,3238;9,3604;;;strong_or_organic_acids;3;none;;not "
         "measured: ph (Calc Failed)\r\n"
         "15.12.2026 "
         "08:06;6,4455;0,5584;0,1377;9,0;1001,5;200,818;10,0303;9,3238;9,3604;-0,3238;low;strong_or_"
-        "organic_acids;3;none;\r\n"
-        "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;;DCC 0.6 µS/cm is above the CC 0.5584 "
+        "organic_acids;3;none;;\r\n"
+        "15.12.2026 08:07;6,4455;0,5584;0,6;9,3;;;;;;;;;;;;DCC 0.6 µS/cm is above the CC 0.5584 "
         "µS/cm: stripping the carbon dioxide cannot raise it\r\n"
-        "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;;measured pH 15 is outside 0 to 14\r\n");
+        "15.12.2026 08:08;6,4455;0,5584;0,1377;15;;;;;;;;;;;;measured pH 15 is outside 0 to "
+        "14\r\n");
     EXPECT_EQ(s.rows, 9u);
     EXPECT_EQ(s.missing, 2u);
     EXPECT_EQ(s.failed, 3u);

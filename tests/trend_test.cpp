@@ -714,7 +714,7 @@ TEST(CheckSeries, AFrozenMeterIsAFaultFromItsFirstRow) {
     EXPECT_EQ(s.states[1000].instrument(),
               static_cast<unsigned char>(cycle::Diagnosis::PhMeterFrozen));
     EXPECT_NE(checked.find("\n2026-12-15 00:16:40,6.76778,0.5584,0.1377,9.38,"), std::string::npos);
-    EXPECT_NE(checked.find(",fault,strong_or_organic_acids,3,ph_meter_frozen,\n"),
+    EXPECT_NE(checked.find(",fault,strong_or_organic_acids,3,ph_meter_frozen,,\n"),
               std::string::npos);
 
     // A deadband's stand: the same rows while the SC holds. Nothing moved,

@@ -373,7 +373,8 @@ def from_conductivity(frame: pd.DataFrame, columns: Columns = None,
                       threads: Optional[int] = None) -> pd.DataFrame:
     """``korvela-calc from-conductivity`` over a DataFrame: appends
     ``nh3_ppb``, ``co2_ppb``, ``cl_ppb`` (NaN without a DCC: not measured),
-    ``ph``, ``ph_shortcut`` and ``error``. ``compensation`` and
+    ``ph``, ``ph_shortcut``, ``extrapolated_above_c`` (where a fit is used
+    beyond its range, the end of that range) and ``error``. ``compensation`` and
     ``temperature`` are the command's --compensation and --temperature; the
     readings' temperatures are read from ``temperature_c`` and
     ``sc_temperature_c``, ``cc_temperature_c``, ``dcc_temperature_c``.
@@ -399,7 +400,8 @@ def check(frame: pd.DataFrame, columns: Columns = None, tolerance: Optional[floa
     appends ``nh3_ppb``, ``co2_ppb``, ``cl_ppb``, ``ph_calc``,
     ``ph_shortcut``, ``ph_deviation``, ``ph_check`` (a Categorical of "ok",
     "high", "low" and "fault", missing with nothing to judge), ``finding``,
-    ``action_level``, ``instrument`` and ``error``. The measured pH is read from ``ph``, at
+    ``action_level``, ``instrument``, ``extrapolated_above_c`` and ``error``. The measured
+    pH is read from ``ph``, at
     25 °C unless ``ph_at="temperature"`` (the readings') or a column
     ``ph_temperature_c`` says where; without it there is no deviation.
     ``tolerance`` is how far, in pH, the measured pH may be from the
