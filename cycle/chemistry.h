@@ -61,6 +61,16 @@ Result<Totals> TryTotalsOf(const Amounts& amounts);
 // keeps a bracket of the root. Totals must be finite and not negative.
 Ions Speciate(const Totals& totals, const Constants& k, double guess = 0);
 
+// What the salts hold paired beside their free ions, mol/kg: neutral NaCl°,
+// NaOH° and HCl°, which conduct nothing, and which the balance takes part in
+// as it solves. Of `species`, the ions Speciate gave for `totals` at `k`.
+struct Pairs {
+    double nacl = 0;
+    double naoh = 0;
+    double hcl = 0;
+};
+Pairs PairsOf(const Totals& totals, const Ions& species, const Constants& k);
+
 // -log10 a(H+).
 double PhOf(const Ions& s);
 // The pH of neutral water at the constants' temperature, pKw / 2.

@@ -829,6 +829,21 @@ Ions SpeciateNear(const Totals& totals, const Constants& k, double h, double ion
 
 }  // namespace detail
 
+Pairs PairsOf(const Totals& totals, const Ions& species, const Constants& k) {
+    // As the balance had them: its constants of concentrations at the
+    // solution's ionic strength.
+    const Constants c = k.dhA == 0 ? k : detail::AtIonicStrength(k, species.ionicStrength);
+    Pairs pairs;
+    pairs.nacl = totals.na - detail::WithoutSodiumChloride(totals, c).na;
+    if (c.kbNa > 0 && species.na > 0) {
+        pairs.naoh = species.na * c.kw / (c.kbNa * species.h);
+    }
+    if (c.kaHcl > 0 && species.cl > 0) {
+        pairs.hcl = species.cl * species.h / c.kaHcl;
+    }
+    return pairs;
+}
+
 double PhOf(const Ions& s) {
     return -std::log10(s.h * s.gammaH);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,11 @@ const cycle::Solute& SoluteKeyed(std::string_view key) {
     return cycle::Solutes().at(cycle::SoluteNamed(key).value());
 }
 
+// What the salts hold beside their free ions: sulfate's first step, and the
+// neutral pairs, which matter at the temperatures of the drum. The last
+// rows, after the degrees of ionisation, so that those stay in view.
+constexpr const char* kSaltForms[] = {"HSO4-", "NaCl°", "NaOH°", "HCl°"};
+
 // The species' rows before a sample: the classic solutes', with no figures.
 std::vector<CycleModel::SpeciesRow> NoSpecies() {
     std::vector<CycleModel::SpeciesRow> rows;
@@ -72,6 +78,9 @@ std::vector<CycleModel::SpeciesRow> NoSpecies() {
         if (solutes[i].kind != cycle::SoluteKind::Strong) {
             rows.push_back({std::string(solutes[i].name) + " ionised", kNaN, true});
         }
+    }
+    for (const char* name : kSaltForms) {
+        rows.push_back({name});
     }
     return rows;
 }
@@ -291,7 +300,7 @@ void CycleModel::updateSample(const cycle::Amounts& amounts, double temperature)
 
 // Every ion of the sample, water's first, in µmol/L, then how much of each
 // weak solute is ionised: the classic solutes always, the others where the
-// sample holds them.
+// sample holds them; then the salts' other forms.
 void CycleModel::updateSpecies(const cycle::SampleResult& r) {
     std::vector<SpeciesRow> rows;
     std::vector<SpeciesRow> ionised;
@@ -318,6 +327,13 @@ void CycleModel::updateSpecies(const cycle::SampleResult& r) {
         }
     }
     rows.insert(rows.end(), ionised.begin(), ionised.end());
+    const cycle::Pairs pairs =
+        cycle::PairsOf(r.totals, r.species, cycle::ConstantsAt(m_temperature));
+    const double forms[] = {r.species.hso4, pairs.nacl, pairs.naoh, pairs.hcl};
+    static_assert(std::size(forms) == std::size(kSaltForms));
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        rows.push_back({kSaltForms[i], forms[i] * 1e6});
+    }
     m_species = std::move(rows);
 }
 

@@ -322,6 +322,23 @@ TEST(Cycle, RoundTripWithSalts) {
 
 // A target at 25 °C for a sample at another temperature: the dose that gives
 // that pH at 25 °C, whatever the sample's temperature, and its pH there.
+// The pairs are what the balance left of each salt's ion: with the free
+// ions they make up the totals at every temperature, and they grow as the
+// water's dielectric constant falls.
+TEST(Cycle, SaltsPairAsTheBalanceHadThem) {
+    const Totals totals = TotalsOf({.nh3Ppb = 500, .co2Ppb = 20, .naPpb = 100, .clPpb = 100});
+    double before = 0;
+    for (const double t : {25.0, 150.0, 300.0}) {
+        const Constants k = ConstantsAt(t);
+        const Ions s = Speciate(totals, k);
+        const Pairs p = PairsOf(totals, s, k);
+        EXPECT_NEAR((s.na + p.naoh + p.nacl) / totals.na, 1, 1e-12) << t;
+        EXPECT_NEAR((s.cl + p.hcl + p.nacl) / totals.cl, 1, 1e-12) << t;
+        EXPECT_GT(p.nacl, before) << t;
+        before = p.nacl;
+    }
+}
+
 TEST(Cycle, DoseForATargetAt25) {
     const DoseResult at25 = Dose(9.4, {0, 0, 200});
     for (const double t : {5.0, 25.0, 60.0, 95.0}) {

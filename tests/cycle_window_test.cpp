@@ -225,6 +225,11 @@ private slots:
         auto* species = m_window->findChild<QTableWidget*>(QStringLiteral("Species"));
         QCOMPARE(species->verticalHeaderItem(7)->text(), QStringLiteral("Cl-, µmol/L"));
         QCOMPARE(species->item(7, 0)->text().isEmpty(), false);
+        // And, last, sulfate's first step and the neutral pairs.
+        const int forms = species->rowCount() - 4;
+        QCOMPARE(species->verticalHeaderItem(forms)->text(), QStringLiteral("HSO4-, µmol/L"));
+        QCOMPARE(species->verticalHeaderItem(forms + 1)->text(), QStringLiteral("NaCl°, µmol/L"));
+        QCOMPARE(species->item(forms, 0)->text().isEmpty(), false);
     }
 
     void badSaltKeepsTheLastFigures() {
@@ -583,11 +588,15 @@ private slots:
         set(static_cast<In>(which), ppb);
         QCOMPARE(shown(Out::Ph), ph);
         QCOMPARE(shown(Out::Sc), sc);
-        // The ion after the classic ones, how much is ionised at the end.
+        // The ion after the classic ones, how much is ionised after theirs,
+        // and the salts' other forms last, in their places.
         QCOMPARE(species->rowCount(), classic + 2);
         QCOMPARE(species->verticalHeaderItem(9)->text(), ion);
-        QVERIFY(species->verticalHeaderItem(classic + 1)->text().endsWith(" ionised, %"));
-        QVERIFY(!species->item(classic + 1, 0)->text().isEmpty());
+        const int forms = 4;
+        const int ionised = classic + 1 - forms;
+        QVERIFY(species->verticalHeaderItem(ionised)->text().endsWith(" ionised, %"));
+        QVERIFY(!species->item(ionised, 0)->text().isEmpty());
+        QCOMPARE(species->verticalHeaderItem(classic + 1)->text(), QStringLiteral("HCl°, µmol/L"));
         auto* pages = m_window->findChild<QTabWidget*>(QStringLiteral("Further solutes"));
         QStringList titles;
         for (int at = 0; at < pages->count(); ++at) {
