@@ -7,6 +7,7 @@
 #include <boost/math/tools/roots.hpp>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -463,7 +464,8 @@ Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) 
 
 // e^y for |y| < 1e-3 by its series to y^4: the next term is below 1e-17.
 constexpr double kSmallChange = 1e-3;
-double ExpTiny(double y) {
+template <typename T>
+T ExpTiny(T y) {
     constexpr double k4 = 1.0 / 24;
     constexpr double k3 = 1.0 / 6;
     return 1 + y * (1 + y * (0.5 + y * (k3 + y * k4)));
@@ -471,13 +473,31 @@ double ExpTiny(double y) {
 
 // e^y for |y| < 0.05 by its series to y^7.
 constexpr double kSeriesChange = 0.05;
-double ExpSmall(double y) {
+template <typename T>
+T ExpSmall(T y) {
     constexpr double k7 = 1.0 / 5040;
     constexpr double k6 = 1.0 / 720;
     constexpr double k5 = 1.0 / 120;
     constexpr double k4 = 1.0 / 24;
     constexpr double k3 = 1.0 / 6;
     return 1 + y * (1 + y * (0.5 + y * (k3 + y * (k4 + y * (k5 + y * (k6 + y * k7))))));
+}
+
+// Kinds of ion (charge and size): no solution holds more than it holds ions.
+constexpr std::size_t kKinds = detail::kIonCount;
+// A figure of each kind, with one place more, so that the kinds go in pairs.
+using PerKind = std::array<double, kKinds + 1>;
+
+// Two doubles worked on at once, as the processor's vector registers hold
+// them: each lane's arithmetic is a double's, to the last bit.
+using Two = double __attribute__((vector_size(16)));
+Two Load(const PerKind& a, std::size_t i) {
+    Two v;
+    std::memcpy(&v, &a[i], sizeof v);
+    return v;
+}
+void Store(PerKind& a, std::size_t i, Two v) {
+    std::memcpy(&a[i], &v, sizeof v);
 }
 
 bool Known(double v) {
@@ -520,6 +540,12 @@ public:
             }
         }
         m_pairs = m_naAt >= 0 && m_clAt >= 0 && k.kNacl > 0;
+        // An even number of kinds for settle's pairs: the last, of no
+        // charge, has a coefficient no one reads.
+        if (m_kindCount % 2 != 0) {
+            m_z2A[m_kindCount] = m_sizeB[m_kindCount] = m_log10Gamma[m_kindCount] = 0;
+            m_gamma[m_kindCount] = m_inverse[m_kindCount] = 1;
+        }
     }
 
     // From [H+] `guess` and ionic strength `strength` where they are known
@@ -557,7 +583,7 @@ public:
             if (steady && moved <= std::fabs(x) * std::ldexp(1.0, -kDigits)) {
                 Ions s;
                 at(x, &s);
-                s.gammaH = m_kinds[m_h].gamma;
+                s.gammaH = m_gamma[m_h];
                 s.ionicStrength = m_strength;
                 return s;
             }
@@ -591,14 +617,11 @@ private:
         double strengthOfTotal = 0;
         double strengthOfIonised = 0.5;
     };
+    // A kind of ion, by its charge and size; its coefficient's figures are
+    // kept apart, a kind a place, so that settle works on two at once.
     struct Kind {
         double z2;
         double size;
-        double z2A;  // z² A and å B of the Debye–Hückel form
-        double sizeB;
-        double gamma = 1;
-        double inverse = 1;
-        double log10Gamma = 0;
     };
     // A salt's ion that does not pair.
     struct Strong {
@@ -613,7 +636,12 @@ private:
                 return static_cast<int>(i);
             }
         }
-        m_kinds[m_kindCount] = {z2, ion.size, z2 * m_k.dhA, ion.size * m_k.dhB};
+        m_kinds[m_kindCount] = {z2, ion.size};
+        m_z2A[m_kindCount] = z2 * m_k.dhA;
+        m_sizeB[m_kindCount] = ion.size * m_k.dhB;
+        m_log10Gamma[m_kindCount] = 0;
+        m_gamma[m_kindCount] = 1;
+        m_inverse[m_kindCount] = 1;
         return static_cast<int>(m_kindCount++);
     }
     void add(Weak weak) {
@@ -664,38 +692,40 @@ private:
         strength = std::min(strength, detail::kMaxActivityStrength);
         const double root = std::sqrt(strength);
         const double bdot = m_k.bdot * strength;
-        for (std::size_t i = 0; i < m_kindCount; ++i) {
-            Kind& c = m_kinds[i];
-            const double log10Gamma = -c.z2A * root / (1 + c.sizeB * root) + bdot;
+        for (std::size_t i = 0; i < m_kindCount; i += 2) {
+            const Two log10Gamma = -Load(m_z2A, i) * root / (1 + Load(m_sizeB, i) * root) + bdot;
             // As the steps settle the coefficients move by little: their
             // change by its series costs less than exp, and the inverse by
             // the series of the opposite change less than a division.
-            const double y = (log10Gamma - c.log10Gamma) * std::numbers::ln10;
-            if (std::fabs(y) < kSmallChange) {
-                c.gamma *= ExpTiny(y);
-                c.inverse *= ExpTiny(-y);
-            } else if (std::fabs(y) < kSeriesChange) {
-                c.gamma *= ExpSmall(y);
-                c.inverse *= ExpSmall(-y);
+            const Two y = (log10Gamma - Load(m_log10Gamma, i)) * std::numbers::ln10;
+            const Two y2 = y * y;
+            const double largest = std::max(y2[0], y2[1]);
+            if (largest < kSmallChange * kSmallChange) {
+                Store(m_gamma, i, Load(m_gamma, i) * ExpTiny(y));
+                Store(m_inverse, i, Load(m_inverse, i) * ExpTiny(-y));
+            } else if (largest < kSeriesChange * kSeriesChange) {
+                Store(m_gamma, i, Load(m_gamma, i) * ExpSmall(y));
+                Store(m_inverse, i, Load(m_inverse, i) * ExpSmall(-y));
             } else {
-                c.gamma = Pow10(log10Gamma);
-                c.inverse = 1 / c.gamma;
+                for (std::size_t j = i; j < i + 2; ++j) {
+                    m_gamma[j] = Pow10(log10Gamma[j - i]);
+                    m_inverse[j] = 1 / m_gamma[j];
+                }
             }
-            c.log10Gamma = log10Gamma;
+            Store(m_log10Gamma, i, log10Gamma);
         }
-        const double invH = m_kinds[m_h].inverse;
-        const double invOh = m_kinds[m_oh].inverse;
+        const double invH = m_inverse[m_h];
+        const double invOh = m_inverse[m_oh];
         m_kw = m_k.kw * invH * invOh;
-        const double sulfate = m_bisulfate >= 0 ? m_kinds[m_bisulfate].gamma : 1.0;
+        const double sulfate = m_bisulfate >= 0 ? m_gamma[m_bisulfate] : 1.0;
         for (std::size_t i = 0; i < m_count; ++i) {
             Weak& w = m_weak[i];
-            const double inv = m_kinds[w.ion].inverse;
+            const double inv = m_inverse[w.ion];
             w.kc = w.base ? w.k * inv * invOh : w.k * invH * inv * (w.sulfate ? sulfate : 1.0);
         }
         if (m_co2 > 0) {
-            const Kind& hco3 = m_kinds[m_hco3];
-            m_k1 = m_k.k1Co2 * invH * hco3.inverse;
-            m_k2 = m_k.k2Co2 * hco3.gamma * invH * m_kinds[m_co3].inverse;
+            m_k1 = m_k.k1Co2 * invH * m_inverse[m_hco3];
+            m_k2 = m_k.k2Co2 * m_gamma[m_hco3] * invH * m_inverse[m_co3];
         }
         if (m_pairs) {
             pairSodiumChloride();
@@ -705,7 +735,7 @@ private:
     void pairSodiumChloride() {
         Weak& na = m_weak[m_naAt];
         Weak& cl = m_weak[m_clAt];
-        const double kc = m_k.kNacl * m_kinds[na.ion].inverse * m_kinds[cl.ion].inverse;
+        const double kc = m_k.kNacl * m_inverse[na.ion] * m_inverse[cl.ion];
         const double b = m_given.na + m_given.cl + kc;
         const double c = m_given.na * m_given.cl;
         const double paired = 2 * c / (b + std::sqrt(std::max(0.0, b * b - 4 * c)));
@@ -786,7 +816,13 @@ private:
     std::array<Strong, kSoluteCount>
         m_strongIons;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_strongCount = 0;
-    std::array<Kind, 16> m_kinds;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<Kind, kKinds> m_kinds;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // Each kind's z² A and å B of the Debye–Hückel form, log10 γ, γ and 1/γ.
+    PerKind m_z2A;         // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PerKind m_sizeB;       // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PerKind m_log10Gamma;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PerKind m_gamma;       // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PerKind m_inverse;     // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t m_kindCount = 0;
     int m_h = 0;
     int m_oh = 0;
