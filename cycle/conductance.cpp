@@ -187,8 +187,9 @@ Conductances ConductancesAt(double temperatureC) {
 }
 
 Result<Conductances> TryConductancesAt(double temperatureC) {
-    if (const Result<Constants> k = TryConstantsAt(temperatureC); !k) {
-        return k.refusal();
+    // A temperature no water has is refused as the constants refuse it.
+    if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
+        return TryConstantsAt(temperatureC).refusal();
     }
     if (temperatureC > kMaxCellTemperatureC) {
         return Refused("temperature " + detail::FigureText(temperatureC) + " °C is outside " +
