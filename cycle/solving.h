@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <type_traits>
 
 #include "cycle/result.h"
 
@@ -99,19 +101,26 @@ double SolveNear(F g, double hint, double moved, Bounds bounds) {
 // What depends on the temperature alone, kept for the temperatures met last:
 // a file's rows often share theirs, and those that vary take a few hundred
 // values, each of which costs logarithms, powers and exponentials to work out.
+// Each thread keeps one; a slot's memory is touched only when a temperature
+// first lands there, so a file of one temperature costs a page, not the
+// whole table.
 template <typename T>
 class TemperatureCache {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     TemperatureCache() { m_keys.fill(std::numeric_limits<double>::quiet_NaN()); }
 
     template <typename Make>
     const T& get(double temperatureC, Make make) {
         const std::size_t slot = Slot(temperatureC);
+        Stored& stored = m_values[slot];
         if (m_keys[slot] != temperatureC) {
-            m_values[slot] = make(temperatureC);
+            // Assigning the member begins its life: T's assignment is trivial.
+            stored.value = make(temperatureC);
             m_keys[slot] = temperatureC;
         }
-        return m_values[slot];
+        return stored.value;
     }
 
 private:
@@ -123,8 +132,14 @@ private:
         return static_cast<std::size_t>((std::bit_cast<std::uint64_t>(t) * 0x9E3779B97F4A7C15ULL) >>
                                         (64 - kSlotBits));
     }
+    // A slot holds a value only once its key says so: left unconstructed, it
+    // is never written before then.
+    union Stored {
+        Stored() {}  // NOLINT(modernize-use-equals-default): a union's member stays unset
+        T value;
+    };
     std::array<double, kSlots> m_keys{};
-    std::array<T, kSlots> m_values{};
+    std::unique_ptr<Stored[]> m_values{new Stored[kSlots]};
 };
 
 }  // namespace korvela::cycle::detail
