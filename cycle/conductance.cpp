@@ -188,7 +188,7 @@ Conductances ConductancesAt(double temperatureC) {
 
 Result<Conductances> TryConductancesAt(double temperatureC) {
     // A temperature no water has is refused as the constants refuse it.
-    if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
+    if (!detail::HasWaterAt(temperatureC)) {
         return TryConstantsAt(temperatureC).refusal();
     }
     if (temperatureC > kMaxCellTemperatureC) {

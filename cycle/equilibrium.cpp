@@ -395,7 +395,7 @@ Constants ConstantsAt(double temperatureC) {
 }
 
 Result<Constants> TryConstantsAt(double temperatureC) {
-    if (!(temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC)) {
+    if (!detail::HasWaterAt(temperatureC)) {
         return Refused(std::isnan(temperatureC)
                            ? std::string("temperature is not a number")
                            : "temperature " + detail::RefusedText(temperatureC) +
@@ -429,6 +429,11 @@ Result<Totals> TryTotalsOf(const Amounts& amounts) {
 
 namespace {
 
+// Whether a start or strength is one: positive and finite.
+bool Known(double v) {
+    return v > 0 && v < std::numeric_limits<double>::infinity();
+}
+
 // The balance with constants of concentrations.
 Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) {
     const Totals totals = detail::WithoutSodiumChloride(given, k);
@@ -443,7 +448,7 @@ Ions SpeciateConditional(const Totals& given, const Constants& k, double guess) 
     // they meet (pure water).
     const double lo = BinaryExponent(lowest) * std::numbers::ln2;
     const double hi = (BinaryExponent(highest) + 1) * std::numbers::ln2;
-    if (!(guess > 0 && guess < std::numeric_limits<double>::infinity())) {
+    if (!Known(guess)) {
         guess = EstimateH(weak, totals.co2, k);
     }
     double start = RoughLog(guess);
@@ -498,10 +503,6 @@ Two Load(const PerKind& a, std::size_t i) {
 }
 void Store(PerKind& a, std::size_t i, Two v) {
     std::memcpy(&a[i], &v, sizeof v);
-}
-
-bool Known(double v) {
-    return v > 0 && v < std::numeric_limits<double>::infinity();
 }
 
 // The charge balance with activity coefficients, solved with them: each
@@ -848,10 +849,7 @@ private:
 }  // namespace
 
 Ions Speciate(const Totals& totals, const Constants& k, double guess) {
-    if (k.dhA == 0) {
-        return SpeciateConditional(totals, k, guess);
-    }
-    return ActiveBalance(totals, k).solve(guess, 0);
+    return detail::SpeciateNear(totals, k, guess, 0);
 }
 
 namespace detail {

@@ -14,6 +14,12 @@ inline constexpr double kKelvin = 273.15;
 // c (mol/L) * lambda (S·cm²/mol) * 1000 is µS/cm.
 inline constexpr double kMicroSiemensPerCm = 1000.0;
 
+// Whether the formulations give water at a temperature, °C: 0 to 350, and
+// not NaN.
+inline bool HasWaterAt(double temperatureC) {
+    return temperatureC >= kMinTemperatureC && temperatureC <= kMaxTemperatureC;
+}
+
 // The window's constants at 25 °C, and the conductances there.
 const Constants& ConstantsAt25();
 const Conductances& ConductancesAt25();
