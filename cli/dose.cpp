@@ -34,7 +34,7 @@ int RunDose(const Options& o) {
         Line("neutral " + At(t), csv::FormatPh(r.phNeutral));
     }
     ConductivityLines(r.at25, r.atT, t);
-    ExtrapolatedLine(r.extrapolatedAboveC);
+    ExtrapolatedLine(r.extrapolatedAboveC, t);
     return 0;
 }
 

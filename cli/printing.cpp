@@ -84,8 +84,8 @@ void PhLine(double t, double ph, double phNeutral) {
     }
 }
 
-void ExtrapolatedLine(double aboveC) {
-    if (const std::string text = cycle::ExtrapolatedText(aboveC); !text.empty()) {
+void ExtrapolatedLine(double aboveC, double temperatureC) {
+    if (const std::string text = cycle::ExtrapolatedText(aboveC, temperatureC); !text.empty()) {
         std::cout << "  " << text << '\n';
     }
 }

@@ -30,7 +30,7 @@ std::string Besides(const cycle::Amounts& a);
 void PhLine(double t, double ph, double phNeutral);
 // What the figures say where a fit is used beyond its range; nothing where
 // every fit holds.
-void ExtrapolatedLine(double aboveC);
+void ExtrapolatedLine(double aboveC, double temperatureC);
 void ConductivityLines(const cycle::Conductivities& at25, const cycle::Conductivities& atT,
                        double t);
 

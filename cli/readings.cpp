@@ -117,7 +117,7 @@ int RunReadings(Calculation calculation, const Options& o) {
         const auto r = cycle::FromConductivity(m);
         PrintReadings(m, how, t);
         PrintImplied(r, m.agent, m.dccUsCm.has_value(), t);
-        ExtrapolatedLine(r.extrapolatedAboveC);
+        ExtrapolatedLine(r.extrapolatedAboveC, t);
         return 0;
     }
     const cycle::Result<table::CheckAnswer> answer =
@@ -135,7 +135,7 @@ int RunReadings(Calculation calculation, const Options& o) {
                  table::VerdictOf(measured, a.calculatedPh, settings.limits.tolerance())));
     }
     std::cout << table::FindingsText(a.findings, "\n") << '\n';
-    ExtrapolatedLine(a.implied.extrapolatedAboveC);
+    ExtrapolatedLine(a.implied.extrapolatedAboveC, t);
     return 0;
 }
 

@@ -37,7 +37,7 @@ int RunSample(const Options& o) {
         Line("pH at 25 °C", csv::FormatPh(r.ph25));
     }
     ConductivityLines(r.at25, r.atT, t);
-    ExtrapolatedLine(r.extrapolatedAboveC);
+    ExtrapolatedLine(r.extrapolatedAboveC, t);
     return 0;
 }
 

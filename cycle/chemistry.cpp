@@ -131,12 +131,12 @@ double ExtrapolatedAbove(const Totals& totals, double temperatureC) {
     return above;
 }
 
-std::string ExtrapolatedText(double aboveC) {
+std::string ExtrapolatedText(double aboveC, double temperatureC) {
     if (std::isnan(aboveC)) {
         return {};
     }
     std::string text = "extrapolated above " + FigureText(aboveC) + " °C";
-    if (aboveC >= kFitsToC) {
+    if (temperatureC > kFitsToC) {
         text += ", where pKw is uncertain by 0.1 to 0.4";
     }
     return text;

@@ -149,9 +149,10 @@ double ShortcutPh(double scUsCm, double ccUsCm);
 // lowest end of range the temperature passes among the solutes present, or
 // the fits' end above 300 °C; NaN where every fit holds.
 double ExtrapolatedAbove(const Totals& totals, double temperatureC);
-// What the figures say of it: "extrapolated above 50 °C"; above 300 °C that
-// pKw is uncertain too. Empty for NaN.
-std::string ExtrapolatedText(double aboveC);
+// What the figures say of it for a sample at `temperatureC`: "extrapolated
+// above 50 °C"; above 300 °C that pKw is uncertain too, whichever fit ends
+// first. Empty for NaN.
+std::string ExtrapolatedText(double aboveC, double temperatureC);
 
 struct SampleResult {
     double ph = 0;                  // at the sample's temperature

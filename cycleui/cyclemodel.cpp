@@ -276,7 +276,8 @@ void CycleModel::recompute() {
 }
 
 QString CycleModel::extrapolatedNote() const {
-    return m_sample ? QString::fromStdString(cycle::ExtrapolatedText(m_sample->extrapolatedAboveC))
+    return m_sample ? QString::fromStdString(
+                          cycle::ExtrapolatedText(m_sample->extrapolatedAboveC, m_temperature))
                     : QString();
 }
 

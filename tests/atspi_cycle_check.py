@@ -129,6 +129,13 @@ def main():
             check(rows is not None and any(rows.getRowDescription(r) == "EtaH+, µmol/L"
                                            for r in range(rows.nRows)),
                   "the species name EtaH+")
+            # The salts' other forms last, each named and with its figure,
+            # though they scroll below the rows the panel shows.
+            cells = {rows.getRowDescription(r): rows.getAccessibleAt(r, 0).name
+                     for r in range(rows.nRows)} if rows is not None else {}
+            for form in ("HSO4-", "NaCl°", "NaOH°", "HCl°"):
+                check(cells.get(f"{form}, µmol/L", "") != "",
+                      f"the species {form} heard as {cells.get(form + ', µmol/L')!r}")
             eta.queryEditableText().setTextContents("")
             settle(0.3)
     type_into("Alkalising agent", "ethanolamine")

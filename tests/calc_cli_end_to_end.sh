@@ -63,6 +63,10 @@ grep -q "^  extrapolated above 50 °C$" "$work/out" || fail "ethanolamine at 300
 expect 0 - "" -- sample --nh3 1000 --temperature 330
 grep -q "^  extrapolated above 300 °C, where pKw is uncertain by 0.1 to 0.4$" "$work/out" ||
     fail "330 °C: $(cat "$work/out")"
+# Above 300 °C pKw's doubt is said even where another fit ends first.
+expect 0 - "" -- sample --ethanolamine 2000 --temperature 330
+grep -q "^  extrapolated above 50 °C, where pKw is uncertain by 0.1 to 0.4$" "$work/out" ||
+    fail "ethanolamine at 330 °C: $(cat "$work/out")"
 printf 'nh3_ppb,temperature_c\n1000,250\n' | "$calc" sample --csv - 2>/dev/null >"$work/out"
 grep -q '^1000,250,6.0847,5.6025,6.66536,0.0549645,0.0549645,,,,9.3843,,$' "$work/out" || fail "a hot row's neutral pH: $(cat "$work/out")"
 
